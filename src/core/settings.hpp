@@ -1,0 +1,26 @@
+#pragma once
+// The per-user settings folder and its one-value text files. Nothing is
+// cached: the folder is computed each time a setting is read or written.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorlane::core {
+
+/// The settings folder: $APPDATA/Vorlane, else $USERPROFILE/AppData/Roaming/
+/// Vorlane (a variable set to an empty text counts as set); on other systems,
+/// when neither is set, $XDG_CONFIG_HOME/Vorlane, else $HOME/.config/Vorlane.
+/// None when nothing applies. Only computes the path.
+std::optional<std::filesystem::path> app_data_dir();
+
+/// Reads the settings file `name` with surrounding white space trimmed; none
+/// when there is no folder or the file cannot be read.
+std::optional<std::string> read_setting(std::string_view name);
+
+/// Writes `value` (as given, no line end added) to the settings file `name`,
+/// creating the folder first. Failures are ignored; returns whether it wrote.
+bool write_setting(std::string_view name, std::string_view value);
+
+}  // namespace vorlane::core

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs dependencies, builds with ASan+UBSan, runs every test, checks format.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/deps.sh
+
+JOBS=$(nproc)
+cmake -S . -B build/test -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DVORLANE_SANITIZE=ON -DVORLANE_TESTS=ON
+cmake --build build/test -j "$JOBS"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+(cd build/test && ctest --output-on-failure -j "$JOBS")
+
+./scripts/check_format.sh

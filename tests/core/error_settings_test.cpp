@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/error.hpp"
+#include "core/settings.hpp"
+#include "support/test_env.hpp"
+
+namespace vorlane::core {
+namespace {
+
+using test::ScopedEnv;
+
+TEST(CoreError, DisplayTexts) {
+  EXPECT_EQ(CoreError::io("boom").display(), "I/O error: boom");
+  EXPECT_EQ(CoreError::decode("x").display(), "Audio decode error: x");
+  EXPECT_EQ(CoreError::encode("y").display(), "Audio encode error: y");
+  EXPECT_EQ(CoreError::no_frames().display(), "Audio stream contains no frames");
+  EXPECT_EQ(CoreError::invalid_edit("z").display(), "Invalid edit operation: z");
+  EXPECT_EQ(CoreError::serialization("w").display(), "Serialization error: w");
+}
+
+TEST(CoreError, IoFromErrnoKeepsTheCode) {
+  const CoreError e = CoreError::io_errno(ENOENT);
+  EXPECT_EQ(e.kind(), CoreError::Kind::Io);
+  EXPECT_EQ(e.os_errno(), ENOENT);
+  EXPECT_EQ(e.display().rfind("I/O error: No such file or directory", 0), 0u) << e.display();
+}
+
+struct DirCase {
+  const char* name;
+  std::optional<std::string> appdata;
+  std::optional<std::string> userprofile;
+  std::optional<std::string> xdg;
+  std::optional<std::string> home;
+  std::optional<std::string> expected;
+};
+
+TEST(AppDataDir, FollowsTheEnvironmentInOrder) {
+  const DirCase cases[] = {
+      {"appdata wins", "/a", "/u", "/x", "/h", "/a/Vorlane"},
+      {"empty appdata counts as set", "", "/u", "/x", "/h", "Vorlane"},
+      {"userprofile", std::nullopt, "/u", "/x", "/h", "/u/AppData/Roaming/Vorlane"},
+      {"empty userprofile counts as set", std::nullopt, "", "/x", "/h", "AppData/Roaming/Vorlane"},
+      {"xdg config home", std::nullopt, std::nullopt, "/x", "/h", "/x/Vorlane"},
+      {"empty xdg is unset", std::nullopt, std::nullopt, "", "/h", "/h/.config/Vorlane"},
+      {"home", std::nullopt, std::nullopt, std::nullopt, "/h", "/h/.config/Vorlane"},
+      {"nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv a("APPDATA", c.appdata);
+    ScopedEnv u("USERPROFILE", c.userprofile);
+    ScopedEnv x("XDG_CONFIG_HOME", c.xdg);
+    ScopedEnv h("HOME", c.home);
+    const auto dir = app_data_dir();
+    if (c.expected) {
+      ASSERT_TRUE(dir.has_value()) << c.name;
+      EXPECT_EQ(dir->string(), *c.expected) << c.name;
+    } else {
+      EXPECT_FALSE(dir.has_value()) << c.name;
+    }
+  }
+}
+
+TEST(Settings, WriteCreatesFolderAndReadTrims) {
+  ScopedEnv a("APPDATA", (test::temp_dir() / "deep" / "er").string());
+  EXPECT_FALSE(read_setting("theme.txt").has_value());
+  ASSERT_TRUE(write_setting("theme.txt", "dark"));
+  std::ifstream in(test::temp_dir() / "deep" / "er" / "Vorlane" / "theme.txt");
+  std::string raw((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(raw, "dark");  // no line end added
+  ASSERT_TRUE(write_setting("theme.txt", "  light \r\n"));
+  EXPECT_EQ(read_setting("theme.txt"), "light");
+}
+
+TEST(Settings, NoFolderReadsNothingAndWritesNothing) {
+  ScopedEnv a("APPDATA", std::nullopt);
+  ScopedEnv u("USERPROFILE", std::nullopt);
+  ScopedEnv x("XDG_CONFIG_HOME", std::nullopt);
+  ScopedEnv h("HOME", std::nullopt);
+  EXPECT_FALSE(write_setting("language.txt", "en"));
+  EXPECT_FALSE(read_setting("language.txt").has_value());
+}
+
+}  // namespace
+}  // namespace vorlane::core

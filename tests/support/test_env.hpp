@@ -1,0 +1,36 @@
+#pragma once
+// Test aids shared by every suite: the per-process temp folders set up by the
+// test main, counting leftover cache files, and scoped environment changes.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vorlane::test {
+
+/// The folder this test process uses as TMPDIR (fresh and empty at start).
+const std::filesystem::path& temp_dir();
+
+/// Number of regular files directly in `dir` whose name ends with `suffix`.
+std::size_t count_files(const std::filesystem::path& dir, const std::string& suffix);
+
+/// Number of `.sf32` sample cache files left in this test's TMPDIR.
+inline std::size_t count_sf32() {
+  return count_files(temp_dir(), ".sf32");
+}
+
+/// Sets (or, with nullopt, unsets) an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace vorlane::test
