@@ -1,0 +1,163 @@
+#include "plugins/au_instance_registry.hpp"
+
+#include <pthread.h>
+#include <spdlog/spdlog.h>
+
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+#include "plugins/base64.hpp"
+
+namespace vorlane::plugins {
+
+std::shared_ptr<spdlog::logger> au_logger() {
+  static const std::shared_ptr<spdlog::logger> logger = [] {
+    if (auto existing = spdlog::get("vorlane_au")) {
+      return existing;
+    }
+    const auto& sinks = spdlog::default_logger()->sinks();
+    auto made = std::make_shared<spdlog::logger>("vorlane_au", sinks.begin(), sinks.end());
+    spdlog::initialize_logger(made);
+    return made;
+  }();
+  return logger;
+}
+
+AuInstanceRegistry::AuInstanceRegistry(std::shared_ptr<PluginHost> host)
+    : host_(host ? std::move(host) : platform_plugin_host()) {}
+
+std::shared_ptr<AuInstance> AuInstanceRegistry::get_instance(std::uint64_t slot_id) const {
+  std::shared_lock lock(instances_lock_);
+  const auto it = instances_.find(slot_id);
+  return it == instances_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<AuInstance> AuInstanceRegistry::lookup(const AuPluginSlot& slot,
+                                                       bool& memoised_failure) {
+  memoised_failure = false;
+  if (auto found = get_instance(slot.id)) {
+    return found;
+  }
+  std::shared_lock lock(failures_lock_);
+  memoised_failure = failures_.contains(slot.id);
+  return nullptr;
+}
+
+std::shared_ptr<AuInstance> AuInstanceRegistry::get_or_create_instance(const AuPluginSlot& slot) {
+  bool failed = false;
+  std::shared_ptr<AuInstance> instance = lookup(slot, failed);
+  if (!instance && !failed) {
+    std::lock_guard create(create_lock_);
+    // Another thread may have created the instance or met the failure while
+    // this one waited for the creation lock.
+    instance = lookup(slot, failed);
+    if (!instance && !failed) {
+      auto created = host_->create_instance(slot);
+      if (created && *created) {
+        instance = *created;
+        std::unique_lock lock(instances_lock_);
+        instances_.emplace(slot.id, instance);
+      } else {
+        const std::string text =
+            created ? AuHostError::init("no instance").display() : created.error().display();
+        au_logger()->warn("AU plugin '{}' load failed: {}", slot.name, text);
+        std::unique_lock lock(failures_lock_);
+        failures_.insert_or_assign(slot.id, text);
+      }
+    }
+  }
+  if (instance) {
+    apply_instance_state(*instance, slot);
+  }
+  return instance;
+}
+
+void AuInstanceRegistry::apply_instance_state(AuInstance& instance, const AuPluginSlot& slot) {
+  if (!instance.claim_state_revision(slot.state_revision)) {
+    return;
+  }
+  if (!slot.state_plist_b64) {
+    return;
+  }
+  const auto bytes = decode_base64_strict(strip_ascii_whitespace(*slot.state_plist_b64));
+  if (!bytes) {
+    return;  // not Base64: skipped silently, the revision stays applied
+  }
+  // A state the host refuses is not reported: the instance simply keeps the
+  // state it had, as with text that did not decode.
+  (void)host_->restore_state(instance, *bytes);
+}
+
+void AuInstanceRegistry::retain_instances(std::span<const std::uint64_t> slot_ids) {
+  {
+    std::shared_lock a(instances_lock_);
+    if (instances_.empty()) {
+      std::shared_lock b(failures_lock_);
+      if (failures_.empty()) {
+        return;
+      }
+    }
+  }
+  const std::unordered_set<std::uint64_t> keep(slot_ids.begin(), slot_ids.end());
+  std::vector<std::shared_ptr<AuInstance>> removed;
+  {
+    std::unique_lock lock(instances_lock_);
+    for (auto it = instances_.begin(); it != instances_.end();) {
+      if (keep.contains(it->first)) {
+        ++it;
+      } else {
+        removed.push_back(std::move(it->second));
+        it = instances_.erase(it);
+      }
+    }
+  }
+  removed.clear();  // instances whose last reference this was go here, unlocked
+  std::unique_lock lock(failures_lock_);
+  std::erase_if(failures_, [&keep](const auto& entry) { return !keep.contains(entry.first); });
+}
+
+std::optional<std::string> AuInstanceRegistry::failure_text(std::uint64_t slot_id) const {
+  std::shared_lock lock(failures_lock_);
+  const auto it = failures_.find(slot_id);
+  if (it == failures_.end()) {
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+std::size_t AuInstanceRegistry::instance_count() const {
+  std::shared_lock lock(instances_lock_);
+  return instances_.size();
+}
+
+bool open_plugin_instance_async(std::shared_ptr<AuInstanceRegistry> registry, AuPluginSlot slot,
+                                std::uint32_t sample_rate, std::string label) {
+  if (!registry || registry->get_instance(slot.id)) {
+    return false;
+  }
+  const std::string name = slot.name;
+  try {
+    std::thread worker([registry = std::move(registry), slot = std::move(slot), sample_rate,
+                        label = std::move(label)]() mutable {
+      pthread_setname_np(pthread_self(), "vorlane-au-open");
+      (void)sample_rate;
+      (void)label;
+      registry->get_or_create_instance(slot);
+      // The result, the slot and the registry reference go with the thread.
+    });
+    worker.detach();
+    return true;
+  } catch (const std::system_error& e) {
+    au_logger()->warn("AU plugin '{}' open thread failed: {}", name, e.what());
+    return false;
+  }
+}
+
+void au_instantiate_job(std::shared_ptr<AuInstanceRegistry> registry, AuPluginSlot slot) {
+  if (registry) {
+    registry->get_or_create_instance(slot);
+  }
+}
+
+}  // namespace vorlane::plugins

@@ -1,0 +1,96 @@
+#pragma once
+// The plug-in instance registry: live instances by slot id, plus a memo of the
+// slots whose creation failed, so that a failing plug-in is neither retried
+// nor reported again while it stays in the project.
+//
+// Design notes:
+// - One registry per engine, held by shared reference by the engine, every
+//   output block, the mixer thread, "vorlane-au-open" threads and pool jobs.
+// - Locks: `instances` and `failures` are read-write locks, each held for one
+//   lookup, insertion or pruning pass only, never across a host call and never
+//   together; `create_lock` serialises creation attempts and is always taken
+//   before a map lock. A lookup of a present or memoised id takes read locks
+//   only. Instances are released outside every registry lock.
+// - Saved state is applied outside the map locks: the instance's own mutex
+//   guards one integer (the applied revision), claimed before the host's
+//   restore runs, so each revision is applied at most once.
+// - A failed creation logs one warning (logger "vorlane_au") and memoises the
+//   error text under the slot id; `retain_instances` forgets ids that left the
+//   project, so a slot added again is tried (and reported) again.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "plugins/au_host.hpp"
+
+namespace spdlog {
+class logger;
+}
+
+namespace vorlane::plugins {
+
+/// The logger of plug-in hosting events ("vorlane_au"). It writes to the
+/// sinks the default logger had when it was first asked for.
+std::shared_ptr<spdlog::logger> au_logger();
+
+class AuInstanceRegistry {
+ public:
+  /// A registry with both maps empty, creating instances through `host`.
+  explicit AuInstanceRegistry(std::shared_ptr<PluginHost> host = platform_plugin_host());
+  AuInstanceRegistry(const AuInstanceRegistry&) = delete;
+  AuInstanceRegistry& operator=(const AuInstanceRegistry&) = delete;
+
+  /// The instance of a slot id, or none. Read lock only; never creates.
+  std::shared_ptr<AuInstance> get_instance(std::uint64_t slot_id) const;
+
+  /// The instance of the slot, created on first use; none when creation fails
+  /// now or failed before (no retry, no second log line until the id is
+  /// pruned). Applies the slot's saved state when an instance is returned.
+  std::shared_ptr<AuInstance> get_or_create_instance(const AuPluginSlot& slot);
+
+  /// Drops instances and failure memos of every id not in `slot_ids` (the
+  /// project's slots: every track's, then the master's).
+  void retain_instances(std::span<const std::uint64_t> slot_ids);
+
+  /// Applies the slot's saved state to the instance once per state revision:
+  /// white space removed, strict Base64 decoded and handed to the host; text
+  /// that is not valid Base64 is skipped, and its revision counts as applied.
+  void apply_instance_state(AuInstance& instance, const AuPluginSlot& slot);
+
+  /// The memoised failure text of a slot id, if any.
+  std::optional<std::string> failure_text(std::uint64_t slot_id) const;
+  /// Number of live instances held.
+  std::size_t instance_count() const;
+
+ private:
+  std::shared_ptr<AuInstance> lookup(const AuPluginSlot& slot, bool& memoised_failure);
+
+  std::shared_ptr<PluginHost> host_;
+  mutable std::shared_mutex instances_lock_;
+  std::unordered_map<std::uint64_t, std::shared_ptr<AuInstance>> instances_;
+  mutable std::shared_mutex failures_lock_;
+  std::unordered_map<std::uint64_t, std::string> failures_;
+  std::mutex create_lock_;
+};
+
+/// Opens the slot's instance in the background: when the registry has none
+/// yet, starts a detached thread "vorlane-au-open" that runs
+/// `get_or_create_instance` and drops the result. The caller never waits.
+/// Gives whether a thread was started (false when the instance exists, or
+/// when the system refused a new thread). `sample_rate` (Hz) and `label` are
+/// what a host would be handed; this platform's host uses neither.
+bool open_plugin_instance_async(std::shared_ptr<AuInstanceRegistry> registry, AuPluginSlot slot,
+                                std::uint32_t sample_rate, std::string label);
+
+/// Body of the pool job started when a plug-in is inserted into a slot: opens
+/// the instance ahead of the mixer and sends no message.
+void au_instantiate_job(std::shared_ptr<AuInstanceRegistry> registry, AuPluginSlot slot);
+
+}  // namespace vorlane::plugins
