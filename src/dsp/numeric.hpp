@@ -64,6 +64,12 @@ inline double flush_tiny(double x) noexcept {
   return std::fabs(x) < 1e-24 ? 0.0 : x;
 }
 
+/// Clamps x to [lo, hi]; a NaN x gives lo. Settings clamps use it so that a
+/// NaN setting falls to a bound instead of poisoning filter or gain state.
+inline float fclamp(float x, float lo, float hi) noexcept {
+  return std::fmin(std::fmax(x, lo), hi);
+}
+
 /// Sample rates size buffers and converters only after this floor.
 inline constexpr std::uint32_t kMinSampleRate = 8000;
 
