@@ -1,0 +1,70 @@
+#include "engine/audio_engine.hpp"
+
+namespace vorlane::engine {
+
+AudioEngine::AudioEngine() : AudioEngine(std::make_shared<plugins::AuInstanceRegistry>()) {}
+
+AudioEngine::AudioEngine(std::shared_ptr<plugins::AuInstanceRegistry> reg)
+    : registry(reg ? std::move(reg) : std::make_shared<plugins::AuInstanceRegistry>()) {}
+
+EngineShared* AudioEngine::shared() const noexcept {
+  return output && output->shared ? output->shared.get() : nullptr;
+}
+
+void AudioEngine::play() {
+  EngineShared* s = shared();
+  if (s == nullptr) {
+    return;
+  }
+  s->restart_at(s->playhead.load(std::memory_order_relaxed));
+  s->playing.store(true, std::memory_order_release);
+  s->wake_mixer();
+}
+
+void AudioEngine::seek(std::uint64_t frame) {
+  EngineShared* s = shared();
+  if (s == nullptr) {
+    return;
+  }
+  s->playhead.store(frame, std::memory_order_relaxed);
+  s->restart_at(frame);
+  s->wake_mixer();
+}
+
+void AudioEngine::pause() {
+  if (EngineShared* s = shared()) {
+    s->playing.store(false, std::memory_order_release);
+  }
+}
+
+void AudioEngine::stop_transport() {
+  EngineShared* s = shared();
+  if (s == nullptr) {
+    return;
+  }
+  s->playing.store(false, std::memory_order_release);
+  s->playhead.store(0, std::memory_order_relaxed);
+  s->restart_at(0);
+  s->reset_meter_readings();
+  s->wake_mixer();
+}
+
+void AudioEngine::reset_meters() {
+  EngineShared* s = shared();
+  if (s == nullptr) {
+    return;
+  }
+  s->reset_meter_readings();
+  s->wake_mixer();
+}
+
+void AudioEngine::set_analysis_target(std::optional<std::uint64_t> track_id, bool on_master) {
+  EngineShared* s = shared();
+  if (s == nullptr) {
+    return;
+  }
+  s->analysed_track_id.store(track_id.value_or(0), std::memory_order_relaxed);
+  s->analyser_on_master.store(on_master, std::memory_order_relaxed);
+}
+
+}  // namespace vorlane::engine

@@ -1,0 +1,76 @@
+#pragma once
+// The engine handle: owned by the application object and called on the UI
+// thread alone. It holds the optional output block (stream, mixer thread and
+// everything the two share), the device choice, the text of the last failed
+// open and the plug-in registry, and performs the transport operations.
+//
+// Design notes:
+// - Transport operations write the shared block only. Without an output block
+//   each of them does nothing (no error): there is nothing to play then.
+// - play/seek/stop go through the generation protocol (`restart_at`): the
+//   position first, then the generation raised with release order.
+// - `update_project` publishes a new snapshot only when the project's revision
+//   changed; it then prunes the plug-in registry to the project's slots.
+// - Opening and closing the output (`start_engine`, `open_output`,
+//   `build_output_stream`, `stop_output_stream`, `stop_output`,
+//   `request_test_tone`, `output_failed`) live with the output stream.
+// - Dropping the engine stops the output: the block's destructor drops the
+//   stream, stops and joins the mixer; the shared block and the snapshot go
+//   when their last holders do.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/engine_shared.hpp"
+#include "engine/output_block.hpp"
+#include "plugins/au_instance_registry.hpp"
+
+namespace vorlane::engine {
+
+struct AudioEngine {
+  /// An engine without output, with a new registry on this platform's host.
+  AudioEngine();
+  /// An engine without output, using `registry` (tests inject a fake host).
+  explicit AudioEngine(std::shared_ptr<plugins::AuInstanceRegistry> registry);
+  AudioEngine(const AudioEngine&) = delete;
+  AudioEngine& operator=(const AudioEngine&) = delete;
+
+  /// Absent until the first successful `start_engine`.
+  std::optional<OutputBlock> output;
+  /// Display name of the opened output device.
+  std::optional<std::string> output_device_name;
+  /// Display name of the input device chosen for recording; none: default.
+  std::optional<std::string> input_device_name;
+  /// Display text of the last failed open; none after a success.
+  std::optional<std::string> last_error;
+  /// The output follows the system default device.
+  bool follow_default_output = true;
+  /// The plug-in registry, handed to every output block.
+  std::shared_ptr<plugins::AuInstanceRegistry> registry;
+
+  /// The shared block, or null without an output block.
+  EngineShared* shared() const noexcept;
+
+  // ---- transport (UI thread; no-ops without an output block) --------------
+
+  /// Plays from the playhead: seek position = playhead, new generation,
+  /// playing, mixer woken.
+  void play();
+  /// Moves playhead and seek position to `frame` and raises the generation;
+  /// the playing flag stays as it is. Wakes the mixer.
+  void seek(std::uint64_t frame);
+  /// Clears the playing flag; no generation change, no wake.
+  void pause();
+  /// Stops and rewinds to 0 with a new generation, resets the loudness and
+  /// true-peak meters (-70) and wakes the mixer.
+  void stop_transport();
+  /// Resets the loudness and true-peak meters (-70) and wakes the mixer.
+  void reset_meters();
+  /// The track the analyser follows (none: 0) and whether it follows the
+  /// master output instead.
+  void set_analysis_target(std::optional<std::uint64_t> track_id, bool on_master);
+};
+
+}  // namespace vorlane::engine
