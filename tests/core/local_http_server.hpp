@@ -1,0 +1,59 @@
+#pragma once
+// A tiny scripted HTTP server for the updater tests: it listens on
+// 127.0.0.1 at an ephemeral port, answers each incoming connection with the
+// next scripted reply and records the request heads. Bounded: every wait
+// has a 10-second cap, and the destructor stops and joins the thread.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace vorlane::test {
+
+struct ScriptedReply {
+  std::string head;  ///< status line and headers, ending with an empty line
+  std::string body;  ///< sent right after the head
+  /// Keep the connection open after sending (until the client gives up)
+  /// instead of closing it.
+  bool stall = false;
+};
+
+/// A complete reply with Content-Length and "Connection: close".
+ScriptedReply http_reply(int status, std::string_view body);
+
+/// Headers promising `promised` bytes, then only `body`; the connection is
+/// then closed (a cut body) or held open (a stall).
+ScriptedReply http_short_reply(std::size_t promised, std::string_view body, bool stall);
+
+class LocalHttpServer {
+ public:
+  explicit LocalHttpServer(std::vector<ScriptedReply> replies);
+  ~LocalHttpServer();
+  LocalHttpServer(const LocalHttpServer&) = delete;
+  LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  /// "http://127.0.0.1:{port}" + path.
+  std::string url(std::string_view path) const;
+  /// The request heads received so far, in order.
+  std::vector<std::string> requests() const;
+
+ private:
+  void serve();
+
+  std::vector<ScriptedReply> replies_;
+  int listen_fd_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+/// A loopback port on which nothing listens (bound once, then released).
+std::uint16_t unused_local_port();
+
+}  // namespace vorlane::test
