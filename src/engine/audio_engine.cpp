@@ -1,5 +1,8 @@
 #include "engine/audio_engine.hpp"
 
+#include "core/timeline.hpp"
+#include "engine/playback_snapshot.hpp"
+
 namespace vorlane::engine {
 
 AudioEngine::AudioEngine() : AudioEngine(std::make_shared<plugins::AuInstanceRegistry>()) {}
@@ -9,6 +12,18 @@ AudioEngine::AudioEngine(std::shared_ptr<plugins::AuInstanceRegistry> reg)
 
 EngineShared* AudioEngine::shared() const noexcept {
   return output && output->shared ? output->shared.get() : nullptr;
+}
+
+void AudioEngine::update_project(const core::Timeline& project) {
+  if (output && output->snapshot_lock) {
+    if (project.revision == output->published_revision) {
+      return;
+    }
+    output->snapshot_lock->publish(
+        std::make_shared<const PlaybackSnapshot>(build_playback_snapshot(project)));
+    output->published_revision = project.revision;
+  }
+  registry->retain_instances(project_plugin_slot_ids(project));
 }
 
 void AudioEngine::play() {

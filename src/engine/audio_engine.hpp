@@ -27,6 +27,10 @@
 #include "engine/output_block.hpp"
 #include "plugins/au_instance_registry.hpp"
 
+namespace vorlane::core {
+struct Timeline;
+}
+
 namespace vorlane::engine {
 
 struct AudioEngine {
@@ -52,6 +56,13 @@ struct AudioEngine {
 
   /// The shared block, or null without an output block.
   EngineShared* shared() const noexcept;
+
+  /// Hands the project to the engine (UI thread, once per frame and right
+  /// before playback or recording starts). With an output block and a new
+  /// revision: builds a snapshot, publishes it, records the revision and
+  /// prunes the registry to the project's plug-in slots; with an unchanged
+  /// revision: nothing. Without an output block: only the pruning.
+  void update_project(const core::Timeline& project);
 
   // ---- transport (UI thread; no-ops without an output block) --------------
 

@@ -1,0 +1,58 @@
+#include "engine/playback_snapshot.hpp"
+
+#include <algorithm>
+
+namespace vorlane::engine {
+
+core::Track snapshot_track(const core::Track& track) {
+  // Every field of a track is a value except the clips' asset handles, which
+  // the copy shares: this is the deep copy without audio.
+  return track;
+}
+
+std::uint64_t project_end_frame(const std::vector<core::Track>& tracks) noexcept {
+  std::uint64_t end = 0;
+  for (const core::Track& track : tracks) {
+    for (const core::Clip& clip : track.clips) {
+      end = std::max(end, clip.end());
+    }
+  }
+  return end;
+}
+
+PlaybackSnapshot build_playback_snapshot(const core::Timeline& project) {
+  PlaybackSnapshot s;
+  s.loop_range = project.loop_range;
+  if (project.selection_loop_range &&
+      project.selection_loop_range->first < project.selection_loop_range->second) {
+    s.selection_loop_range = {true, project.selection_loop_range->first,
+                              project.selection_loop_range->second};
+  }
+  s.tracks.reserve(project.tracks.size());
+  for (const core::Track& track : project.tracks) {
+    s.tracks.push_back(snapshot_track(track));
+  }
+  s.master_fx = project.master_fx;
+  s.end_frame = project_end_frame(s.tracks);
+  s.noise_profile = project.noise_profile;
+  s.revision = project.revision;
+  s.sample_rate = project.sample_rate;
+  s.master_gain_db = project.master_gain_db;
+  s.loop_enabled = project.loop_enabled;
+  return s;
+}
+
+std::vector<std::uint64_t> project_plugin_slot_ids(const core::Timeline& project) {
+  std::vector<std::uint64_t> ids;
+  for (const core::Track& track : project.tracks) {
+    for (const dsp::AuPluginSlot& slot : track.fx.au_plugins) {
+      ids.push_back(slot.id);
+    }
+  }
+  for (const dsp::AuPluginSlot& slot : project.master_fx.au_plugins) {
+    ids.push_back(slot.id);
+  }
+  return ids;
+}
+
+}  // namespace vorlane::engine
