@@ -1,0 +1,68 @@
+#pragma once
+// The playback snapshot: an immutable deep copy of everything in the project
+// that affects what is heard. The mixer thread plays only snapshots, never
+// the `Timeline` the UI thread edits.
+//
+// Design notes:
+// - Built on the UI thread (outside the snapshot lock) and never modified
+//   after it is published; readers need no further synchronisation.
+// - Audio is not copied: each clip shares its asset (one more reference on
+//   its `AssetHandle`), and the noise profile is shared too, so a snapshot
+//   keeps everything it plays alive until its last holder lets go. That can
+//   be the mixer thread at the end of a fill cycle, which then destroys an
+//   asset and deletes its cache file.
+// - Left out: markers, the project name, the selection itself, the snapping
+//   and cross-fade switches, the undo history and the file path.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/timeline.hpp"
+#include "dsp/fx_config.hpp"
+
+namespace vorlane::engine {
+
+/// The loop range that follows the time selection, as the mixer uses it.
+struct SelectionLoopRange {
+  bool active = false;      // set only when the project has one with start < end
+  std::uint64_t start = 0;  // in frames
+  std::uint64_t end = 0;    // in frames, exclusive
+  bool operator==(const SelectionLoopRange&) const = default;
+};
+
+struct PlaybackSnapshot {
+  /// The project's stored loop region (frames).
+  std::optional<core::LoopRange> loop_range;
+  SelectionLoopRange selection_loop_range;
+  /// Every track in project order, muted ones included, with clips,
+  /// automation and the complete effect settings with their plug-in slots.
+  std::vector<core::Track> tracks;
+  dsp::MasterBusConfig master_fx;
+  /// End of the project: the largest clip end over every clip (muted clips
+  /// and tracks included), saturating at the largest u64; 0 without clips.
+  std::uint64_t end_frame = 0;
+  std::shared_ptr<const dsp::NoiseProfile> noise_profile;
+  /// The project's revision when the copy was made.
+  std::uint64_t revision = 0;
+  /// The project's sample rate in Hz.
+  std::uint32_t sample_rate = 48000;
+  float master_gain_db = 0.0f;
+  bool loop_enabled = false;
+};
+
+/// The deep copy of one track used by `build_playback_snapshot`.
+core::Track snapshot_track(const core::Track& track);
+
+/// The snapshot of a project (pure copy; allocates).
+PlaybackSnapshot build_playback_snapshot(const core::Timeline& project);
+
+/// Largest clip end over every clip of every track; 0 without clips.
+std::uint64_t project_end_frame(const std::vector<core::Track>& tracks) noexcept;
+
+/// Ids of every plug-in slot of the project: every track's slots in track
+/// order, then the master's.
+std::vector<std::uint64_t> project_plugin_slot_ids(const core::Timeline& project);
+
+}  // namespace vorlane::engine
