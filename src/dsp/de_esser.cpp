@@ -13,7 +13,7 @@ void deesser_set_params(DeEsser& d, float rate, const DeEsserConfig& config) noe
     return;
   }
   // Designed whether enabled or not, so switching on needs no redesign.
-  const float r = std::fmax(rate, 1.0f);
+  const float r = max_num(rate, 1.0f);
   d.rate = r;
   d.settings = config;
   const float f = fclamp(config.freq_hz, 3000.0f, 12000.0f);
@@ -51,7 +51,7 @@ void deesser_process(DeEsser& d, std::span<float> left, std::span<float> right) 
   if (!d.settings.enabled || !(max_reduction > 0.05f) || n == 0) {
     return;
   }
-  const float cap = std::fmin(max_reduction, 24.0f);
+  const float cap = min_num(max_reduction, 24.0f);
   const float threshold = d.settings.threshold_db;
   float env = d.envelope_db;
   for (std::size_t i = 0; i < n; ++i) {
@@ -75,7 +75,7 @@ void deesser_process(DeEsser& d, std::span<float> left, std::span<float> right) 
     const float over = env - threshold;
     float g = 1.0f;
     if (over > 0.0f) {
-      const float reduction = std::fmin(0.75f * over, cap);
+      const float reduction = min_num(0.75f * over, cap);
       g = reduction >= 120.0f ? 0.0f : std::pow(10.0f, -reduction / 20.0f);
     }
     // The crossover sum replaces the input even at unity band gain.

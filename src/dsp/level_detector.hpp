@@ -11,7 +11,7 @@ namespace vorlane::dsp {
 /// Level of a stereo frame: the larger absolute sample (the left one when the
 /// right is NaN) in dB, or -120 when at most 1e-6.
 inline float frame_level_db(float left, float right) noexcept {
-  return gain_to_db(std::fmax(std::fabs(left), std::fabs(right)));
+  return gain_to_db(max_num(std::fabs(left), std::fabs(right)));
 }
 
 /// One-pole coefficient of a time constant of `seconds` at `rate` Hz:

@@ -64,10 +64,19 @@ inline double flush_tiny(double x) noexcept {
   return std::fabs(x) < 1e-24 ? 0.0 : x;
 }
 
+/// std::fmax / std::fmin semantics (a NaN argument yields the other one)
+/// without the library call they compile to on x86-64, for per-sample paths.
+inline float max_num(float a, float b) noexcept {
+  return (a < b || a != a) ? b : a;
+}
+inline float min_num(float a, float b) noexcept {
+  return (b < a || a != a) ? b : a;
+}
+
 /// Clamps x to [lo, hi]; a NaN x gives lo. Settings clamps use it so that a
 /// NaN setting falls to a bound instead of poisoning filter or gain state.
 inline float fclamp(float x, float lo, float hi) noexcept {
-  return std::fmin(std::fmax(x, lo), hi);
+  return min_num(max_num(x, lo), hi);
 }
 
 /// Sample rates size buffers and converters only after this floor.

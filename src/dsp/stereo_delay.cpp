@@ -21,7 +21,7 @@ std::uint64_t delay_line_length(float rate) noexcept {
 
 StereoDelay stereo_delay_new(float rate) {
   StereoDelay d;
-  d.rate = std::fmax(rate, 8000.0f);
+  d.rate = max_num(rate, 8000.0f);
   d.smoothed_delay = 0.32f * d.rate;
   DelayConfig start;  // the record's defaults are the starting settings
   delay_set_params(d, rate, start);
@@ -29,7 +29,7 @@ StereoDelay stereo_delay_new(float rate) {
 }
 
 void delay_set_params(StereoDelay& d, float rate, const DelayConfig& config) {
-  const float r = std::fmax(rate, 8000.0f);
+  const float r = max_num(rate, 8000.0f);
   d.rate = r;
   d.settings = config;
   // Compared with the rate the lines were built for rather than the last rate
@@ -57,7 +57,7 @@ void delay_process(StereoDelay& d, std::span<float> left, std::span<float> right
   }
   const std::uint64_t len = d.line_left.size();
   const float max_delay = static_cast<float>(len - 2);
-  const float target = std::fmin(delay_target_samples(d.settings, d.rate), max_delay);
+  const float target = min_num(delay_target_samples(d.settings, d.rate), max_delay);
   const float fb = fclamp(d.settings.feedback, 0.0f, 0.92f);
   const float m = fclamp(d.settings.mix, 0.0f, 1.0f);
   const float dry = 1.0f - 0.5f * m;
