@@ -2,7 +2,10 @@
 
 namespace vorlane::engine {
 
-OutputBlock::~OutputBlock() {
+void OutputBlock::stop_running() noexcept {
+  if (!stream && !mixer_thread.joinable()) {
+    return;
+  }
   if (shared) {
     shared->playing.store(false, std::memory_order_release);
     shared->stop.store(true, std::memory_order_release);
@@ -12,6 +15,26 @@ OutputBlock::~OutputBlock() {
   if (mixer_thread.joinable()) {
     mixer_thread.join();
   }
+}
+
+OutputBlock& OutputBlock::operator=(OutputBlock&& other) noexcept {
+  if (this != &other) {
+    stop_running();
+    stream = std::move(other.stream);
+    device_name = std::move(other.device_name);
+    shared = std::move(other.shared);
+    snapshot_lock = std::move(other.snapshot_lock);
+    registry = std::move(other.registry);
+    published_revision = other.published_revision;
+    mixer_thread = std::move(other.mixer_thread);
+    device_rate = other.device_rate;
+    channels = other.channels;
+  }
+  return *this;
+}
+
+OutputBlock::~OutputBlock() {
+  stop_running();
 }
 
 }  // namespace vorlane::engine

@@ -32,7 +32,9 @@ namespace vorlane::engine {
 struct OutputBlock {
   OutputBlock() = default;
   OutputBlock(OutputBlock&&) noexcept = default;
-  OutputBlock& operator=(OutputBlock&&) noexcept = default;
+  /// Stops this block's own stream and mixer first (as the destructor does),
+  /// then takes over the other block's.
+  OutputBlock& operator=(OutputBlock&& other) noexcept;
   OutputBlock(const OutputBlock&) = delete;
   OutputBlock& operator=(const OutputBlock&) = delete;
   /// A block dropped with a stream or mixer still running stops them the way
@@ -58,6 +60,9 @@ struct OutputBlock {
   /// Rate (Hz) and channel count of the current stream.
   std::uint32_t device_rate = 0;
   std::uint16_t channels = 0;
+
+ private:
+  void stop_running() noexcept;
 };
 
 }  // namespace vorlane::engine

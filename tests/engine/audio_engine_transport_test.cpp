@@ -212,5 +212,23 @@ TEST(OutputBlock, DroppingTheBlockStopsAndJoinsItsMixer) {
   EXPECT_EQ(shared->generation.load(), 1u);
 }
 
+TEST(OutputBlock, ReplacingTheBlockStopsTheOldMixerFirst) {
+  auto old_shared = std::make_shared<EngineShared>();
+  AudioEngine e;
+  add_block(e);
+  e.output->shared = old_shared;
+  e.output->mixer_thread = std::thread([s = old_shared] { wait_like_idle_mixer(*s, 1); });
+
+  OutputBlock next;
+  next.shared = std::make_shared<EngineShared>();
+  next.published_revision = 9;
+  e.output = std::move(next);
+  EXPECT_TRUE(old_shared->stop.load());
+  EXPECT_EQ(e.output->shared.get(), e.shared());
+  EXPECT_NE(e.shared(), old_shared.get());
+  EXPECT_FALSE(e.shared()->stop.load());
+  EXPECT_EQ(e.output->published_revision, 9u);
+}
+
 }  // namespace
 }  // namespace vorlane::engine
