@@ -1,0 +1,338 @@
+#include "dsp/live_meters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace vorlane::dsp {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Stereo {
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+Stereo sine(double seconds, double freq, double rate, float amp, float right_sign = 1.0f) {
+  const auto n = static_cast<std::size_t>(seconds * rate);
+  Stereo s{std::vector<float>(n), std::vector<float>(n)};
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto v =
+        static_cast<float>(amp * std::sin(2.0 * kPi * freq * static_cast<double>(i) / rate));
+    s.left[i] = v;
+    s.right[i] = right_sign * v;
+  }
+  return s;
+}
+
+// Feeds whole 512-frame blocks (a final partial block is fed as it is).
+void feed(LiveMeters& m, const Stereo& s, float gr = 0.0f) {
+  for (std::size_t at = 0; at < s.left.size(); at += kMeterBlockFrames) {
+    const std::size_t n = std::min(kMeterBlockFrames, s.left.size() - at);
+    MeterBlock b;
+    b.left = std::span<const float>(s.left).subspan(at, n);
+    b.right = std::span<const float>(s.right).subspan(at, n);
+    b.master_gain_reduction_db = gr;
+    m.process_block(b);
+  }
+}
+
+// Power gain of the meter's K-weighting at f Hz, from the fixed 48 kHz
+// coefficients, evaluated independently of the design code.
+double k_power_gain_48k(double f) {
+  const double c[2][5] = {{1.5293304, -2.6361701, 1.1585063, -1.6537771, 0.705444},
+                          {0.99503005, -1.9900601, 0.99503005, -1.9900476, 0.99007237}};
+  const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * f / 48000.0);
+  const std::complex<double> z2 = z1 * z1;
+  double g = 1.0;
+  for (const auto& s : c) {
+    const auto h = (s[0] + s[1] * z1 + s[2] * z2) / (1.0 + s[3] * z1 + s[4] * z2);
+    g *= std::norm(h);
+  }
+  return g;
+}
+
+TEST(MeterSetup, KWeightingDesignMatchesTheStoredValuesAt48k) {
+  const auto k = design_meter_k_weighting(48000.0f);
+  const float want[2][5] = {{1.5293304f, -2.6361701f, 1.1585063f, -1.6537771f, 0.705444f},
+                            {0.99503005f, -1.9900601f, 0.99503005f, -1.9900476f, 0.99007237f}};
+  for (int s = 0; s < 2; ++s) {
+    const float got[5] = {k[s].b0, k[s].b1, k[s].b2, k[s].a1, k[s].a2};
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_NEAR(got[i], want[s][i], 2e-6f) << s << " " << i;
+    }
+  }
+  // Other rates give other filters; below 8000 Hz the rate is floored.
+  EXPECT_NE(design_meter_k_weighting(44100.0f)[0].b0, k[0].b0);
+  EXPECT_EQ(design_meter_k_weighting(100.0f)[1].a1, design_meter_k_weighting(8000.0f)[1].a1);
+}
+
+TEST(MeterSetup, SubBlockLengthAndLatency) {
+  const std::pair<float, std::uint64_t> sub[] = {
+      {48000.0f, 4800}, {44100.0f, 4410}, {96000.0f, 9600}, {8000.0f, 800}, {0.0f, 800}};
+  for (const auto& [rate, len] : sub) {
+    EXPECT_EQ(meter_sub_block_length(rate), len) << rate;
+  }
+  EXPECT_FLOAT_EQ(meter_latency_ms(0, 2048, 77, 48000.0f), 2125.0f * 1000.0f / 48000.0f);
+  EXPECT_FLOAT_EQ(meter_latency_ms(10, 0, 0, 44100.0f), 10000.0f / 44100.0f);
+  EXPECT_FLOAT_EQ(meter_latency_ms(0, 0, 0, 48000.0f), 0.0f);
+  // Absurd inputs give a finite number, never a wrapped one.
+  const auto big = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_GT(meter_latency_ms(big, big, big, 0.0f), 1e18f);
+}
+
+TEST(MeterSetup, ScopePointPacking) {
+  struct Case {
+    float l, r;
+    std::uint32_t packed;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {0.0f, 0.0f, 0x00000000u},   {1.0f, 0.0f, 0x7FFF0000u},  {0.0f, 1.0f, 0x00007FFFu},
+      {-1.0f, -1.0f, 0x80018001u}, {-4.0f, 9.0f, 0x80017FFFu}, {0.5f, -0.25f, 0x4000E000u},
+      {nan, 0.5f, 0x00004000u},    {-0.5f, nan, 0xC0000000u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pack_scope_point(c.l, c.r), c.packed) << c.l << " " << c.r;
+  }
+}
+
+TEST(LiveMeters, StartsAtTheFloors) {
+  const LiveMeters m;
+  const MeterReadings& r = m.readings();
+  EXPECT_EQ(r.short_term_lufs, -70.0f);
+  EXPECT_EQ(r.integrated_lufs, -70.0f);
+  EXPECT_EQ(r.true_peak_db, -70.0f);
+  EXPECT_EQ(r.true_peak_max_db, -70.0f);
+  EXPECT_EQ(r.correlation, 0.0f);
+  for (float b : r.spectrum_bands) {
+    EXPECT_EQ(b, -96.0f);
+  }
+  EXPECT_EQ(m.rate(), 48000.0f);
+  EXPECT_TRUE(m.at_floor());
+}
+
+TEST(LiveMeters, SteadySineReadsItsKWeightedLoudness) {
+  for (const double freq : {997.0, 100.0, 5000.0}) {
+    LiveMeters m;
+    feed(m, sine(6.0, freq, 48000.0, 0.5f));
+    // Both channels: mean power 2 · (A²/2) · |H|².
+    const double want = 10.0 * std::log10(0.25 * k_power_gain_48k(freq)) - 0.691;
+    EXPECT_NEAR(m.readings().short_term_lufs, want, 0.03) << freq;
+    EXPECT_NEAR(m.readings().integrated_lufs, want, 0.03) << freq;
+  }
+}
+
+TEST(LiveMeters, SilenceKeepsLoudnessAtTheFloor) {
+  LiveMeters m;
+  feed(m, Stereo{std::vector<float>(48000 * 2), std::vector<float>(48000 * 2)});
+  EXPECT_EQ(m.readings().short_term_lufs, -70.0f);
+  EXPECT_EQ(m.readings().integrated_lufs, -70.0f);
+  EXPECT_EQ(m.readings().correlation, 0.0f);
+}
+
+TEST(LiveMeters, IntegratedWaitsForFourSubBlocks) {
+  LiveMeters m;
+  const Stereo s = sine(0.5, 997.0, 48000.0, 0.5f);
+  // 3 sub-blocks = 14400 frames: short term shown, integrated still -70.
+  feed(m, Stereo{{s.left.begin(), s.left.begin() + 14400},
+                 {s.right.begin(), s.right.begin() + 14400}});
+  EXPECT_GT(m.readings().short_term_lufs, -10.0f);
+  EXPECT_EQ(m.readings().integrated_lufs, -70.0f);
+  feed(m, Stereo{{s.left.begin() + 14400, s.left.begin() + 19200},
+                 {s.right.begin() + 14400, s.right.begin() + 19200}});
+  EXPECT_GT(m.readings().integrated_lufs, -10.0f);
+}
+
+TEST(LiveMeters, RelativeGateDropsTheQuietPart) {
+  LiveMeters m;
+  feed(m, sine(10.0, 997.0, 48000.0, 0.5f));
+  const float loud = m.readings().integrated_lufs;
+  // 60 dB quieter: above the absolute gate, far below the relative one.
+  feed(m, sine(10.0, 997.0, 48000.0, 0.0005f));
+  EXPECT_NEAR(m.readings().integrated_lufs, loud, 0.15f);
+  EXPECT_LT(m.readings().short_term_lufs, loud - 50.0f);
+}
+
+TEST(LiveMeters, CorrelationFollowsThePhaseOfTheChannels) {
+  std::mt19937 rng(3);
+  std::normal_distribution<float> noise(0.0f, 0.2f);
+  Stereo independent{std::vector<float>(48000), std::vector<float>(48000)};
+  for (std::size_t i = 0; i < 48000; ++i) {
+    independent.left[i] = noise(rng);
+    independent.right[i] = noise(rng);
+  }
+  struct Case {
+    Stereo signal;
+    float want;
+    float tol;
+  };
+  const Case cases[] = {{sine(1.0, 440.0, 48000.0, 0.5f), 1.0f, 1e-6f},
+                        {sine(1.0, 440.0, 48000.0, 0.5f, -1.0f), -1.0f, 1e-6f},
+                        {independent, 0.0f, 0.1f}};
+  for (const Case& c : cases) {
+    LiveMeters m;
+    feed(m, c.signal);
+    EXPECT_NEAR(m.readings().correlation, c.want, c.tol);
+  }
+}
+
+TEST(LiveMeters, CorrelationSinksOnceTheSmoothedPowerIsGone) {
+  LiveMeters m;
+  feed(m, sine(0.5, 440.0, 48000.0, 0.5f));
+  const Stereo silence{std::vector<float>(512), std::vector<float>(512)};
+  float before = m.readings().correlation;
+  int blocks = 0;
+  // While the smoothed products decay together the reading holds; once they
+  // are negligible it falls by 0.85 per block.
+  while (m.readings().correlation == before && blocks < 2000) {
+    feed(m, silence);
+    ++blocks;
+  }
+  ASSERT_LT(blocks, 2000);
+  for (int i = 0; i < 5; ++i) {
+    before = m.readings().correlation;
+    feed(m, silence);
+    EXPECT_EQ(m.readings().correlation, before * 0.85f);
+  }
+}
+
+TEST(LiveMeters, ScopeSamplesTheBlockAtNinetySixPoints) {
+  Stereo s{std::vector<float>(512), std::vector<float>(512)};
+  for (std::size_t i = 0; i < 512; ++i) {
+    s.left[i] = static_cast<float>(i) / 512.0f;
+    s.right[i] = -static_cast<float>(i) / 1024.0f;
+  }
+  LiveMeters m;
+  feed(m, s);
+  for (std::size_t k = 0; k < kScopePointCount; ++k) {
+    const std::size_t i = k * 512 / 96;
+    EXPECT_EQ(m.readings().scope_points[k], pack_scope_point(s.left[i], s.right[i])) << k;
+  }
+}
+
+TEST(LiveMeters, RateChangeClearsLoudnessOnly) {
+  LiveMeters m;
+  feed(m, sine(2.0, 997.0, 48000.0, 0.5f), -3.0f);
+  ASSERT_GT(m.readings().integrated_lufs, -10.0f);
+  const float corr = m.readings().correlation;
+  const float peak_max = m.readings().true_peak_max_db;
+
+  m.set_rate(48000.5f);  // within 1 Hz: nothing changes
+  EXPECT_EQ(m.rate(), 48000.0f);
+  EXPECT_GT(m.readings().integrated_lufs, -10.0f);
+
+  m.set_rate(44100.0f);
+  EXPECT_EQ(m.rate(), 44100.0f);
+  EXPECT_EQ(m.readings().short_term_lufs, -70.0f);
+  EXPECT_EQ(m.readings().integrated_lufs, -70.0f);
+  EXPECT_EQ(m.readings().correlation, corr);
+  EXPECT_EQ(m.readings().true_peak_max_db, peak_max);
+  // The first short-term reading comes after 4410 frames at the new rate.
+  const Stereo s = sine(1.0, 997.0, 44100.0, 0.5f);
+  feed(m,
+       Stereo{{s.left.begin(), s.left.begin() + 4409}, {s.right.begin(), s.right.begin() + 4409}});
+  EXPECT_EQ(m.readings().short_term_lufs, -70.0f);
+  feed(m, Stereo{{s.left.begin() + 4409, s.left.begin() + 4410},
+                 {s.right.begin() + 4409, s.right.begin() + 4410}});
+  EXPECT_GT(m.readings().short_term_lufs, -20.0f);
+
+  // Non-finite rates are ignored; tiny ones are floored at 8000 Hz.
+  m.set_rate(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(m.rate(), 44100.0f);
+  m.set_rate(10.0f);
+  EXPECT_EQ(m.rate(), 8000.0f);
+}
+
+TEST(LiveMeters, ResetClearsLoudnessButKeepsCorrelationAndScope) {
+  LiveMeters m;
+  feed(m, sine(2.0, 997.0, 48000.0, 0.5f));
+  const MeterReadings before = m.readings();
+  m.reset();
+  EXPECT_EQ(m.readings().short_term_lufs, -70.0f);
+  EXPECT_EQ(m.readings().integrated_lufs, -70.0f);
+  EXPECT_EQ(m.readings().true_peak_db, -70.0f);
+  EXPECT_EQ(m.readings().true_peak_max_db, -70.0f);
+  EXPECT_EQ(m.readings().correlation, before.correlation);
+  EXPECT_EQ(m.readings().scope_points, before.scope_points);
+  // Loudness starts over: the integrated reading needs four new sub-blocks.
+  feed(m, sine(0.3, 997.0, 48000.0, 0.5f));
+  EXPECT_EQ(m.readings().integrated_lufs, -70.0f);
+}
+
+TEST(LiveMeters, IdleDecayReachesTheFloorsAndStops) {
+  LiveMeters m;
+  MeterBlock b;
+  const Stereo s = sine(1.0, 440.0, 48000.0, 0.5f);
+  feed(m, s);
+  b.left = std::span<const float>(s.left).first(512);
+  b.right = std::span<const float>(s.right).first(512);
+  b.track_gain_reduction_db = -2.0f;
+  b.master_gain_reduction_db = -3.0f;
+  b.limiter_gain_reduction_db = -1.5f;
+  b.latency_ms = 12.5f;
+  m.process_block(b);
+  const MeterReadings played = m.readings();
+  EXPECT_EQ(played.track_gain_reduction_db, -2.0f);
+  EXPECT_EQ(played.master_gain_reduction_db, -3.0f);
+  EXPECT_EQ(played.limiter_gain_reduction_db, -1.5f);
+  EXPECT_EQ(played.latency_ms, 12.5f);
+  ASSERT_FALSE(m.at_floor());
+
+  int passes = 0;
+  while (!m.decay_idle()) {
+    ASSERT_LT(++passes, 400) << "decay never reached the floor";
+  }
+  const MeterReadings floor = m.readings();
+  EXPECT_LE(floor.true_peak_db, -69.9f);
+  EXPECT_EQ(floor.correlation, 0.0f);
+  for (std::uint32_t p : floor.scope_points) {
+    EXPECT_EQ(p, 0u);
+  }
+  EXPECT_EQ(floor.master_gain_reduction_db, 0.0f);
+  EXPECT_EQ(floor.limiter_gain_reduction_db, 0.0f);
+  // Loudness, the maximum peak, the track's gain reduction and the latency
+  // keep their last values.
+  EXPECT_EQ(floor.short_term_lufs, played.short_term_lufs);
+  EXPECT_EQ(floor.integrated_lufs, played.integrated_lufs);
+  EXPECT_EQ(floor.true_peak_max_db, played.true_peak_max_db);
+  EXPECT_EQ(floor.track_gain_reduction_db, -2.0f);
+  EXPECT_EQ(floor.latency_ms, 12.5f);
+  // At the floor a further pass changes nothing.
+  EXPECT_TRUE(m.decay_idle());
+  EXPECT_EQ(m.readings().correlation, floor.correlation);
+  EXPECT_EQ(m.readings().true_peak_db, floor.true_peak_db);
+  EXPECT_EQ(m.readings().spectrum_bands, floor.spectrum_bands);
+}
+
+TEST(LiveMeters, BadSamplesAndEmptyBlocksDoNotDisturbTheReadings) {
+  LiveMeters m;
+  Stereo s = sine(5.0, 997.0, 48000.0, 0.5f);
+  const float want = [&] {
+    LiveMeters clean;
+    feed(clean, s);
+    return clean.readings().integrated_lufs;
+  }();
+  s.left[30000] = std::numeric_limits<float>::quiet_NaN();
+  s.right[30001] = std::numeric_limits<float>::infinity();
+  s.left[90000] = -std::numeric_limits<float>::infinity();
+  feed(m, s);
+  const MeterReadings r = m.readings();
+  EXPECT_NEAR(r.integrated_lufs, want, 0.05f);
+  EXPECT_TRUE(std::isfinite(r.short_term_lufs));
+  EXPECT_TRUE(std::isfinite(r.correlation));
+
+  m.process_block(MeterBlock{});
+  EXPECT_EQ(m.readings().short_term_lufs, r.short_term_lufs);
+  EXPECT_EQ(m.readings().correlation, r.correlation);
+  EXPECT_EQ(m.readings().scope_points, r.scope_points);
+}
+
+}  // namespace
+}  // namespace vorlane::dsp
