@@ -140,6 +140,7 @@ void LiveMeters::clear_loudness() noexcept {
 
 void LiveMeters::reset() noexcept {
   clear_loudness();
+  true_peak_reset(true_peak_);
   held_peak_ = 0.0f;
   max_peak_ = 0.0f;
   publish_true_peak();
@@ -231,6 +232,8 @@ void LiveMeters::process_block(const MeterBlock& block) noexcept {
   const std::array<KStageCoefficients, 2> k = k_;
   auto st = k_state_;
   double lr = lr_, ll = ll_, rr = rr_;
+  TruePeakDetector detector = true_peak_;
+  float block_peak = 0.0f;
   std::size_t i = 0;
   while (i < n) {
     // Run up to the end of the block or of the current sub-block.
@@ -248,6 +251,8 @@ void LiveMeters::process_block(const MeterBlock& block) noexcept {
           run_stage(k[1], run_stage(k[0], xr, st[0][1].s1, st[0][1].s2), st[1][1].s1, st[1][1].s2);
       sum += static_cast<double>(yl) * yl + static_cast<double>(yr) * yr;
 
+      block_peak = std::max(block_peak, true_peak_detect(detector, xl, xr));
+
       // Correlation: smoothed products with a 0.15 s time constant.
       const double dl = xl;
       const double dr = xr;
@@ -263,9 +268,19 @@ void LiveMeters::process_block(const MeterBlock& block) noexcept {
     }
   }
   k_state_ = st;
+  true_peak_ = detector;
   lr_ = lr;
   ll_ = ll;
   rr_ = rr;
+
+  // True peak: the hold follows a new high at once and otherwise falls by
+  // 0.88 per block, but never below this block's own peak (a steady tone
+  // whose block peaks differ by a hair would otherwise flicker by 1.1 dB and
+  // read below its true peak every other block). The maximum only rises
+  // until the next reset.
+  held_peak_ = std::max(block_peak, held_peak_ * 0.88f);
+  max_peak_ = std::max(max_peak_, block_peak);
+  publish_true_peak();
 
   const double d = std::sqrt(ll_ * rr_);
   if (d > 1e-10) {

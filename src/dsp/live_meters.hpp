@@ -16,6 +16,8 @@
 // - Non-finite input samples are measured as silence, so one bad sample can
 //   not freeze a reading at NaN until the next reset.
 
+#include "dsp/true_peak_detector.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -132,7 +134,8 @@ class LiveMeters {
   std::array<std::uint64_t, kHistogramBins> hist_count_{};
   std::array<double, kHistogramBins> hist_power_{};
 
-  // True peak (linear).
+  // True peak (linear), from the meters' own detector.
+  TruePeakDetector true_peak_{};
   float held_peak_ = 0.0f;
   float max_peak_ = 0.0f;
 

@@ -129,6 +129,61 @@ TEST(LiveMeters, SteadySineReadsItsKWeightedLoudness) {
   }
 }
 
+TEST(LiveMeters, TruePeakReadsInterSamplePeaks) {
+  struct Case {
+    double freq;
+    double phase;
+    float amp;
+    float lo_db, hi_db;
+  };
+  const Case cases[] = {
+      {997.0, 0.0, 0.5f, -6.12f, -5.92f},
+      // An eighth-rate sine sampled 22.5 degrees off its crests: sample peaks
+      // at -0.69 dB, true peak 0 dB (the short interpolator overshoots a bit).
+      {6000.0, kPi / 2 - kPi / 8, 1.0f, -0.1f, 0.7f},
+  };
+  for (const Case& c : cases) {
+    const std::size_t n = 48000;
+    Stereo s{std::vector<float>(n), std::vector<float>(n)};
+    for (std::size_t i = 0; i < n; ++i) {
+      s.left[i] = s.right[i] = static_cast<float>(
+          c.amp * std::sin(2.0 * kPi * c.freq * static_cast<double>(i) / 48000.0 + c.phase));
+    }
+    LiveMeters m;
+    // A steady tone reads steadily: the hold never shows less than the
+    // current block's own peak.
+    for (std::size_t at = 0; at < n; at += kMeterBlockFrames) {
+      const std::size_t len = std::min(kMeterBlockFrames, n - at);
+      m.process_block({std::span<const float>(s.left).subspan(at, len),
+                       std::span<const float>(s.right).subspan(at, len)});
+      if (at >= 4 * kMeterBlockFrames) {
+        ASSERT_GE(m.readings().true_peak_db, c.lo_db) << c.freq << " at " << at;
+        ASSERT_LE(m.readings().true_peak_db, c.hi_db) << c.freq << " at " << at;
+      }
+    }
+    EXPECT_GE(m.readings().true_peak_max_db, c.lo_db) << c.freq;
+    EXPECT_LE(m.readings().true_peak_max_db, c.hi_db) << c.freq;
+  }
+}
+
+TEST(LiveMeters, TruePeakHoldFallsPerBlockWhileTheMaximumStays) {
+  LiveMeters m;
+  feed(m, sine(0.2, 997.0, 48000.0, 0.5f));
+  const float max_db = m.readings().true_peak_max_db;
+  const Stereo silence{std::vector<float>(512), std::vector<float>(512)};
+  feed(m, silence);  // the detector still holds 6 frames of the tone
+  for (int i = 0; i < 20; ++i) {
+    const float before = m.readings().true_peak_db;
+    feed(m, silence);
+    EXPECT_NEAR(m.readings().true_peak_db - before, 20.0f * std::log10(0.88f), 1e-3f);
+  }
+  for (int i = 0; i < 200; ++i) {
+    feed(m, silence);
+  }
+  EXPECT_EQ(m.readings().true_peak_db, -70.0f);
+  EXPECT_EQ(m.readings().true_peak_max_db, max_db);
+}
+
 TEST(LiveMeters, SilenceKeepsLoudnessAtTheFloor) {
   LiveMeters m;
   feed(m, Stereo{std::vector<float>(48000 * 2), std::vector<float>(48000 * 2)});
@@ -228,8 +283,11 @@ TEST(LiveMeters, RateChangeClearsLoudnessOnly) {
   EXPECT_EQ(m.rate(), 48000.0f);
   EXPECT_GT(m.readings().integrated_lufs, -10.0f);
 
+  ASSERT_GT(peak_max, -7.0f);
+  const float peak = m.readings().true_peak_db;
   m.set_rate(44100.0f);
   EXPECT_EQ(m.rate(), 44100.0f);
+  EXPECT_EQ(m.readings().true_peak_db, peak);
   EXPECT_EQ(m.readings().short_term_lufs, -70.0f);
   EXPECT_EQ(m.readings().integrated_lufs, -70.0f);
   EXPECT_EQ(m.readings().correlation, corr);
@@ -261,9 +319,11 @@ TEST(LiveMeters, ResetClearsLoudnessButKeepsCorrelationAndScope) {
   EXPECT_EQ(m.readings().true_peak_max_db, -70.0f);
   EXPECT_EQ(m.readings().correlation, before.correlation);
   EXPECT_EQ(m.readings().scope_points, before.scope_points);
-  // Loudness starts over: the integrated reading needs four new sub-blocks.
-  feed(m, sine(0.3, 997.0, 48000.0, 0.5f));
+  // Loudness starts over: the integrated reading needs four new sub-blocks;
+  // the peaks read only what came after the reset.
+  feed(m, sine(0.3, 997.0, 48000.0, 0.1f));
   EXPECT_EQ(m.readings().integrated_lufs, -70.0f);
+  EXPECT_NEAR(m.readings().true_peak_max_db, -20.0f, 0.1f);
 }
 
 TEST(LiveMeters, IdleDecayReachesTheFloorsAndStops) {
@@ -284,6 +344,7 @@ TEST(LiveMeters, IdleDecayReachesTheFloorsAndStops) {
   EXPECT_EQ(played.limiter_gain_reduction_db, -1.5f);
   EXPECT_EQ(played.latency_ms, 12.5f);
   ASSERT_FALSE(m.at_floor());
+  EXPECT_NEAR(played.true_peak_max_db, -6.02f, 0.1f);
 
   int passes = 0;
   while (!m.decay_idle()) {
