@@ -1,0 +1,67 @@
+#pragma once
+// The per-track effect chain: spectral noise reduction, noise gate, parametric
+// EQ, de-esser, compressor, stereo delay and stereo reverb, always in this
+// order, run in place on two planar buffers.
+//
+// Design notes:
+// - The owner (the mixer thread, or an offline render) installs the project's
+//   noise profile and applies the track's settings before every block; each
+//   effect's update skips unchanged settings, so that costs comparisons.
+// - Allocation: channel_strip_new allocates (the noise reducer's buffers and
+//   FFT plans); strip_set_params allocates only the delay and reverb lines
+//   when those are first enabled or the rate moves; strip_process and
+//   strip_reset never allocate.
+// - Plug-in slots, gain, pan and automation belong to the owner.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "dsp/compressor.hpp"
+#include "dsp/de_esser.hpp"
+#include "dsp/fx_config.hpp"
+#include "dsp/noise_gate.hpp"
+#include "dsp/noise_reducer.hpp"
+#include "dsp/parametric_eq.hpp"
+#include "dsp/stereo_delay.hpp"
+#include "dsp/stereo_reverb.hpp"
+
+namespace vorlane::dsp {
+
+/// Transform size of the strip's noise reducer (matches learned profiles).
+inline constexpr std::uint64_t kStripNoiseFftSize = 2048;
+
+struct ChannelStrip {
+  NoiseReducer noise_reducer{kStripNoiseFftSize};
+  StereoDelay delay;
+  StereoReverb reverb;
+  NoiseGate gate;
+  DeEsser deesser;
+  Compressor compressor;
+  ParametricEq eq;
+};
+
+/// A strip with every effect off, updated for `rate` Hz.
+ChannelStrip channel_strip_new(float rate);
+
+/// Installs the project's profile (or none), releasing the previous one.
+void strip_set_noise_profile(ChannelStrip& strip,
+                             const std::shared_ptr<const NoiseProfile>& profile) noexcept;
+
+/// Applies a track's settings (the plug-in slots are not the strip's).
+void strip_set_params(ChannelStrip& strip, float rate, const TrackFxConfig& config);
+
+/// Runs the chain over min(left.size(), right.size()) frames in place.
+void strip_process(ChannelStrip& strip, std::span<float> left, std::span<float> right) noexcept;
+
+/// Samples of delay the strip adds: 2048 while the noise reducer is active.
+std::uint64_t strip_latency(const ChannelStrip& strip) noexcept;
+
+/// The compressor's gain reduction in dB (0 while it is off).
+float strip_gain_reduction_db(const ChannelStrip& strip) noexcept;
+
+/// Every processing state back to silence (on a reposition of playback);
+/// settings, coefficients and line sizes stay.
+void strip_reset(ChannelStrip& strip) noexcept;
+
+}  // namespace vorlane::dsp
