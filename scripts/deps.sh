@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang-format
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   libsdl2-dev libimgui-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   libfmt-dev libspdlog-dev nlohmann-json3-dev
