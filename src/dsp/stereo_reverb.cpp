@@ -35,23 +35,38 @@ void rebuild(StereoReverb& r, float rate) {
   r.pre_delay_index = 0;
 }
 
-inline float comb_tick(ReverbComb& c, float input, float damp, float feedback) noexcept {
-  const float o = c.line[c.index];
-  c.store = flush_tiny(c.store * damp + o * (1.0f - damp));
-  c.line[c.index] = c.store * feedback + input;
-  if (++c.index == c.line.size()) {
-    c.index = 0;
+// One comb over a run of input samples, adding its outputs into acc. The
+// state lives in locals for the run.
+void comb_run(ReverbComb& c, const float* in, float* acc, std::size_t m, float damp,
+              float feedback) noexcept {
+  float* line = c.line.data();
+  const std::size_t len = c.line.size();
+  std::size_t idx = static_cast<std::size_t>(c.index);
+  float store = c.store;
+  for (std::size_t i = 0; i < m; ++i) {
+    const float o = line[idx];
+    store = flush_tiny(store * damp + o * (1.0f - damp));
+    line[idx] = store * feedback + in[i];
+    idx = idx + 1 == len ? 0 : idx + 1;
+    acc[i] += o;
   }
-  return o;
+  c.index = idx;
+  c.store = store;
 }
 
-inline float allpass_tick(ReverbAllpass& a, float in) noexcept {
-  const float b = a.line[a.index];
-  a.line[a.index] = flush_tiny(b * 0.5f + in);
-  if (++a.index == a.line.size()) {
-    a.index = 0;
+// One allpass over a run, in place.
+void allpass_run(ReverbAllpass& a, float* io, std::size_t m) noexcept {
+  float* line = a.line.data();
+  const std::size_t len = a.line.size();
+  std::size_t idx = static_cast<std::size_t>(a.index);
+  for (std::size_t i = 0; i < m; ++i) {
+    const float in = io[i];
+    const float b = line[idx];
+    line[idx] = flush_tiny(b * 0.5f + in);
+    idx = idx + 1 == len ? 0 : idx + 1;
+    io[i] = b - in;
   }
-  return b - in;
+  a.index = idx;
 }
 
 }  // namespace
@@ -99,28 +114,44 @@ void reverb_process(StereoReverb& r, std::span<float> left, std::span<float> rig
       pre_len - 1);
   float* pd = r.pre_delay.data();
   std::uint64_t pi = r.pre_delay_index;
-  for (std::size_t i = 0; i < n; ++i) {
-    const float xl = left[i];
-    const float xr = right[i];
-    float input = (xl + xr) * 0.018f;
-    if (pre > 0) {
-      const float out = pd[(pre_len + pi - pre) % pre_len];
-      pd[pi] = input;
-      pi = pi + 1 == pre_len ? 0 : pi + 1;
-      input = out;
+  // Runs of frames, each filter over the whole run in turn: the combs are
+  // parallel and the allpasses in series, so this adds the same numbers in
+  // the same order as going frame by frame, with each filter's state kept in
+  // registers.
+  constexpr std::size_t kRun = 256;
+  float in[kRun];
+  float acc_l[kRun];
+  float acc_r[kRun];
+  for (std::size_t start = 0; start < n; start += kRun) {
+    const std::size_t m = std::min(kRun, n - start);
+    float* xl = left.data() + start;
+    float* xr = right.data() + start;
+    for (std::size_t i = 0; i < m; ++i) {
+      float input = (xl[i] + xr[i]) * 0.018f;
+      if (pre > 0) {
+        const float out = pd[(pre_len + pi - pre) % pre_len];
+        pd[pi] = input;
+        pi = pi + 1 == pre_len ? 0 : pi + 1;
+        input = out;
+      }
+      in[i] = input;
+      acc_l[i] = 0.0f;
+      acc_r[i] = 0.0f;
     }
-    float acc_l = 0.0f;
-    float acc_r = 0.0f;
     for (std::size_t c = 0; c < StereoReverb::kCombs; ++c) {
-      acc_l += comb_tick(r.combs_left[c], input, damp, feedback);
-      acc_r += comb_tick(r.combs_right[c], input, damp, feedback);
+      comb_run(r.combs_left[c], in, acc_l, m, damp, feedback);
+      comb_run(r.combs_right[c], in, acc_r, m, damp, feedback);
     }
     for (std::size_t a = 0; a < StereoReverb::kAllpasses; ++a) {
-      acc_l = allpass_tick(r.allpasses_left[a], acc_l);
-      acc_r = allpass_tick(r.allpasses_right[a], acc_r);
+      allpass_run(r.allpasses_left[a], acc_l, m);
+      allpass_run(r.allpasses_right[a], acc_r, m);
     }
-    left[i] = wet1 * acc_l + dry * xl + wet2 * acc_r;
-    right[i] = wet1 * acc_r + dry * xr + wet2 * acc_l;
+    for (std::size_t i = 0; i < m; ++i) {
+      const float l0 = xl[i];
+      const float r0 = xr[i];
+      xl[i] = wet1 * acc_l[i] + dry * l0 + wet2 * acc_r[i];
+      xr[i] = wet1 * acc_r[i] + dry * r0 + wet2 * acc_l[i];
+    }
   }
   r.pre_delay_index = pi;
 }
