@@ -108,6 +108,22 @@ std::optional<std::string> saved_output_device(DeviceLayer& layer) {
   return text;
 }
 
+OutputSwitchStatus output_switch_status(const std::optional<std::string>& requested,
+                                        const std::optional<std::string>& last_error,
+                                        const std::optional<std::string>& output_device_name) {
+  if (!last_error) {
+    if (!requested) {
+      return {"Output → System Default (" + output_device_name.value_or("Default") + ")", false};
+    }
+    return {"Output → " + *requested, false};
+  }
+  // The word names the system's audio layer; it stays as users know it.
+  if (!requested) {
+    return {"WASAPI: " + *last_error, true};
+  }
+  return {"WASAPI (" + *requested + "): " + *last_error, true};
+}
+
 OutputWatchAction decide_output_watch(const OutputWatchFacts& f) noexcept {
   if (!f.has_output_block) {
     return f.default_info ? OutputWatchAction::OpenDefault : OutputWatchAction::None;

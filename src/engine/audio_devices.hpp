@@ -89,6 +89,24 @@ void save_output_choice(bool follow_default_output,
 /// present. The engine follows the default exactly when this gives none.
 std::optional<std::string> saved_output_device(DeviceLayer& layer);
 
+// ---- the shell's output switch ------------------------------------------------
+
+/// The status line after an output switch: a text and whether it reports an
+/// error.
+struct OutputSwitchStatus {
+  std::string text;
+  bool is_error = false;
+  bool operator==(const OutputSwitchStatus&) const = default;
+};
+
+/// "Output → System Default (" + opened name or "Default" + ")" and
+/// "Output → " + the requested name on success; "WASAPI: " + error and
+/// "WASAPI (" + requested name + "): " + error on failure. The same words in
+/// every language.
+OutputSwitchStatus output_switch_status(const std::optional<std::string>& requested,
+                                        const std::optional<std::string>& last_error,
+                                        const std::optional<std::string>& output_device_name);
+
 // ---- the shell's periodic output watch ----------------------------------------
 
 /// What the watch knows about the engine's output and the devices.

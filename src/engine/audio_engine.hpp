@@ -23,7 +23,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/device_layer.hpp"
 #include "engine/engine_shared.hpp"
+#include "engine/mixer_entry.hpp"
 #include "engine/output_block.hpp"
 #include "plugins/au_instance_registry.hpp"
 
@@ -41,6 +43,13 @@ struct AudioEngine {
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;
 
+  /// The audio device layer the output is opened through (SDL in the
+  /// program, a scripted fake in tests); none: no device is available.
+  /// Declared before `output` so that the stream goes before its layer.
+  std::shared_ptr<DeviceLayer> devices;
+  /// The body of the mixer thread started with every stream; none: no mixer
+  /// thread is started and nothing is rendered into the ring.
+  MixerThreadMain mixer_main;
   /// Absent until the first successful `start_engine`.
   std::optional<OutputBlock> output;
   /// Display name of the opened output device.

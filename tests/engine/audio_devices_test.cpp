@@ -229,6 +229,21 @@ TEST(OutputWatch, Decisions) {
   }
 }
 
+TEST(OutputSwitchStatus, Texts) {
+  const std::optional<std::string> none;
+  const std::optional<std::string> err = "Audio stream error: cannot start";
+  EXPECT_EQ(output_switch_status(none, none, "Speakers"),
+            (OutputSwitchStatus{"Output → System Default (Speakers)", false}));
+  EXPECT_EQ(output_switch_status(none, none, none),
+            (OutputSwitchStatus{"Output → System Default (Default)", false}));
+  EXPECT_EQ(output_switch_status("Headphones", none, "Headphones"),
+            (OutputSwitchStatus{"Output → Headphones", false}));
+  EXPECT_EQ(output_switch_status(none, err, "Speakers"),
+            (OutputSwitchStatus{"WASAPI: Audio stream error: cannot start", true}));
+  EXPECT_EQ(output_switch_status("USB DAC", err, "Speakers"),
+            (OutputSwitchStatus{"WASAPI (USB DAC): Audio stream error: cannot start", true}));
+}
+
 TEST(SavedOutputChoice, TextAndFile) {
   EXPECT_EQ(output_choice_text(true, "Speakers"), "@default");
   EXPECT_EQ(output_choice_text(false, std::nullopt), "@default");

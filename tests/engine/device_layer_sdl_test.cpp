@@ -106,7 +106,7 @@ TEST(SdlDeviceLayer, DiskDriverWritesWhatTheOutputCallbackProduces) {
       ASSERT_TRUE(layer.ready()) << layer.init_error();
       auto device = layer.default_device(DeviceDirection::Output);
       ASSERT_TRUE(device.has_value());
-      float next = 0.0f;
+      float next = 1.0f;  // never 0, so leading silence is told apart
       auto stream = layer.build_output_stream(
           *device, StreamConfig{channels, 44100},
           [&](std::span<float> buf) {
@@ -122,10 +122,16 @@ TEST(SdlDeviceLayer, DiskDriverWritesWhatTheOutputCallbackProduces) {
       ASSERT_TRUE(progress.wait_for(3 * 4096));
     }  // dropping the stream closes the device and flushes the file
     const std::vector<float> written = read_f32(file);
-    ASSERT_GE(written.size(), 3u * 4096u);
     EXPECT_EQ(written.size() % channels, 0u);
-    for (std::size_t i = 0; i < written.size(); ++i) {
-      ASSERT_EQ(written[i], static_cast<float>(i)) << "sample " << i;
+    // SDL may write silence for a device that is not started yet.
+    std::size_t first = 0;
+    while (first < written.size() && written[first] == 0.0f) {
+      ++first;
+    }
+    EXPECT_EQ(first % channels, 0u);
+    ASSERT_GE(written.size() - first, 3u * 4096u);
+    for (std::size_t i = first; i < written.size(); ++i) {
+      ASSERT_EQ(written[i], static_cast<float>(i - first + 1)) << "sample " << i;
     }
     EXPECT_EQ(errors, 0u) << "closing a stream is not a device error";
   }

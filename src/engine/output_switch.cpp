@@ -1,0 +1,72 @@
+#include "engine/output_switch.hpp"
+
+#include "engine/output_stream.hpp"
+
+namespace vorlane::engine {
+
+void set_output_device(AudioEngine& engine, const std::optional<std::string>& name,
+                       const core::Timeline& project) {
+  const bool follow_before = engine.follow_default_output;
+  const std::optional<std::string> previous = engine.output_device_name;
+  engine.follow_default_output = !name.has_value();
+  open_output(engine, name, project);
+  if (!engine.last_error) {
+    // The opened device's name: a named device that was not present was
+    // replaced by the default and is stored under the default's name.
+    save_output_choice(engine.follow_default_output, engine.output_device_name);
+    return;
+  }
+  const std::optional<std::string> error = engine.last_error;
+  engine.follow_default_output = follow_before;
+  open_output(engine, follow_before || !previous ? std::nullopt : previous, project);
+  engine.last_error = error;
+}
+
+void set_input_device(AudioEngine& engine, const std::optional<std::string>& name) {
+  engine.input_device_name = name;
+}
+
+OutputWatchAction watch_output_device(AudioEngine& engine, const core::Timeline& project) {
+  if (!engine.devices) {
+    return OutputWatchAction::None;
+  }
+  DeviceLayer& layer = *engine.devices;
+  OutputWatchFacts facts;
+  facts.has_output_block = engine.output.has_value();
+  facts.output_failed = output_failed(engine);
+  facts.follow_default_output = engine.follow_default_output;
+  if (engine.output) {
+    facts.device_name = engine.output->device_name;
+    facts.device_rate = engine.output->device_rate;
+  }
+  facts.default_info = default_output_info(layer);
+  if (facts.has_output_block && !facts.follow_default_output && engine.output_device_name) {
+    facts.chosen = find_output_device(layer, *engine.output_device_name);
+  }
+  const OutputWatchAction action = decide_output_watch(facts);
+  switch (action) {
+    case OutputWatchAction::None:
+      break;
+    case OutputWatchAction::OpenDefault:
+      open_output(engine, std::nullopt, project);
+      break;
+    case OutputWatchAction::Reopen:
+      if (engine.follow_default_output) {
+        open_output(engine, std::nullopt, project);
+      } else {
+        open_output(engine, engine.output_device_name, project);
+        if (engine.last_error) {
+          engine.follow_default_output = true;
+          open_output(engine, std::nullopt, project);
+        }
+      }
+      break;
+    case OutputWatchAction::FollowDefault:
+      engine.follow_default_output = true;
+      open_output(engine, std::nullopt, project);
+      break;
+  }
+  return action;
+}
+
+}  // namespace vorlane::engine

@@ -1,0 +1,31 @@
+#pragma once
+// Switching the engine's output device (with rollback on failure and the
+// saved choice in `audio_output.txt`), the input device choice for
+// recording, and the periodic output watch of the shell. UI thread only.
+
+#include <optional>
+#include <string>
+
+#include "core/timeline.hpp"
+#include "engine/audio_devices.hpp"
+#include "engine/audio_engine.hpp"
+
+namespace vorlane::engine {
+
+/// Switches the output to the named device (none: the system default).
+/// Success writes `audio_output.txt`; failure keeps the error text in
+/// `last_error`, restores `follow_default_output` and reopens the previous
+/// device, and leaves the settings file alone.
+void set_output_device(AudioEngine& engine, const std::optional<std::string>& name,
+                       const core::Timeline& project);
+
+/// The input device for the next recording (none: the system default).
+void set_input_device(AudioEngine& engine, const std::optional<std::string>& name);
+
+/// One look of the shell's periodic output watch: opens the default output
+/// when none is open, reopens a failed output, follows a changed system
+/// default and a named device that changed rate or went away. Rates are
+/// compared after the 8000 Hz floor. Gives what it did.
+OutputWatchAction watch_output_device(AudioEngine& engine, const core::Timeline& project);
+
+}  // namespace vorlane::engine
