@@ -22,6 +22,38 @@ void set_output_device(AudioEngine& engine, const std::optional<std::string>& na
   engine.last_error = error;
 }
 
+OutputSwitchStatus select_output_device(AudioEngine& engine, core::Timeline& project,
+                                        const std::optional<std::string>& requested) {
+  set_output_device(engine, requested, project);
+  if (project.tracks.empty()) {
+    const std::uint32_t rate = engine.output ? engine.output->device_rate : 48000;
+    if (rate != project.sample_rate) {
+      project.sample_rate = rate;
+      project.mark_edited();
+      engine.update_project(project);
+    }
+  }
+  return output_switch_status(requested, engine.last_error, engine.output_device_name);
+}
+
+void start_output_from_settings(AudioEngine& engine, const core::Timeline& project) {
+  std::optional<std::string> name;
+  if (engine.devices) {
+    name = saved_output_device(*engine.devices);
+  }
+  engine.follow_default_output = !name.has_value();
+  open_output(engine, name, project);
+  engine.input_device_name.reset();
+  if (engine.output && !engine.last_error && engine.devices) {
+    for (const AudioDeviceInfo& d : list_input_devices(*engine.devices)) {
+      if (d.is_default) {
+        engine.input_device_name = d.name;
+        break;
+      }
+    }
+  }
+}
+
 void set_input_device(AudioEngine& engine, const std::optional<std::string>& name) {
   engine.input_device_name = name;
 }

@@ -19,6 +19,19 @@ namespace vorlane::engine {
 void set_output_device(AudioEngine& engine, const std::optional<std::string>& name,
                        const core::Timeline& project);
 
+/// The shell's output-switch command: `set_output_device`, then, when the
+/// project has no tracks, the project takes the output's rate (48000 without
+/// an output block) as an edit (revision + 1, modified) and is published to
+/// the engine. Gives the status line to show.
+OutputSwitchStatus select_output_device(AudioEngine& engine, core::Timeline& project,
+                                        const std::optional<std::string>& requested);
+
+/// Start-up: reads `audio_output.txt`, follows the default exactly when it
+/// names no present device, and opens the output there. When the output
+/// opened, the input choice becomes the first input device flagged as the
+/// system default (none when there is none); otherwise none.
+void start_output_from_settings(AudioEngine& engine, const core::Timeline& project);
+
 /// The input device for the next recording (none: the system default).
 void set_input_device(AudioEngine& engine, const std::optional<std::string>& name);
 

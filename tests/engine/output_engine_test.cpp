@@ -263,6 +263,74 @@ TEST(SetOutputDevice, FailureRestoresThePreviousDeviceAndKeepsTheError) {
   EXPECT_EQ(saved_file(), "@default");
 }
 
+TEST(SelectOutputDevice, AnEmptyProjectTakesTheDeviceRate) {
+  Rig rig;
+  open_output(rig.engine, std::nullopt, rig.project);
+  const std::uint64_t revision = rig.project.revision;
+  OutputSwitchStatus status = select_output_device(rig.engine, rig.project, "Headphones");
+  EXPECT_EQ(status, (OutputSwitchStatus{"Output → Headphones", false}));
+  EXPECT_EQ(rig.project.sample_rate, 44100u);
+  EXPECT_EQ(rig.project.revision, revision + 1);
+  EXPECT_TRUE(rig.project.modified);
+  EXPECT_EQ(rig.engine.output->published_revision, rig.project.revision);
+
+  status = select_output_device(rig.engine, rig.project, std::nullopt);
+  EXPECT_EQ(status, (OutputSwitchStatus{"Output → System Default (Speakers)", false}));
+  EXPECT_EQ(rig.project.sample_rate, 48000u);
+
+  // With a track the rate stays; the mixer converts.
+  rig.project.tracks.emplace_back();
+  const std::uint64_t r2 = rig.project.revision;
+  select_output_device(rig.engine, rig.project, "Headphones");
+  EXPECT_EQ(rig.project.sample_rate, 48000u);
+  EXPECT_EQ(rig.project.revision, r2);
+
+  // A failure reports the requested name and the error.
+  rig.layer->outputs[2].start_error = "busy";
+  status = select_output_device(rig.engine, rig.project, "Phone");
+  EXPECT_EQ(status, (OutputSwitchStatus{"WASAPI (Phone): Audio stream error: busy", true}));
+}
+
+TEST(StartOutputFromSettings, OpensTheSavedChoiceAndTakesTheDefaultInput) {
+  struct Case {
+    std::optional<std::string> file;
+    const char* opened;
+    bool follow;
+  };
+  const Case cases[] = {
+      {std::nullopt, "Speakers", true},
+      {"@default", "Speakers", true},
+      {" Headphones\n", "Headphones", false},
+      {"Unplugged DAC", "Speakers", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.value_or("<none>"));
+    std::error_code ec;
+    std::filesystem::remove(*core::app_data_dir() / "audio_output.txt", ec);
+    if (c.file) {
+      ASSERT_TRUE(core::write_setting("audio_output.txt", *c.file));
+    }
+    Rig rig;
+    rig.layer->add_input("Mic", 44100, 1);
+    rig.layer->add_input("Line", 48000, 2);
+    rig.layer->default_input = 1;
+    start_output_from_settings(rig.engine, rig.project);
+    EXPECT_EQ(rig.engine.output_device_name, c.opened);
+    EXPECT_EQ(rig.engine.follow_default_output, c.follow);
+    EXPECT_EQ(rig.engine.input_device_name, "Line");
+  }
+  Rig no_default_input;
+  no_default_input.layer->add_input("Mic", 44100, 1);
+  start_output_from_settings(no_default_input.engine, no_default_input.project);
+  EXPECT_EQ(no_default_input.engine.input_device_name, std::nullopt);
+  Rig failed;
+  failed.layer->add_input("Mic", 44100, 1);
+  failed.layer->default_input = 0;
+  failed.layer->outputs[0].build_error = "refused";
+  start_output_from_settings(failed.engine, failed.project);
+  EXPECT_EQ(failed.engine.input_device_name, std::nullopt);
+}
+
 TEST(SetInputDevice, RemembersTheChoice) {
   Rig rig;
   set_input_device(rig.engine, std::string("Mic"));

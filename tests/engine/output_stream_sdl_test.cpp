@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/timeline.hpp"
+#include "engine/audio_engine.hpp"
 #include "engine/device_layer_sdl.hpp"
 #include "engine/output_stream.hpp"
 #include "support/test_env.hpp"
@@ -65,6 +67,45 @@ struct Feeder {
   }
 };
 
+// The file holds the sine (left) and its negation (right) at its frequency
+// and level, with at most some silent frames for underruns.
+void check_sine_file(const std::filesystem::path& file, std::uint32_t rate) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  const std::size_t frames = samples.size() / 2;
+  ASSERT_GE(frames, rate);
+
+  // Right is the negated left in every frame, silent or not. The frequency
+  // comes from the sign changes between neighbouring sounding frames, over
+  // all stretches without underruns.
+  double sum_sq = 0.0;
+  std::size_t sounding = 0;
+  std::size_t pairs = 0;
+  int crossings = 0;
+  for (std::size_t f = 0; f < frames; ++f) {
+    const float l = samples[2 * f];
+    ASSERT_EQ(samples[2 * f + 1], -l) << f;
+    ASSERT_LE(std::fabs(l), kAmplitude + 1e-6f) << f;
+    if (l == 0.0f) {
+      continue;
+    }
+    sum_sq += static_cast<double>(l) * l;
+    ++sounding;
+    if (f > 0 && samples[2 * (f - 1)] != 0.0f) {
+      ++pairs;
+      if ((samples[2 * (f - 1)] < 0.0f) != (l < 0.0f)) {
+        ++crossings;
+      }
+    }
+  }
+  ASSERT_GE(sounding, rate / 2) << "mostly sound, not underruns";
+  EXPECT_NEAR(std::sqrt(sum_sq / static_cast<double>(sounding)), kAmplitude / std::sqrt(2.0), 0.01);
+  const double hz = crossings / 2.0 / (static_cast<double>(pairs) / rate);
+  EXPECT_NEAR(hz, kToneHz, kToneHz * 0.01);
+}
+
 TEST(OutputStreamSdl, DiskDriverPlaysTheRingsSine) {
   const auto file = test::temp_dir() / "out.f32";
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
@@ -95,46 +136,77 @@ TEST(OutputStreamSdl, DiskDriverPlaysTheRingsSine) {
     opened->stream.reset();  // closes the device and the file
   }
   ASSERT_EQ(channels, 2);
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-  const std::size_t frames = samples.size() / 2;
-  ASSERT_GE(frames, rate);
+  check_sine_file(file, rate);
+}
 
-  // Right is the negated left in every frame, silent or not.
-  double sum_sq = 0.0;
-  std::size_t sounding = 0;
-  std::size_t run = 0;
-  std::size_t best_run = 0;
-  std::size_t best_end = 0;
-  for (std::size_t f = 0; f < frames; ++f) {
-    const float l = samples[2 * f];
-    ASSERT_EQ(samples[2 * f + 1], -l) << f;
-    ASSERT_LE(std::fabs(l), kAmplitude + 1e-6f) << f;
-    if (l != 0.0f) {
-      sum_sq += static_cast<double>(l) * l;
-      ++sounding;
-      if (++run > best_run) {
-        best_run = run;
-        best_end = f + 1;
+// A stand-in for the mixer thread, run by the engine itself: while playing it
+// keeps about `target` frames of the sine queued, tagged with the current
+// generation and positions from the seek position.
+MixerThreadMain sine_mixer(std::shared_ptr<Feeder> log) {
+  return [log](MixerThreadArgs a) {
+    EngineShared& sh = *a.shared;
+    std::vector<RingFrame> staging(512);
+    std::uint64_t seen = 0;
+    std::uint64_t position = 0;
+    while (!sh.stop.load()) {
+      const std::uint64_t g = sh.generation.load(std::memory_order_acquire);
+      if (g != seen) {
+        seen = g;
+        position = sh.seek_position.load();
       }
-    } else {
-      run = 0;
+      if (!sh.playing.load()) {
+        std::unique_lock lock(sh.wake_lock);
+        sh.wake.wait_for(lock, std::chrono::milliseconds(50));
+        continue;
+      }
+      const std::uint64_t queued = ring_queued(a.producer);
+      if (queued >= a.target) {
+        std::this_thread::yield();
+        continue;
+      }
+      const std::uint64_t n = std::min<std::uint64_t>(staging.size(), a.target - queued);
+      for (std::uint64_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(position + i) / a.device_rate;
+        const float s = kAmplitude * static_cast<float>(std::sin(2.0 * M_PI * kToneHz * t));
+        staging[i] = RingFrame{position + i, g, s, -s};
+      }
+      const std::uint64_t done =
+          ring_push_slice(a.producer, std::span<const RingFrame>(staging.data(), n));
+      position += done;
+      std::lock_guard lock(log->m);
+      log->pushed += done;
+      log->cv.notify_all();
     }
-  }
-  ASSERT_GE(sounding, rate / 2) << "mostly sound, not underruns";
-  EXPECT_NEAR(std::sqrt(sum_sq / static_cast<double>(sounding)), kAmplitude / std::sqrt(2.0), 0.01);
-  // Frequency from the sign changes of the longest stretch without underruns.
-  ASSERT_GE(best_run, rate / 10);
-  int crossings = 0;
-  for (std::size_t f = best_end - best_run + 1; f < best_end; ++f) {
-    if ((samples[2 * (f - 1)] < 0.0f) != (samples[2 * f] < 0.0f)) {
-      ++crossings;
-    }
-  }
-  const double hz = crossings / 2.0 / (static_cast<double>(best_run) / rate);
-  EXPECT_NEAR(hz, kToneHz, kToneHz * 0.01);
+  };
+}
+
+TEST(OutputStreamSdl, TheEnginePlaysThroughTheDiskDriver) {
+  const auto file = test::temp_dir() / "engine.f32";
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv path("SDL_DISKAUDIOFILE", file.string());
+  ScopedEnv delay("SDL_DISKAUDIODELAY", "10");
+  auto log = std::make_shared<Feeder>();
+  std::uint32_t rate = 0;
+  {
+    AudioEngine engine;
+    auto layer = std::make_shared<SdlDeviceLayer>();
+    ASSERT_TRUE(layer->ready()) << layer->init_error();
+    engine.devices = layer;
+    engine.mixer_main = sine_mixer(log);
+    core::Timeline project;
+    open_output(engine, std::nullopt, project);
+    ASSERT_EQ(engine.last_error, std::nullopt);
+    ASSERT_TRUE(engine.output.has_value());
+    rate = engine.output->device_rate;
+    ASSERT_EQ(engine.output->channels, 2);
+    engine.seek(1000);
+    engine.play();
+    ASSERT_TRUE(log->wait_for(rate + 16384));
+    engine.pause();
+    EXPECT_GT(engine.shared()->playhead.load(), 1000u + rate / 2)
+        << "the callback publishes the positions it plays";
+  }  // dropping the engine stops the mixer and closes the device
+  check_sine_file(file, rate);
 }
 
 }  // namespace
