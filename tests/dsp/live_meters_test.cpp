@@ -1,5 +1,7 @@
 #include "dsp/live_meters.hpp"
 
+#include "dsp/loudness.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -370,6 +372,60 @@ TEST(LiveMeters, IdleDecayReachesTheFloorsAndStops) {
   EXPECT_EQ(m.readings().correlation, floor.correlation);
   EXPECT_EQ(m.readings().true_peak_db, floor.true_peak_db);
   EXPECT_EQ(m.readings().spectrum_bands, floor.spectrum_bands);
+}
+
+// The meter's K-weighting constants differ slightly from the offline
+// measurement's, but on steady material (and on a quiet stretch that the
+// relative gate drops) both agree to a few hundredths of a LU.
+TEST(LiveMeters, IntegratedAgreesWithTheOfflineMeasurementOnSteadySignals) {
+  std::mt19937 rng(11);
+  std::normal_distribution<float> noise(0.0f, 0.1f);
+  auto noisy = [&](double rate) {
+    const auto n = static_cast<std::size_t>(8.0 * rate);
+    Stereo s{std::vector<float>(n), std::vector<float>(n)};
+    for (std::size_t i = 0; i < n; ++i) {
+      s.left[i] = noise(rng);
+      s.right[i] = 0.5f * noise(rng);
+    }
+    return s;
+  };
+  auto two_tones = [](double rate) {
+    Stereo s = sine(8.0, 440.0, rate, 0.3f);
+    const Stereo hi = sine(8.0, 3000.0, rate, 0.1f);
+    for (std::size_t i = 0; i < s.right.size(); ++i) {
+      s.right[i] = hi.left[i] + 0.05f * s.left[i];
+    }
+    return s;
+  };
+  auto loud_then_quiet = [] {
+    Stereo s = sine(8.0, 997.0, 48000.0, 0.5f);
+    for (std::size_t i = s.left.size() / 2; i < s.left.size(); ++i) {
+      s.left[i] *= 0.04f;
+      s.right[i] *= 0.04f;
+    }
+    return s;
+  };
+  struct Case {
+    const char* name;
+    double rate;
+    Stereo signal;
+  };
+  const Case cases[] = {
+      {"sine 48k", 48000.0, sine(8.0, 997.0, 48000.0, 0.5f)},
+      {"tones 48k", 48000.0, two_tones(48000.0)},
+      {"tones 96k", 96000.0, two_tones(96000.0)},
+      {"noise 44.1k", 44100.0, noisy(44100.0)},
+      {"low sine 22.05k", 22050.0, sine(8.0, 60.0, 22050.0, 0.7f)},
+      {"gated quiet half", 48000.0, loud_then_quiet()},
+  };
+  for (const Case& c : cases) {
+    LiveMeters m;
+    m.set_rate(static_cast<float>(c.rate));
+    feed(m, c.signal);
+    const LoudnessMeasurement offline =
+        measure_loudness(c.signal.left, c.signal.right, static_cast<std::uint32_t>(c.rate));
+    EXPECT_NEAR(m.readings().integrated_lufs, offline.integrated_lufs, 0.05f) << c.name;
+  }
 }
 
 TEST(LiveMeters, BadSamplesAndEmptyBlocksDoNotDisturbTheReadings) {
