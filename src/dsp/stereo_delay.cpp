@@ -74,8 +74,12 @@ void delay_process(StereoDelay& d, std::span<float> left, std::span<float> right
     const float dd = fclamp(smoothed, 1.0f, max_delay);
     // Position in double: in float, w + L near 2e5 would keep only 1/64 of a
     // sample of the fraction the interpolation needs.
-    const double pos =
-        std::fmod(static_cast<double>(w) + static_cast<double>(len) - dd, static_cast<double>(len));
+    // fmod(w + L - d, L): with w < L and 1 <= d <= L - 2 the sum lies in
+    // [2, 2L), so one exact subtraction gives the same value without a call.
+    double pos = static_cast<double>(w) + static_cast<double>(len) - dd;
+    if (pos >= static_cast<double>(len)) {
+      pos -= static_cast<double>(len);
+    }
     const double fl = std::floor(pos);
     std::uint64_t i0 = static_cast<std::uint64_t>(fl) % len;
     std::uint64_t i1 = i0 + 1 == len ? 0 : i0 + 1;
