@@ -176,9 +176,9 @@ PeakPyramid build_peak_pyramid(std::span<const float> samples, std::uint16_t cha
 }
 
 RecordingSink::RecordingSink(std::uint16_t channels, std::unique_ptr<ByteSink> sink,
-                             std::uint64_t frames_per_bin)
+                             std::uint64_t frames_per_bin, std::size_t write_buffer_bytes)
     : channels_(channels == 0 ? std::uint16_t{1} : channels),
-      writer_(std::move(sink)),
+      writer_(std::move(sink), write_buffer_bytes),
       run_min_(channels_, kInf),
       run_max_(channels_, -kInf),
       run_sumsq_(channels_, 0.0f),

@@ -63,8 +63,10 @@ PeakPyramid build_peak_pyramid(std::span<const float> samples, std::uint16_t cha
 class RecordingSink {
  public:
   /// `channels` 0 is taken as 1. `frames_per_bin` 0 is taken as 64.
+  /// `write_buffer_bytes`: bytes held before they are written to the file.
   RecordingSink(std::uint16_t channels, std::unique_ptr<ByteSink> sink,
-                std::uint64_t frames_per_bin = kPeakBaseFrames);
+                std::uint64_t frames_per_bin = kPeakBaseFrames,
+                std::size_t write_buffer_bytes = kCacheWriteBufferBytes);
 
   std::uint16_t channels() const noexcept { return channels_; }
   /// Frames appended so far; readable from any thread without the lock.

@@ -109,9 +109,11 @@ std::uint32_t pack_scope_point(float left, float right) noexcept {
   return (static_cast<std::uint32_t>(to16(left)) << 16) | static_cast<std::uint32_t>(to16(right));
 }
 
-LiveMeters::LiveMeters() noexcept
-    : k_(design_meter_k_weighting(48000.0f)), sub_block_len_(meter_sub_block_length(48000.0f)) {
-  readings_.spectrum_bands.fill(-96.0f);
+LiveMeters::LiveMeters()
+    : k_(design_meter_k_weighting(48000.0f)),
+      sub_block_len_(meter_sub_block_length(48000.0f)),
+      analyser_(spectrum_analyser_new()) {
+  readings_.spectrum_bands = analyser_.band_db;
 }
 
 void LiveMeters::set_rate(float rate) noexcept {
@@ -119,6 +121,7 @@ void LiveMeters::set_rate(float rate) noexcept {
     return;
   }
   const float p = floored_rate(rate);
+  spectrum_analyser_set_rate(analyser_, p);
   if (std::fabs(rate_ - p) > 1.0f) {
     rate_ = p;
     k_ = design_meter_k_weighting(p);
@@ -218,11 +221,25 @@ void LiveMeters::update_integrated() noexcept {
   }
 }
 
+void LiveMeters::feed_track_spectrum(std::span<const float> left,
+                                     std::span<const float> right) noexcept {
+  if (track_fed_ || std::min(left.size(), right.size()) == 0) {
+    return;  // one feed per block
+  }
+  feed_spectrum_analyser(analyser_, left, right);
+  track_fed_ = true;
+}
+
 void LiveMeters::process_block(const MeterBlock& block) noexcept {
   const std::size_t n = std::min(block.left.size(), block.right.size());
   if (n == 0) {
     return;
   }
+  if (!track_fed_) {
+    feed_spectrum_analyser(analyser_, block.left, block.right);
+  }
+  track_fed_ = false;
+  readings_.spectrum_bands = analyser_.band_db;
   const double a = std::exp(-1.0 / (static_cast<double>(rate_) * 0.15));
   const double b = 1.0 - a;
 
@@ -301,6 +318,8 @@ void LiveMeters::process_block(const MeterBlock& block) noexcept {
 }
 
 bool LiveMeters::decay_idle() noexcept {
+  decay_spectrum_analyser(analyser_);
+  readings_.spectrum_bands = analyser_.band_db;
   held_peak_ *= 0.84f;
   if (held_peak_ < 1e-5f) {
     held_peak_ = 0.0f;

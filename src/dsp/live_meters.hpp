@@ -8,14 +8,19 @@
 //   it is fed 512-frame blocks of the master signal (after the master chain and
 //   the output soft clip, before any mono fold-down) and writes a plain
 //   MeterReadings record that the owner publishes into its shared block.
-// - Nothing allocates after construction; no locks, no I/O: every member
-//   function is safe on the real-time mixer thread.
+// - Construction allocates (the spectrum analyser's buffers and FFT plan);
+//   nothing allocates after that, and no member takes a lock or does I/O:
+//   every member function but the constructor is safe on the mixer thread.
+// - The spectrum gets exactly one feed per block: the analysed track's
+//   buffers when the owner hands them over with feed_track_spectrum during
+//   the block, otherwise the master block in process_block.
 // - The K-weighting here is the meter's own design (cookbook shelf and
 //   high-pass with fixed corner constants), not the offline loudness
 //   measurement's filters; the two are kept apart on purpose.
 // - Non-finite input samples are measured as silence, so one bad sample can
 //   not freeze a reading at NaN until the next reset.
 
+#include "dsp/spectrum_analyser.hpp"
 #include "dsp/true_peak_detector.hpp"
 
 #include <array>
@@ -27,11 +32,10 @@ namespace vorlane::dsp {
 
 inline constexpr std::size_t kMeterBlockFrames = 512;
 inline constexpr std::size_t kScopePointCount = 96;
-inline constexpr std::size_t kSpectrumBandCount = 64;
 
 /// Every live reading, as the owner publishes it.
 struct MeterReadings {
-  std::array<float, kSpectrumBandCount> spectrum_bands{};      // smoothed band levels, dB (-96..+6)
+  std::array<float, kSpectrumBands> spectrum_bands{};          // smoothed band levels, dB (-96..+6)
   std::array<std::uint32_t, kScopePointCount> scope_points{};  // (left << 16) | right, int16 each
   float short_term_lufs = -70.0f;                              // last 3 s, LUFS (-70..+6)
   float integrated_lufs = -70.0f;          // since the last reset, LUFS (-70..+6)
@@ -79,13 +83,19 @@ std::uint32_t pack_scope_point(float left, float right) noexcept;
 class LiveMeters {
  public:
   /// Meters laid out for 48000 Hz, every reading at its starting value.
-  LiveMeters() noexcept;
+  /// Allocates (the analyser); create it before real-time work starts.
+  LiveMeters();
 
   /// Rate follow-up, called before each block with the project rate in Hz.
   /// A move of more than 1 Hz re-designs the K-weighting and clears the
   /// loudness state; true peak, correlation and scope are kept.
   void set_rate(float rate) noexcept;
   float rate() const noexcept { return rate_; }
+
+  /// Feeds the analysed track's buffers of the current block (after its
+  /// volume automation, before its gain and pan) to the spectrum analyser;
+  /// the following process_block then does not feed the master.
+  void feed_track_spectrum(std::span<const float> left, std::span<const float> right) noexcept;
 
   /// Measures one master block and updates the readings. A block of zero
   /// frames changes nothing. Blocks of other lengths than 512 are measured
@@ -143,6 +153,10 @@ class LiveMeters {
   double lr_ = 0.0;
   double ll_ = 0.0;
   double rr_ = 0.0;
+
+  // Spectrum.
+  SpectrumAnalyser analyser_;
+  bool track_fed_ = false;
 
   MeterReadings readings_{};
 };

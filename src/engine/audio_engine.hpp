@@ -14,7 +14,10 @@
 // - Opening and closing the output (`start_engine`, `open_output`,
 //   `build_output_stream`, `stop_output_stream`, `stop_output`,
 //   `request_test_tone`, `output_failed`) live with the output stream.
-// - Dropping the engine stops the output: the block's destructor drops the
+// - Recording (`recording_channels`, `recording`) lives with the recorder
+//   (`start_recording`, `stop_recording`).
+// - Dropping the engine ends a recording in progress (its unfinished file is
+//   deleted) and stops the output: the block's destructor drops the
 //   stream, stops and joins the mixer; the shared block and the snapshot go
 //   when their last holders do.
 
@@ -23,10 +26,12 @@
 #include <optional>
 #include <string>
 
+#include "engine/active_recording.hpp"
 #include "engine/device_layer.hpp"
 #include "engine/engine_shared.hpp"
 #include "engine/mixer_entry.hpp"
 #include "engine/output_block.hpp"
+#include "engine/recording_channels.hpp"
 #include "plugins/au_instance_registry.hpp"
 
 namespace vorlane::core {
@@ -62,6 +67,11 @@ struct AudioEngine {
   bool follow_default_output = true;
   /// The plug-in registry, handed to every output block.
   std::shared_ptr<plugins::AuInstanceRegistry> registry;
+  /// Which input channels the next recording takes.
+  RecordingChannels recording_channels;
+  /// The recording in progress. Declared last so that it ends (capture
+  /// stream dropped, writer joined) before anything else of the engine goes.
+  std::optional<ActiveRecording> recording;
 
   /// The shared block, or null without an output block.
   EngineShared* shared() const noexcept;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -347,12 +348,16 @@ TEST(LiveMeters, IdleDecayReachesTheFloorsAndStops) {
   EXPECT_EQ(played.latency_ms, 12.5f);
   ASSERT_FALSE(m.at_floor());
   EXPECT_NEAR(played.true_peak_max_db, -6.02f, 0.1f);
+  EXPECT_GT(*std::max_element(played.spectrum_bands.begin(), played.spectrum_bands.end()), -10.0f);
 
   int passes = 0;
   while (!m.decay_idle()) {
     ASSERT_LT(++passes, 400) << "decay never reached the floor";
   }
   const MeterReadings floor = m.readings();
+  for (float band : floor.spectrum_bands) {
+    EXPECT_EQ(band, -96.0f);
+  }
   EXPECT_LE(floor.true_peak_db, -69.9f);
   EXPECT_EQ(floor.correlation, 0.0f);
   for (std::uint32_t p : floor.scope_points) {
@@ -372,6 +377,53 @@ TEST(LiveMeters, IdleDecayReachesTheFloorsAndStops) {
   EXPECT_EQ(m.readings().correlation, floor.correlation);
   EXPECT_EQ(m.readings().true_peak_db, floor.true_peak_db);
   EXPECT_EQ(m.readings().spectrum_bands, floor.spectrum_bands);
+}
+
+std::size_t loudest_band(const MeterReadings& r) {
+  return static_cast<std::size_t>(
+      std::max_element(r.spectrum_bands.begin(), r.spectrum_bands.end()) -
+      r.spectrum_bands.begin());
+}
+
+TEST(LiveMeters, SpectrumFollowsTheRateAndTheMasterSignal) {
+  struct Case {
+    float rate;
+    std::size_t band;  // 1 kHz in 64 log bands from 20 Hz to min(0.49 rate, 20 kHz)
+  };
+  for (const Case c : {Case{48000.0f, 36}, Case{8000.0f, 47}}) {
+    LiveMeters m;
+    m.set_rate(c.rate);
+    const Stereo s = sine(0.5, 1000.0, c.rate, 1.0f);
+    feed(m, s);
+    const MeterReadings& r = m.readings();
+    EXPECT_NEAR(static_cast<double>(loudest_band(r)), static_cast<double>(c.band), 1.0) << c.rate;
+    EXPECT_GT(r.spectrum_bands[loudest_band(r)], -3.0f) << c.rate;
+    EXPECT_LT(r.spectrum_bands[0], -60.0f) << c.rate;
+  }
+}
+
+TEST(LiveMeters, ATrackFeedReplacesTheMasterFeedForOneBlock) {
+  LiveMeters m;
+  const Stereo loud = sine(1.0, 1000.0, 48000.0, 1.0f);
+  const std::vector<float> quiet(512, 0.0f);
+  const std::vector<float> low = sine(1.0, 100.0, 48000.0, 1.0f).left;
+  // The analysed track carries a 100 Hz tone, the master 1 kHz: the spectrum
+  // shows only the track while it is fed.
+  for (std::size_t at = 0; at + 512 <= 24576; at += 512) {
+    m.feed_track_spectrum(std::span<const float>(low).subspan(at, 512),
+                          std::span<const float>(low).subspan(at, 512));
+    m.feed_track_spectrum(quiet, quiet);  // a second feed in the same block is ignored
+    m.process_block({std::span<const float>(loud.left).subspan(at, 512),
+                     std::span<const float>(loud.right).subspan(at, 512)});
+  }
+  // 100 Hz lies in band 14; the low bands share the few bins below 120 Hz,
+  // so a lower neighbour may read as loud.
+  EXPECT_GE(loudest_band(m.readings()), 10u);
+  EXPECT_LE(loudest_band(m.readings()), 14u);
+  EXPECT_LT(m.readings().spectrum_bands[36], -80.0f);
+  // Without a track feed the master is analysed again.
+  feed(m, loud);
+  EXPECT_NEAR(static_cast<double>(loudest_band(m.readings())), 36.0, 1.0);
 }
 
 // The meter's K-weighting constants differ slightly from the offline

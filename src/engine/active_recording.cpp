@@ -1,0 +1,41 @@
+#include "engine/active_recording.hpp"
+
+#include <mutex>
+
+namespace vorlane::engine {
+
+ActiveRecording::~ActiveRecording() {
+  end_capture();
+}
+
+void ActiveRecording::end_capture() noexcept {
+  stream.reset();
+  if (shared) {
+    shared->stop.store(true, std::memory_order_release);
+  }
+  if (writer.joinable()) {
+    writer.join();
+  }
+}
+
+std::uint64_t ActiveRecording::recorded_frames() const noexcept {
+  return shared ? shared->recorded_frames.load(std::memory_order_acquire) : 0;
+}
+
+std::uint64_t ActiveRecording::record_head() const noexcept {
+  return start_frame + recorded_frames();
+}
+
+float ActiveRecording::input_peak() const noexcept {
+  return shared ? shared->input_peak.load(std::memory_order_relaxed) : 0.0f;
+}
+
+std::vector<std::vector<core::PeakBin>> ActiveRecording::live_bins() const {
+  if (!shared) {
+    return {};
+  }
+  std::shared_lock lock(shared->sink_lock);
+  return shared->sink ? shared->sink->live_bins() : std::vector<std::vector<core::PeakBin>>{};
+}
+
+}  // namespace vorlane::engine

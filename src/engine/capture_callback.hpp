@@ -1,0 +1,58 @@
+#pragma once
+// The capture stream's callbacks: they copy the recorded channels of every
+// device frame into the capture ring and publish the input peak.
+//
+// Design notes:
+// - Both run on the device layer's capture thread. `capture_data_callback`
+//   never allocates, locks, logs or waits: it copies samples into the
+//   lock-free ring and stores one atomic. `capture_error_callback` is rare and
+//   logs (it may allocate).
+// - Frames stay whole in the ring: a frame is pushed only when all K of its
+//   samples fit, otherwise the whole frame is dropped. The writer and the sink
+//   can then rely on the ring holding frames in channel order.
+// - The channel choice is resolved once, when the stream is built
+//   (`ChannelPick`): the callback reads only indices below the device's
+//   channel count.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "engine/recording_channels.hpp"
+#include "engine/recording_shared.hpp"
+#include "engine/spsc_ring.hpp"
+
+namespace vorlane::engine {
+
+/// Target of the recorder's log events.
+inline constexpr std::string_view kRecorderLogTarget = "vorlane_engine::recorder";
+
+/// Owned by the capture stream's data callback.
+struct CaptureCallbackState {
+  /// Producing side of the capture ring (K samples per frame).
+  RingProducer<float> producer;
+  /// The engine's choice when the stream was built.
+  RecordingChannels choice;
+  /// The choice resolved against the device: C, K and the source channels.
+  ChannelPick pick;
+  /// The recording's shared block (for `input_peak`).
+  std::shared_ptr<RecordingShared> shared;
+  /// Frames that found no room in the ring (running total; read by tests).
+  std::uint64_t dropped_frames = 0;
+};
+
+/// One device buffer of interleaved samples: floor(n / C) whole frames; a
+/// trailing partial frame is ignored. Pushes the recorded samples of each
+/// frame (whole frames only) and stores the peak of the recorded samples (0
+/// when the buffer held no whole frame; NaN samples leave it unchanged).
+void capture_data_callback(CaptureCallbackState& state, std::span<const float> buffer) noexcept;
+
+/// Logs "CoreAudio input stream error: " + text at error level on the
+/// recorder's target. The recording goes on.
+void capture_error_callback(std::string_view text);
+
+/// Logs `message` at error level on the recorder's target.
+void log_recorder_error(std::string_view message);
+
+}  // namespace vorlane::engine

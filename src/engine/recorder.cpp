@@ -1,0 +1,295 @@
+#include "engine/recorder.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <new>
+#include <system_error>
+
+#include "core/timeline.hpp"
+#include "core/tracks.hpp"
+#include "engine/capture_callback.hpp"
+#include "engine/spsc_ring.hpp"
+
+namespace vorlane::engine {
+
+namespace {
+
+// The five variants of the running-recording status, in language order.
+constexpr std::array<std::string_view, 5> kRecordingStatusTexts{
+    "Đang ghi âm từ Micro xuống đĩa (.sf32)...", "Recording from Microphone to disk (.sf32)...",
+    "マイクからディスクへ録音中 (.sf32)…",       "正在将麦克风录音写入磁盘 (.sf32)…",
+    "마이크에서 디스크로 녹음 중 (.sf32)…",
+};
+constexpr std::uint8_t kEnglish = 1;
+
+// The first input device of that display name, else the system default.
+std::optional<DeviceHandle> choose_input_device(DeviceLayer& layer,
+                                                const std::optional<std::string>& name) {
+  if (name) {
+    if (auto devices = layer.enumerate(DeviceDirection::Input)) {
+      for (DeviceHandle& d : *devices) {
+        if (d.direction == DeviceDirection::Input && device_display_name(d) == *name) {
+          return std::move(d);
+        }
+      }
+    }
+  }
+  return layer.default_device(DeviceDirection::Input);
+}
+
+// The layer of an engine that has none: it lists no device.
+class NoDeviceLayer final : public DeviceLayer {
+ public:
+  DeviceResult<std::vector<DeviceHandle>> enumerate(DeviceDirection) override {
+    return std::vector<DeviceHandle>{};
+  }
+  std::optional<DeviceHandle> default_device(DeviceDirection) override { return std::nullopt; }
+  DeviceResult<DeviceConfig> default_config(const DeviceHandle&, DeviceDirection) override {
+    return std::unexpected(std::string("No audio device layer"));
+  }
+  DeviceResult<std::unique_ptr<DeviceStream>> build_output_stream(const DeviceHandle&,
+                                                                  const StreamConfig&,
+                                                                  OutputDataCallback,
+                                                                  StreamErrorCallback) override {
+    return std::unexpected(std::string("No audio device layer"));
+  }
+  DeviceResult<std::unique_ptr<DeviceStream>> build_input_stream(const DeviceHandle&,
+                                                                 const StreamConfig&,
+                                                                 InputDataCallback,
+                                                                 StreamErrorCallback) override {
+    return std::unexpected(std::string("No audio device layer"));
+  }
+};
+
+std::expected<std::thread, std::string> start_writer_thread(RecorderWriter writer) {
+  try {
+    return std::thread(recorder_writer_main, std::move(writer));
+  } catch (const std::system_error& e) {
+    return std::unexpected(e.code().message());
+  }
+}
+
+EngineResult<void> open_recording_checked(AudioEngine& engine, DeviceLayer& layer,
+                                          std::uint32_t project_rate, std::uint64_t track_id,
+                                          std::uint64_t start_frame, const RecorderHooks& hooks) {
+  // The input device and its configuration.
+  std::optional<DeviceHandle> device = choose_input_device(layer, engine.input_device_name);
+  if (!device) {
+    return std::unexpected(EngineError::no_input_device());
+  }
+  if (device->direction != DeviceDirection::Input) {
+    return std::unexpected(EngineError::stream("Device does not support input"));
+  }
+  auto config = layer.default_config(*device, DeviceDirection::Input);
+  if (!config) {
+    return std::unexpected(EngineError::stream(config.error()));
+  }
+  const std::uint32_t input_rate = config->sample_rate;
+  // Checked before anything is sized from the rate: a ring of 0 samples
+  // cannot hold a frame.
+  if (input_rate == 0) {
+    return std::unexpected(EngineError::stream("sample rate must be at least 1 Hz"));
+  }
+  // The converter floors its input rate at 8000 Hz; a slower device would be
+  // written as if it ran at 8000 Hz and play back too fast.
+  if (input_rate < kMinRecordingInputRate) {
+    return std::unexpected(EngineError::stream(
+        fmt::format("Input sample rate {} Hz is below the lowest supported rate of {} Hz",
+                    input_rate, kMinRecordingInputRate)));
+  }
+  const RecordingChannels choice = engine.recording_channels;
+  const ChannelPick pick = pick_recording_channels(choice, config->channels);
+  const std::uint32_t sink_rate = std::max(project_rate, kMinRecordingInputRate);
+
+  // The cache file, its second handle and the sink in a new slot.
+  auto shared = std::make_shared<RecordingShared>();
+  {
+    auto file = core::create_cache_file();
+    if (!file) {
+      return std::unexpected(EngineError::core(file.error()));
+    }
+    auto handle = hooks.open_sink ? hooks.open_sink(*file) : core::open_cache_sink(*file);
+    if (!handle) {
+      return std::unexpected(EngineError::core(handle.error()));  // `file` deletes it
+    }
+    shared->sink = std::make_unique<core::RecordingSink>(
+        pick.recorded, std::move(*handle), kRecordingBinFrames, kRecordingWriteBufferBytes);
+    shared->file = std::move(*file);
+  }
+
+  // One second of recorded audio; whole frames, as the callback pushes them.
+  auto [producer, consumer] =
+      ring_new<float>(std::uint64_t{pick.recorded} * std::uint64_t{input_rate});
+  RecorderWriter writer =
+      make_recorder_writer(std::move(consumer), shared, pick.recorded, input_rate, sink_rate);
+
+  CaptureCallbackState state;
+  state.producer = std::move(producer);
+  state.choice = choice;
+  state.pick = pick;
+  state.shared = shared;
+  auto stream = layer.build_input_stream(
+      *device, StreamConfig{pick.device_channels, input_rate},
+      [state = std::move(state)](std::span<const float> buffer) mutable {
+        capture_data_callback(state, buffer);
+      },
+      [](std::string_view text) { capture_error_callback(text); });
+  if (!stream) {
+    return std::unexpected(EngineError::stream(stream.error()));
+  }
+  if (auto started = (*stream)->start(); !started) {
+    return std::unexpected(EngineError::stream(started.error()));
+  }
+  auto thread = hooks.start_writer ? hooks.start_writer(std::move(writer))
+                                   : start_writer_thread(std::move(writer));
+  if (!thread) {
+    return std::unexpected(EngineError::stream(thread.error()));
+  }
+
+  ActiveRecording& rec = engine.recording.emplace();
+  rec.stream = std::move(*stream);
+  rec.shared = std::move(shared);
+  rec.track_id = track_id;
+  rec.start_frame = start_frame;
+  rec.writer = std::move(*thread);
+  rec.project_rate = project_rate;
+  rec.sink_rate = sink_rate;
+  rec.input_rate = input_rate;
+  rec.pick = pick;
+  rec.device_name = device_display_name(*device);
+
+  if (engine.shared() != nullptr) {
+    engine.seek(start_frame);
+    engine.play();
+  }
+  engine.last_error.reset();
+  return {};
+}
+
+}  // namespace
+
+EngineResult<void> open_recording(AudioEngine& engine, DeviceLayer& layer,
+                                  std::uint32_t project_rate, std::uint64_t track_id,
+                                  std::uint64_t start_frame, const RecorderHooks& hooks) {
+  if (engine.recording) {
+    return {};
+  }
+  try {
+    return open_recording_checked(engine, layer, project_rate, track_id, start_frame, hooks);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(EngineError::stream("Out of memory while starting the recording"));
+  }
+}
+
+std::string_view recording_status_text(std::uint8_t language) noexcept {
+  return kRecordingStatusTexts[language < kRecordingStatusTexts.size() ? language : kEnglish];
+}
+
+RecordStartReport start_recording(AudioEngine& engine, DeviceLayer& layer, core::Timeline& project,
+                                  std::uint8_t language, const RecorderHooks& hooks) {
+  RecordStartReport report;
+  std::uint64_t track_id = 0;
+  const auto armed = std::find_if(project.tracks.begin(), project.tracks.end(),
+                                  [](const core::Track& t) { return t.armed; });
+  if (armed != project.tracks.end()) {
+    track_id = armed->id;
+  } else {
+    track_id = core::add_default_track(project, fmt::format("Mic {}", project.tracks.size() + 1));
+    project.tracks.back().armed = true;
+    report.added_track = track_id;
+  }
+  const EngineShared* shared = engine.shared();
+  const std::uint64_t start_frame =
+      shared != nullptr ? shared->playhead.load(std::memory_order_relaxed) : 0;
+  engine.update_project(project);
+
+  if (!engine.recording) {
+    auto opened = open_recording(engine, layer, project.sample_rate, track_id, start_frame, hooks);
+    if (!opened) {
+      report.status = "Recording error: " + engine_error_text(opened.error());
+      report.is_error = true;
+      return report;
+    }
+  }
+  report.status = std::string(recording_status_text(language));
+  return report;
+}
+
+RecordStartReport start_recording(AudioEngine& engine, core::Timeline& project,
+                                  std::uint8_t language) {
+  if (engine.devices) {
+    return start_recording(engine, *engine.devices, project, language);
+  }
+  // No layer lists no device: the command runs as far as it would with an
+  // empty device list (the track is still chosen or added).
+  NoDeviceLayer none;
+  return start_recording(engine, none, project, language);
+}
+
+std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine) {
+  engine.pause();
+  if (!engine.recording) {
+    return std::nullopt;
+  }
+  ActiveRecording rec = std::move(*engine.recording);
+  engine.recording.reset();
+  rec.end_capture();
+
+  std::unique_ptr<core::RecordingSink> sink;
+  core::CacheFile file;
+  {
+    std::unique_lock lock(rec.shared->sink_lock);
+    sink = std::move(rec.shared->sink);
+    file = std::move(rec.shared->file);
+  }
+  if (!sink) {
+    return std::unexpected(EngineError::stream("Recording sink already finalized"));
+  }
+  if (auto flushed = sink->finish(); !flushed) {
+    return std::unexpected(EngineError::core(flushed.error()));  // `file` deletes it
+  }
+  // A failed write during the take drops audio the sink had already counted;
+  // the asset then takes the whole frames the file really holds instead of
+  // being refused as truncated, so one bad write never costs the whole take.
+  std::uint64_t frames = sink->frames_written();
+  struct stat st {};
+  if (file.valid() && ::fstat(file.fd(), &st) == 0 && st.st_size >= 0) {
+    const std::uint64_t on_disk =
+        static_cast<std::uint64_t>(st.st_size) / (sizeof(float) * sink->channels());
+    frames = std::min(frames, on_disk);
+  }
+  auto asset = core::open_sample_cache(std::string(kRecordingName), std::nullopt, rec.sink_rate,
+                                       sink->channels(), frames, std::move(file));
+  if (!asset) {
+    return std::unexpected(EngineError::core(asset.error()));
+  }
+  return RecordingResult{rec.track_id, rec.start_frame, std::move(*asset)};
+}
+
+bool place_recording(core::Timeline& project, RecordingResult result) {
+  if (project.find_track(result.track_id) == nullptr || !result.asset) {
+    return false;  // `result` releases the asset and its file
+  }
+  core::push_undo_snapshot(project);
+  core::Track& track = *project.find_track(result.track_id);
+  core::Clip clip;
+  clip.name = result.asset->name();
+  clip.id = core::next_id();
+  clip.timeline_start = result.start_frame;
+  clip.length = result.asset->total_frames();
+  clip.asset = std::move(result.asset);
+  track.clips.push_back(std::move(clip));
+  core::sort_clips(track.clips);
+  project.mark_edited();
+  return true;
+}
+
+double recorded_seconds(const core::Asset& asset) noexcept {
+  return static_cast<double>(asset.total_frames()) / static_cast<double>(asset.sample_rate());
+}
+
+}  // namespace vorlane::engine

@@ -1,0 +1,88 @@
+#pragma once
+// The body of the writer thread "vorlane-recorder": it drains the capture
+// ring in whole frames, converts the device rate to the project rate when
+// they differ and appends the blocks to the recording's sink.
+//
+// Design notes:
+// - Runs on its own thread; may allocate and does file I/O. Everything it
+//   needs is made before the thread starts (`make_recorder_writer`), so a
+//   start that runs out of memory fails on the UI thread with an error
+//   instead of ending the process on the writer thread.
+// - It takes the sink slot's write lock once per block and stores
+//   `recorded_frames` after each block.
+// - Ending: the stop drops the capture stream before it sets `stop`, so once
+//   the writer has seen `stop` every sample the callback pushed is in the
+//   ring. The writer therefore reads `stop` before it drains the ring, and
+//   leaves only when a drain that began after `stop` was seen found no whole
+//   frame: no sample pushed before the stop is left behind.
+// - While idle it polls the ring every 2 ms.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "dsp/resampler.hpp"
+#include "engine/recording_shared.hpp"
+#include "engine/spsc_ring.hpp"
+
+namespace vorlane::engine {
+
+/// Samples the writer drains from the ring per pass.
+inline constexpr std::size_t kRecorderBlockSamples = 4096;
+/// Input frames per conversion step of the writer's converter.
+inline constexpr std::size_t kRecorderChunkFrames = 512;
+
+/// Everything the writer thread owns.
+struct RecorderWriter {
+  /// Consuming side of the capture ring.
+  RingConsumer<float> consumer;
+  /// The recording's shared block (stop flag, sink slot, recorded frames).
+  std::shared_ptr<RecordingShared> shared;
+  /// K: samples per frame in the ring and in the sink.
+  std::uint16_t channels = 1;
+  /// Device rate and sink rate in Hz.
+  std::uint32_t input_rate = 0;
+  std::uint32_t output_rate = 0;
+  /// Present when the rates differ.
+  std::optional<dsp::Resampler> converter;
+  /// Drained samples not yet written (at most one partial frame between
+  /// passes); room for `kRecorderBlockSamples`.
+  std::vector<float> input_block;
+  /// The converter's output; grows when a step gives more.
+  std::vector<float> output_block;
+  /// Blocks whose write failed (their audio is lost); read by tests.
+  std::uint64_t failed_blocks = 0;
+};
+
+/// Builds the writer's state: K channels, device rate `input_rate` (at least
+/// 8000 Hz) to sink rate `output_rate` (at least 8000 Hz), with a `Fast`
+/// converter of 512-frame chunks when they differ. Allocates; may throw
+/// std::bad_alloc.
+RecorderWriter make_recorder_writer(RingConsumer<float> consumer,
+                                    std::shared_ptr<RecordingShared> shared, std::uint16_t channels,
+                                    std::uint32_t input_rate, std::uint32_t output_rate);
+
+/// What one pass of the writer did.
+enum class WriterPass : std::uint8_t {
+  Wrote,     ///< whole frames were drained (and written when the converter gave output)
+  Idle,      ///< no whole frame waiting; poll again later
+  Finished,  ///< stopping and no whole frame waiting: leave the loop
+};
+/// One pass: drains the ring until the input block holds 4096 samples and
+/// writes its whole frames; a partial frame stays for the next pass.
+/// `stopping` is the stop flag as read before the drain.
+WriterPass recorder_writer_pass(RecorderWriter& w, bool stopping);
+
+/// After the loop: flushes the converter's tail into the sink and releases
+/// the ring.
+void recorder_writer_finish(RecorderWriter& w);
+
+/// The thread body: names the thread, loops over passes (sleeping 2 ms when
+/// idle) until the stop, then finishes.
+void recorder_writer_main(RecorderWriter w);
+
+/// The writer thread's name; the system keeps its first 15 bytes.
+inline constexpr char kRecorderThreadName[] = "vorlane-recorder";
+
+}  // namespace vorlane::engine

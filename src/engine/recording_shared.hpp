@@ -1,0 +1,51 @@
+#pragma once
+// What a running recording shares between the UI thread, the device capture
+// callback and the writer thread "vorlane-recorder".
+//
+// Design notes:
+// - One allocation per recording, held by the `ActiveRecording` (UI thread),
+//   the capture callback state (owned by the capture stream) and the writer
+//   thread; it lives until the last of them lets go.
+// - `stop`, `recorded_frames` and `input_peak` are single-word atomics. The
+//   capture callback touches `input_peak` only, with a plain store.
+// - The sink slot (`sink` and the cache file it fills) is guarded by
+//   `sink_lock`: the writer takes the write side once per block, the stop
+//   takes it once to take the sink out, views take the read side for the live
+//   peak bins. The capture callback never takes it.
+// - Dropping the slot with a sink still in it (a failed start, an error at
+//   stop, an engine dropped mid-recording) deletes the unfinished cache file.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+
+#include "core/peak_pyramid.hpp"
+#include "core/sample_cache.hpp"
+
+namespace vorlane::engine {
+
+struct RecordingShared {
+  RecordingShared() = default;
+  RecordingShared(const RecordingShared&) = delete;
+  RecordingShared& operator=(const RecordingShared&) = delete;
+
+  /// Set by the stop once the capture stream is gone: the writer drains what
+  /// is left and ends.
+  std::atomic<bool> stop{false};
+  /// The sink's `frames_written` after the writer's latest block (frames at
+  /// the sink's rate).
+  std::atomic<std::uint64_t> recorded_frames{0};
+  /// Largest magnitude among the recorded samples of the latest capture
+  /// callback, linear; replaced on every call.
+  std::atomic<float> input_peak{0.0f};
+
+  /// Guards `sink` and `file`.
+  std::shared_mutex sink_lock;
+  /// The streaming sink; none once the stop has taken it out.
+  std::unique_ptr<core::RecordingSink> sink;
+  /// The cache file the sink writes through its second handle.
+  core::CacheFile file;
+};
+
+}  // namespace vorlane::engine

@@ -1,0 +1,579 @@
+// The road of a recording on the scripted device layer: the record command,
+// the capture stream pumped by hand, the real writer thread (which the stop
+// joins, so nothing here waits for it) and the placing of the take.
+
+#include "engine/recorder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/timeline.hpp"
+#include "core/tracks.hpp"
+#include "dsp/resampler.hpp"
+#include "engine/fake_device_layer.hpp"
+#include "engine/playback_snapshot.hpp"
+#include "recording_test_sinks.hpp"
+#include "support/test_env.hpp"
+
+namespace vorlane::engine {
+namespace {
+
+using test::count_sf32;
+
+constexpr std::uint8_t kEn = 1;
+const std::string kRecordingText = "Recording from Microphone to disk (.sf32)...";
+
+// An output block as the stream build leaves it, without stream or mixer.
+void add_block(AudioEngine& engine) {
+  OutputBlock block;
+  block.shared = std::make_shared<EngineShared>();
+  block.snapshot_lock = std::make_shared<SnapshotLock>(nullptr);
+  block.registry = engine.registry;
+  engine.output = std::move(block);
+}
+
+core::Timeline project_with_tracks(std::size_t n, std::uint32_t rate = 48000) {
+  core::Timeline tl = core::new_project(rate);
+  for (std::size_t i = 0; i < n; ++i) {
+    core::add_default_track(tl, "Track " + std::to_string(i + 1));
+  }
+  return tl;
+}
+
+// Interleaved frames whose values tell frame and channel apart.
+std::vector<float> frames_of(std::size_t frames, std::uint16_t channels, float base = 0.0f) {
+  std::vector<float> v;
+  for (std::size_t f = 0; f < frames; ++f) {
+    for (std::uint16_t c = 0; c < channels; ++c) {
+      v.push_back(base + static_cast<float>(f) / 4096.0f + static_cast<float>(c) * 0.25f);
+    }
+  }
+  return v;
+}
+
+FakeStream& capture_stream(FakeDeviceLayer& layer) {
+  FakeStream* s = layer.last_stream(DeviceDirection::Input);
+  EXPECT_NE(s, nullptr);
+  return *s;
+}
+
+std::vector<float> asset_samples(const core::Asset& a) {
+  return {a.samples().begin(), a.samples().end()};
+}
+
+TEST(Recorder, TakesTheFirstArmedTrackOrAddsArmsAndSelectsMicN) {
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Mic", 48000, 1);
+  {
+    // No armed track among three: "Mic 4" is added, armed and reported.
+    AudioEngine engine;
+    core::Timeline tl = project_with_tracks(3);
+    const std::uint64_t revision = tl.revision;
+    const RecordStartReport r = start_recording(engine, layer, tl, kEn);
+    EXPECT_EQ(r.status, kRecordingText);
+    EXPECT_FALSE(r.is_error);
+    ASSERT_EQ(tl.tracks.size(), 4u);
+    const core::Track& mic = tl.tracks.back();
+    EXPECT_EQ(mic.name, "Mic 4");
+    EXPECT_TRUE(mic.armed);
+    EXPECT_EQ(r.added_track, mic.id);
+    EXPECT_GT(tl.revision, revision);
+    EXPECT_EQ(tl.undo_stack.size(), 4u);  // three tracks before, then this one
+    ASSERT_TRUE(engine.recording.has_value());
+    EXPECT_EQ(engine.recording->track_id, mic.id);
+    auto result = stop_recording(engine);
+    ASSERT_TRUE(result && result->has_value());
+    EXPECT_EQ((*result)->track_id, mic.id);
+  }
+  {
+    // The first armed track takes the recording; nothing is added.
+    AudioEngine engine;
+    core::Timeline tl = project_with_tracks(3);
+    tl.tracks[1].armed = true;
+    tl.tracks[2].armed = true;
+    const RecordStartReport r = start_recording(engine, layer, tl, kEn);
+    EXPECT_EQ(r.added_track, std::nullopt);
+    EXPECT_EQ(tl.tracks.size(), 3u);
+    ASSERT_TRUE(engine.recording.has_value());
+    EXPECT_EQ(engine.recording->track_id, tl.tracks[1].id);
+  }
+}
+
+TEST(Recorder, RecordsThroughTheEnginesOwnDeviceLayer) {
+  AudioEngine engine;
+  core::Timeline tl = project_with_tracks(1);
+  // Without a layer there is no input device.
+  RecordStartReport r = start_recording(engine, tl, kEn);
+  EXPECT_EQ(r.status, "Recording error: No CoreAudio input device available");
+  EXPECT_FALSE(engine.recording.has_value());
+  auto layer = std::make_shared<FakeDeviceLayer>();
+  layer->default_input = layer->add_input("Mic", 48000, 1);
+  engine.devices = layer;
+  r = start_recording(engine, tl, kEn);
+  EXPECT_EQ(r.status, kRecordingText);
+  ASSERT_TRUE(engine.recording.has_value());
+  EXPECT_EQ(capture_stream(*layer).device_name(), "Mic");
+}
+
+TEST(Recorder, StatusTextsInEveryLanguage) {
+  const std::vector<std::string> want = {
+      "Đang ghi âm từ Micro xuống đĩa (.sf32)...", "Recording from Microphone to disk (.sf32)...",
+      "マイクからディスクへ録音中 (.sf32)…",       "正在将麦克风录音写入磁盘 (.sf32)…",
+      "마이크에서 디스크로 녹음 중 (.sf32)…",
+  };
+  for (std::uint8_t lang = 0; lang < want.size(); ++lang) {
+    EXPECT_EQ(recording_status_text(lang), want[lang]);
+  }
+  EXPECT_EQ(recording_status_text(5), want[1]);
+  EXPECT_EQ(recording_status_text(255), want[1]);
+}
+
+TEST(Recorder, StartsAtThePlayheadAndPlaysOnlyWithAnOutput) {
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Mic", 48000, 1);
+  {
+    AudioEngine engine;
+    add_block(engine);
+    EngineShared& s = *engine.shared();
+    s.playhead = 12345;
+    const std::uint64_t generation = s.generation;
+    engine.last_error = "old failure";
+    core::Timeline tl = project_with_tracks(1);
+    start_recording(engine, layer, tl, kEn);
+    ASSERT_TRUE(engine.recording.has_value());
+    EXPECT_EQ(engine.recording->start_frame, 12345u);
+    EXPECT_TRUE(s.playing);
+    EXPECT_EQ(s.seek_position, 12345u);
+    EXPECT_GT(s.generation, generation);
+    EXPECT_EQ(engine.last_error, std::nullopt);
+    // The project (with its new track) was published before playback.
+    EXPECT_EQ(engine.output->published_revision, tl.revision);
+    // Finishing stops playback and leaves the playhead where it was.
+    s.playhead = 20000;
+    auto result = stop_recording(engine);
+    ASSERT_TRUE(result && result->has_value());
+    EXPECT_EQ((*result)->start_frame, 12345u);
+    EXPECT_FALSE(s.playing);
+    EXPECT_EQ(s.playhead, 20000u);
+  }
+  {
+    AudioEngine engine;  // no output block
+    core::Timeline tl = project_with_tracks(1);
+    start_recording(engine, layer, tl, kEn);
+    ASSERT_TRUE(engine.recording.has_value());
+    EXPECT_EQ(engine.recording->start_frame, 0u);
+  }
+}
+
+TEST(Recorder, TheTakeHoldsEverySampleCapturedBeforeTheStop) {
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Interface", 48000, 2);
+  AudioEngine engine;
+  add_block(engine);
+  engine.shared()->playhead = 500;
+  core::Timeline tl = project_with_tracks(0);
+  start_recording(engine, layer, tl, kEn);
+  ASSERT_TRUE(engine.recording.has_value());
+  FakeStream& stream = capture_stream(layer);
+  EXPECT_TRUE(stream.started());
+  EXPECT_EQ(stream.config().channels, 2u);
+  EXPECT_EQ(stream.config().sample_rate, 48000u);
+  EXPECT_EQ(count_sf32(), 1u);
+
+  // Ten device buffers, 9000 frames: less than the ring's second, so none is
+  // dropped however far behind the writer is.
+  const std::vector<float> take = frames_of(9000, 2);
+  for (std::size_t i = 0; i < 10; ++i) {
+    stream.pump_input(std::span<const float>(take).subspan(i * 1800, 1800));
+  }
+  EXPECT_FLOAT_EQ(engine.recording->input_peak(), std::fabs(take.back()));
+
+  auto result = stop_recording(engine);
+  ASSERT_TRUE(result.has_value());
+  ASSERT_TRUE(result->has_value()) << engine_error_text(result->error());
+  EXPECT_EQ(layer.streams().size(), 0u) << "the capture stream is closed";
+  EXPECT_FALSE(engine.recording.has_value());
+  const core::AssetHandle asset = (*result)->asset;
+  EXPECT_EQ(asset->name(), "Mic Recording");
+  EXPECT_EQ(asset->sample_rate(), 48000u);
+  EXPECT_EQ(asset->channels(), 2u);
+  EXPECT_EQ(asset->total_frames(), 9000u);
+  EXPECT_EQ(asset->source_path(), std::nullopt);
+  EXPECT_EQ(asset_samples(*asset), take);
+  EXPECT_EQ(asset->peaks().levels.size(), 5u);
+
+  // Placing it: one undoable edit on the recording's track.
+  const std::uint64_t track_id = (*result)->track_id;
+  const std::size_t undo_depth = tl.undo_stack.size();
+  const std::uint64_t revision = tl.revision;
+  ASSERT_TRUE(place_recording(tl, std::move(**result)));
+  const core::Track& track = *tl.find_track(track_id);
+  ASSERT_EQ(track.clips.size(), 1u);
+  const core::Clip& clip = track.clips[0];
+  EXPECT_EQ(clip.name, "Mic Recording");
+  EXPECT_EQ(clip.asset, asset);
+  EXPECT_EQ(clip.timeline_start, 500u);
+  EXPECT_EQ(clip.source_offset, 0u);
+  EXPECT_EQ(clip.length, 9000u);
+  EXPECT_EQ(clip.fade_in_frames, 0u);
+  EXPECT_EQ(clip.fade_out_frames, 0u);
+  EXPECT_EQ(clip.gain_db, 0.0f);
+  EXPECT_FALSE(clip.muted);
+  EXPECT_EQ(tl.undo_stack.size(), undo_depth + 1);
+  EXPECT_EQ(tl.revision, revision + 1);
+  EXPECT_TRUE(tl.modified);
+  ASSERT_TRUE(core::undo(tl));
+  EXPECT_TRUE(tl.find_track(track_id)->clips.empty());
+}
+
+TEST(Recorder, ConvertsTheDeviceRateToTheProjectRate) {
+  // 44100 Hz into a 48000 Hz project: round(n * 48000 / 44100) frames at
+  // 48000 Hz, the same frames one converter gives for the whole take.
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("USB Mic", 44100, 1);
+  AudioEngine engine;
+  core::Timeline tl = project_with_tracks(1);
+  start_recording(engine, layer, tl, kEn);
+  ASSERT_TRUE(engine.recording.has_value());
+  EXPECT_EQ(engine.recording->input_rate, 44100u);
+  EXPECT_EQ(engine.recording->sink_rate, 48000u);
+  const std::vector<float> take = frames_of(20000, 1);
+  for (std::size_t i = 0; i < 20000; i += 441) {
+    const std::size_t n = std::min<std::size_t>(441, 20000 - i);
+    capture_stream(layer).pump_input(std::span<const float>(take).subspan(i, n));
+  }
+  auto result = stop_recording(engine);
+  ASSERT_TRUE(result && result->has_value());
+  const core::Asset& asset = *(*result)->asset;
+  EXPECT_EQ(asset.sample_rate(), 48000u);
+  EXPECT_EQ(asset.total_frames(),
+            static_cast<std::uint64_t>(std::llround(20000.0 * 48000 / 44100)));
+  dsp::Resampler r = dsp::resampler_new(1, 44100, 48000, 512, dsp::ResamplerMode::Fast);
+  std::vector<float> want, tail;
+  dsp::resampler_process(r, take, want);
+  dsp::resampler_flush(r, tail);
+  want.insert(want.end(), tail.begin(), tail.end());
+  EXPECT_EQ(asset_samples(asset), want);
+}
+
+TEST(Recorder, ProjectRateBelow8000IsRecordedAt8000) {
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Mic", 8000, 1);
+  AudioEngine engine;
+  core::Timeline tl = project_with_tracks(1);
+  tl.sample_rate = 4000;  // impossible for a project; the sink floors it
+  start_recording(engine, layer, tl, kEn);
+  ASSERT_TRUE(engine.recording.has_value());
+  EXPECT_EQ(engine.recording->sink_rate, 8000u);
+  const std::vector<float> take = frames_of(100, 1);
+  capture_stream(layer).pump_input(take);
+  auto result = stop_recording(engine);
+  ASSERT_TRUE(result && result->has_value());
+  EXPECT_EQ((*result)->asset->sample_rate(), 8000u);
+  EXPECT_EQ(asset_samples(*(*result)->asset), take);  // no conversion
+}
+
+TEST(Recorder, AChannelChoiceBeyondTheDeviceFallsBackToItsLastChannel) {
+  // "Mono In 6" chosen on a bigger interface, then a two-channel input.
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Stereo In", 48000, 2);
+  AudioEngine engine;
+  engine.recording_channels = RecordingChannels::mono(5);
+  core::Timeline tl = project_with_tracks(1);
+  start_recording(engine, layer, tl, kEn);
+  ASSERT_TRUE(engine.recording.has_value());
+  EXPECT_EQ(engine.recording->pick, (ChannelPick{2, 1, {1, 0}}));
+  const std::vector<float> take = frames_of(64, 2);
+  capture_stream(layer).pump_input(take);
+  auto result = stop_recording(engine);
+  ASSERT_TRUE(result && result->has_value());
+  const core::Asset& asset = *(*result)->asset;
+  ASSERT_EQ(asset.channels(), 1u);
+  ASSERT_EQ(asset.total_frames(), 64u);
+  for (std::size_t f = 0; f < 64; ++f) {
+    ASSERT_EQ(asset.samples()[f], take[2 * f + 1]);
+  }
+}
+
+TEST(Recorder, ChoosesTheNamedInputDeviceElseTheDefault) {
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Built-in", 48000, 1);
+  layer.add_input("Interface", 96000, 4);
+  struct Case {
+    std::optional<std::string> name;
+    std::string device;
+    std::uint32_t rate;
+  };
+  for (const Case& c : {Case{"Interface", "Interface", 96000}, Case{"Gone", "Built-in", 48000},
+                        Case{std::nullopt, "Built-in", 48000}}) {
+    SCOPED_TRACE(c.name.value_or("(default)"));
+    AudioEngine engine;
+    engine.input_device_name = c.name;
+    core::Timeline tl = project_with_tracks(1);
+    EXPECT_FALSE(start_recording(engine, layer, tl, kEn).is_error);
+    EXPECT_EQ(capture_stream(layer).device_name(), c.device);
+    EXPECT_EQ(capture_stream(layer).config().sample_rate, c.rate);
+    ASSERT_TRUE(engine.recording.has_value());
+    EXPECT_EQ(engine.recording->device_name, c.device);
+  }
+}
+
+TEST(Recorder, AFailedStartLeavesNothingButTheAddedTrack) {
+  struct Case {
+    std::string what;
+    std::function<void(FakeDeviceLayer&, RecorderHooks&)> script;
+    std::string status;
+  };
+  const auto failing_opener =
+      [](const core::CacheFile&) -> core::CoreResult<std::unique_ptr<core::ByteSink>> {
+    return std::unexpected(core::CoreError::io("no handle"));
+  };
+  const std::vector<Case> cases = {
+      {"no input device", [](FakeDeviceLayer&, RecorderHooks&) {},
+       "Recording error: No CoreAudio input device available"},
+      {"not an input device",
+       [](FakeDeviceLayer& l, RecorderHooks&) {
+         l.default_input = l.add_input("Odd", 48000, 2);
+         l.inputs.back().handle.direction = DeviceDirection::Output;
+       },
+       "Recording error: Audio stream error: Device does not support input"},
+      {"configuration unreadable",
+       [](FakeDeviceLayer& l, RecorderHooks&) {
+         l.default_input = l.add_input("Mic", 48000, 2);
+         l.inputs.back().config = std::unexpected(std::string("no mix format"));
+       },
+       "Recording error: Audio stream error: no mix format"},
+      {"rate 0",
+       [](FakeDeviceLayer& l, RecorderHooks&) { l.default_input = l.add_input("Mic", 0, 2); },
+       "Recording error: Audio stream error: sample rate must be at least 1 Hz"},
+      {"rate below 8000",
+       [](FakeDeviceLayer& l, RecorderHooks&) { l.default_input = l.add_input("Mic", 4000, 1); },
+       "Recording error: Audio stream error: Input sample rate 4000 Hz is below the lowest "
+       "supported rate of 8000 Hz"},
+      {"second handle",
+       [&](FakeDeviceLayer& l, RecorderHooks& h) {
+         l.default_input = l.add_input("Mic", 48000, 2);
+         h.open_sink = failing_opener;
+       },
+       "Recording error: Core error: I/O error: no handle"},
+      {"stream build",
+       [](FakeDeviceLayer& l, RecorderHooks&) {
+         l.default_input = l.add_input("Mic", 48000, 2);
+         l.inputs.back().build_error = "Failed to initialize audio client: denied";
+       },
+       "Recording error: Audio stream error: Failed to initialize audio client: denied"},
+      {"stream start",
+       [](FakeDeviceLayer& l, RecorderHooks&) {
+         l.default_input = l.add_input("Mic", 48000, 2);
+         l.inputs.back().start_error = "device busy";
+       },
+       "Recording error: Audio stream error: device busy"},
+      {"writer thread",
+       [](FakeDeviceLayer& l, RecorderHooks& h) {
+         l.default_input = l.add_input("Mic", 48000, 2);
+         h.start_writer = [](RecorderWriter) -> std::expected<std::thread, std::string> {
+           return std::unexpected(std::string("Resource temporarily unavailable"));
+         };
+       },
+       "Recording error: Audio stream error: Resource temporarily unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDeviceLayer layer;
+    RecorderHooks hooks;
+    c.script(layer, hooks);
+    AudioEngine engine;
+    add_block(engine);
+    core::Timeline tl = project_with_tracks(2);
+    const RecordStartReport r = start_recording(engine, layer, tl, kEn, hooks);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.is_error);
+    EXPECT_FALSE(engine.recording.has_value());
+    EXPECT_FALSE(engine.shared()->playing);
+    EXPECT_TRUE(layer.streams().empty());
+    EXPECT_EQ(count_sf32(), 0u);
+    // The track added for the take stays, armed.
+    ASSERT_EQ(tl.tracks.size(), 3u);
+    EXPECT_EQ(tl.tracks.back().name, "Mic 3");
+    EXPECT_TRUE(tl.tracks.back().armed);
+    EXPECT_EQ(r.added_track, tl.tracks.back().id);
+    EXPECT_FALSE(stop_recording(engine).has_value());
+  }
+}
+
+TEST(Recorder, RecordWhileRecordingChangesNothing) {
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Mic", 48000, 1);
+  AudioEngine engine;
+  core::Timeline tl = project_with_tracks(1);
+  start_recording(engine, layer, tl, kEn);
+  ASSERT_TRUE(engine.recording.has_value());
+  const std::uint64_t track = engine.recording->track_id;
+  const RecordStartReport again = start_recording(engine, layer, tl, 0);
+  EXPECT_EQ(again.status, "Đang ghi âm từ Micro xuống đĩa (.sf32)...");
+  EXPECT_FALSE(again.is_error);
+  EXPECT_EQ(layer.streams_built(), 1u);
+  EXPECT_EQ(engine.recording->track_id, track);
+  EXPECT_EQ(count_sf32(), 1u);
+}
+
+TEST(Recorder, StopRightAfterStartGivesAnEmptyTake) {
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Mic", 44100, 2);
+  AudioEngine engine;
+  add_block(engine);
+  engine.shared()->playhead = 777;
+  core::Timeline tl = project_with_tracks(1);
+  start_recording(engine, layer, tl, kEn);
+  auto result = stop_recording(engine);
+  ASSERT_TRUE(result && result->has_value());
+  EXPECT_EQ((*result)->asset->total_frames(), 0u);
+  EXPECT_EQ((*result)->asset->channels(), 2u);
+  const std::uint64_t track_id = (*result)->track_id;
+  ASSERT_TRUE(place_recording(tl, std::move(**result)));
+  ASSERT_EQ(tl.find_track(track_id)->clips.size(), 1u);
+  EXPECT_EQ(tl.find_track(track_id)->clips[0].timeline_start, 777u);
+  EXPECT_EQ(tl.find_track(track_id)->clips[0].length, 0u);
+  EXPECT_FALSE(stop_recording(engine).has_value()) << "nothing left to stop";
+}
+
+TEST(Recorder, ATakeForAVanishedTrackIsReleasedWithItsFile) {
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Mic", 48000, 1);
+  AudioEngine engine;
+  core::Timeline tl = project_with_tracks(1);
+  tl.tracks[0].armed = true;
+  start_recording(engine, layer, tl, kEn);
+  capture_stream(layer).pump_input(frames_of(100, 1));
+  auto result = stop_recording(engine);
+  ASSERT_TRUE(result && result->has_value());
+  EXPECT_EQ(count_sf32(), 1u);
+  tl.tracks.clear();  // the user removed the track meanwhile
+  const std::uint64_t revision = tl.revision;
+  const std::size_t undo_depth = tl.undo_stack.size();
+  EXPECT_FALSE(place_recording(tl, std::move(**result)));
+  result.reset();
+  EXPECT_EQ(tl.revision, revision);
+  EXPECT_EQ(tl.undo_stack.size(), undo_depth);
+  EXPECT_EQ(count_sf32(), 0u);
+}
+
+TEST(Recorder, StopFailuresEndTheRecordingAndDeleteItsFile) {
+  {
+    // The sink was already taken out of its slot.
+    FakeDeviceLayer layer;
+    layer.default_input = layer.add_input("Mic", 48000, 1);
+    AudioEngine engine;
+    core::Timeline tl = project_with_tracks(1);
+    start_recording(engine, layer, tl, kEn);
+    ASSERT_TRUE(engine.recording.has_value());
+    {
+      std::unique_lock lock(engine.recording->shared->sink_lock);
+      engine.recording->shared->sink.reset();
+      engine.recording->shared->file = core::CacheFile();
+    }
+    auto result = stop_recording(engine);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(engine_error_text(result->error()),
+              "Audio stream error: Recording sink already finalized");
+    EXPECT_FALSE(engine.recording.has_value());
+    EXPECT_TRUE(layer.streams().empty());
+    EXPECT_EQ(count_sf32(), 0u);
+  }
+  {
+    // The final flush fails.
+    FakeDeviceLayer layer;
+    layer.default_input = layer.add_input("Mic", 48000, 1);
+    RecorderHooks hooks;
+    hooks.open_sink =
+        [](const core::CacheFile&) -> core::CoreResult<std::unique_ptr<core::ByteSink>> {
+      auto sink =
+          std::make_unique<test_sinks::MemorySink>(std::make_shared<std::vector<std::byte>>());
+      sink->fail_write(1);
+      return sink;
+    };
+    AudioEngine engine;
+    core::Timeline tl = project_with_tracks(1);
+    start_recording(engine, layer, tl, kEn, hooks);
+    capture_stream(layer).pump_input(frames_of(10, 1));
+    auto result = stop_recording(engine);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(engine_error_text(result->error()), "Core error: I/O error: disk full");
+    EXPECT_EQ(count_sf32(), 0u);
+  }
+}
+
+TEST(Recorder, AFailedWriteDuringTheTakeKeepsWhatReachedTheFile) {
+  // The sink counts audio that a failed write lost; the asset is made of the
+  // whole frames the file holds instead of failing as truncated.
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Mic", 48000, 1);
+  RecorderHooks hooks;
+  hooks.open_sink =
+      [](const core::CacheFile& file) -> core::CoreResult<std::unique_ptr<core::ByteSink>> {
+    // The real file, but its first write out of the 64 KiB buffer fails.
+    struct FlakySink final : core::ByteSink {
+      std::unique_ptr<core::ByteSink> real;
+      int writes = 0;
+      core::CoreResult<void> write_all(std::span<const std::byte> b) override {
+        if (++writes == 1) {
+          return std::unexpected(core::CoreError::io("disk full"));
+        }
+        return real->write_all(b);
+      }
+    };
+    auto real = core::open_cache_sink(file);
+    if (!real) {
+      return std::unexpected(real.error());
+    }
+    auto sink = std::make_unique<FlakySink>();
+    sink->real = std::move(*real);
+    return sink;
+  };
+  AudioEngine engine;
+  core::Timeline tl = project_with_tracks(1);
+  start_recording(engine, layer, tl, kEn, hooks);
+  // 40000 mono frames are 160000 bytes: more than two buffers' worth.
+  const std::vector<float> take = frames_of(40000, 1);
+  for (std::size_t i = 0; i < take.size(); i += 1000) {
+    capture_stream(layer).pump_input(std::span<const float>(take).subspan(i, 1000));
+  }
+  auto result = stop_recording(engine);
+  ASSERT_TRUE(result.has_value());
+  ASSERT_TRUE(result->has_value()) << engine_error_text(result->error());
+  const core::Asset& asset = *(*result)->asset;
+  EXPECT_GT(asset.total_frames(), 0u);
+  EXPECT_LT(asset.total_frames(), 40000u);
+  // What is there is the end of the take, in order.
+  const std::vector<float> tail(take.end() - static_cast<std::ptrdiff_t>(asset.total_frames()),
+                                take.end());
+  EXPECT_EQ(asset_samples(asset), tail);
+}
+
+TEST(Recorder, DroppingTheEngineMidTakeDeletesTheUnfinishedFile) {
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Mic", 48000, 2);
+  {
+    AudioEngine engine;
+    core::Timeline tl = project_with_tracks(1);
+    start_recording(engine, layer, tl, kEn);
+    capture_stream(layer).pump_input(frames_of(256, 2));
+    EXPECT_EQ(count_sf32(), 1u);
+  }
+  EXPECT_TRUE(layer.streams().empty());
+  EXPECT_EQ(count_sf32(), 0u);
+}
+
+TEST(Recorder, RecordedSecondsAreFramesOverTheRate) {
+  const auto asset = core::write_sample_cache("x", 48000, std::vector<float>(24000, 0.0f),
+                                              std::vector<float>(24000, 0.0f));
+  ASSERT_TRUE(asset.has_value());
+  EXPECT_DOUBLE_EQ(recorded_seconds(**asset), 0.5);
+}
+
+}  // namespace
+}  // namespace vorlane::engine

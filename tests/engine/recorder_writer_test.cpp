@@ -1,0 +1,142 @@
+// The writer thread's body, run on the test thread: with the stop flag set
+// before it starts, it drains the ring and ends without ever sleeping.
+
+#include "engine/recorder_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/resampler.hpp"
+#include "recording_test_sinks.hpp"
+
+namespace vorlane::engine {
+namespace {
+
+using test_sinks::as_floats;
+using test_sinks::MemorySink;
+
+struct Harness {
+  RingProducer<float> producer;
+  std::shared_ptr<RecordingShared> shared = std::make_shared<RecordingShared>();
+  std::shared_ptr<std::vector<std::byte>> bytes = std::make_shared<std::vector<std::byte>>();
+  MemorySink* sink = nullptr;
+  RecorderWriter writer;
+
+  Harness(std::uint16_t channels, std::uint32_t in_rate, std::uint32_t out_rate,
+          std::uint64_t capacity, std::size_t write_buffer = 65536) {
+    auto [p, c] = ring_new<float>(capacity);
+    producer = std::move(p);
+    auto s = std::make_unique<MemorySink>(bytes);
+    sink = s.get();
+    shared->sink = std::make_unique<core::RecordingSink>(channels, std::move(s), 64, write_buffer);
+    writer = make_recorder_writer(std::move(c), shared, channels, in_rate, out_rate);
+  }
+  void push(std::span<const float> samples) {
+    ASSERT_EQ(ring_push_slice(producer, samples), samples.size());
+  }
+  // What the sink wrote, after flushing it.
+  std::vector<float> written() {
+    EXPECT_TRUE(shared->sink->finish().has_value());
+    return as_floats(*bytes);
+  }
+};
+
+std::vector<float> ramp(std::size_t n) {
+  std::vector<float> v(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    v[i] = static_cast<float>(i % 1000) / 1000.0f - 0.5f;
+  }
+  return v;
+}
+
+TEST(RecorderWriter, DrainsEveryFrameQueuedBeforeTheStop) {
+  // More than one 4096-sample pass, at equal rates: written as captured.
+  Harness h(2, 48000, 48000, 96000);
+  const auto samples = ramp(2 * 5000);
+  h.push(samples);
+  h.shared->stop = true;
+  recorder_writer_main(std::move(h.writer));
+  EXPECT_EQ(h.shared->recorded_frames.load(), 5000u);
+  EXPECT_EQ(h.written(), samples);
+}
+
+TEST(RecorderWriter, ConvertsToTheSinkRateWithTheExactLength) {
+  struct Case {
+    std::uint16_t channels;
+    std::uint32_t in_rate, out_rate;
+    std::size_t frames;
+  };
+  for (const Case c :
+       {Case{2, 44100, 48000, 10000}, Case{1, 48000, 44100, 7777}, Case{2, 96000, 8000, 3001}}) {
+    SCOPED_TRACE(testing::Message() << c.in_rate << " -> " << c.out_rate);
+    Harness h(c.channels, c.in_rate, c.out_rate, std::uint64_t{c.channels} * c.in_rate);
+    ASSERT_TRUE(h.writer.converter.has_value());
+    const auto samples = ramp(c.channels * c.frames);
+    h.push(samples);
+    h.shared->stop = true;
+    recorder_writer_main(std::move(h.writer));
+    const auto want_frames = static_cast<std::uint64_t>(
+        std::llround(double(c.frames) * double(c.out_rate) / double(c.in_rate)));
+    EXPECT_EQ(h.shared->recorded_frames.load(), want_frames);
+    // Exactly what one converter gives for the whole take in one go.
+    dsp::Resampler r =
+        dsp::resampler_new(c.channels, c.in_rate, c.out_rate, 512, dsp::ResamplerMode::Fast);
+    std::vector<float> want, tail;
+    dsp::resampler_process(r, samples, want);
+    dsp::resampler_flush(r, tail);
+    want.insert(want.end(), tail.begin(), tail.end());
+    EXPECT_EQ(h.written(), want);
+  }
+}
+
+TEST(RecorderWriter, PassesWriteWholeFramesAndKeepAPartialOne) {
+  Harness h(2, 48000, 48000, 64);
+  EXPECT_EQ(recorder_writer_pass(h.writer, false), WriterPass::Idle);
+  const std::vector<float> three = {1, 2, 3};
+  h.push(three);
+  EXPECT_EQ(recorder_writer_pass(h.writer, false), WriterPass::Wrote);
+  EXPECT_EQ(h.shared->recorded_frames.load(), 1u);
+  EXPECT_EQ(h.writer.input_block, std::vector<float>{3});
+  // A lone sample is no frame: idle while running, finished when stopping.
+  EXPECT_EQ(recorder_writer_pass(h.writer, false), WriterPass::Idle);
+  const std::vector<float> one = {4};
+  h.push(one);
+  EXPECT_EQ(recorder_writer_pass(h.writer, true), WriterPass::Wrote);
+  EXPECT_EQ(recorder_writer_pass(h.writer, true), WriterPass::Finished);
+  EXPECT_EQ(h.shared->recorded_frames.load(), 2u);
+  EXPECT_EQ(h.written(), (std::vector<float>{1, 2, 3, 4}));
+}
+
+TEST(RecorderWriter, AFailedWriteLosesItsAudioAndRecordingGoesOn) {
+  // An 8-byte buffer holds one two-sample mono block and writes it out when
+  // the next block comes; the second write fails. The sink then loses the
+  // block it held and refuses the block being appended; later blocks reach
+  // the file again.
+  Harness h(1, 48000, 48000, 64, 8);
+  h.sink->fail_write(2);
+  for (const std::vector<float>& block : {std::vector<float>{1, 2}, std::vector<float>{3, 4},
+                                          std::vector<float>{5, 6}, std::vector<float>{7, 8}}) {
+    h.push(block);
+    EXPECT_EQ(recorder_writer_pass(h.writer, false), WriterPass::Wrote);
+  }
+  EXPECT_EQ(h.writer.failed_blocks, 1u);
+  EXPECT_EQ(h.written(), (std::vector<float>{1, 2, 7, 8}));
+  // The sink counted the block it lost in the failed flush; the stop
+  // finalises with what the file really holds (see the recorder tests).
+  EXPECT_EQ(h.shared->recorded_frames.load(), 6u);
+}
+
+TEST(RecorderWriter, WritesNothingOnceTheSinkIsTaken) {
+  Harness h(1, 48000, 48000, 64);
+  h.shared->sink.reset();
+  const std::vector<float> s = {1, 2};
+  h.push(s);
+  EXPECT_EQ(recorder_writer_pass(h.writer, true), WriterPass::Wrote);
+  EXPECT_EQ(recorder_writer_pass(h.writer, true), WriterPass::Finished);
+  EXPECT_EQ(h.shared->recorded_frames.load(), 0u);
+}
+
+}  // namespace
+}  // namespace vorlane::engine
