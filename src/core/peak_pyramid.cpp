@@ -47,10 +47,43 @@ void bins_strided(const float* s, std::size_t frames, std::size_t stride, std::s
   }
 }
 
-// Bins [b0, b1) of both channels of interleaved stereo, in one pass.
+// Bins [b0, b1) of both channels of interleaved stereo, in one pass. Four
+// full bins are summed side by side: each bin still adds its squares in frame
+// order (so results match the streaming sink bit for bit), but the four
+// independent chains keep the floating-point adder busy.
 void bins_stereo(const float* s, std::size_t frames, std::size_t b0, std::size_t b1, PeakBin* l,
                  PeakBin* r) {
-  for (std::size_t b = b0; b < b1; ++b) {
+  constexpr std::size_t kLanes = 4;
+  std::size_t b = b0;
+  for (; b + kLanes <= b1 && (b + kLanes) * kPeakBaseFrames <= frames; b += kLanes) {
+    float mnl[kLanes];
+    float mxl[kLanes];
+    float sql[kLanes];
+    float mnr[kLanes];
+    float mxr[kLanes];
+    float sqr[kLanes];
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      mnl[k] = kInf;
+      mxl[k] = -kInf;
+      sql[k] = 0.0f;
+      mnr[k] = kInf;
+      mxr[k] = -kInf;
+      sqr[k] = 0.0f;
+    }
+    const float* base = s + 2 * b * kPeakBaseFrames;
+    for (std::size_t f = 0; f < kPeakBaseFrames; ++f) {
+      for (std::size_t k = 0; k < kLanes; ++k) {
+        const float* p = base + 2 * (k * kPeakBaseFrames + f);
+        take(p[0], mnl[k], mxl[k], sql[k]);
+        take(p[1], mnr[k], mxr[k], sqr[k]);
+      }
+    }
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      l[b + k] = finish_bin(mnl[k], mxl[k], sql[k], kPeakBaseFrames);
+      r[b + k] = finish_bin(mnr[k], mxr[k], sqr[k], kPeakBaseFrames);
+    }
+  }
+  for (; b < b1; ++b) {
     const std::size_t f0 = b * kPeakBaseFrames;
     const std::size_t f1 = std::min(f0 + kPeakBaseFrames, frames);
     float mnl = kInf;
