@@ -57,6 +57,10 @@ class Asset {
   std::span<const float> samples() const noexcept { return samples_; }
   /// Path of the owned cache file (for diagnostics and tests).
   const std::filesystem::path& cache_path() const noexcept { return cache_.path(); }
+  /// The owned cache file's descriptor, for readers that copy the samples out
+  /// through the file rather than the mapping (much cheaper than faulting in
+  /// every page); -1 when none. Never closed or moved by the reader.
+  int cache_fd() const noexcept { return cache_.fd(); }
 
  private:
   friend CoreResult<std::shared_ptr<const Asset>> open_sample_cache(

@@ -316,6 +316,48 @@ ProjectManifest build_manifest(const Timeline& project, const std::filesystem::p
   return m;
 }
 
+// Copies a payload from the asset's mapping in 65536-sample pieces.
+CoreResult<void> copy_from_mapping(BufferedWriter& out, std::span<const float> samples) {
+  constexpr std::size_t kPieceSamples = 65536;
+  for (std::size_t i = 0; i < samples.size(); i += kPieceSamples) {
+    const auto piece = samples.subspan(i, std::min(kPieceSamples, samples.size() - i));
+    if (auto st = out.write(std::as_bytes(piece)); !st) {
+      return st;
+    }
+  }
+  return {};
+}
+
+// Copies a payload by reading the cache file itself through one 256 KiB
+// buffer: touching a large mapping page by page costs far more than reading
+// the same (usually cached) file.
+CoreResult<void> copy_from_cache_file(BufferedWriter& out, int fd, std::uint64_t bytes) {
+  if (auto st = out.flush(); !st) {
+    return st;
+  }
+  std::vector<std::byte> buf(kProjectIoBufferBytes);
+  std::uint64_t offset = 0;
+  while (offset < bytes) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), bytes - offset));
+    const ssize_t r = ::pread(fd, buf.data(), want, static_cast<off_t>(offset));
+    if (r < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    if (r == 0) {
+      return std::unexpected(short_read());
+    }
+    if (auto st = out.write(std::span(buf.data(), static_cast<std::size_t>(r))); !st) {
+      return st;
+    }
+    offset += static_cast<std::uint64_t>(r);
+  }
+  return {};
+}
+
 CoreResult<void> write_project_bytes(int fd, const std::string& manifest,
                                      const std::vector<AssetHandle>& assets) {
   BufferedWriter out(fd);
@@ -328,15 +370,17 @@ CoreResult<void> write_project_bytes(int fd, const std::string& manifest,
   if (auto st = out.write(std::as_bytes(std::span(manifest))); !st) {
     return st;
   }
-  // The mapping already holds little-endian bytes: copy them as they are.
-  constexpr std::size_t kPieceSamples = 65536;
+  // The cache files already hold little-endian bytes: copy them as they are.
   for (const AssetHandle& a : assets) {
     const std::span<const float> samples = a->samples();
-    for (std::size_t i = 0; i < samples.size(); i += kPieceSamples) {
-      const auto piece = samples.subspan(i, std::min(kPieceSamples, samples.size() - i));
-      if (auto st = out.write(std::as_bytes(piece)); !st) {
-        return st;
-      }
+    if (samples.empty()) {
+      continue;
+    }
+    if (auto st = a->cache_fd() >= 0
+                      ? copy_from_cache_file(out, a->cache_fd(), samples.size_bytes())
+                      : copy_from_mapping(out, samples);
+        !st) {
+      return st;
     }
   }
   return out.flush();
