@@ -99,9 +99,9 @@ void BM_MixerFillCycle32Tracks(benchmark::State& state) {
     ring_advance(consumer, ring_queued(consumer));
   }
   const double block_seconds = 512.0 / kRate;
-  state.counters["budget"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * block_seconds,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["budget"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * block_seconds,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixerFillCycle32Tracks)->Unit(benchmark::kMicrosecond);
 

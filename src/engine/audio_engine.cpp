@@ -1,6 +1,7 @@
 #include "engine/audio_engine.hpp"
 
 #include "core/timeline.hpp"
+#include "engine/mixer_thread.hpp"
 #include "engine/playback_snapshot.hpp"
 
 namespace vorlane::engine {

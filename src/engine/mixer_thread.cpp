@@ -15,7 +15,9 @@ namespace {
 
 constexpr float kHalfPi = 6.2831855f * 0.25f;
 
-float gain_factor(float db) noexcept { return dsp::db_to_gain(db); }
+float gain_factor(float db) noexcept {
+  return dsp::db_to_gain(db);
+}
 
 // Samples of latency of one plug-in instance at `rate` Hz.
 std::uint64_t plugin_latency_samples(const plugins::AuInstance& instance, std::uint32_t rate) {
@@ -393,7 +395,8 @@ MixerStep mixer_pass(MixerState& s, MixerLinks& links) {
   if (queued >= s.target || free_slots == 0) {
     return MixerStep::RingFull;
   }
-  const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(s.staging_size, free_slots));
+  const std::size_t k =
+      static_cast<std::size_t>(std::min<std::uint64_t>(s.staging_size, free_slots));
 
   const std::shared_ptr<const PlaybackSnapshot> snapshot = links.snapshot_lock.current();
   s.staging.clear();
@@ -433,7 +436,8 @@ MixerStep mixer_pass(MixerState& s, MixerLinks& links) {
     float l = dsp::soft_clip(pair.left);
     float r = dsp::soft_clip(pair.right);
     if (s.fade_remaining > 0) {
-      const float g = 1.0f - static_cast<float>(s.fade_remaining) / static_cast<float>(kMixerFadeFrames);
+      const float g =
+          1.0f - static_cast<float>(s.fade_remaining) / static_cast<float>(kMixerFadeFrames);
       l *= g;
       r *= g;
       --s.fade_remaining;

@@ -124,9 +124,9 @@ struct MixerState {
   std::size_t pending_head = 0;
   std::vector<RingFrame> staging;
 
-  std::uint64_t block_position = 0;      ///< project frame of the next block
-  double frame_position = 0.0;           ///< project frame of the next device frame
-  std::uint64_t last_frame_position = 0; ///< whole part of the last staged frame's
+  std::uint64_t block_position = 0;       ///< project frame of the next block
+  double frame_position = 0.0;            ///< project frame of the next device frame
+  std::uint64_t last_frame_position = 0;  ///< whole part of the last staged frame's
   std::uint64_t fade_remaining = 0;
   std::uint64_t rendered_generation = 0;
   std::uint64_t meter_reset_seen = 0;

@@ -29,7 +29,9 @@ AssetHandle make_asset(std::uint64_t frames, F f, G g, std::uint32_t rate = 4800
 }
 
 // A ramp whose value tells the frame it came from (exact in float).
-float ramp(std::uint64_t i) { return static_cast<float>(i % 4096) * (1.0f / 8192.0f); }
+float ramp(std::uint64_t i) {
+  return static_cast<float>(i % 4096) * (1.0f / 8192.0f);
+}
 
 Clip clip_of(const AssetHandle& asset, std::uint64_t start = 0) {
   Clip c;
@@ -95,12 +97,14 @@ PlaybackSnapshot snapshot_of(std::vector<Track> tracks) {
   return s;
 }
 
-float fade(std::size_t k) { return k < 64 ? 1.0f - static_cast<float>(64 - k) / 64.0f : 1.0f; }
+float fade(std::size_t k) {
+  return k < 64 ? 1.0f - static_cast<float>(64 - k) / 64.0f : 1.0f;
+}
 
 TEST(MixerThread, EqualRatesGiveTheMixSampleForSampleAfterTheFade) {
   const AssetHandle a = make_asset(20000, ramp, [](auto i) { return -ramp(i); });
-  const AssetHandle b = make_asset(20000, [](auto i) { return 0.25f * ramp(i + 7); },
-                                   [](auto) { return 0.1f; });
+  const AssetHandle b = make_asset(
+      20000, [](auto i) { return 0.25f * ramp(i + 7); }, [](auto) { return 0.1f; });
   Track ta = track_of(1, {clip_of(a)});
   ta.gain_db = -6.0f;
   ta.pan = 0.5f;
@@ -150,7 +154,8 @@ TEST(MixerThread, SoloAndMuteDecideWhichTracksAreHeard) {
   };
   std::vector<AssetHandle> assets;
   for (float x : v) {
-    assets.push_back(make_asset(4096, [x](auto) { return x; }, [x](auto) { return x; }));
+    assets.push_back(make_asset(
+        4096, [x](auto) { return x; }, [x](auto) { return x; }));
   }
   for (const Case& c : cases) {
     std::vector<Track> tracks;
@@ -179,7 +184,8 @@ std::shared_ptr<const dsp::NoiseProfile> flat_profile() {
 
 TEST(MixerThread, DelayCompensationLinesTracksUpAndGoesAway) {
   const AssetHandle click = make_asset(
-      4096, [](auto i) { return i == 100 ? 0.5f : 0.0f; }, [](auto i) { return i == 100 ? 0.5f : 0.0f; });
+      4096, [](auto i) { return i == 100 ? 0.5f : 0.0f; },
+      [](auto i) { return i == 100 ? 0.5f : 0.0f; });
   Track slow = track_of(1, {});
   slow.fx.noise_reduction.enabled = true;
   Track fast = track_of(2, {clip_of(click)});
@@ -212,8 +218,7 @@ void expect_on_position(const std::vector<RingFrame>& out, std::size_t from) {
 }
 
 TEST(MixerThread, LoopShorterThanOneBlockWrapsInsideTheBlock) {
-  PlaybackSnapshot snap =
-      snapshot_of({track_of(1, {clip_of(make_asset(2000, ramp, ramp))})});
+  PlaybackSnapshot snap = snapshot_of({track_of(1, {clip_of(make_asset(2000, ramp, ramp))})});
   snap.loop_enabled = true;
   snap.loop_range = core::LoopRange{100, 300};
   Rig rig(snap);
@@ -231,8 +236,7 @@ TEST(MixerThread, LoopShorterThanOneBlockWrapsInsideTheBlock) {
 }
 
 TEST(MixerThread, SeekPastTheLoopEndPublishesThePositionThatIsHeard) {
-  PlaybackSnapshot snap =
-      snapshot_of({track_of(1, {clip_of(make_asset(20000, ramp, ramp))})});
+  PlaybackSnapshot snap = snapshot_of({track_of(1, {clip_of(make_asset(20000, ramp, ramp))})});
   snap.loop_enabled = true;
   snap.loop_range = core::LoopRange{1000, 3000};
   Rig rig(snap);
@@ -266,8 +270,7 @@ TEST(MixerThread, PlaybackStopsAPartOfASecondAfterTheProjectEnd) {
 }
 
 TEST(MixerThread, SelectionRangeEndsPlaybackWithoutLooping) {
-  PlaybackSnapshot snap =
-      snapshot_of({track_of(1, {clip_of(make_asset(20000, ramp, ramp))})});
+  PlaybackSnapshot snap = snapshot_of({track_of(1, {clip_of(make_asset(20000, ramp, ramp))})});
   snap.selection_loop_range = {true, 2000, 5000};
   {
     Rig rig(snap);
@@ -298,8 +301,9 @@ TEST(MixerThread, SelectionRangeEndsPlaybackWithoutLooping) {
 
 TEST(MixerThread, MonoMonitoringFoldsAfterTheMeters) {
   // A signal on the right side only.
-  const AssetHandle a = make_asset(20000, [](auto) { return 0.0f; },
-                                   [](auto i) { return 0.5f * std::sin(static_cast<float>(i) * 0.05f); });
+  const AssetHandle a = make_asset(
+      20000, [](auto) { return 0.0f; },
+      [](auto i) { return 0.5f * std::sin(static_cast<float>(i) * 0.05f); });
   Track t = track_of(1, {clip_of(a)});
   PlaybackSnapshot snap = snapshot_of({t});
   snap.master_fx.mono_monitor = true;
@@ -324,7 +328,10 @@ TEST(MixerThread, MonoMonitoringFoldsAfterTheMeters) {
 TEST(MixerThread, DeviceRateConversionKeepsLengthAndPitch) {
   constexpr double kHz = 1000.0;
   const AssetHandle a = make_asset(
-      24000, [](auto i) { return 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * kHz * i / 48000.0)); },
+      24000,
+      [](auto i) {
+        return 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * kHz * i / 48000.0));
+      },
       [](auto) { return 0.0f; });
   Rig rig(snapshot_of({track_of(1, {clip_of(a)})}), 44100);
   rig.play_from(0);
