@@ -195,7 +195,6 @@ void render_block(MixerState& s, const CycleContext& c) {
   // Second pass: the audible tracks into the master sums.
   const std::span<float> tl(s.track_left);
   const std::span<float> tr(s.track_right);
-  bool track_fed_analyser = false;
   float track_gr = 0.0f;
   for (std::size_t i = 0; i < snap.tracks.size(); ++i) {
     const core::Track& track = snap.tracks[i];
@@ -225,8 +224,7 @@ void render_block(MixerState& s, const CycleContext& c) {
       });
     }
     if (analysed && !c.analyser_on_master) {
-      dsp::feed_spectrum_analyser(s.analyser, tl, tr);
-      track_fed_analyser = true;
+      s.meters.feed_track_spectrum(tl, tr);
     }
     const auto [lf, rf] = mixer_pan_factors(track.gain_db, track.pan);
     for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
@@ -263,10 +261,7 @@ void render_block(MixerState& s, const CycleContext& c) {
   meter_block.latency_ms =
       dsp::meter_latency_ms(master_plugin_latency, max_latency,
                             limiter_on ? dsp::master_bus_latency(s.master_bus) : 0, rate);
-  s.meters.process_block(meter_block);
-  if (c.analyser_on_master || !track_fed_analyser) {
-    dsp::feed_spectrum_analyser(s.analyser, ml, mr);
-  }
+  s.meters.process_block(meter_block);  // feeds the master to the spectrum unless a track did
 
   if (snap.master_fx.mono_monitor) {
     for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
@@ -301,12 +296,9 @@ MixerStep idle_pass(MixerState& s, EngineShared& shared) {
   if (s.meters_decayed) {
     return MixerStep::Idle;
   }
-  s.meters.decay_idle();
-  dsp::decay_spectrum_analyser(s.analyser);
-  publish_idle_readings(shared, s.meters.readings(), s.analyser.band_db);
-  const bool bands_down = std::all_of(s.analyser.band_db.begin(), s.analyser.band_db.end(),
-                                      [](float v) { return v <= -95.9f; });
-  if (bands_down && s.meters.at_floor()) {
+  const bool at_floor = s.meters.decay_idle();
+  publish_idle_readings(shared, s.meters.readings(), s.meters.readings().spectrum_bands);
+  if (at_floor) {
     s.meters_decayed = true;
     return MixerStep::Idle;
   }
@@ -356,8 +348,7 @@ MixerState::MixerState(std::uint32_t rate, std::uint64_t target_frames)
     : device_rate(dsp::floor_rate(rate)),
       target(target_frames),
       staging_size(output_ring_sizing(rate).staging),
-      master_bus(dsp::master_bus_new(48000.0f)),
-      analyser(dsp::spectrum_analyser_new()) {
+      master_bus(dsp::master_bus_new(48000.0f)) {
   pending.reserve(4096);
   staging.reserve(staging_size);
   track_latencies.reserve(16);
@@ -464,7 +455,7 @@ MixerStep mixer_pass(MixerState& s, MixerLinks& links) {
   s.pending.resize(left_over);
   s.pending_head = 0;
 
-  publish_readings(shared, s.meters.readings(), s.analyser.band_db);
+  publish_readings(shared, s.meters.readings(), s.meters.readings().spectrum_bands);
   ring_push_slice(links.producer, std::span<const RingFrame>(s.staging));
 
   if (!ctx.wrap) {

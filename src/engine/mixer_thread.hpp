@@ -38,7 +38,6 @@
 #include "dsp/master_bus.hpp"
 #include "dsp/pdc_delay_line.hpp"
 #include "dsp/resampler.hpp"
-#include "dsp/spectrum_analyser.hpp"
 #include "engine/engine_shared.hpp"
 #include "engine/mixer_entry.hpp"
 #include "engine/output_ring.hpp"
@@ -141,9 +140,8 @@ struct MixerState {
   std::vector<float> interleaved;
   std::vector<float> converted;
 
+  /// Loudness, true peak, correlation, scope and the 64-band spectrum.
   dsp::LiveMeters meters;
-  /// Fed once per block: the followed track's buffers or the master's.
-  dsp::SpectrumAnalyser analyser;
 
   std::size_t pending_size() const noexcept { return pending.size() - pending_head; }
 };
