@@ -1,6 +1,7 @@
 #include "engine/audio_engine.hpp"
 
 #include "core/timeline.hpp"
+#include "engine/mixer_thread.hpp"
 #include "engine/playback_snapshot.hpp"
 
 namespace vorlane::engine {
@@ -8,7 +9,8 @@ namespace vorlane::engine {
 AudioEngine::AudioEngine() : AudioEngine(std::make_shared<plugins::AuInstanceRegistry>()) {}
 
 AudioEngine::AudioEngine(std::shared_ptr<plugins::AuInstanceRegistry> reg)
-    : registry(reg ? std::move(reg) : std::make_shared<plugins::AuInstanceRegistry>()) {}
+    : mixer_main(mixer_thread_main),
+      registry(reg ? std::move(reg) : std::make_shared<plugins::AuInstanceRegistry>()) {}
 
 EngineShared* AudioEngine::shared() const noexcept {
   return output && output->shared ? output->shared.get() : nullptr;

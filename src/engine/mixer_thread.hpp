@@ -1,0 +1,166 @@
+#pragma once
+// The mixer thread "vorlane-mixer": renders the current playback snapshot in
+// 512-frame blocks at the project rate through every audible track's channel
+// strip, delay compensation, volume envelope, gain and pan, sums the tracks,
+// runs the master chain, measures the live meters, converts to the device
+// rate and fills the output ring with frames tagged by the transport
+// generation. While the transport is stopped it lets the meters fall and then
+// waits on the shared block's condition variable.
+//
+// Design notes:
+// - One pass of the thread's loop is the plain function `mixer_pass` over an
+//   explicit `MixerState` and the links it talks through (`MixerLinks`); it
+//   never sleeps or waits, it says what the loop should do next
+//   (`MixerStep`). `run_mixer_loop` is the thin loop around it, and tests
+//   step `mixer_pass` directly.
+// - Threads: the state belongs to the mixer thread alone. The shared block is
+//   read and written through atomics only; the snapshot lock's read side is
+//   taken once per fill cycle to copy one reference; `wake_lock` only around
+//   the idle wait (in the loop, not in the pass).
+// - Allocation: the state is made at the thread's start. In steady state a
+//   pass allocates nothing; the exceptions are a strip and a delay line for a
+//   track seen for the first time, a new converter when the rates change, and
+//   growth of the pending queue, the converter output and the latency list.
+// - Ownership: the state owns the strips and delay lines (by track id), the
+//   master bus, the converter and the meters; they die with the thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/timeline.hpp"
+#include "dsp/channel_strip.hpp"
+#include "dsp/live_meters.hpp"
+#include "dsp/master_bus.hpp"
+#include "dsp/pdc_delay_line.hpp"
+#include "dsp/resampler.hpp"
+#include "engine/engine_shared.hpp"
+#include "engine/mixer_entry.hpp"
+#include "engine/output_ring.hpp"
+#include "engine/playback_snapshot.hpp"
+#include "engine/snapshot_lock.hpp"
+#include "plugins/au_instance_registry.hpp"
+
+namespace vorlane::engine {
+
+/// Frames per rendered block at the project rate.
+inline constexpr std::size_t kMixerBlockFrames = 512;
+/// Frames of fade-in after every reposition.
+inline constexpr std::uint64_t kMixerFadeFrames = 64;
+
+/// What the loop does after one pass.
+enum class MixerStep : std::uint8_t {
+  Filled,    ///< a fill cycle pushed frames: pass again at once
+  RingFull,  ///< the ring holds enough: sleep 1 ms
+  Decaying,  ///< idle, meters still falling: sleep 16 ms
+  Idle,      ///< idle, meters at their floor (or just got there): wait on `wake`
+};
+
+/// What a pass reads and writes besides its own state.
+struct MixerLinks {
+  EngineShared& shared;
+  const SnapshotLock& snapshot_lock;
+  plugins::AuInstanceRegistry* registry;  ///< none: no plug-in instances exist
+  OutputRingProducer& producer;
+};
+
+/// One (left, right) pair at the device rate.
+struct StereoPair {
+  float left = 0.0f;
+  float right = 0.0f;
+};
+
+/// The wrap range [start, end) of looping playback, in project frames.
+struct LoopWrap {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint64_t length() const noexcept { return end > start ? end - start : 1; }
+};
+
+/// The wrap range of a snapshot: the active selection range, else the stored
+/// loop range when start < end, else [0, end_frame) when end_frame > 0.
+std::optional<LoopWrap> snapshot_wrap_range(const PlaybackSnapshot& snapshot) noexcept;
+
+/// Where playback ends when it does not loop, in project frames: the active
+/// selection range's end, else end_frame + floor(rate / 6) when end_frame > 0,
+/// else none (a project without clips plays until stopped).
+std::optional<std::uint64_t> playback_end_frame(const PlaybackSnapshot& snapshot,
+                                                std::uint32_t rate) noexcept;
+
+/// Left and right factors of a track's gain (dB) and pan (-1..1): the side the
+/// track is panned towards keeps the full gain; no centre attenuation.
+std::pair<float, float> mixer_pan_factors(float gain_db, float pan) noexcept;
+
+/// A track is heard: when any track is soloed, exactly the soloed ones (even
+/// muted); otherwise the unmuted ones.
+inline bool mixer_track_audible(const core::Track& track, bool any_solo) noexcept {
+  return any_solo ? track.solo : !track.muted;
+}
+
+/// Everything the mixer thread owns. Public so tests can look inside.
+struct MixerState {
+  /// State for a stream at `device_rate` Hz (floored at 8000) keeping
+  /// `target` frames queued. Allocates every buffer once.
+  MixerState(std::uint32_t device_rate, std::uint64_t target);
+
+  std::uint32_t device_rate;
+  std::uint64_t target;
+  std::size_t staging_size;  ///< 512, or 1024 from 96000 Hz
+
+  std::unordered_map<std::uint64_t, dsp::ChannelStrip> strips;
+  std::unordered_map<std::uint64_t, dsp::PdcDelayLine> pdc_lines;
+  dsp::MasterBus master_bus;
+  std::optional<dsp::Resampler> resampler;
+  std::pair<std::uint32_t, std::uint32_t> rates{0, 0};  ///< (project, device) in Hz
+
+  /// Rendered pairs at the device rate not yet staged; `pending_head` is the
+  /// index of the oldest.
+  std::vector<StereoPair> pending;
+  std::size_t pending_head = 0;
+  std::vector<RingFrame> staging;
+
+  std::uint64_t block_position = 0;       ///< project frame of the next block
+  double frame_position = 0.0;            ///< project frame of the next device frame
+  std::uint64_t last_frame_position = 0;  ///< whole part of the last staged frame's
+  std::uint64_t fade_remaining = 0;
+  std::uint64_t rendered_generation = 0;
+  std::uint64_t meter_reset_seen = 0;
+  bool meters_decayed = false;
+
+  std::vector<std::uint64_t> track_latencies;
+
+  // Work buffers of one block.
+  std::vector<float> track_left, track_right;
+  std::vector<float> sum_left, sum_right;
+  std::vector<float> master_left, master_right;
+  std::vector<float> interleaved;
+  std::vector<float> converted;
+
+  /// Loudness, true peak, correlation, scope and the 64-band spectrum.
+  dsp::LiveMeters meters;
+
+  std::size_t pending_size() const noexcept { return pending.size() - pending_head; }
+};
+
+/// One pass of the mixer loop: meter reset, then either the idle path or a
+/// fill cycle (reposition on a new generation, render while the ring holds
+/// fewer than `target` frames, stage, publish the meters, push, end of play).
+/// Never sleeps, never waits.
+MixerStep mixer_pass(MixerState& state, MixerLinks& links);
+
+/// The thread body: passes until the shared block's `stop` flag is set,
+/// sleeping or waiting as each pass asks. Releases the ring's producer side
+/// when it returns.
+void run_mixer_loop(MixerState& state, MixerLinks& links);
+
+/// The body of the thread "vorlane-mixer" that every stream build starts:
+/// fresh state for the stream's rate, then `run_mixer_loop` until `stop`.
+/// Everything it holds (ring side, shared block, lock, registry) is released
+/// when it returns.
+void mixer_thread_main(MixerThreadArgs args);
+
+}  // namespace vorlane::engine
