@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/sample_cache.hpp"
+#include "core/utf8.hpp"
 #include "dsp/numeric.hpp"
 
 extern char** environ;
@@ -287,19 +288,9 @@ CoreResult<void> make_temp_wav(TempWav& t) {
 
 std::string utf8_lossy(const std::string& s) {
   std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80             ? 1
-                      : (c & 0xE0) == 0xC0 ? 2
-                      : (c & 0xF0) == 0xE0 ? 3
-                      : (c & 0xF8) == 0xF0 ? 4
-                                           : 0;
-    bool ok = len > 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    }
-    if (ok) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = utf8_sequence_length(std::string_view(s).substr(i));
+    if (len > 0) {
       out.append(s, i, len);
       i += len;
     } else {

@@ -16,6 +16,7 @@
 
 #include "core/asset.hpp"
 #include "core/error.hpp"
+#include "core/utf8.hpp"
 
 namespace vorlane::core {
 
@@ -31,8 +32,5 @@ CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
 /// The extension hint of a path: the text after the last dot of its file name,
 /// where a dot at the first position does not count; empty when none.
 std::string import_extension_hint(const std::filesystem::path& path);
-
-/// True when `s` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view s) noexcept;
 
 }  // namespace vorlane::core

@@ -247,18 +247,6 @@ std::string lock_key(const std::filesystem::path& target) {
 
 // ---- manifest from a project -------------------------------------------------------
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const std::size_t len = utf8_sequence_length(s.substr(i));
-    if (len == 0) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
-}
-
 ProjectManifest build_manifest(const Timeline& project, const std::filesystem::path& target,
                                std::vector<AssetHandle>& assets) {
   ProjectManifest m;
@@ -300,7 +288,7 @@ ProjectManifest build_manifest(const Timeline& project, const std::filesystem::p
     m.tracks.push_back(std::move(s));
   }
   const std::string stem = target.stem().string();
-  m.name = !stem.empty() && valid_utf8(stem) ? stem : project.name;
+  m.name = !stem.empty() && is_valid_utf8(stem) ? stem : project.name;
   m.version = kProjectFileVersion;
   m.sample_rate = project.sample_rate;
   m.master_gain_db = project.master_gain_db;

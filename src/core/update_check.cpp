@@ -6,58 +6,16 @@
 #include <fmt/format.h>
 
 #include "core/update_platform.hpp"
+#include "core/utf8.hpp"
 
 namespace vorlane::core {
 
-namespace {
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) {
-      return false;
-    }
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) {
-        return false;
-      }
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    const std::uint32_t min = n == 1 ? 0x80 : n == 2 ? 0x800 : 0x10000;
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string update_manifest_address() {
   if (const char* v = std::getenv("VORLANE_UPDATE_URL")) {
     const std::string_view value(v);
-    if (valid_utf8(value) && !trim_white_space(value).empty()) {
+    if (is_valid_utf8(value) && !trim_white_space(value).empty()) {
       return std::string(value);
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
-// UTF-8 validation shared by the JSON reader and writer.
+// UTF-8 validation shared by the JSON reader and writer, import, the project
+// file and the updater.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,18 @@ inline std::size_t utf8_sequence_length(std::string_view s) noexcept {
     return 0;
   }
   return len;
+}
+
+/// True when all of `s` is well-formed UTF-8.
+inline bool is_valid_utf8(std::string_view s) noexcept {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = utf8_sequence_length(s.substr(i));
+    if (len == 0) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
 }
 
 }  // namespace vorlane::core

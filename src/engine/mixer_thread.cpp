@@ -7,13 +7,12 @@
 #include <thread>
 
 #include "core/clip_render.hpp"
+#include "core/mix_renderer.hpp"
 #include "dsp/numeric.hpp"
 #include "dsp/soft_clip.hpp"
 
 namespace vorlane::engine {
 namespace {
-
-constexpr float kHalfPi = 6.2831855f * 0.25f;
 
 float gain_factor(float db) noexcept {
   return dsp::db_to_gain(db);
@@ -180,7 +179,7 @@ void render_block(MixerState& s, const CycleContext& c) {
     dsp::strip_set_noise_profile(strip, snap.noise_profile);
     dsp::strip_set_params(strip, rate, track.fx);
     std::uint64_t latency = dsp::strip_latency(strip);
-    const bool audible = mixer_track_audible(track, any_solo);
+    const bool audible = core::track_audible(track, any_solo);
     if (audible) {
       const std::uint64_t add = touch_plugins(c.registry, track.fx.au_plugins, c.rate);
       latency = latency > UINT64_MAX - add ? UINT64_MAX : latency + add;
@@ -198,7 +197,7 @@ void render_block(MixerState& s, const CycleContext& c) {
   float track_gr = 0.0f;
   for (std::size_t i = 0; i < snap.tracks.size(); ++i) {
     const core::Track& track = snap.tracks[i];
-    if (!mixer_track_audible(track, any_solo)) {
+    if (!core::track_audible(track, any_solo)) {
       continue;
     }
     for_each_piece(b, c.wrap, [&](std::uint64_t p, std::size_t o, std::size_t n) {
@@ -226,7 +225,7 @@ void render_block(MixerState& s, const CycleContext& c) {
     if (analysed && !c.analyser_on_master) {
       s.meters.feed_track_spectrum(tl, tr);
     }
-    const auto [lf, rf] = mixer_pan_factors(track.gain_db, track.pan);
+    const auto [lf, rf] = core::track_pan_factors(track.gain_db, track.pan);
     for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
       s.sum_left[j] += tl[j] * lf;
       s.sum_right[j] += tr[j] * rf;
@@ -330,18 +329,6 @@ std::optional<std::uint64_t> playback_end_frame(const PlaybackSnapshot& snap,
     return snap.end_frame > UINT64_MAX - tail ? UINT64_MAX : snap.end_frame + tail;
   }
   return std::nullopt;
-}
-
-std::pair<float, float> mixer_pan_factors(float gain_db, float pan) noexcept {
-  const float g = gain_factor(gain_db);
-  const float p = std::clamp(pan, -1.0f, 1.0f);
-  if (p > 0.0f) {
-    return {g * std::cos(p * kHalfPi), g};
-  }
-  if (p < 0.0f) {
-    return {g, g * std::cos(-p * kHalfPi)};
-  }
-  return {g, g};
 }
 
 MixerState::MixerState(std::uint32_t rate, std::uint64_t target_frames)

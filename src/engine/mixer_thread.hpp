@@ -91,16 +91,6 @@ std::optional<LoopWrap> snapshot_wrap_range(const PlaybackSnapshot& snapshot) no
 std::optional<std::uint64_t> playback_end_frame(const PlaybackSnapshot& snapshot,
                                                 std::uint32_t rate) noexcept;
 
-/// Left and right factors of a track's gain (dB) and pan (-1..1): the side the
-/// track is panned towards keeps the full gain; no centre attenuation.
-std::pair<float, float> mixer_pan_factors(float gain_db, float pan) noexcept;
-
-/// A track is heard: when any track is soloed, exactly the soloed ones (even
-/// muted); otherwise the unmuted ones.
-inline bool mixer_track_audible(const core::Track& track, bool any_solo) noexcept {
-  return any_solo ? track.solo : !track.muted;
-}
-
 /// Everything the mixer thread owns. Public so tests can look inside.
 struct MixerState {
   /// State for a stream at `device_rate` Hz (floored at 8000) keeping

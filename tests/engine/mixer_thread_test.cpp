@@ -8,6 +8,8 @@
 #include "core/asset.hpp"
 #include "engine/mixer_thread.hpp"
 
+#include "core/mix_renderer.hpp"
+
 namespace vorlane::engine {
 namespace {
 
@@ -117,8 +119,8 @@ TEST(MixerThread, EqualRatesGiveTheMixSampleForSampleAfterTheFade) {
   rig.run(6000);
   ASSERT_GE(rig.out.size(), 6000u);
 
-  const auto [al, ar] = mixer_pan_factors(ta.gain_db, ta.pan);
-  const auto [bl, br] = mixer_pan_factors(tb.gain_db, tb.pan);
+  const auto [al, ar] = core::track_pan_factors(ta.gain_db, ta.pan);
+  const auto [bl, br] = core::track_pan_factors(tb.gain_db, tb.pan);
   const float g = std::pow(10.0f, -3.0f * 0.05f);
   const std::uint64_t gen = rig.shared->generation.load();
   EXPECT_EQ(rig.out[0].left, 0.0f);
