@@ -1,5 +1,9 @@
 #include "engine/mixer_thread.hpp"
 
+// g++ 12 at -O3 reports the fields of the cycle's optional<LoopWrap> as
+// maybe uninitialised after inlining, a known false positive of std::optional.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
