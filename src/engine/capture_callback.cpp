@@ -5,25 +5,14 @@
 #include <cmath>
 #include <string>
 
+#include "engine/log_target.hpp"
+
 namespace vorlane::engine {
 
 namespace {
 
 std::shared_ptr<spdlog::logger> recorder_logger() {
-  const std::string name(kRecorderLogTarget);
-  if (auto existing = spdlog::get(name)) {
-    return existing;
-  }
-  auto made = spdlog::default_logger()->clone(name);
-  try {
-    spdlog::register_logger(made);
-  } catch (const spdlog::spdlog_ex&) {
-    // Another thread registered it first.
-    if (auto existing = spdlog::get(name)) {
-      return existing;
-    }
-  }
-  return made;
+  return target_logger(kRecorderLogTarget);
 }
 
 }  // namespace

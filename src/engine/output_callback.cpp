@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dsp/numeric.hpp"
+#include "engine/log_target.hpp"
 
 namespace vorlane::engine {
 
@@ -38,20 +39,7 @@ void decay_meter(std::atomic<float>& meter) noexcept {
 }  // namespace
 
 std::shared_ptr<spdlog::logger> playback_logger() {
-  const std::string name(kPlaybackLogTarget);
-  if (auto existing = spdlog::get(name)) {
-    return existing;
-  }
-  auto made = spdlog::default_logger()->clone(name);
-  try {
-    spdlog::register_logger(made);
-  } catch (const spdlog::spdlog_ex&) {
-    // Another thread registered it first.
-    if (auto existing = spdlog::get(name)) {
-      return existing;
-    }
-  }
-  return made;
+  return target_logger(kPlaybackLogTarget);
 }
 
 std::uint64_t test_tone_note_length(float rate) noexcept {
