@@ -1,7 +1,7 @@
 // One 512-frame stereo block at 48 kHz through a channel strip with every
 // effect on (noise reduction with a 2048-point profile). Reports ns per block
 // (the benchmark time) and tracks_per_core: how many such strips one core runs
-// in real time (block duration / processing time). The goal is at least 64.
+// in real time (block duration / processing time). The goal is at least 100.
 
 #include <benchmark/benchmark.h>
 

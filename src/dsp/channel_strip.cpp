@@ -10,6 +10,11 @@ ChannelStrip channel_strip_new(float rate) {
   return strip;
 }
 
+void strip_reserve_lines(ChannelStrip& strip, float rate) {
+  delay_reserve(strip.delay, rate);
+  reverb_reserve(strip.reverb, rate);
+}
+
 void strip_set_noise_profile(ChannelStrip& strip,
                              const std::shared_ptr<const NoiseProfile>& profile) noexcept {
   if (strip.noise_reducer.profile != profile) {

@@ -9,7 +9,8 @@
 //   effect's update skips unchanged settings, so that costs comparisons.
 // - Allocation: channel_strip_new allocates (the noise reducer's buffers and
 //   FFT plans); strip_set_params allocates only the delay and reverb lines
-//   when those are first enabled or the rate moves; strip_process and
+//   when those are first enabled or the rate moves, unless
+//   strip_reserve_lines made room for that rate; strip_process and
 //   strip_reset never allocate.
 // - Plug-in slots, gain, pan and automation belong to the owner.
 
@@ -43,6 +44,11 @@ struct ChannelStrip {
 
 /// A strip with every effect off, updated for `rate` Hz.
 ChannelStrip channel_strip_new(float rate);
+
+/// Reserves the delay and reverb lines for `rate` (Hz) without switching
+/// anything on, so that later updates at that rate never allocate. For
+/// owners that must not allocate while processing (the mixer thread).
+void strip_reserve_lines(ChannelStrip& strip, float rate);
 
 /// Installs the project's profile (or none), releasing the previous one.
 void strip_set_noise_profile(ChannelStrip& strip,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/block_math.hpp"
 #include "dsp/level_detector.hpp"
 #include "dsp/numeric.hpp"
 
@@ -66,17 +67,46 @@ void compressor_process(Compressor& c, std::span<float> left, std::span<float> r
   }
   const Curve k = make_curve(c.settings.threshold_db, c.settings.ratio, c.settings.knee_db);
   const float makeup = c.makeup_gain;
+  const float attack = c.attack_coef;
+  const float release = c.release_coef;
   float env = c.envelope_db;
   float gr = c.gain_reduction_db;
-  for (std::size_t i = 0; i < n; ++i) {
-    const float level = frame_level_db(left[i], right[i]);
-    const float coef = level > env ? c.attack_coef : c.release_coef;
-    env = one_pole_step(env, level, coef);
-    gr = curve_gain_db(k, env);
-    const float g = gr == 0.0f ? 1.0f : db_to_gain(gr);
-    const float total = g * makeup;
-    left[i] *= total;
-    right[i] *= total;
+  // Per chunk: the levels in one vector pass, the detector and the curve in
+  // one serial pass, then the gains in one vector pass, skipped while the
+  // detector stays below the knee (every gain change 0).
+  constexpr std::size_t kChunk = 256;
+  float levels[kChunk];
+  float changes[kChunk];
+  float exponents[kChunk];
+  float gains[kChunk];
+  float* l = left.data();
+  float* r = right.data();
+  for (std::size_t start = 0; start < n; start += kChunk) {
+    const std::size_t m = std::min(kChunk, n - start);
+    frame_levels_db(l + start, r + start, levels, m);
+    bool any_change = false;
+    for (std::size_t i = 0; i < m; ++i) {
+      const float coef = levels[i] > env ? attack : release;
+      env = one_pole_step(env, levels[i], coef);
+      gr = curve_gain_db(k, env);
+      changes[i] = gr;
+      exponents[i] = gr * 0.05f;
+      any_change = any_change || gr != 0.0f;
+    }
+    if (any_change) {
+      pow10_block(exponents, gains, m);
+      for (std::size_t i = 0; i < m; ++i) {
+        const float g = changes[i] == 0.0f ? 1.0f : (changes[i] <= -120.0f ? 0.0f : gains[i]);
+        const float total = g * makeup;
+        l[start + i] *= total;
+        r[start + i] *= total;
+      }
+    } else {
+      for (std::size_t i = 0; i < m; ++i) {
+        l[start + i] *= makeup;
+        r[start + i] *= makeup;
+      }
+    }
   }
   c.envelope_db = env;
   c.gain_reduction_db = gr;

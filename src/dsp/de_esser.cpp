@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/biquad_lanes.hpp"
+#include "dsp/block_math.hpp"
 #include "dsp/level_detector.hpp"
 #include "dsp/numeric.hpp"
 
@@ -45,6 +47,46 @@ inline float run(const Biquad& c, BiquadState& st, float x) noexcept {
 
 }  // namespace
 
+namespace {
+
+// Crossover of one run of frames into its low and high bands, section by
+// section as biquad_tick does, the four memories flushed after every frame.
+void split_bands(DeEsser& d, const float* xl, const float* xr, float* low_l, float* low_r,
+                 float* high_l, float* high_r, std::size_t m) noexcept {
+#if defined(__SSE2__)
+  if (d.low_pass1.active && d.low_pass2.active && d.high_pass1.active && d.high_pass2.active) {
+    // Lanes: (low left, low right, high left, high right).
+    BiquadLanes first = load_lanes(d.low_pass1, d.high_pass1);
+    BiquadLanes second = load_lanes(d.low_pass2, d.high_pass2);
+    for (std::size_t i = 0; i < m; ++i) {
+      const __m128 x = _mm_setr_ps(xl[i], xr[i], xl[i], xr[i]);
+      const __m128 y = second.tick(first.tick(x));
+      alignas(16) float out[4];
+      _mm_store_ps(out, y);
+      low_l[i] = out[0];
+      low_r[i] = out[1];
+      high_l[i] = out[2];
+      high_r[i] = out[3];
+    }
+    store_lanes(first, d.low_pass1, d.high_pass1);
+    store_lanes(second, d.low_pass2, d.high_pass2);
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < m; ++i) {
+    low_l[i] = run(d.low_pass2, d.low_pass2.left, run(d.low_pass1, d.low_pass1.left, xl[i]));
+    high_l[i] = run(d.high_pass2, d.high_pass2.left, run(d.high_pass1, d.high_pass1.left, xl[i]));
+    low_r[i] = run(d.low_pass2, d.low_pass2.right, run(d.low_pass1, d.low_pass1.right, xr[i]));
+    high_r[i] = run(d.high_pass2, d.high_pass2.right, run(d.high_pass1, d.high_pass1.right, xr[i]));
+    biquad_flush(d.low_pass1);
+    biquad_flush(d.low_pass2);
+    biquad_flush(d.high_pass1);
+    biquad_flush(d.high_pass2);
+  }
+}
+
+}  // namespace
+
 void deesser_process(DeEsser& d, std::span<float> left, std::span<float> right) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
   const float max_reduction = d.settings.max_reduction_db;
@@ -53,34 +95,44 @@ void deesser_process(DeEsser& d, std::span<float> left, std::span<float> right) 
   }
   const float cap = min_num(max_reduction, 24.0f);
   const float threshold = d.settings.threshold_db;
+  const float attack = d.attack_coef;
+  const float release = d.release_coef;
   float env = d.envelope_db;
-  for (std::size_t i = 0; i < n; ++i) {
-    const float xl = left[i];
-    const float xr = right[i];
-    const float low_l = run(d.low_pass2, d.low_pass2.left, run(d.low_pass1, d.low_pass1.left, xl));
-    const float high_l =
-        run(d.high_pass2, d.high_pass2.left, run(d.high_pass1, d.high_pass1.left, xl));
-    const float low_r =
-        run(d.low_pass2, d.low_pass2.right, run(d.low_pass1, d.low_pass1.right, xr));
-    const float high_r =
-        run(d.high_pass2, d.high_pass2.right, run(d.high_pass1, d.high_pass1.right, xr));
-    biquad_flush(d.low_pass1);
-    biquad_flush(d.low_pass2);
-    biquad_flush(d.high_pass1);
-    biquad_flush(d.high_pass2);
-
-    const float level = frame_level_db(high_l, high_r);
-    const float coef = level > env ? d.attack_coef : d.release_coef;
-    env = one_pole_step(env, level, coef);
-    const float over = env - threshold;
-    float g = 1.0f;
-    if (over > 0.0f) {
-      const float reduction = min_num(0.75f * over, cap);
-      g = reduction >= 120.0f ? 0.0f : std::pow(10.0f, -reduction / 20.0f);
+  constexpr std::size_t kChunk = 256;
+  float low_l[kChunk], low_r[kChunk], high_l[kChunk], high_r[kChunk];
+  float levels[kChunk];
+  float reductions[kChunk];
+  float gains[kChunk];
+  float* l = left.data();
+  float* r = right.data();
+  for (std::size_t start = 0; start < n; start += kChunk) {
+    const std::size_t m = std::min(kChunk, n - start);
+    split_bands(d, l + start, r + start, low_l, low_r, high_l, high_r, m);
+    frame_levels_db(high_l, high_r, levels, m);
+    bool any_over = false;
+    for (std::size_t i = 0; i < m; ++i) {
+      const float coef = levels[i] > env ? attack : release;
+      env = one_pole_step(env, levels[i], coef);
+      const float over = env - threshold;
+      // 0 marks unity gain (no reduction); the exponent is -reduction / 20.
+      float reduction = 0.0f;
+      if (over > 0.0f) {
+        reduction = min_num(0.75f * over, cap);
+        any_over = true;
+      }
+      reductions[i] = -reduction / 20.0f;
+      levels[i] = reduction;
     }
-    // The crossover sum replaces the input even at unity band gain.
-    left[i] = low_l + high_l * g;
-    right[i] = low_r + high_r * g;
+    if (any_over) {
+      pow10_block(reductions, gains, m);
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+      const float reduction = levels[i];
+      const float g = reduction == 0.0f ? 1.0f : (reduction >= 120.0f ? 0.0f : gains[i]);
+      // The crossover sum replaces the input even at unity band gain.
+      l[start + i] = low_l[i] + high_l[i] * g;
+      r[start + i] = low_r[i] + high_r[i] * g;
+    }
   }
   d.envelope_db = env;
 }

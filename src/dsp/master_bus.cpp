@@ -12,6 +12,14 @@ MasterBus master_bus_new(float rate) {
   return bus;
 }
 
+void master_bus_reserve(MasterBus& bus) {
+  // The lookahead is at most 256 samples (limiter_lookahead).
+  constexpr std::size_t kLargestLookahead = 256;
+  bus.limiter.line_left.reserve(kLargestLookahead + 5);
+  bus.limiter.line_right.reserve(kLargestLookahead + 5);
+  bus.limiter.window.reserve(kLargestLookahead);
+}
+
 void master_bus_set_params(MasterBus& bus, float rate, const MasterBusConfig& config) {
   eq_set_params(bus.eq, rate, config.eq);
   compressor_set_params(bus.compressor, rate, config.compressor);

@@ -27,6 +27,10 @@ struct MasterBus {
 /// A bus with the starting settings (everything off) designed for `rate` Hz.
 MasterBus master_bus_new(float rate);
 
+/// Reserves the limiter's lines for the largest lookahead, so that switching
+/// the limiter on or changing the rate never allocates afterwards.
+void master_bus_reserve(MasterBus& bus);
+
 void master_bus_set_params(MasterBus& bus, float rate, const MasterBusConfig& config);
 void master_bus_process(MasterBus& bus, std::span<float> left, std::span<float> right) noexcept;
 

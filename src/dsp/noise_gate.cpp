@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/block_math.hpp"
 #include "dsp/level_detector.hpp"
 #include "dsp/numeric.hpp"
 
@@ -34,32 +35,41 @@ void gate_process(NoiseGate& gate, std::span<float> left, std::span<float> right
   std::uint64_t hold = gate.hold_counter;
   const std::uint64_t hold_samples = gate.hold_samples;
   const float range_gain = gate.range_gain;
-  for (std::size_t i = 0; i < n; ++i) {
-    const float level = frame_level_db(left[i], right[i]);
-    // The detector's smoothing is fixed per sample, whatever the rate.
-    const float dc = level > env ? 0.85f : 0.992f;
-    env = one_pole_step(env, level, dc);
-    float target;
-    if (env >= threshold) {
-      open = true;
-      hold = hold_samples;
-      target = 1.0f;
-    } else if (!open) {
-      target = range_gain;
-    } else if (env >= close_threshold) {
-      hold = hold_samples;
-      target = 1.0f;
-    } else if (hold > 0) {
-      hold -= 1;
-      target = 1.0f;
-    } else {
-      open = false;
-      target = range_gain;
+  const float attack = gate.attack_coef;
+  const float release = gate.release_coef;
+  constexpr std::size_t kChunk = 256;
+  float levels[kChunk];
+  float* l = left.data();
+  float* r = right.data();
+  for (std::size_t start = 0; start < n; start += kChunk) {
+    const std::size_t m = std::min(kChunk, n - start);
+    frame_levels_db(l + start, r + start, levels, m);
+    for (std::size_t i = 0; i < m; ++i) {
+      // The detector's smoothing is fixed per sample, whatever the rate.
+      const float dc = levels[i] > env ? 0.85f : 0.992f;
+      env = one_pole_step(env, levels[i], dc);
+      float target;
+      if (env >= threshold) {
+        open = true;
+        hold = hold_samples;
+        target = 1.0f;
+      } else if (!open) {
+        target = range_gain;
+      } else if (env >= close_threshold) {
+        hold = hold_samples;
+        target = 1.0f;
+      } else if (hold > 0) {
+        hold -= 1;
+        target = 1.0f;
+      } else {
+        open = false;
+        target = range_gain;
+      }
+      const float gc = target > gain ? attack : release;
+      gain = one_pole_step(gain, target, gc);
+      l[start + i] *= gain;
+      r[start + i] *= gain;
     }
-    const float gc = target > gain ? gate.attack_coef : gate.release_coef;
-    gain = one_pole_step(gain, target, gc);
-    left[i] *= gain;
-    right[i] *= gain;
   }
   gate.envelope_db = env;
   gate.gain = gain;

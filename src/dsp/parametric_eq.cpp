@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/biquad_lanes.hpp"
+
 namespace vorlane::dsp {
 
 void eq_set_params(ParametricEq& eq, float rate, const ParametricEqConfig& config) noexcept {
@@ -50,6 +52,35 @@ void eq_process(ParametricEq& eq, std::span<float> left, std::span<float> right)
   }
   float* l = left.data();
   float* r = right.data();
+#if defined(__SSE2__)
+  // Every active section per frame, left and right in two lanes of one
+  // register (the upper two lanes repeat them): the same operations as
+  // biquad_tick per section and channel, with the memories in registers.
+  std::array<BiquadLanes, 5> lanes;
+  std::array<Biquad*, 5> active{};
+  std::size_t count = 0;
+  for (Biquad& sec : eq.sections) {
+    if (sec.active) {
+      active[count] = &sec;
+      lanes[count] = load_lanes(sec, sec);
+      ++count;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    __m128 x = _mm_setr_ps(l[i], r[i], l[i], r[i]);
+    for (std::size_t k = 0; k < count; ++k) {
+      x = lanes[k].tick(x);
+    }
+    alignas(16) float out[4];
+    _mm_store_ps(out, x);
+    l[i] = out[0];
+    r[i] = out[1];
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    Biquad copy = *active[k];
+    store_lanes(lanes[k], *active[k], copy);
+  }
+#else
   // Sections are in series with independent memories, so running each active
   // section over the whole block in turn gives the same numbers as running
   // every section per frame, with the coefficients held in registers.
@@ -71,6 +102,7 @@ void eq_process(ParametricEq& eq, std::span<float> left, std::span<float> right)
     sec.left = sl;
     sec.right = sr;
   }
+#endif
 }
 
 void eq_reset(ParametricEq& eq) noexcept {

@@ -11,12 +11,14 @@ void set_pdc_delay(PdcDelayLine& line, std::uint64_t n) {
   }
   line.delay = n;
   line.position = 0;
+  // The lines keep their room: a delay that comes back needs no allocation.
   line.left.assign(n, 0.0f);
   line.right.assign(n, 0.0f);
-  if (n == 0) {
-    line.left.shrink_to_fit();
-    line.right.shrink_to_fit();
-  }
+}
+
+void pdc_reserve(PdcDelayLine& line, std::uint64_t n) {
+  line.left.reserve(n);
+  line.right.reserve(n);
 }
 
 void pdc_process(PdcDelayLine& line, std::span<float> left, std::span<float> right) noexcept {

@@ -3,8 +3,9 @@
 // of samples so that tracks whose effect chains add different latencies stay
 // aligned.
 //
-// Real-time contract: set_pdc_delay allocates only when the delay changes;
-// pdc_process never allocates.
+// Real-time contract: set_pdc_delay allocates only when the delay grows past
+// the room the lines had (reserve it with pdc_reserve); pdc_process never
+// allocates.
 
 #include <cstdint>
 #include <span>
@@ -22,6 +23,9 @@ struct PdcDelayLine {
 /// Sets the delay to n samples. The same value keeps the line contents; any
 /// other value clears them (a short gap of silence on that track).
 void set_pdc_delay(PdcDelayLine& line, std::uint64_t n);
+
+/// Makes room for delays up to n samples without changing the delay.
+void pdc_reserve(PdcDelayLine& line, std::uint64_t n);
 
 /// Delays min(left.size(), right.size()) frames in place by `delay` samples.
 void pdc_process(PdcDelayLine& line, std::span<float> left, std::span<float> right) noexcept;

@@ -19,6 +19,12 @@ std::uint64_t delay_line_length(float rate) noexcept {
   return std::max<std::uint64_t>(saturate_cast<std::uint64_t>(std::ceil(2.1f * rate)), 1024);
 }
 
+void delay_reserve(StereoDelay& d, float rate) {
+  const std::uint64_t len = delay_line_length(max_num(rate, 8000.0f));
+  d.line_left.reserve(len);
+  d.line_right.reserve(len);
+}
+
 StereoDelay stereo_delay_new(float rate) {
   StereoDelay d;
   d.rate = max_num(rate, 8000.0f);
@@ -81,7 +87,11 @@ void delay_process(StereoDelay& d, std::span<float> left, std::span<float> right
       pos -= static_cast<double>(len);
     }
     const double fl = std::floor(pos);
-    std::uint64_t i0 = static_cast<std::uint64_t>(fl) % len;
+    // pos lies in [0, L) here, so its whole part is already a line index.
+    std::uint64_t i0 = static_cast<std::uint64_t>(fl);
+    if (i0 >= len) {
+      i0 -= len;
+    }
     std::uint64_t i1 = i0 + 1 == len ? 0 : i0 + 1;
     const float frac = static_cast<float>(pos - fl);
     const float yl = ll[i0] + (ll[i1] - ll[i0]) * frac;

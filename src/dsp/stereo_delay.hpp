@@ -4,7 +4,8 @@
 // jumping, so edits during playback bend the pitch rather than click.
 //
 // Real-time contract: delay_set_params allocates the two lines only when the
-// delay is first enabled or the rate moves by more than 0.5 Hz while enabled;
+// delay is first enabled or the rate moves by more than 0.5 Hz while enabled,
+// and not even then when delay_reserve made room for that rate before;
 // delay_process never allocates.
 
 #include <cstdint>
@@ -37,6 +38,10 @@ void delay_set_params(StereoDelay& d, float rate, const DelayConfig& config);
 void delay_process(StereoDelay& d, std::span<float> left, std::span<float> right) noexcept;
 /// Lines zeroed, write position 0, tone states 0 and the glide at its target.
 void delay_reset(StereoDelay& d) noexcept;
+
+/// Reserves room for both lines at `rate` (Hz, floored at 8000) so that
+/// switching the delay on at that rate allocates nothing; the lines stay empty.
+void delay_reserve(StereoDelay& d, float rate);
 
 /// Line length for a rate: max(ceil(2.1 * rate), 1024) samples.
 std::uint64_t delay_line_length(float rate) noexcept;

@@ -12,46 +12,92 @@ constexpr std::array<float, StereoReverb::kCombs> kCombTunings = {1116, 1188, 12
                                                                   1422, 1491, 1557, 1617};
 constexpr std::array<float, StereoReverb::kAllpasses> kAllpassTunings = {556, 441, 341, 225};
 
-void rebuild(StereoReverb& r, float rate) {
+struct LineLengths {
+  std::array<std::uint64_t, StereoReverb::kCombs> combs_left, combs_right;
+  std::array<std::uint64_t, StereoReverb::kAllpasses> allpasses_left, allpasses_right;
+  std::uint64_t pre_delay;
+};
+
+LineLengths line_lengths(float rate) noexcept {
+  LineLengths n{};
   const float scale = rate / 44100.0f;
   const std::uint64_t spread =
       std::max<std::uint64_t>(1, saturate_round<std::uint64_t>(23.0f * scale));
-  r.combs_left.assign(StereoReverb::kCombs, {});
-  r.combs_right.assign(StereoReverb::kCombs, {});
   for (std::size_t i = 0; i < StereoReverb::kCombs; ++i) {
     const std::uint64_t base = saturate_round<std::uint64_t>(kCombTunings[i] * scale);
-    r.combs_left[i].line.assign(std::max<std::uint64_t>(base, 16), 0.0f);
-    r.combs_right[i].line.assign(std::max<std::uint64_t>(base + spread, 16), 0.0f);
+    n.combs_left[i] = std::max<std::uint64_t>(base, 16);
+    n.combs_right[i] = std::max<std::uint64_t>(base + spread, 16);
   }
-  r.allpasses_left.assign(StereoReverb::kAllpasses, {});
-  r.allpasses_right.assign(StereoReverb::kAllpasses, {});
   for (std::size_t i = 0; i < StereoReverb::kAllpasses; ++i) {
     const std::uint64_t base = saturate_round<std::uint64_t>(kAllpassTunings[i] * scale);
-    r.allpasses_left[i].line.assign(std::max<std::uint64_t>(base, 8), 0.0f);
-    r.allpasses_right[i].line.assign(std::max<std::uint64_t>(base + spread, 8), 0.0f);
+    n.allpasses_left[i] = std::max<std::uint64_t>(base, 8);
+    n.allpasses_right[i] = std::max<std::uint64_t>(base + spread, 8);
   }
-  r.pre_delay.assign(
-      std::max<std::uint64_t>(saturate_cast<std::uint64_t>(std::ceil(0.11f * rate)), 64), 0.0f);
+  n.pre_delay = std::max<std::uint64_t>(saturate_cast<std::uint64_t>(std::ceil(0.11f * rate)), 64);
+  return n;
+}
+
+// Every line of the reverb as zeros of its length for `rate`; lines reserved
+// before (reverb_reserve) are reused without allocating.
+void rebuild(StereoReverb& r, float rate) {
+  const LineLengths n = line_lengths(rate);
+  r.combs_left.resize(StereoReverb::kCombs);
+  r.combs_right.resize(StereoReverb::kCombs);
+  for (std::size_t i = 0; i < StereoReverb::kCombs; ++i) {
+    for (auto [comb, length] : {std::pair{&r.combs_left[i], n.combs_left[i]},
+                                std::pair{&r.combs_right[i], n.combs_right[i]}}) {
+      comb->line.assign(length, 0.0f);
+      comb->index = 0;
+      comb->store = 0.0f;
+    }
+  }
+  r.allpasses_left.resize(StereoReverb::kAllpasses);
+  r.allpasses_right.resize(StereoReverb::kAllpasses);
+  for (std::size_t i = 0; i < StereoReverb::kAllpasses; ++i) {
+    r.allpasses_left[i].index = 0;
+    r.allpasses_left[i].line.assign(n.allpasses_left[i], 0.0f);
+    r.allpasses_right[i].index = 0;
+    r.allpasses_right[i].line.assign(n.allpasses_right[i], 0.0f);
+  }
+  r.pre_delay.assign(n.pre_delay, 0.0f);
   r.pre_delay_index = 0;
 }
 
-// One comb over a run of input samples, adding its outputs into acc. The
-// state lives in locals for the run.
-void comb_run(ReverbComb& c, const float* in, float* acc, std::size_t m, float damp,
-              float feedback) noexcept {
-  float* line = c.line.data();
-  const std::size_t len = c.line.size();
-  std::size_t idx = static_cast<std::size_t>(c.index);
-  float store = c.store;
-  for (std::size_t i = 0; i < m; ++i) {
-    const float o = line[idx];
-    store = flush_tiny(store * damp + o * (1.0f - damp));
-    line[idx] = store * feedback + in[i];
-    idx = idx + 1 == len ? 0 : idx + 1;
-    acc[i] += o;
+// The eight combs of one channel over a run of input samples, all eight
+// advanced per sample: each comb does exactly the steps it would do alone,
+// and the outputs are added in comb order into acc (which starts at 0), so
+// the numbers are those of running the combs one after another; the eight
+// independent damping recursions just overlap in the processor.
+void comb_bank_run(std::vector<ReverbComb>& bank, const float* in, float* acc, std::size_t m,
+                   float damp, float feedback) noexcept {
+  constexpr std::size_t kCombs = StereoReverb::kCombs;
+  float* line[kCombs];
+  std::size_t len[kCombs];
+  std::size_t idx[kCombs];
+  float store[kCombs];
+  for (std::size_t c = 0; c < kCombs; ++c) {
+    line[c] = bank[c].line.data();
+    len[c] = bank[c].line.size();
+    idx[c] = static_cast<std::size_t>(bank[c].index);
+    store[c] = bank[c].store;
   }
-  c.index = idx;
-  c.store = store;
+  const float undamped = 1.0f - damp;
+  for (std::size_t i = 0; i < m; ++i) {
+    const float x = in[i];
+    float sum = 0.0f;
+    for (std::size_t c = 0; c < kCombs; ++c) {
+      const float o = line[c][idx[c]];
+      store[c] = flush_tiny(store[c] * damp + o * undamped);
+      line[c][idx[c]] = store[c] * feedback + x;
+      idx[c] = idx[c] + 1 == len[c] ? 0 : idx[c] + 1;
+      sum += o;
+    }
+    acc[i] = sum;
+  }
+  for (std::size_t c = 0; c < kCombs; ++c) {
+    bank[c].index = idx[c];
+    bank[c].store = store[c];
+  }
 }
 
 // One allpass over a run, in place.
@@ -71,6 +117,27 @@ void allpass_run(ReverbAllpass& a, float* io, std::size_t m) noexcept {
 
 }  // namespace
 
+bool reverb_built(const StereoReverb& r) noexcept {
+  return !r.combs_left.empty() && !r.combs_left[0].line.empty();
+}
+
+void reverb_reserve(StereoReverb& r, float rate) {
+  const LineLengths n = line_lengths(std::fmax(rate, 8000.0f));
+  r.combs_left.resize(StereoReverb::kCombs);
+  r.combs_right.resize(StereoReverb::kCombs);
+  for (std::size_t i = 0; i < StereoReverb::kCombs; ++i) {
+    r.combs_left[i].line.reserve(n.combs_left[i]);
+    r.combs_right[i].line.reserve(n.combs_right[i]);
+  }
+  r.allpasses_left.resize(StereoReverb::kAllpasses);
+  r.allpasses_right.resize(StereoReverb::kAllpasses);
+  for (std::size_t i = 0; i < StereoReverb::kAllpasses; ++i) {
+    r.allpasses_left[i].line.reserve(n.allpasses_left[i]);
+    r.allpasses_right[i].line.reserve(n.allpasses_right[i]);
+  }
+  r.pre_delay.reserve(n.pre_delay);
+}
+
 StereoReverb stereo_reverb_new(float rate) {
   StereoReverb r;
   r.rate = std::fmax(rate, 8000.0f);
@@ -88,7 +155,7 @@ void reverb_set_params(StereoReverb& r, float rate, const ReverbConfig& config) 
   }
   // Compared with the rate the lines were built for rather than the last rate
   // seen: a rate change while the reverb was off must still retune it.
-  if (std::fabs(r.line_rate - rr) <= 0.5f && !r.combs_left.empty()) {
+  if (std::fabs(r.line_rate - rr) <= 0.5f && reverb_built(r)) {
     return;
   }
   r.line_rate = rr;
@@ -97,7 +164,7 @@ void reverb_set_params(StereoReverb& r, float rate, const ReverbConfig& config) 
 
 void reverb_process(StereoReverb& r, std::span<float> left, std::span<float> right) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
-  if (!r.settings.enabled || r.combs_left.empty() || n == 0) {
+  if (!r.settings.enabled || !reverb_built(r) || n == 0) {
     return;
   }
   const ReverbConfig& s = r.settings;
@@ -114,10 +181,12 @@ void reverb_process(StereoReverb& r, std::span<float> left, std::span<float> rig
       pre_len - 1);
   float* pd = r.pre_delay.data();
   std::uint64_t pi = r.pre_delay_index;
-  // Runs of frames, each filter over the whole run in turn: the combs are
-  // parallel and the allpasses in series, so this adds the same numbers in
-  // the same order as going frame by frame, with each filter's state kept in
-  // registers.
+  // The read position trails the write position by `pre`, kept in step
+  // instead of taking a remainder per sample.
+  std::uint64_t pre_read = (pre_len + pi - pre) % pre_len;
+  // Runs of frames, each filter group over the whole run in turn: the combs
+  // are parallel and the allpasses in series, so this adds the same numbers
+  // in the same order as going frame by frame.
   constexpr std::size_t kRun = 256;
   float in[kRun];
   float acc_l[kRun];
@@ -129,19 +198,16 @@ void reverb_process(StereoReverb& r, std::span<float> left, std::span<float> rig
     for (std::size_t i = 0; i < m; ++i) {
       float input = (xl[i] + xr[i]) * 0.018f;
       if (pre > 0) {
-        const float out = pd[(pre_len + pi - pre) % pre_len];
+        const float out = pd[pre_read];
         pd[pi] = input;
         pi = pi + 1 == pre_len ? 0 : pi + 1;
+        pre_read = pre_read + 1 == pre_len ? 0 : pre_read + 1;
         input = out;
       }
       in[i] = input;
-      acc_l[i] = 0.0f;
-      acc_r[i] = 0.0f;
     }
-    for (std::size_t c = 0; c < StereoReverb::kCombs; ++c) {
-      comb_run(r.combs_left[c], in, acc_l, m, damp, feedback);
-      comb_run(r.combs_right[c], in, acc_r, m, damp, feedback);
-    }
+    comb_bank_run(r.combs_left, in, acc_l, m, damp, feedback);
+    comb_bank_run(r.combs_right, in, acc_r, m, damp, feedback);
     for (std::size_t a = 0; a < StereoReverb::kAllpasses; ++a) {
       allpass_run(r.allpasses_left[a], acc_l, m);
       allpass_run(r.allpasses_right[a], acc_r, m);

@@ -4,7 +4,8 @@
 // width), tuned at 44.1 kHz and scaled to the rate.
 //
 // Real-time contract: reverb_set_params allocates the lines only when the
-// reverb is first enabled or the rate moves by more than 0.5 Hz while enabled;
+// reverb is first enabled or the rate moves by more than 0.5 Hz while enabled,
+// and not even then when reverb_reserve made room for that rate before;
 // reverb_process never allocates.
 
 #include <array>
@@ -30,7 +31,8 @@ struct ReverbAllpass {
 struct StereoReverb {
   static constexpr std::size_t kCombs = 8;
   static constexpr std::size_t kAllpasses = 4;
-  // Empty arrays of lines until first enabled ("no comb filters").
+  // Empty arrays of lines until first enabled ("no comb filters"); after
+  // reverb_reserve the arrays hold empty lines with room reserved.
   std::vector<ReverbComb> combs_left;
   std::vector<ReverbComb> combs_right;
   std::vector<ReverbAllpass> allpasses_left;  // in processing order
@@ -47,6 +49,14 @@ StereoReverb stereo_reverb_new(float rate);
 
 void reverb_set_params(StereoReverb& r, float rate, const ReverbConfig& config);
 void reverb_process(StereoReverb& r, std::span<float> left, std::span<float> right) noexcept;
+/// Whether the lines are built (the reverb has comb filters).
+bool reverb_built(const StereoReverb& r) noexcept;
+
+/// Reserves room for every line at `rate` (Hz, floored at 8000) without
+/// building them, so that switching the reverb on at that rate allocates
+/// nothing. The reverb stays unbuilt.
+void reverb_reserve(StereoReverb& r, float rate);
+
 /// Every line zeroed, every index and damping store 0; sizes and settings stay.
 void reverb_reset(StereoReverb& r) noexcept;
 
