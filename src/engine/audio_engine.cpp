@@ -18,14 +18,19 @@ EngineShared* AudioEngine::shared() const noexcept {
 
 void AudioEngine::update_project(const core::Timeline& project) {
   if (output && output->snapshot_lock) {
+    // Snapshots the mixer has let go of are released here, never there.
+    output->snapshot_lock->reclaim();
     if (project.revision == output->published_revision) {
       return;
     }
-    output->snapshot_lock->publish(
-        std::make_shared<const PlaybackSnapshot>(build_playback_snapshot(project)));
+    auto snapshot = std::make_shared<const PlaybackSnapshot>(
+        build_prepared_snapshot(project, output->processor_cache));
+    prepare_plugin_instances(*registry, *snapshot);
+    output->snapshot_lock->publish(std::move(snapshot));
     output->published_revision = project.revision;
   }
   registry->retain_instances(project_plugin_slot_ids(project));
+  registry->reclaim_views();
 }
 
 void AudioEngine::play() {

@@ -1,10 +1,12 @@
 #include "engine/mixer_thread.hpp"
 
-// g++ 12 at -O3 reports the fields of the cycle's optional<LoopWrap> as
-// maybe uninitialised after inlining, a known false positive of std::optional.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Index: plug-in latencies; track pieces of a looping block; publishing the
+// meters; reposition; one block (processors, first pass, the tracks in
+// parallel, sums, master chain, conversion); idle pass; ranges; state; one
+// pass; the loop.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -28,20 +30,21 @@ std::uint64_t plugin_latency_samples(const plugins::AuInstance& instance, std::u
                                             static_cast<double>(rate));
 }
 
-// Asks the registry for every enabled slot's instance; gives the sum of the
-// latencies of those that exist.
-std::uint64_t touch_plugins(plugins::AuInstanceRegistry* registry,
-                            std::span<const dsp::AuPluginSlot> slots, std::uint32_t rate) {
+// The sum of the latencies of every enabled slot's instance in the
+// registry's published view (a slot without an instance adds nothing). The
+// instances are made and their states applied on the UI thread.
+std::uint64_t plugin_latency(const plugins::AuInstanceRegistry::InstanceView* view,
+                             std::span<const dsp::AuPluginSlot> slots, std::uint32_t rate) {
   std::uint64_t total = 0;
-  if (registry == nullptr) {
+  if (view == nullptr) {
     return 0;
   }
   for (const dsp::AuPluginSlot& slot : slots) {
     if (!slot.enabled) {
       continue;
     }
-    if (auto instance = registry->get_or_create_instance(slot)) {
-      const std::uint64_t add = plugin_latency_samples(*instance, rate);
+    if (const auto it = view->find(slot.id); it != view->end() && it->second) {
+      const std::uint64_t add = plugin_latency_samples(*it->second, rate);
       total = total > UINT64_MAX - add ? UINT64_MAX : total + add;
     }
   }
@@ -68,7 +71,7 @@ void erase_gone_tracks(Map& map, const PlaybackSnapshot& snap) {
 // starts at `b`: one piece without looping, else pieces that wrap at the end
 // of the loop range back to its start.
 template <typename Piece>
-void for_each_piece(std::uint64_t b, const std::optional<LoopWrap>& wrap, Piece&& piece) {
+void for_each_piece(std::uint64_t b, const LoopWrap* wrap, Piece&& piece) {
   if (!wrap) {
     piece(b, std::size_t{0}, kMixerBlockFrames);
     return;
@@ -133,8 +136,11 @@ void reposition(MixerState& s, EngineShared& shared, std::uint64_t generation) n
   if (s.resampler) {
     dsp::resampler_reset(*s.resampler);
   }
-  for (auto& [id, strip] : s.strips) {
-    dsp::strip_reset(strip);
+  // Processors of the snapshots are reset when they are next used (see
+  // processor_for); those the state made itself, now.
+  s.repositions += 1;
+  for (auto& [id, processor] : s.strips) {
+    dsp::strip_reset(processor->strip);
   }
   for (auto& [id, line] : s.pdc_lines) {
     dsp::pdc_reset(line);
@@ -144,13 +150,77 @@ void reposition(MixerState& s, EngineShared& shared, std::uint64_t generation) n
 
 struct CycleContext {
   const PlaybackSnapshot& snap;
-  plugins::AuInstanceRegistry* registry;
-  std::uint32_t rate;  // P
-  std::optional<LoopWrap> wrap;
+  std::uint32_t rate;    // P
+  const LoopWrap* wrap;  // none: no looping
   float master_gain;
   std::uint64_t analysed_track;
   bool analyser_on_master;
 };
+
+// The processor of snapshot track i: the snapshot's own, adopted by this
+// state on first use (reset to what a new strip and line would hold) and
+// reset once after every reposition; or, for a snapshot without processors,
+// one the state makes and keeps by track id.
+TrackProcessor& processor_for(MixerState& s, const PlaybackSnapshot& snap, std::size_t i,
+                              float rate) {
+  if (snap.processors.size() == snap.tracks.size() && snap.processors[i]) {
+    TrackProcessor& p = *snap.processors[i];
+    if (p.owner != s.id) {
+      dsp::strip_reset(p.strip);
+      p.strip.gate.gain = 1.0f;  // a new gate starts open at unity
+      dsp::pdc_reset(p.pdc);
+      p.owner = s.id;
+      p.resets_seen = s.repositions;
+    } else if (p.resets_seen != s.repositions) {
+      dsp::strip_reset(p.strip);
+      dsp::pdc_reset(p.pdc);
+      p.resets_seen = s.repositions;
+    }
+    return p;
+  }
+  auto it = s.strips.find(snap.tracks[i].id);
+  if (it == s.strips.end()) {
+    it = s.strips
+             .emplace(snap.tracks[i].id, std::make_unique<TrackProcessor>(rate, kMixerBlockFrames))
+             .first;
+  }
+  return *it->second;
+}
+
+// What the tracks of one block share while they are rendered in parallel.
+struct TrackJob {
+  MixerState* state;
+  const PlaybackSnapshot* snap;
+  std::uint64_t block_start;
+  const LoopWrap* wrap;
+  bool compensate;  // some track has latency: every audible track is delayed
+};
+
+// One audible track of the block into its processor's buffers: clips, strip,
+// delay compensation, volume envelope. Runs on any of the mixer's threads;
+// touches only that track's processor and line.
+void render_track(void* context, std::size_t item) {
+  const TrackJob& job = *static_cast<const TrackJob*>(context);
+  MixerState& s = *job.state;
+  const std::size_t i = s.audible[item];
+  const core::Track& track = job.snap->tracks[i];
+  TrackProcessor& p = *s.processors[i];
+  const std::span<float> tl(p.left.data(), kMixerBlockFrames);
+  const std::span<float> tr(p.right.data(), kMixerBlockFrames);
+  for_each_piece(job.block_start, job.wrap, [&](std::uint64_t pos, std::size_t o, std::size_t n) {
+    core::render_clip_block(track.clips, pos, tl.subspan(o, n), tr.subspan(o, n));
+  });
+  dsp::strip_process(p.strip, tl, tr);
+  if (job.compensate) {
+    dsp::pdc_process(*s.lines[i], tl, tr);
+  }
+  if (!track.volume_automation.empty()) {
+    for_each_piece(job.block_start, job.wrap, [&](std::uint64_t pos, std::size_t o, std::size_t n) {
+      core::apply_volume_automation(track.volume_automation, pos, tl.subspan(o, n),
+                                    tr.subspan(o, n));
+    });
+  }
+}
 
 // One 512-frame block at the project rate, appended to `pending` at the
 // device rate.
@@ -167,67 +237,68 @@ void render_block(MixerState& s, const CycleContext& c) {
   std::fill(s.sum_right.begin(), s.sum_right.end(), 0.0f);
 
   const std::uint64_t b =
-      c.wrap && s.block_position >= c.wrap->end ? c.wrap->start : s.block_position;
+      c.wrap != nullptr && s.block_position >= c.wrap->end ? c.wrap->start : s.block_position;
 
   s.meters.set_rate(rate);
 
   // First pass: settings and latency of every track.
+  const auto* view = s.plugin_view.get();
   s.track_latencies.clear();
+  s.processors.clear();
+  s.audible.clear();
   std::uint64_t max_latency = 0;
-  for (const core::Track& track : snap.tracks) {
-    auto it = s.strips.find(track.id);
-    if (it == s.strips.end()) {
-      it = s.strips.emplace(track.id, dsp::channel_strip_new(rate)).first;
-    }
-    dsp::ChannelStrip& strip = it->second;
-    dsp::strip_set_noise_profile(strip, snap.noise_profile);
-    dsp::strip_set_params(strip, rate, track.fx);
-    std::uint64_t latency = dsp::strip_latency(strip);
-    const bool audible = core::track_audible(track, any_solo);
-    if (audible) {
-      const std::uint64_t add = touch_plugins(c.registry, track.fx.au_plugins, c.rate);
-      latency = latency > UINT64_MAX - add ? UINT64_MAX : latency + add;
-      max_latency = std::max(max_latency, latency);
-    }
-    s.track_latencies.push_back(latency);
-  }
-  if (max_latency == 0 && !s.pdc_lines.empty()) {
-    s.pdc_lines.clear();
-  }
-
-  // Second pass: the audible tracks into the master sums.
-  const std::span<float> tl(s.track_left);
-  const std::span<float> tr(s.track_right);
-  float track_gr = 0.0f;
   for (std::size_t i = 0; i < snap.tracks.size(); ++i) {
     const core::Track& track = snap.tracks[i];
-    if (!core::track_audible(track, any_solo)) {
-      continue;
+    TrackProcessor& p = processor_for(s, snap, i, rate);
+    dsp::strip_set_noise_profile(p.strip, snap.noise_profile);
+    dsp::strip_set_params(p.strip, rate, track.fx);
+    std::uint64_t latency = dsp::strip_latency(p.strip);
+    if (core::track_audible(track, any_solo)) {
+      const std::uint64_t add = plugin_latency(view, track.fx.au_plugins, c.rate);
+      latency = latency > UINT64_MAX - add ? UINT64_MAX : latency + add;
+      max_latency = std::max(max_latency, latency);
+      s.audible.push_back(i);
     }
-    for_each_piece(b, c.wrap, [&](std::uint64_t p, std::size_t o, std::size_t n) {
-      core::render_clip_block(track.clips, p, tl.subspan(o, n), tr.subspan(o, n));
-    });
-    dsp::ChannelStrip& strip = s.strips.find(track.id)->second;
-    dsp::strip_process(strip, tl, tr);
+    p.latency = latency;
+    s.track_latencies.push_back(latency);
+    s.processors.push_back(&p);
+  }
+
+  // Delay-compensation lines: without latency there are none (the state's
+  // own are destroyed, the processors' emptied, keeping their room).
+  s.lines.assign(snap.tracks.size(), nullptr);
+  if (max_latency == 0) {
+    s.pdc_lines.clear();
+    for (TrackProcessor* p : s.processors) {
+      dsp::set_pdc_delay(p->pdc, 0);
+    }
+  } else {
+    const bool own = snap.processors.size() != snap.tracks.size();
+    for (const std::size_t i : s.audible) {
+      dsp::PdcDelayLine& line = own ? s.pdc_lines[snap.tracks[i].id] : s.processors[i]->pdc;
+      const std::uint64_t latency = s.track_latencies[i];
+      dsp::set_pdc_delay(line, latency < max_latency ? max_latency - latency : 0);
+      s.lines[i] = &line;
+    }
+  }
+
+  // Second pass: the audible tracks, in parallel, each into its own buffers.
+  TrackJob job{&s, &snap, b, c.wrap, max_latency > 0};
+  s.workers->run(s.audible.size(), render_track, &job);
+
+  // Then, in track order, the readings and the sums.
+  float track_gr = 0.0f;
+  for (const std::size_t i : s.audible) {
+    const core::Track& track = snap.tracks[i];
+    TrackProcessor& p = *s.processors[i];
+    const std::span<const float> tl(p.left.data(), kMixerBlockFrames);
+    const std::span<const float> tr(p.right.data(), kMixerBlockFrames);
     const bool analysed = track.id != 0 && track.id == c.analysed_track;
     if (analysed) {
-      track_gr = dsp::strip_gain_reduction_db(strip);
-    }
-    touch_plugins(c.registry, track.fx.au_plugins, c.rate);
-    if (max_latency > 0) {
-      dsp::PdcDelayLine& line = s.pdc_lines[track.id];
-      const std::uint64_t own = s.track_latencies[i];
-      dsp::set_pdc_delay(line, own < max_latency ? max_latency - own : 0);
-      dsp::pdc_process(line, tl, tr);
-    }
-    if (!track.volume_automation.empty()) {
-      for_each_piece(b, c.wrap, [&](std::uint64_t p, std::size_t o, std::size_t n) {
-        core::apply_volume_automation(track.volume_automation, p, tl.subspan(o, n),
-                                      tr.subspan(o, n));
-      });
-    }
-    if (analysed && !c.analyser_on_master) {
-      s.meters.feed_track_spectrum(tl, tr);
+      track_gr = dsp::strip_gain_reduction_db(p.strip);
+      if (!c.analyser_on_master) {
+        s.meters.feed_track_spectrum(tl, tr);
+      }
     }
     const auto [lf, rf] = core::track_pan_factors(track.gain_db, track.pan);
     for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
@@ -245,7 +316,7 @@ void render_block(MixerState& s, const CycleContext& c) {
   }
   dsp::master_bus_set_params(s.master_bus, rate, snap.master_fx);
   const std::uint64_t master_plugin_latency =
-      touch_plugins(c.registry, snap.master_fx.au_plugins, c.rate);
+      plugin_latency(view, snap.master_fx.au_plugins, c.rate);
   dsp::master_bus_process(s.master_bus, ml, mr);
   for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
     ml[j] = dsp::soft_clip(ml[j]);
@@ -275,7 +346,7 @@ void render_block(MixerState& s, const CycleContext& c) {
   }
 
   const std::uint64_t next = b + kMixerBlockFrames;
-  s.block_position = c.wrap && next >= c.wrap->end
+  s.block_position = c.wrap != nullptr && next >= c.wrap->end
                          ? c.wrap->start + (next - c.wrap->start) % c.wrap->length()
                          : next;
 
@@ -335,14 +406,25 @@ std::optional<std::uint64_t> playback_end_frame(const PlaybackSnapshot& snap,
   return std::nullopt;
 }
 
-MixerState::MixerState(std::uint32_t rate, std::uint64_t target_frames)
+namespace {
+std::atomic<std::uint64_t> g_next_state_id{1};
+}  // namespace
+
+MixerState::MixerState(std::uint32_t rate, std::uint64_t target_frames, std::size_t helpers)
     : device_rate(dsp::floor_rate(rate)),
       target(target_frames),
       staging_size(output_ring_sizing(rate).staging),
-      master_bus(dsp::master_bus_new(48000.0f)) {
+      id(g_next_state_id.fetch_add(1, std::memory_order_relaxed)),
+      master_bus(dsp::master_bus_new(48000.0f)),
+      workers(std::make_unique<MixerWorkers>(helpers)) {
+  dsp::master_bus_reserve(master_bus);
   pending.reserve(4096);
   staging.reserve(staging_size);
-  track_latencies.reserve(16);
+  constexpr std::size_t kTracksAhead = 256;
+  track_latencies.reserve(kTracksAhead);
+  processors.reserve(kTracksAhead);
+  lines.reserve(kTracksAhead);
+  audible.reserve(kTracksAhead);
   track_left.assign(kMixerBlockFrames, 0.0f);
   track_right.assign(kMixerBlockFrames, 0.0f);
   sum_left.assign(kMixerBlockFrames, 0.0f);
@@ -388,6 +470,14 @@ MixerStep mixer_pass(MixerState& s, MixerLinks& links) {
   }
   const PlaybackSnapshot& snap = *snapshot;
 
+  // The registry's instances, when they changed and the view is free now.
+  if (links.registry != nullptr) {
+    const std::uint64_t version = links.registry->view_version();
+    if (version != s.plugin_view_version && links.registry->try_take_view(s.plugin_view)) {
+      s.plugin_view_version = version;
+    }
+  }
+
   const std::uint32_t p_rate = dsp::floor_rate(snap.sample_rate);
   if (s.rates != std::pair{p_rate, s.device_rate}) {
     s.rates = {p_rate, s.device_rate};
@@ -400,10 +490,12 @@ MixerStep mixer_pass(MixerState& s, MixerLinks& links) {
     }
   }
 
+  const std::optional<LoopWrap> wrap_range =
+      snap.loop_enabled ? snapshot_wrap_range(snap) : std::nullopt;
+  const LoopWrap wrap = wrap_range.value_or(LoopWrap{});
   CycleContext ctx{snap,
-                   links.registry,
                    p_rate,
-                   snap.loop_enabled ? snapshot_wrap_range(snap) : std::nullopt,
+                   wrap_range ? &wrap : nullptr,
                    gain_factor(snap.master_gain_db),
                    shared.analysed_track_id.load(std::memory_order_relaxed),
                    shared.analyser_on_master.load(std::memory_order_relaxed)};

@@ -17,12 +17,28 @@
 //   read and written through atomics only; the snapshot lock's read side is
 //   taken once per fill cycle to copy one reference; `wake_lock` only around
 //   the idle wait (in the loop, not in the pass).
-// - Allocation: the state is made at the thread's start. In steady state a
-//   pass allocates nothing; the exceptions are a strip and a delay line for a
-//   track seen for the first time, a new converter when the rates change, and
-//   growth of the pending queue, the converter output and the latency list.
-// - Ownership: the state owns the strips and delay lines (by track id), the
-//   master bus, the converter and the meters; they die with the thread.
+// - Allocation: the state is made at the thread's start. A pass allocates
+//   nothing: each track's strip, delay-compensation line and buffers come
+//   ready-made with the snapshot (`TrackProcessor`, made on the UI thread
+//   with room for every effect's lines), the limiter's lines are reserved
+//   for the largest lookahead, and plug-in instances come from the
+//   registry's published view. The exceptions: a new converter when the
+//   rates change, a rate change of the project (the strips' lines are
+//   rebuilt), latencies beyond the room reserved (plug-ins), growth of the
+//   pending queue, the converter output and the latency list, and a snapshot
+//   built without processors (tests), for which the state makes its own.
+// - Releasing: the pass never drops the last reference to a snapshot, a
+//   processor, a plug-in view or an instance; the UI thread reclaims them
+//   (SnapshotLock, AuInstanceRegistry).
+// - Parallel tracks: the audible tracks of a block are rendered (clips,
+//   strip, delay line, envelope) by the mixer thread together with helper
+//   threads started with the state (`MixerWorkers`), each into its own
+//   buffers; the sums are then made on the mixer thread in track order, so
+//   the mix is bit-identical to a single-threaded one.
+// - Ownership: the state owns the master bus, the converter, the meters, the
+//   helpers and the processors it had to make itself; they die with the
+//   thread. A processor from a snapshot is adopted (reset to a fresh strip's
+//   state) the first time this state uses it.
 
 #include <cstdint>
 #include <memory>
@@ -40,9 +56,11 @@
 #include "dsp/resampler.hpp"
 #include "engine/engine_shared.hpp"
 #include "engine/mixer_entry.hpp"
+#include "engine/mixer_workers.hpp"
 #include "engine/output_ring.hpp"
 #include "engine/playback_snapshot.hpp"
 #include "engine/snapshot_lock.hpp"
+#include "engine/track_processor.hpp"
 #include "plugins/au_instance_registry.hpp"
 
 namespace vorlane::engine {
@@ -94,14 +112,25 @@ std::optional<std::uint64_t> playback_end_frame(const PlaybackSnapshot& snapshot
 /// Everything the mixer thread owns. Public so tests can look inside.
 struct MixerState {
   /// State for a stream at `device_rate` Hz (floored at 8000) keeping
-  /// `target` frames queued. Allocates every buffer once.
-  MixerState(std::uint32_t device_rate, std::uint64_t target);
+  /// `target` frames queued, with `helpers` helper threads. Allocates every
+  /// buffer once.
+  MixerState(std::uint32_t device_rate, std::uint64_t target,
+             std::size_t helpers = default_mixer_helpers());
+  MixerState(const MixerState&) = delete;
+  MixerState& operator=(const MixerState&) = delete;
 
   std::uint32_t device_rate;
   std::uint64_t target;
   std::size_t staging_size;  ///< 512, or 1024 from 96000 Hz
 
-  std::unordered_map<std::uint64_t, dsp::ChannelStrip> strips;
+  /// Unique among the states of this process (processors remember it).
+  std::uint64_t id;
+  /// Repositions so far; a processor reset for fewer is reset again.
+  std::uint64_t repositions = 0;
+  /// Processors this state made for tracks of a snapshot without them, and
+  /// their delay-compensation lines (entries only while some track has
+  /// latency), by track id.
+  std::unordered_map<std::uint64_t, std::unique_ptr<TrackProcessor>> strips;
   std::unordered_map<std::uint64_t, dsp::PdcDelayLine> pdc_lines;
   dsp::MasterBus master_bus;
   std::optional<dsp::Resampler> resampler;
@@ -122,6 +151,15 @@ struct MixerState {
   bool meters_decayed = false;
 
   std::vector<std::uint64_t> track_latencies;
+  /// Per snapshot track of the current block: its processor and line, and
+  /// the indices of the audible tracks (room for 256 at start).
+  std::vector<TrackProcessor*> processors;
+  std::vector<dsp::PdcDelayLine*> lines;
+  std::vector<std::size_t> audible;
+
+  /// The registry's published instances as last taken, and its version.
+  std::shared_ptr<const plugins::AuInstanceRegistry::InstanceView> plugin_view;
+  std::uint64_t plugin_view_version = 0;
 
   // Work buffers of one block.
   std::vector<float> track_left, track_right;
@@ -132,6 +170,9 @@ struct MixerState {
 
   /// Loudness, true peak, correlation, scope and the 64-band spectrum.
   dsp::LiveMeters meters;
+
+  /// Helper threads for the tracks of a block.
+  std::unique_ptr<MixerWorkers> workers;
 
   std::size_t pending_size() const noexcept { return pending.size() - pending_head; }
 };

@@ -25,6 +25,7 @@ OutputBlock& OutputBlock::operator=(OutputBlock&& other) noexcept {
     shared = std::move(other.shared);
     snapshot_lock = std::move(other.snapshot_lock);
     registry = std::move(other.registry);
+    processor_cache = std::move(other.processor_cache);
     published_revision = other.published_revision;
     mixer_thread = std::move(other.mixer_thread);
     device_rate = other.device_rate;

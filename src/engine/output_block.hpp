@@ -25,6 +25,7 @@
 #include "engine/device_layer.hpp"
 #include "engine/engine_shared.hpp"
 #include "engine/snapshot_lock.hpp"
+#include "engine/track_processor.hpp"
 #include "plugins/au_instance_registry.hpp"
 
 namespace vorlane::engine {
@@ -53,6 +54,8 @@ struct OutputBlock {
   std::shared_ptr<SnapshotLock> snapshot_lock;
   /// The engine's plug-in registry (the same one for every block).
   std::shared_ptr<plugins::AuInstanceRegistry> registry;
+  /// The track processors handed to this block's snapshots (UI thread).
+  TrackProcessorCache processor_cache;
   /// `revision` of the project the current snapshot was built from.
   std::uint64_t published_revision = 0;
   /// The running mixer thread; not joinable while none runs.

@@ -153,9 +153,13 @@ EngineResult<OutputBlock> start_engine(const core::Timeline& project,
                                        DeviceLayer& layer, const MixerThreadMain& mixer) {
   OutputBlock block;
   block.shared = std::make_shared<EngineShared>();
-  block.snapshot_lock = std::make_shared<SnapshotLock>(
-      std::make_shared<const PlaybackSnapshot>(build_playback_snapshot(project)));
   block.registry = std::move(registry);
+  auto snapshot = std::make_shared<const PlaybackSnapshot>(
+      build_prepared_snapshot(project, block.processor_cache));
+  if (block.registry) {
+    prepare_plugin_instances(*block.registry, *snapshot);
+  }
+  block.snapshot_lock = std::make_shared<SnapshotLock>(std::move(snapshot));
   block.published_revision = project.revision;
   if (auto built = build_output_stream(block, layer, mixer, name); !built) {
     stop_output(std::move(block));

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "core/mix_renderer.hpp"
+#include "engine/mixer_thread.hpp"
+#include "engine/track_processor.hpp"
+
 namespace vorlane::engine {
 
 core::Track snapshot_track(const core::Track& track) {
@@ -40,6 +44,32 @@ PlaybackSnapshot build_playback_snapshot(const core::Timeline& project) {
   s.master_gain_db = project.master_gain_db;
   s.loop_enabled = project.loop_enabled;
   return s;
+}
+
+PlaybackSnapshot build_prepared_snapshot(const core::Timeline& project,
+                                         TrackProcessorCache& cache) {
+  PlaybackSnapshot s = build_playback_snapshot(project);
+  s.processors = cache.prepare(s.tracks, s.sample_rate, kMixerBlockFrames);
+  return s;
+}
+
+void prepare_plugin_instances(plugins::AuInstanceRegistry& registry,
+                              const PlaybackSnapshot& snapshot) {
+  const bool any_solo = std::any_of(snapshot.tracks.begin(), snapshot.tracks.end(),
+                                    [](const core::Track& t) { return t.solo; });
+  auto prepare = [&registry](const std::vector<dsp::AuPluginSlot>& slots) {
+    for (const dsp::AuPluginSlot& slot : slots) {
+      if (slot.enabled) {
+        registry.get_or_create_instance(slot);
+      }
+    }
+  };
+  for (const core::Track& track : snapshot.tracks) {
+    if (core::track_audible(track, any_solo)) {
+      prepare(track.fx.au_plugins);
+    }
+  }
+  prepare(snapshot.master_fx.au_plugins);
 }
 
 std::vector<std::uint64_t> project_plugin_slot_ids(const core::Timeline& project) {

@@ -10,7 +10,12 @@
 //   its `AssetHandle`), and the noise profile is shared too, so a snapshot
 //   keeps everything it plays alive until its last holder lets go. That can
 //   be the mixer thread at the end of a fill cycle, which then destroys an
-//   asset and deletes its cache file.
+//   asset and deletes its cache file; so the mixer's reference is never the
+//   last one (see SnapshotLock).
+// - `processors` is the one part the mixer changes: the track processors the
+//   engine made ready for these tracks (one per track, in track order), whose
+//   contents only the mixer thread touches. A snapshot built without them
+//   (tests) makes the mixer build its own.
 // - Left out: markers, the project name, the selection itself, the snapping
 //   and cross-fade switches, the undo history and the file path.
 
@@ -21,8 +26,12 @@
 
 #include "core/timeline.hpp"
 #include "dsp/fx_config.hpp"
+#include "plugins/au_instance_registry.hpp"
 
 namespace vorlane::engine {
+
+struct TrackProcessor;
+class TrackProcessorCache;
 
 /// The loop range that follows the time selection, as the mixer uses it.
 struct SelectionLoopRange {
@@ -50,6 +59,8 @@ struct PlaybackSnapshot {
   std::uint32_t sample_rate = 48000;
   float master_gain_db = 0.0f;
   bool loop_enabled = false;
+  /// One processor per track, in track order, or empty.
+  std::vector<std::shared_ptr<TrackProcessor>> processors;
 };
 
 /// The deep copy of one track used by `build_playback_snapshot`.
@@ -57,6 +68,16 @@ core::Track snapshot_track(const core::Track& track);
 
 /// The snapshot of a project (pure copy; allocates).
 PlaybackSnapshot build_playback_snapshot(const core::Timeline& project);
+
+/// The snapshot of a project with the processors of `cache` for its tracks
+/// (UI thread), as the engine publishes it.
+PlaybackSnapshot build_prepared_snapshot(const core::Timeline& project, TrackProcessorCache& cache);
+
+/// Makes the instances of the enabled plug-in slots of the audible tracks and
+/// of the master exist (or their failures memoised) and applies their saved
+/// states, so that the mixer only ever looks them up. UI thread.
+void prepare_plugin_instances(plugins::AuInstanceRegistry& registry,
+                              const PlaybackSnapshot& snapshot);
 
 /// Largest clip end over every clip of every track; 0 without clips.
 std::uint64_t project_end_frame(const std::vector<core::Track>& tracks) noexcept;

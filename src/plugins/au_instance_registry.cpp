@@ -25,7 +25,48 @@ std::shared_ptr<spdlog::logger> au_logger() {
 }
 
 AuInstanceRegistry::AuInstanceRegistry(std::shared_ptr<PluginHost> host)
-    : host_(host ? std::move(host) : platform_plugin_host()) {}
+    : host_(host ? std::move(host) : platform_plugin_host()),
+      view_(std::make_shared<const InstanceView>()) {}
+
+void AuInstanceRegistry::republish_view() {
+  std::shared_ptr<const InstanceView> next;
+  {
+    std::shared_lock lock(instances_lock_);
+    next = std::make_shared<const InstanceView>(instances_);
+  }
+  {
+    std::lock_guard lock(view_lock_);
+    view_.swap(next);
+    view_version_.fetch_add(1, std::memory_order_release);
+  }
+  {
+    std::lock_guard guard(retired_lock_);
+    retired_views_.push_back(std::move(next));
+  }
+  reclaim_views();
+}
+
+bool AuInstanceRegistry::try_take_view(std::shared_ptr<const InstanceView>& into) const noexcept {
+  std::unique_lock lock(view_lock_, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    return false;
+  }
+  // The view `into` held before is still held by the reclaim list or is the
+  // current one, so this assignment never releases it.
+  into = view_;
+  return true;
+}
+
+void AuInstanceRegistry::reclaim_views() {
+  std::lock_guard guard(retired_lock_);
+  std::erase_if(retired_views_, [](std::shared_ptr<const InstanceView>& v) {
+    if (v.use_count() != 1) {
+      return false;
+    }
+    v.reset();
+    return true;
+  });
+}
 
 std::shared_ptr<AuInstance> AuInstanceRegistry::get_instance(std::uint64_t slot_id) const {
   std::shared_lock lock(instances_lock_);
@@ -56,8 +97,11 @@ std::shared_ptr<AuInstance> AuInstanceRegistry::get_or_create_instance(const AuP
       auto created = host_->create_instance(slot);
       if (created && *created) {
         instance = *created;
-        std::unique_lock lock(instances_lock_);
-        instances_.emplace(slot.id, instance);
+        {
+          std::unique_lock lock(instances_lock_);
+          instances_.emplace(slot.id, instance);
+        }
+        republish_view();
       } else {
         const std::string text =
             created ? AuHostError::init("no instance").display() : created.error().display();
@@ -111,6 +155,9 @@ void AuInstanceRegistry::retain_instances(std::span<const std::uint64_t> slot_id
         it = instances_.erase(it);
       }
     }
+  }
+  if (!removed.empty()) {
+    republish_view();
   }
   removed.clear();  // instances whose last reference this was go here, unlocked
   std::unique_lock lock(failures_lock_);

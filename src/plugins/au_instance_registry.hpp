@@ -14,10 +14,18 @@
 // - Saved state is applied outside the map locks: the instance's own mutex
 //   guards one integer (the applied revision), claimed before the host's
 //   restore runs, so each revision is applied at most once.
+// - The mixer thread uses none of the above: it reads an immutable published
+//   copy of the instance map (`try_take_view`), refreshed only when
+//   `view_version` moves, under a try-lock it skips when a publisher holds
+//   it, so it never waits, never creates an instance and never applies a
+//   state. Replaced views wait in a reclaim list until the UI thread sees
+//   that nobody else holds them (`reclaim_views`), so neither a view nor an
+//   instance is ever released on the mixer thread.
 // - A failed creation logs one warning (logger "vorlane_au") and memoises the
 //   error text under the slot id; `retain_instances` forgets ids that left the
 //   project, so a slot added again is tried (and reported) again.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -42,6 +50,9 @@ std::shared_ptr<spdlog::logger> au_logger();
 
 class AuInstanceRegistry {
  public:
+  /// What the mixer reads: instances by slot id.
+  using InstanceView = std::unordered_map<std::uint64_t, std::shared_ptr<AuInstance>>;
+
   /// A registry with both maps empty, creating instances through `host`.
   explicit AuInstanceRegistry(std::shared_ptr<PluginHost> host = platform_plugin_host());
   AuInstanceRegistry(const AuInstanceRegistry&) = delete;
@@ -64,6 +75,16 @@ class AuInstanceRegistry {
   /// that is not valid Base64 is skipped, and its revision counts as applied.
   void apply_instance_state(AuInstance& instance, const AuPluginSlot& slot);
 
+  /// Raised every time the instance map changes.
+  std::uint64_t view_version() const noexcept {
+    return view_version_.load(std::memory_order_acquire);
+  }
+  /// Copies the published view into `into` unless a publisher holds it at
+  /// this moment; gives whether it did. Never waits, never allocates.
+  bool try_take_view(std::shared_ptr<const InstanceView>& into) const noexcept;
+  /// Releases replaced views that nobody else holds. Not for the mixer.
+  void reclaim_views();
+
   /// The memoised failure text of a slot id, if any.
   std::optional<std::string> failure_text(std::uint64_t slot_id) const;
   /// Number of live instances held.
@@ -78,6 +99,13 @@ class AuInstanceRegistry {
   mutable std::shared_mutex failures_lock_;
   std::unordered_map<std::uint64_t, std::string> failures_;
   std::mutex create_lock_;
+  // Builds a new view from the instances and publishes it.
+  void republish_view();
+  mutable std::mutex view_lock_;  // held only to copy or swap `view_`
+  std::shared_ptr<const InstanceView> view_;
+  std::atomic<std::uint64_t> view_version_{0};
+  std::mutex retired_lock_;  // never taken by the mixer
+  std::vector<std::shared_ptr<const InstanceView>> retired_views_;
 };
 
 /// Opens the slot's instance in the background: when the registry has none

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/audio_engine.hpp"
+#include "engine/output_stream.hpp"
 
 namespace vorlane::engine {
 namespace {
@@ -197,6 +200,43 @@ TEST(AudioEngineTransport, PlayWakesTheIdleMixerWithTheNewPosition) {
   mixer.join();
   EXPECT_EQ(woke_at, 2u);
   EXPECT_EQ(position, 1234u);
+}
+
+// Waits on `wake` exactly as the idle mixer does (no predicate: only a
+// notification ends the wait early), runs `operation` once the wait has
+// begun, and gives whether the waiter was notified. The waiter holds
+// `wake_lock` from before it says it waits until the wait releases it, and
+// notifiers take that lock, so a notification cannot slip in before the wait.
+bool wakes_idle_mixer(EngineShared& s, const std::function<void()>& operation) {
+  std::atomic<bool> waiting{false};
+  std::cv_status status = std::cv_status::timeout;
+  std::thread mixer([&] {
+    std::unique_lock lock(s.wake_lock);
+    waiting.store(true);
+    status = s.wake.wait_for(lock, std::chrono::seconds(10));
+  });
+  while (!waiting.load()) {
+    std::this_thread::yield();
+  }
+  operation();
+  mixer.join();
+  return status == std::cv_status::no_timeout;
+}
+
+TEST(AudioEngineTransport, EveryTransportChangeWakesTheIdleMixer) {
+  AudioEngine e;
+  add_block(e);
+  EngineShared& s = *e.shared();
+  const std::pair<const char*, std::function<void()>> operations[] = {
+      {"seek", [&] { e.seek(480); }},
+      {"play", [&] { e.play(); }},
+      {"stop", [&] { e.stop_transport(); }},
+      {"reset meters", [&] { e.reset_meters(); }},
+      {"output stopped", [&] { stop_output_stream(*e.output); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    EXPECT_TRUE(wakes_idle_mixer(s, operation)) << name;
+  }
 }
 
 TEST(OutputBlock, DroppingTheBlockStopsAndJoinsItsMixer) {

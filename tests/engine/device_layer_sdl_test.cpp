@@ -123,16 +123,29 @@ TEST(SdlDeviceLayer, DiskDriverWritesWhatTheOutputCallbackProduces) {
     }  // dropping the stream closes the device and flushes the file
     const std::vector<float> written = read_f32(file);
     EXPECT_EQ(written.size() % channels, 0u);
-    // SDL may write silence for a device that is not started yet.
-    std::size_t first = 0;
-    while (first < written.size() && written[first] == 0.0f) {
-      ++first;
+    // SDL writes silence for a device that is not started yet, and whole
+    // buffers of silence whenever the callback thread falls behind on a busy
+    // machine or the device closes. Apart from those, the file holds the
+    // callback's samples in order, none lost or repeated.
+    std::size_t heard = 0;
+    std::size_t run_start = 0;
+    bool in_silence = false;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (written[i] == 0.0f) {
+        if (!in_silence) {
+          run_start = i;
+          in_silence = true;
+        }
+        continue;
+      }
+      if (in_silence) {
+        EXPECT_EQ((i - run_start) % channels, 0u) << "silence of whole frames, at " << run_start;
+        in_silence = false;
+      }
+      heard += 1;
+      ASSERT_EQ(written[i], static_cast<float>(heard)) << "sample " << i;
     }
-    EXPECT_EQ(first % channels, 0u);
-    ASSERT_GE(written.size() - first, 3u * 4096u);
-    for (std::size_t i = first; i < written.size(); ++i) {
-      ASSERT_EQ(written[i], static_cast<float>(i - first + 1)) << "sample " << i;
-    }
+    ASSERT_GE(heard, 3u * 4096u);
     EXPECT_EQ(errors, 0u) << "closing a stream is not a device error";
   }
 }

@@ -215,6 +215,10 @@ TEST(UpdateProject, AssetOutlivesTheEditWhileTheMixerHoldsTheOldSnapshot) {
   engine.update_project(tl);
   EXPECT_EQ(test::count_sf32(), before + 1);  // still played by the mixer
   held.reset();                               // end of the fill cycle
+  // The mixer's drop never releases the asset: its cache file is deleted
+  // by the UI thread, at its next hand-over of the project.
+  EXPECT_EQ(test::count_sf32(), before + 1);
+  engine.update_project(tl);
   EXPECT_EQ(test::count_sf32(), before);
 }
 

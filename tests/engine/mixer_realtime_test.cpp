@@ -1,0 +1,192 @@
+// The mixer thread's real-time contract: once running, a pass allocates
+// nothing, whatever the effects and latencies do, and the references it drops
+// are never the last ones.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "allocation_counter.hpp"
+#include "core/asset.hpp"
+#include "core/timeline.hpp"
+#include "engine/audio_engine.hpp"
+#include "engine/mixer_thread.hpp"
+#include "engine/playback_snapshot.hpp"
+#include "engine/track_processor.hpp"
+
+namespace vorlane::engine {
+namespace {
+
+// A host whose instances report 5 ms of latency.
+class LatencyHost final : public plugins::PluginHost {
+ public:
+  std::expected<std::shared_ptr<plugins::AuInstance>, plugins::AuHostError> create_instance(
+      const dsp::AuPluginSlot&) override {
+    auto instance = std::make_shared<plugins::AuInstance>();
+    instance->latency_seconds = 0.005;
+    return instance;
+  }
+  std::expected<void, plugins::AuHostError> restore_state(plugins::AuInstance&,
+                                                          std::span<const std::byte>) override {
+    return {};
+  }
+};
+
+core::AssetHandle noise_asset(std::uint64_t frames) {
+  std::vector<float> l(frames), r(frames);
+  std::uint32_t x = 1;
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    x = x * 1664525u + 1013904223u;
+    l[i] = 0.5f * std::sin(0.02f * static_cast<float>(i)) +
+           static_cast<float>(x >> 9) / 8388608.0f * 0.1f - 0.05f;
+    r[i] = -l[i];
+  }
+  auto a = core::write_sample_cache("noise", 48000, l, r);
+  EXPECT_TRUE(a);
+  return *a;
+}
+
+void set_track_effects(dsp::TrackFxConfig& fx, bool on) {
+  fx.noise_reduction.enabled = on;
+  fx.gate.enabled = on;
+  fx.eq.enabled = on;
+  fx.eq.low_gain_db = 3.0f;
+  fx.deesser.enabled = on;
+  fx.compressor.enabled = on;
+  fx.delay.enabled = on;
+  fx.reverb.enabled = on;
+}
+
+TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
+  auto registry = std::make_shared<plugins::AuInstanceRegistry>(std::make_shared<LatencyHost>());
+  core::Timeline tl = core::new_project();
+  auto profile = std::make_shared<dsp::NoiseProfile>();
+  profile->fft_size = 2048;
+  profile->sample_rate = 48000;
+  profile->bin_floor.assign(1025, 0.01f);
+  tl.noise_profile = profile;
+  const core::AssetHandle asset = noise_asset(96000);
+  for (int i = 0; i < 4; ++i) {
+    core::Track t;
+    t.id = core::next_id();
+    core::Clip c;
+    c.id = core::next_id();
+    c.asset = asset;
+    c.length = asset->total_frames();
+    t.clips.push_back(c);
+    t.volume_automation = {{0, -3.0f}, {48000, 0.0f}};
+    tl.tracks.push_back(t);
+  }
+  dsp::AuPluginSlot slot;
+  slot.id = core::next_id();
+  slot.name = "Latent";
+  slot.enabled = false;
+  tl.tracks[2].fx.au_plugins.push_back(slot);
+  tl.loop_enabled = true;
+
+  // What the UI thread does on every edit, outside the counted passes.
+  TrackProcessorCache cache;
+  auto snapshot_of = [&](const core::Timeline& project) {
+    auto snap = std::make_shared<const PlaybackSnapshot>(build_prepared_snapshot(project, cache));
+    prepare_plugin_instances(*registry, *snap);
+    return snap;
+  };
+
+  auto shared = std::make_shared<EngineShared>();
+  SnapshotLock lock(snapshot_of(tl));
+  const OutputRingSizing sizing = output_ring_sizing(48000);
+  auto [producer, consumer] = ring_new<RingFrame>(sizing.capacity);
+  MixerState state(48000, sizing.target, 2);
+  MixerLinks links{*shared, lock, registry.get(), producer};
+  shared->restart_at(0);
+  shared->playing.store(true);
+
+  auto passes = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      mixer_pass(state, links);
+      ring_advance(consumer, ring_queued(consumer));
+    }
+  };
+  passes(4);  // start-up: buffers reach their working size
+
+  // Each step is one edit: every effect on, latencies that come and go
+  // (noise reduction, a plug-in), master chain on and off, a seek.
+  std::vector<std::function<void(core::Timeline&)>> edits = {
+      [](core::Timeline& p) {
+        for (auto& t : p.tracks) {
+          set_track_effects(t.fx, true);
+        }
+        p.master_fx.eq.enabled = true;
+        p.master_fx.compressor.enabled = true;
+        p.master_fx.limiter.enabled = true;
+      },
+      [](core::Timeline& p) { p.tracks[2].fx.au_plugins[0].enabled = true; },
+      [](core::Timeline& p) {
+        for (auto& t : p.tracks) {
+          set_track_effects(t.fx, false);
+        }
+      },
+      [](core::Timeline& p) { p.tracks[1].fx.noise_reduction.enabled = true; },
+      [](core::Timeline& p) {
+        p.tracks[2].fx.au_plugins[0].enabled = false;
+        p.master_fx.limiter.enabled = false;
+        p.tracks[0].solo = true;
+      },
+      [](core::Timeline& p) {
+        p.tracks[0].solo = false;
+        for (auto& t : p.tracks) {
+          set_track_effects(t.fx, true);
+        }
+        p.master_fx.limiter.enabled = true;
+      },
+      [](core::Timeline& p) {
+        for (auto& t : p.tracks) {
+          t.fx.delay.enabled = false;
+          t.fx.reverb.enabled = false;
+          t.fx.noise_reduction.enabled = false;
+        }
+      },
+  };
+  std::uint64_t allocations = 0;
+  std::vector<float> latencies;
+  for (std::size_t e = 0; e < edits.size(); ++e) {
+    edits[e](tl);
+    tl.mark_edited();
+    lock.publish(snapshot_of(tl));
+    if (e == 3) {
+      shared->restart_at(30000);  // a seek resets every chain
+    }
+    test::CountAllocations count;
+    passes(6);
+    allocations += count.count();
+    EXPECT_EQ(count.count(), 0u) << "edit " << e;
+    latencies.push_back(shared->latency_ms.load());
+  }
+  EXPECT_EQ(allocations, 0u);
+  // The latencies did change: noise reduction (2048) plus the plug-in's
+  // 5 ms (240 samples) on one track, plus the limiter's 77 samples.
+  EXPECT_FLOAT_EQ(latencies[1], (2048.0f + 240.0f + 77.0f) * 1000.0f / 48000.0f);
+  EXPECT_FLOAT_EQ(latencies[2], (240.0f + 77.0f) * 1000.0f / 48000.0f);
+  EXPECT_FLOAT_EQ(latencies[4], 0.0f);
+}
+
+TEST(MixerRealTime, ReleasedSnapshotsAreReclaimedOffTheMixer) {
+  // A snapshot replaced while the mixer holds it: the mixer's drop is not
+  // the last one; the publisher's reclaim releases it afterwards.
+  auto first = std::make_shared<const PlaybackSnapshot>();
+  std::weak_ptr<const PlaybackSnapshot> watch = first;
+  SnapshotLock lock(std::move(first));
+  std::shared_ptr<const PlaybackSnapshot> held = lock.current();  // the mixer's cycle
+  lock.publish(std::make_shared<const PlaybackSnapshot>());
+  EXPECT_EQ(lock.reclaim(), 1u);  // still held by the mixer
+  held.reset();                   // the mixer's end of cycle
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(lock.reclaim(), 0u);
+  EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
+}  // namespace vorlane::engine
