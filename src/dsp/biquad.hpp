@@ -33,9 +33,6 @@ struct Biquad {
 
 enum class BiquadKind { LowShelf, HighShelf, Peak };
 
-/// 2*pi as the 32-bit value every design uses.
-inline constexpr float kTwoPi = 6.2831855f;
-
 /// Makes the section a pass-through (b0 = 1, rest 0); the state is kept.
 void biquad_set_inactive(Biquad& section) noexcept;
 

@@ -11,7 +11,6 @@ namespace vorlane::dsp {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kFloorLufs = -70.0f;
 constexpr float kCeilingLufs = 6.0f;
 constexpr double kSilentPower = 1e-10;
@@ -41,7 +40,7 @@ float run_stage(const KStageCoefficients& k, float x, float& s1, float& s2) noex
 }
 
 float floored_rate(float rate) noexcept {
-  return std::fmax(rate, static_cast<float>(kMinSampleRate));
+  return floor_rate(rate);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 namespace vorlane::dsp {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kSilentPower = 1e-12f;
 
 typedef float V4 __attribute__((vector_size(16)));

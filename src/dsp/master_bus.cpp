@@ -8,7 +8,7 @@ MasterBus master_bus_new(float rate) {
   MasterBus bus;
   eq_set_params(bus.eq, rate, ParametricEqConfig{});
   compressor_set_params(bus.compressor, rate, CompressorConfig{});
-  bus.limiter.rate = std::fmax(rate, 8000.0f);
+  bus.limiter.rate = floor_rate(rate);
   return bus;
 }
 
@@ -26,7 +26,7 @@ void master_bus_set_params(MasterBus& bus, float rate, const MasterBusConfig& co
   TruePeakLimiter& lim = bus.limiter;
   lim.settings = config.limiter;
   const float previous = lim.rate;  // compared before it is overwritten
-  lim.rate = std::fmax(rate, 8000.0f);
+  lim.rate = floor_rate(rate);
   if (!lim.settings.enabled) {
     lim.gain_reduction_db = 0.0f;
     return;

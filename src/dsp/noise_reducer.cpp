@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "dsp/biquad.hpp"
+#include "dsp/hann_window.hpp"
 #include "dsp/numeric.hpp"
 
 namespace vorlane::dsp {
@@ -24,7 +24,7 @@ std::uint64_t reducer_size(std::uint64_t requested) {
 NoiseReducer::NoiseReducer(std::uint64_t requested_size)
     : fft_size(reducer_size(requested_size)),
       hop(fft_size / 4),
-      window(fft_size),
+      window(periodic_hann(fft_size)),
       fft(fft_size),
       scratch(fft_size),
       spec_left(fft_size),
@@ -37,12 +37,7 @@ NoiseReducer::NoiseReducer(std::uint64_t requested_size)
       acc_left(fft_size, 0.0f),
       acc_right(fft_size, 0.0f),
       hop_left(fft_size / 4, 0.0f),
-      hop_right(fft_size / 4, 0.0f) {
-  const float nf = static_cast<float>(fft_size);
-  for (std::uint64_t i = 0; i < fft_size; ++i) {
-    window[i] = 0.5f * (1.0f - std::cos(kTwoPi * static_cast<float>(i) / nf));
-  }
-}
+      hop_right(fft_size / 4, 0.0f) {}
 
 NoiseReducer noise_reducer_new(std::uint64_t requested_size) {
   return NoiseReducer(requested_size);

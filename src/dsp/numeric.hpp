@@ -82,9 +82,19 @@ inline float fclamp(float x, float lo, float hi) noexcept {
 /// Sample rates size buffers and converters only after this floor.
 inline constexpr std::uint32_t kMinSampleRate = 8000;
 
+/// A rate in Hz raised to the 8000 Hz floor.
 constexpr std::uint32_t floor_rate(std::uint32_t rate) noexcept {
   return rate < kMinSampleRate ? kMinSampleRate : rate;
 }
+/// The same for a rate held as float; NaN gives the floor.
+template <std::floating_point F>
+F floor_rate(F rate) noexcept {
+  const auto floor = static_cast<F>(kMinSampleRate);
+  return (rate < floor || rate != rate) ? floor : rate;
+}
+
+/// 2*pi as the 32-bit value every design and window uses.
+inline constexpr float kTwoPi = 6.2831855f;
 
 /// Total order for floats (NaN sorts last), for std::sort.
 inline bool float_total_less(float a, float b) noexcept {

@@ -1,6 +1,7 @@
 #include "dsp/spectrogram.hpp"
 
 #include "dsp/fft.hpp"
+#include "dsp/hann_window.hpp"
 #include "dsp/numeric.hpp"
 
 #include <tbb/blocked_range.h>
@@ -283,11 +284,7 @@ SpectrogramPixels render_spectrogram_image(const MonoSource& source, std::uint32
     Setup s;
     s.n = spectrogram_fft_length(settings.fft_size);
     s.bins = s.n / 2 + 1;
-    s.window.resize(s.n);
-    for (std::size_t k = 0; k < s.n; ++k) {
-      s.window[k] =
-          0.5f * (1.0f - std::cos(6.2831855f * static_cast<float>(k) / static_cast<float>(s.n)));
-    }
+    s.window = periodic_hann(s.n);
     const float amp = 4.0f / static_cast<float>(s.n);
     s.power_scale = amp * amp;
     s.floor_db = settings.floor_db;

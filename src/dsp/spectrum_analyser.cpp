@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/biquad.hpp"
+#include "dsp/hann_window.hpp"
 #include "dsp/numeric.hpp"
 
 namespace vorlane::dsp {
@@ -33,12 +34,7 @@ std::array<std::pair<std::uint64_t, std::uint64_t>, kSpectrumBands> spectrum_ban
 
 SpectrumAnalyser spectrum_analyser_new() {
   SpectrumAnalyser a;
-  a.window.resize(kSpectrumFftSize);
-  for (std::size_t k = 0; k < kSpectrumFftSize; ++k) {
-    a.window[k] =
-        0.5f *
-        (1.0f - std::cos(kTwoPi * static_cast<float>(k) / static_cast<float>(kSpectrumFftSize)));
-  }
+  a.window = periodic_hann(kSpectrumFftSize);
   a.ring.assign(kSpectrumFftSize, 0.0f);
   a.band_db.fill(kSpectrumFloorDb);
   a.rate = 48000.0f;

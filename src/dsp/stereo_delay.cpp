@@ -20,14 +20,14 @@ std::uint64_t delay_line_length(float rate) noexcept {
 }
 
 void delay_reserve(StereoDelay& d, float rate) {
-  const std::uint64_t len = delay_line_length(max_num(rate, 8000.0f));
+  const std::uint64_t len = delay_line_length(floor_rate(rate));
   d.line_left.reserve(len);
   d.line_right.reserve(len);
 }
 
 StereoDelay stereo_delay_new(float rate) {
   StereoDelay d;
-  d.rate = max_num(rate, 8000.0f);
+  d.rate = floor_rate(rate);
   d.smoothed_delay = 0.32f * d.rate;
   DelayConfig start;  // the record's defaults are the starting settings
   delay_set_params(d, rate, start);
@@ -35,7 +35,7 @@ StereoDelay stereo_delay_new(float rate) {
 }
 
 void delay_set_params(StereoDelay& d, float rate, const DelayConfig& config) {
-  const float r = max_num(rate, 8000.0f);
+  const float r = floor_rate(rate);
   d.rate = r;
   d.settings = config;
   // Compared with the rate the lines were built for rather than the last rate

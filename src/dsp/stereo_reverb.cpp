@@ -122,7 +122,7 @@ bool reverb_built(const StereoReverb& r) noexcept {
 }
 
 void reverb_reserve(StereoReverb& r, float rate) {
-  const LineLengths n = line_lengths(std::fmax(rate, 8000.0f));
+  const LineLengths n = line_lengths(floor_rate(rate));
   r.combs_left.resize(StereoReverb::kCombs);
   r.combs_right.resize(StereoReverb::kCombs);
   for (std::size_t i = 0; i < StereoReverb::kCombs; ++i) {
@@ -140,14 +140,14 @@ void reverb_reserve(StereoReverb& r, float rate) {
 
 StereoReverb stereo_reverb_new(float rate) {
   StereoReverb r;
-  r.rate = std::fmax(rate, 8000.0f);
+  r.rate = floor_rate(rate);
   ReverbConfig start;  // the record's defaults are the starting settings
   reverb_set_params(r, rate, start);
   return r;
 }
 
 void reverb_set_params(StereoReverb& r, float rate, const ReverbConfig& config) {
-  const float rr = std::fmax(rate, 8000.0f);
+  const float rr = floor_rate(rate);
   r.rate = rr;
   r.settings = config;
   if (!config.enabled) {

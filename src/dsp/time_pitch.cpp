@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "dsp/hann_window.hpp"
 #include "dsp/numeric.hpp"
 #include "dsp/resampler.hpp"
 
@@ -158,11 +159,7 @@ StereoChannels time_stretch(std::span<const float> left, std::span<const float> 
     return linear_interpolate(left, right, n, out_len, ratio);
   }
 
-  std::vector<float> window(grain);
-  for (std::size_t k = 0; k < grain; ++k) {
-    window[k] =
-        0.5f * (1.0f - std::cos(6.2831855f * static_cast<float>(k) / static_cast<float>(grain)));
-  }
+  const std::vector<float> window = periodic_hann(grain);
   const GrainSearch search(left, right, n, hop);
 
   std::vector<float> out_l(out_len + grain, 0.0f);

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "dsp/numeric.hpp"
 #include "engine/spsc_ring.hpp"
 
 namespace vorlane::engine {
@@ -40,7 +41,7 @@ struct OutputRingSizing {
 /// target = clamp(floor(R * 85 / 1000), 2048, 24576); capacity = max(16384,
 /// smallest power of two >= 4 * target); staging 512, or 1024 from 96000 Hz.
 constexpr OutputRingSizing output_ring_sizing(std::uint32_t device_rate) noexcept {
-  const std::uint64_t rate = std::max<std::uint64_t>(device_rate, 8000);
+  const std::uint64_t rate = dsp::floor_rate(device_rate);
   const std::uint64_t target = std::clamp<std::uint64_t>(rate * 85 / 1000, 2048, 24576);
   const std::uint64_t capacity = std::max<std::uint64_t>(16384, std::bit_ceil(4 * target));
   const std::uint64_t staging = rate >= 96000 ? 1024 : 512;
