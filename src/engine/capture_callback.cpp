@@ -19,35 +19,35 @@ std::shared_ptr<spdlog::logger> recorder_logger() {
 
 void capture_data_callback(CaptureCallbackState& state, std::span<const float> buffer) noexcept {
   const ChannelPick& pick = state.pick;
-  const std::size_t c = pick.device_channels;
-  const std::size_t k = pick.recorded;
-  const std::size_t frames = buffer.size() / c;
+  const std::size_t device_channels = pick.device_channels;
+  const std::size_t recorded = pick.recorded;  // 1 or 2 channels kept per frame
+  const std::size_t frames = buffer.size() / device_channels;
   float peak = 0.0f;
   // Free slots as last seen; reloaded (once) only when a frame seems not to
   // fit, as the ring itself does for a single push.
   std::uint64_t free_slots = 0;
-  for (std::size_t f = 0; f < frames; ++f) {
-    const float* q = buffer.data() + f * c;
-    const float a = q[pick.source[0]];
-    const float b = k == 2 ? q[pick.source[1]] : 0.0f;
-    if (free_slots < k) {
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    const float* samples = buffer.data() + frame * device_channels;
+    const float first = samples[pick.source[0]];
+    const float second = recorded == 2 ? samples[pick.source[1]] : 0.0f;
+    if (free_slots < recorded) {
       free_slots = ring_free(state.producer);
     }
-    if (free_slots >= k) {
-      (void)ring_push(state.producer, a);
-      if (k == 2) {
-        (void)ring_push(state.producer, b);
+    if (free_slots >= recorded) {
+      (void)ring_push(state.producer, first);
+      if (recorded == 2) {
+        (void)ring_push(state.producer, second);
       }
-      free_slots -= k;
+      free_slots -= recorded;
     } else {
       ++state.dropped_frames;
     }
     // A NaN compares false and leaves the peak as it is.
-    if (std::fabs(a) > peak) {
-      peak = std::fabs(a);
+    if (std::fabs(first) > peak) {
+      peak = std::fabs(first);
     }
-    if (k == 2 && std::fabs(b) > peak) {
-      peak = std::fabs(b);
+    if (recorded == 2 && std::fabs(second) > peak) {
+      peak = std::fabs(second);
     }
   }
   state.shared->input_peak.store(peak, std::memory_order_relaxed);

@@ -68,23 +68,23 @@ void erase_gone_tracks(Map& map, const PlaybackSnapshot& snap) {
 }
 
 // Calls `piece(position, offset, count)` for the pieces of one block that
-// starts at `b`: one piece without looping, else pieces that wrap at the end
+// starts at `block_start`: one piece without looping, else pieces that wrap at the end
 // of the loop range back to its start.
 template <typename Piece>
-void for_each_piece(std::uint64_t b, const LoopWrap* wrap, Piece&& piece) {
-  if (!wrap) {
-    piece(b, std::size_t{0}, kMixerBlockFrames);
+void for_each_piece(std::uint64_t block_start, const LoopWrap* wrap, Piece&& piece) {
+  if (wrap == nullptr) {
+    piece(block_start, std::size_t{0}, kMixerBlockFrames);
     return;
   }
-  std::uint64_t p = b;
-  std::size_t o = 0;
-  while (o < kMixerBlockFrames) {
-    const std::uint64_t to_end = p < wrap->end ? wrap->end - p : 1;
-    const std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kMixerBlockFrames - o, to_end));
-    piece(p, o, n);
-    o += n;
-    p = p + n < wrap->end ? p + n : wrap->start;
+  std::uint64_t position = block_start;
+  std::size_t offset = 0;
+  while (offset < kMixerBlockFrames) {
+    const std::uint64_t to_end = position < wrap->end ? wrap->end - position : 1;
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kMixerBlockFrames - offset, to_end));
+    piece(position, offset, count);
+    offset += count;
+    position = position + count < wrap->end ? position + count : wrap->start;
   }
 }
 
@@ -124,28 +124,28 @@ void publish_idle_readings(EngineShared& shared, const dsp::MeterReadings& r,
   shared.limiter_gain_reduction_db.store(0.0f, relaxed);
 }
 
-void reposition(MixerState& s, EngineShared& shared, std::uint64_t generation) noexcept {
-  s.rendered_generation = generation;
+void reposition(MixerState& state, EngineShared& shared, std::uint64_t generation) noexcept {
+  state.rendered_generation = generation;
   const std::uint64_t seek = shared.seek_position.load(std::memory_order_relaxed);
-  s.block_position = seek;
-  s.frame_position = static_cast<double>(seek);
-  s.last_frame_position = seek;
-  s.pending.clear();
-  s.pending_head = 0;
-  s.fade_remaining = kMixerFadeFrames;
-  if (s.resampler) {
-    dsp::resampler_reset(*s.resampler);
+  state.block_position = seek;
+  state.frame_position = static_cast<double>(seek);
+  state.last_frame_position = seek;
+  state.pending.clear();
+  state.pending_head = 0;
+  state.fade_remaining = kMixerFadeFrames;
+  if (state.resampler) {
+    dsp::resampler_reset(*state.resampler);
   }
   // Processors of the snapshots are reset when they are next used (see
   // processor_for); those the state made itself, now.
-  s.repositions += 1;
-  for (auto& [id, processor] : s.strips) {
+  state.repositions += 1;
+  for (auto& [id, processor] : state.strips) {
     dsp::strip_reset(processor->strip);
   }
-  for (auto& [id, line] : s.pdc_lines) {
+  for (auto& [id, line] : state.pdc_lines) {
     dsp::pdc_reset(line);
   }
-  dsp::master_bus_reset(s.master_bus);
+  dsp::master_bus_reset(state.master_bus);
 }
 
 struct CycleContext {
@@ -161,26 +161,26 @@ struct CycleContext {
 // state on first use (reset to what a new strip and line would hold) and
 // reset once after every reposition; or, for a snapshot without processors,
 // one the state makes and keeps by track id.
-TrackProcessor& processor_for(MixerState& s, const PlaybackSnapshot& snap, std::size_t i,
+TrackProcessor& processor_for(MixerState& state, const PlaybackSnapshot& snap, std::size_t i,
                               float rate) {
   if (snap.processors.size() == snap.tracks.size() && snap.processors[i]) {
     TrackProcessor& p = *snap.processors[i];
-    if (p.owner != s.id) {
+    if (p.owner != state.id) {
       dsp::strip_reset(p.strip);
       p.strip.gate.gain = 1.0f;  // a new gate starts open at unity
       dsp::pdc_reset(p.pdc);
-      p.owner = s.id;
-      p.resets_seen = s.repositions;
-    } else if (p.resets_seen != s.repositions) {
+      p.owner = state.id;
+      p.resets_seen = state.repositions;
+    } else if (p.resets_seen != state.repositions) {
       dsp::strip_reset(p.strip);
       dsp::pdc_reset(p.pdc);
-      p.resets_seen = s.repositions;
+      p.resets_seen = state.repositions;
     }
     return p;
   }
-  auto it = s.strips.find(snap.tracks[i].id);
-  if (it == s.strips.end()) {
-    it = s.strips
+  auto it = state.strips.find(snap.tracks[i].id);
+  if (it == state.strips.end()) {
+    it = state.strips
              .emplace(snap.tracks[i].id, std::make_unique<TrackProcessor>(rate, kMixerBlockFrames))
              .first;
   }
@@ -201,10 +201,10 @@ struct TrackJob {
 // touches only that track's processor and line.
 void render_track(void* context, std::size_t item) {
   const TrackJob& job = *static_cast<const TrackJob*>(context);
-  MixerState& s = *job.state;
-  const std::size_t i = s.audible[item];
+  MixerState& state = *job.state;
+  const std::size_t i = state.audible[item];
   const core::Track& track = job.snap->tracks[i];
-  TrackProcessor& p = *s.processors[i];
+  TrackProcessor& p = *state.processors[i];
   const std::span<float> tl(p.left.data(), kMixerBlockFrames);
   const std::span<float> tr(p.right.data(), kMixerBlockFrames);
   for_each_piece(job.block_start, job.wrap, [&](std::uint64_t pos, std::size_t o, std::size_t n) {
@@ -212,7 +212,7 @@ void render_track(void* context, std::size_t item) {
   });
   dsp::strip_process(p.strip, tl, tr);
   if (job.compensate) {
-    dsp::pdc_process(*s.lines[i], tl, tr);
+    dsp::pdc_process(*state.lines[i], tl, tr);
   }
   if (!track.volume_automation.empty()) {
     for_each_piece(job.block_start, job.wrap, [&](std::uint64_t pos, std::size_t o, std::size_t n) {
@@ -224,156 +224,157 @@ void render_track(void* context, std::size_t item) {
 
 // One 512-frame block at the project rate, appended to `pending` at the
 // device rate.
-void render_block(MixerState& s, const CycleContext& c) {
-  const PlaybackSnapshot& snap = c.snap;
-  const float rate = static_cast<float>(c.rate);
+void render_block(MixerState& state, const CycleContext& cycle) {
+  const PlaybackSnapshot& snap = cycle.snap;
+  const float rate = static_cast<float>(cycle.rate);
   const bool any_solo =
       std::any_of(snap.tracks.begin(), snap.tracks.end(), [](const auto& t) { return t.solo; });
 
-  erase_gone_tracks(s.strips, snap);
-  erase_gone_tracks(s.pdc_lines, snap);
+  erase_gone_tracks(state.strips, snap);
+  erase_gone_tracks(state.pdc_lines, snap);
 
-  std::fill(s.sum_left.begin(), s.sum_left.end(), 0.0f);
-  std::fill(s.sum_right.begin(), s.sum_right.end(), 0.0f);
+  std::fill(state.sum_left.begin(), state.sum_left.end(), 0.0f);
+  std::fill(state.sum_right.begin(), state.sum_right.end(), 0.0f);
 
-  const std::uint64_t b =
-      c.wrap != nullptr && s.block_position >= c.wrap->end ? c.wrap->start : s.block_position;
+  const std::uint64_t block_start = cycle.wrap != nullptr && state.block_position >= cycle.wrap->end
+                                        ? cycle.wrap->start
+                                        : state.block_position;
 
-  s.meters.set_rate(rate);
+  state.meters.set_rate(rate);
 
   // First pass: settings and latency of every track.
-  const auto* view = s.plugin_view.get();
-  s.track_latencies.clear();
-  s.processors.clear();
-  s.audible.clear();
+  const auto* view = state.plugin_view.get();
+  state.track_latencies.clear();
+  state.processors.clear();
+  state.audible.clear();
   std::uint64_t max_latency = 0;
   for (std::size_t i = 0; i < snap.tracks.size(); ++i) {
     const core::Track& track = snap.tracks[i];
-    TrackProcessor& p = processor_for(s, snap, i, rate);
+    TrackProcessor& p = processor_for(state, snap, i, rate);
     dsp::strip_set_noise_profile(p.strip, snap.noise_profile);
     dsp::strip_set_params(p.strip, rate, track.fx);
     std::uint64_t latency = dsp::strip_latency(p.strip);
     if (core::track_audible(track, any_solo)) {
-      const std::uint64_t add = plugin_latency(view, track.fx.au_plugins, c.rate);
+      const std::uint64_t add = plugin_latency(view, track.fx.au_plugins, cycle.rate);
       latency = latency > UINT64_MAX - add ? UINT64_MAX : latency + add;
       max_latency = std::max(max_latency, latency);
-      s.audible.push_back(i);
+      state.audible.push_back(i);
     }
     p.latency = latency;
-    s.track_latencies.push_back(latency);
-    s.processors.push_back(&p);
+    state.track_latencies.push_back(latency);
+    state.processors.push_back(&p);
   }
 
   // Delay-compensation lines: without latency there are none (the state's
   // own are destroyed, the processors' emptied, keeping their room).
-  s.lines.assign(snap.tracks.size(), nullptr);
+  state.lines.assign(snap.tracks.size(), nullptr);
   if (max_latency == 0) {
-    s.pdc_lines.clear();
-    for (TrackProcessor* p : s.processors) {
+    state.pdc_lines.clear();
+    for (TrackProcessor* p : state.processors) {
       dsp::set_pdc_delay(p->pdc, 0);
     }
   } else {
     const bool own = snap.processors.size() != snap.tracks.size();
-    for (const std::size_t i : s.audible) {
-      dsp::PdcDelayLine& line = own ? s.pdc_lines[snap.tracks[i].id] : s.processors[i]->pdc;
-      const std::uint64_t latency = s.track_latencies[i];
+    for (const std::size_t i : state.audible) {
+      dsp::PdcDelayLine& line = own ? state.pdc_lines[snap.tracks[i].id] : state.processors[i]->pdc;
+      const std::uint64_t latency = state.track_latencies[i];
       dsp::set_pdc_delay(line, latency < max_latency ? max_latency - latency : 0);
-      s.lines[i] = &line;
+      state.lines[i] = &line;
     }
   }
 
   // Second pass: the audible tracks, in parallel, each into its own buffers.
-  TrackJob job{&s, &snap, b, c.wrap, max_latency > 0};
-  s.workers->run(s.audible.size(), render_track, &job);
+  TrackJob job{&state, &snap, block_start, cycle.wrap, max_latency > 0};
+  state.workers->run(state.audible.size(), render_track, &job);
 
   // Then, in track order, the readings and the sums.
   float track_gr = 0.0f;
-  for (const std::size_t i : s.audible) {
+  for (const std::size_t i : state.audible) {
     const core::Track& track = snap.tracks[i];
-    TrackProcessor& p = *s.processors[i];
+    TrackProcessor& p = *state.processors[i];
     const std::span<const float> tl(p.left.data(), kMixerBlockFrames);
     const std::span<const float> tr(p.right.data(), kMixerBlockFrames);
-    const bool analysed = track.id != 0 && track.id == c.analysed_track;
+    const bool analysed = track.id != 0 && track.id == cycle.analysed_track;
     if (analysed) {
       track_gr = dsp::strip_gain_reduction_db(p.strip);
-      if (!c.analyser_on_master) {
-        s.meters.feed_track_spectrum(tl, tr);
+      if (!cycle.analyser_on_master) {
+        state.meters.feed_track_spectrum(tl, tr);
       }
     }
     const auto [lf, rf] = core::track_pan_factors(track.gain_db, track.pan);
     for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
-      s.sum_left[j] += tl[j] * lf;
-      s.sum_right[j] += tr[j] * rf;
+      state.sum_left[j] += tl[j] * lf;
+      state.sum_right[j] += tr[j] * rf;
     }
   }
 
   // Master chain.
-  const std::span<float> ml(s.master_left);
-  const std::span<float> mr(s.master_right);
+  const std::span<float> master_l(state.master_left);
+  const std::span<float> master_r(state.master_right);
   for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
-    ml[j] = s.sum_left[j] * c.master_gain;
-    mr[j] = s.sum_right[j] * c.master_gain;
+    master_l[j] = state.sum_left[j] * cycle.master_gain;
+    master_r[j] = state.sum_right[j] * cycle.master_gain;
   }
-  dsp::master_bus_set_params(s.master_bus, rate, snap.master_fx);
+  dsp::master_bus_set_params(state.master_bus, rate, snap.master_fx);
   const std::uint64_t master_plugin_latency =
-      plugin_latency(view, snap.master_fx.au_plugins, c.rate);
-  dsp::master_bus_process(s.master_bus, ml, mr);
+      plugin_latency(view, snap.master_fx.au_plugins, cycle.rate);
+  dsp::master_bus_process(state.master_bus, master_l, master_r);
   for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
-    ml[j] = dsp::soft_clip(ml[j]);
-    mr[j] = dsp::soft_clip(mr[j]);
+    master_l[j] = dsp::soft_clip(master_l[j]);
+    master_r[j] = dsp::soft_clip(master_r[j]);
   }
 
   // Meters see the stereo master, before any mono fold-down.
-  const bool limiter_on = s.master_bus.limiter.settings.enabled;
+  const bool limiter_on = state.master_bus.limiter.settings.enabled;
   dsp::MeterBlock meter_block;
-  meter_block.left = ml;
-  meter_block.right = mr;
+  meter_block.left = master_l;
+  meter_block.right = master_r;
   meter_block.track_gain_reduction_db = track_gr;
-  meter_block.master_gain_reduction_db = s.master_bus.compressor.gain_reduction_db;
+  meter_block.master_gain_reduction_db = state.master_bus.compressor.gain_reduction_db;
   meter_block.limiter_gain_reduction_db =
-      limiter_on ? s.master_bus.limiter.gain_reduction_db : 0.0f;
+      limiter_on ? state.master_bus.limiter.gain_reduction_db : 0.0f;
   meter_block.latency_ms =
       dsp::meter_latency_ms(master_plugin_latency, max_latency,
-                            limiter_on ? dsp::master_bus_latency(s.master_bus) : 0, rate);
-  s.meters.process_block(meter_block);  // feeds the master to the spectrum unless a track did
+                            limiter_on ? dsp::master_bus_latency(state.master_bus) : 0, rate);
+  state.meters.process_block(meter_block);  // feeds the master to the spectrum unless a track did
 
   if (snap.master_fx.mono_monitor) {
     for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
-      const float m = (ml[j] + mr[j]) * 0.5f;
-      ml[j] = m;
-      mr[j] = m;
+      const float m = (master_l[j] + master_r[j]) * 0.5f;
+      master_l[j] = m;
+      master_r[j] = m;
     }
   }
 
-  const std::uint64_t next = b + kMixerBlockFrames;
-  s.block_position = c.wrap != nullptr && next >= c.wrap->end
-                         ? c.wrap->start + (next - c.wrap->start) % c.wrap->length()
-                         : next;
+  const std::uint64_t next = block_start + kMixerBlockFrames;
+  state.block_position = cycle.wrap != nullptr && next >= cycle.wrap->end
+                             ? cycle.wrap->start + (next - cycle.wrap->start) % cycle.wrap->length()
+                             : next;
 
-  if (!s.resampler) {
+  if (!state.resampler) {
     for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
-      s.pending.push_back({ml[j], mr[j]});
+      state.pending.push_back({master_l[j], master_r[j]});
     }
     return;
   }
   for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
-    s.interleaved[2 * j] = ml[j];
-    s.interleaved[2 * j + 1] = mr[j];
+    state.interleaved[2 * j] = master_l[j];
+    state.interleaved[2 * j + 1] = master_r[j];
   }
-  dsp::resampler_process(*s.resampler, s.interleaved, s.converted);
-  for (std::size_t j = 0; j + 1 < s.converted.size(); j += 2) {
-    s.pending.push_back({s.converted[j], s.converted[j + 1]});
+  dsp::resampler_process(*state.resampler, state.interleaved, state.converted);
+  for (std::size_t j = 0; j + 1 < state.converted.size(); j += 2) {
+    state.pending.push_back({state.converted[j], state.converted[j + 1]});
   }
 }
 
-MixerStep idle_pass(MixerState& s, EngineShared& shared) {
-  if (s.meters_decayed) {
+MixerStep idle_pass(MixerState& state, EngineShared& shared) {
+  if (state.meters_decayed) {
     return MixerStep::Idle;
   }
-  const bool at_floor = s.meters.decay_idle();
-  publish_idle_readings(shared, s.meters.readings(), s.meters.readings().spectrum_bands);
+  const bool at_floor = state.meters.decay_idle();
+  publish_idle_readings(shared, state.meters.readings(), state.meters.readings().spectrum_bands);
   if (at_floor) {
-    s.meters_decayed = true;
+    state.meters_decayed = true;
     return MixerStep::Idle;
   }
   return MixerStep::Decaying;
@@ -435,36 +436,37 @@ MixerState::MixerState(std::uint32_t rate, std::uint64_t target_frames, std::siz
   converted.reserve(4096);
 }
 
-MixerStep mixer_pass(MixerState& s, MixerLinks& links) {
+MixerStep mixer_pass(MixerState& state, MixerLinks& links) {
   EngineShared& shared = links.shared;
 
   const std::uint64_t reset_count = shared.meter_reset_count.load(std::memory_order_acquire);
-  if (reset_count != s.meter_reset_seen) {
-    s.meter_reset_seen = reset_count;
-    s.meters.reset();
-    s.meters_decayed = false;
+  if (reset_count != state.meter_reset_seen) {
+    state.meter_reset_seen = reset_count;
+    state.meters.reset();
+    state.meters_decayed = false;
   }
 
   if (!shared.playing.load(std::memory_order_acquire)) {
-    return idle_pass(s, shared);
+    return idle_pass(state, shared);
   }
 
   const std::uint64_t generation = shared.generation.load(std::memory_order_acquire);
-  if (generation != s.rendered_generation) {
-    reposition(s, shared, generation);
+  if (generation != state.rendered_generation) {
+    reposition(state, shared, generation);
   }
 
   const std::uint64_t queued = ring_queued(links.producer);
   const std::uint64_t free_slots = ring_free(links.producer);
-  if (queued >= s.target || free_slots == 0) {
+  if (queued >= state.target || free_slots == 0) {
     return MixerStep::RingFull;
   }
-  const std::size_t k =
-      static_cast<std::size_t>(std::min<std::uint64_t>(s.staging_size, free_slots));
+  // Frames to stage this cycle.
+  const std::size_t to_stage =
+      static_cast<std::size_t>(std::min<std::uint64_t>(state.staging_size, free_slots));
 
   const std::shared_ptr<const PlaybackSnapshot> snapshot = links.snapshot_lock.current();
-  s.staging.clear();
-  s.meters_decayed = false;
+  state.staging.clear();
+  state.meters_decayed = false;
   if (!snapshot) {
     return MixerStep::RingFull;
   }
@@ -473,20 +475,20 @@ MixerStep mixer_pass(MixerState& s, MixerLinks& links) {
   // The registry's instances, when they changed and the view is free now.
   if (links.registry != nullptr) {
     const std::uint64_t version = links.registry->view_version();
-    if (version != s.plugin_view_version && links.registry->try_take_view(s.plugin_view)) {
-      s.plugin_view_version = version;
+    if (version != state.plugin_view_version && links.registry->try_take_view(state.plugin_view)) {
+      state.plugin_view_version = version;
     }
   }
 
-  const std::uint32_t p_rate = dsp::floor_rate(snap.sample_rate);
-  if (s.rates != std::pair{p_rate, s.device_rate}) {
-    s.rates = {p_rate, s.device_rate};
-    s.pending.clear();
-    s.pending_head = 0;
-    dsp::drop_resampler(s.resampler);
-    if (p_rate != s.device_rate) {
-      s.resampler.emplace(dsp::resampler_new(2, p_rate, s.device_rate, kMixerBlockFrames,
-                                             dsp::ResamplerMode::Fast));
+  const std::uint32_t project_rate = dsp::floor_rate(snap.sample_rate);
+  if (state.rates != std::pair{project_rate, state.device_rate}) {
+    state.rates = {project_rate, state.device_rate};
+    state.pending.clear();
+    state.pending_head = 0;
+    dsp::drop_resampler(state.resampler);
+    if (project_rate != state.device_rate) {
+      state.resampler.emplace(dsp::resampler_new(2, project_rate, state.device_rate,
+                                                 kMixerBlockFrames, dsp::ResamplerMode::Fast));
     }
   }
 
@@ -494,55 +496,56 @@ MixerStep mixer_pass(MixerState& s, MixerLinks& links) {
       snap.loop_enabled ? snapshot_wrap_range(snap) : std::nullopt;
   const LoopWrap wrap = wrap_range.value_or(LoopWrap{});
   CycleContext ctx{snap,
-                   p_rate,
+                   project_rate,
                    wrap_range ? &wrap : nullptr,
                    gain_factor(snap.master_gain_db),
                    shared.analysed_track_id.load(std::memory_order_relaxed),
                    shared.analyser_on_master.load(std::memory_order_relaxed)};
 
-  while (s.pending_size() < k) {
-    render_block(s, ctx);
+  while (state.pending_size() < to_stage) {
+    render_block(state, ctx);
   }
 
-  const double step = static_cast<double>(p_rate) / static_cast<double>(s.device_rate);
-  for (std::size_t i = 0; i < k; ++i) {
-    StereoPair pair = s.pending[s.pending_head + i];
-    float l = dsp::soft_clip(pair.left);
-    float r = dsp::soft_clip(pair.right);
-    if (s.fade_remaining > 0) {
+  const double step = static_cast<double>(project_rate) / static_cast<double>(state.device_rate);
+  for (std::size_t i = 0; i < to_stage; ++i) {
+    StereoPair pair = state.pending[state.pending_head + i];
+    float left = dsp::soft_clip(pair.left);
+    float right = dsp::soft_clip(pair.right);
+    if (state.fade_remaining > 0) {
       const float g =
-          1.0f - static_cast<float>(s.fade_remaining) / static_cast<float>(kMixerFadeFrames);
-      l *= g;
-      r *= g;
-      --s.fade_remaining;
+          1.0f - static_cast<float>(state.fade_remaining) / static_cast<float>(kMixerFadeFrames);
+      left *= g;
+      right *= g;
+      --state.fade_remaining;
     }
     // A position at or past the loop end (a seek there, or a loop range made
     // shorter) starts over at the loop start, exactly as the block position
     // does, so the published position stays on the audio being heard.
-    if (ctx.wrap && s.frame_position >= static_cast<double>(ctx.wrap->end)) {
-      s.frame_position = static_cast<double>(ctx.wrap->start);
+    if (ctx.wrap && state.frame_position >= static_cast<double>(ctx.wrap->end)) {
+      state.frame_position = static_cast<double>(ctx.wrap->start);
     }
-    s.last_frame_position = dsp::saturate_cast<std::uint64_t>(std::floor(s.frame_position));
-    s.staging.push_back({s.last_frame_position, s.rendered_generation, l, r});
-    s.frame_position += step;
-    if (ctx.wrap && s.frame_position >= static_cast<double>(ctx.wrap->end)) {
-      s.frame_position = static_cast<double>(ctx.wrap->start) +
-                         std::fmod(s.frame_position - static_cast<double>(ctx.wrap->start),
-                                   static_cast<double>(ctx.wrap->length()));
+    state.last_frame_position = dsp::saturate_cast<std::uint64_t>(std::floor(state.frame_position));
+    state.staging.push_back({state.last_frame_position, state.rendered_generation, left, right});
+    state.frame_position += step;
+    if (ctx.wrap && state.frame_position >= static_cast<double>(ctx.wrap->end)) {
+      state.frame_position = static_cast<double>(ctx.wrap->start) +
+                             std::fmod(state.frame_position - static_cast<double>(ctx.wrap->start),
+                                       static_cast<double>(ctx.wrap->length()));
     }
   }
   // Drop the staged pairs from the front of the queue (no allocation).
-  const std::size_t left_over = s.pending_size() - k;
-  std::copy(s.pending.begin() + static_cast<std::ptrdiff_t>(s.pending_head + k), s.pending.end(),
-            s.pending.begin());
-  s.pending.resize(left_over);
-  s.pending_head = 0;
+  const std::size_t left_over = state.pending_size() - to_stage;
+  std::copy(state.pending.begin() + static_cast<std::ptrdiff_t>(state.pending_head + to_stage),
+            state.pending.end(), state.pending.begin());
+  state.pending.resize(left_over);
+  state.pending_head = 0;
 
-  publish_readings(shared, s.meters.readings(), s.meters.readings().spectrum_bands);
-  ring_push_slice(links.producer, std::span<const RingFrame>(s.staging));
+  publish_readings(shared, state.meters.readings(), state.meters.readings().spectrum_bands);
+  ring_push_slice(links.producer, std::span<const RingFrame>(state.staging));
 
   if (!ctx.wrap) {
-    if (const auto end = playback_end_frame(snap, p_rate); end && s.last_frame_position >= *end) {
+    if (const auto end = playback_end_frame(snap, project_rate);
+        end && state.last_frame_position >= *end) {
       const std::uint64_t playhead =
           snap.selection_loop_range.active ? snap.selection_loop_range.end : snap.end_frame;
       shared.playhead.store(playhead, std::memory_order_relaxed);
