@@ -33,6 +33,15 @@ struct TruePeakDetector {
 /// ignored in the maximum.
 float true_peak_detect(TruePeakDetector& d, float left, float right) noexcept;
 
+/// true_peak_detect for n frames in a row (n at most 256 per call): peaks[i]
+/// is what the i-th call would give, with the same arithmetic, and the
+/// history ends as it would; the frames are handled four at a time.
+void true_peak_detect_block(TruePeakDetector& d, const float* left, const float* right,
+                            float* peaks, std::size_t n) noexcept;
+
+/// Most frames one true_peak_detect_block call takes.
+inline constexpr std::size_t kTruePeakBlock = 256;
+
 /// Zeroes the history and rewinds.
 void true_peak_reset(TruePeakDetector& d) noexcept;
 

@@ -1,5 +1,9 @@
 #include "dsp/true_peak_limiter.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,7 +34,21 @@ namespace {
 // both channels are NaN, and NaN never wins a > comparison.
 float window_max(const float* win, std::uint64_t len) noexcept {
   float m = 0.0f;
-  for (std::uint64_t k = 0; k < len; ++k) {
+  std::uint64_t k = 0;
+#if defined(__SSE2__)
+  // maxps(x, m) is x > m ? x : m lane by lane (NaN keeps m), and the largest
+  // value does not depend on the order the lanes meet it.
+  __m128 lanes = _mm_setzero_ps();
+  for (; k + 4 <= len; k += 4) {
+    lanes = _mm_max_ps(_mm_loadu_ps(win + k), lanes);
+  }
+  alignas(16) float part[4];
+  _mm_store_ps(part, lanes);
+  for (const float v : part) {
+    m = v > m ? v : m;
+  }
+#endif
+  for (; k < len; ++k) {
     m = win[k] > m ? win[k] : m;
   }
   return m;
@@ -79,61 +97,81 @@ void limiter_process(TruePeakLimiter& lim, std::span<float> left, std::span<floa
   float min_gain = 1.0f;
   float max_out = 0.0f;
   float m = window_max(win, win_len);
-  for (std::size_t i = 0; i < n; ++i) {
-    const float a = left[i] * drive;
-    const float b = right[i] * drive;
-    const float dl = ll[wi];
-    const float dr = lr[wi];
-    ll[wi] = a;
-    lr[wi] = b;
-    wi = wi + 1 == D ? 0 : wi + 1;
-
-    // The entry overwritten here is the peak of the stretch just before the
-    // outgoing frame; the oldest entry left is the stretch just after it.
-    const float evicted = win[pi];
-    const float peak = true_peak_detect(lim.input_detector, a, b);
-    win[pi] = peak;
-    pi = pi + 1 == L ? 0 : pi + 1;
-    const float around = max_num(evicted, win[pi]);
-    // Running maximum of the window: rescanned only when the value that held
-    // the maximum leaves (the same result as a full scan every frame).
-    if (peak >= m) {
-      m = peak;
-    } else if (evicted >= m) {
-      m = window_max(win, win_len);
+  // In runs: the input's true peaks first, then the gain frame by frame, then
+  // the output's true peaks. Each detector sees the same samples in the same
+  // order as in one frame-by-frame loop, so the numbers are the same; the
+  // detectors' arithmetic just no longer waits on the gain.
+  constexpr std::size_t kRun = kTruePeakBlock;
+  float in_l[kRun];
+  float in_r[kRun];
+  float peaks[kRun];
+  for (std::size_t start = 0; start < n; start += kRun) {
+    const std::size_t run = std::min(kRun, n - start);
+    float* xl = left.data() + start;
+    float* xr = right.data() + start;
+    for (std::size_t i = 0; i < run; ++i) {
+      in_l[i] = xl[i] * drive;
+      in_r[i] = xr[i] * drive;
     }
-    const float target = m > ceiling ? ceiling / m : 1.0f;
+    true_peak_detect_block(lim.input_detector, in_l, in_r, peaks, run);
+    for (std::size_t i = 0; i < run; ++i) {
+      const float a = in_l[i];
+      const float b = in_r[i];
+      const float dl = ll[wi];
+      const float dr = lr[wi];
+      ll[wi] = a;
+      lr[wi] = b;
+      wi = wi + 1 == D ? 0 : wi + 1;
 
-    if (gain > target) {
-      gain = target + (gain - target) * attack;
-      const float q = max_num(std::fabs(dl), std::fabs(dr));
-      if (q > 1e-9f && q * gain > ceiling) {
-        gain = ceiling / q;  // the outgoing sample never exceeds the ceiling
+      // The entry overwritten here is the peak of the stretch just before the
+      // outgoing frame; the oldest entry left is the stretch just after it.
+      const float evicted = win[pi];
+      const float peak = peaks[i];
+      win[pi] = peak;
+      pi = pi + 1 == L ? 0 : pi + 1;
+      const float around = max_num(evicted, win[pi]);
+      // Running maximum of the window: rescanned only when the value that held
+      // the maximum leaves (the same result as a full scan every frame).
+      if (peak >= m) {
+        m = peak;
+      } else if (evicted >= m) {
+        m = window_max(win, win_len);
       }
-    } else if (auto_release) {
-      // Light limiting (average near 1) recovers fast, sustained limiting slowly.
-      const float k = fclamp((1.0f - avg) * 2.5f, 0.0f, 1.0f);
-      gain = k * (target + (gain - target) * slow) + (1.0f - k) * (target + (gain - target) * fast);
-    } else {
-      gain = target + (gain - target) * manual_release;
-    }
-    // The attack leaves about 1 % of its distance to go when a peak leaves the
-    // line, and the clamp above guards only the sample itself: limit the gain
-    // also by the true peaks on both sides of the outgoing frame, so that the
-    // interpolated output stays below the ceiling too. Inactive whenever the
-    // attack has done its work.
-    if (around > 1e-9f && around * gain > ceiling) {
-      gain = ceiling / around;
-    }
-    avg = (avg - gain) * average + gain;
+      const float target = m > ceiling ? ceiling / m : 1.0f;
 
-    const float g = std::clamp(gain, 1e-4f, 1.0f);
-    const float out_l = std::clamp(dl * g, -ceiling, ceiling);
-    const float out_r = std::clamp(dr * g, -ceiling, ceiling);
-    left[i] = out_l;
-    right[i] = out_r;
-    min_gain = min_num(min_gain, g);
-    max_out = max_num(max_out, true_peak_detect(lim.output_detector, out_l, out_r));
+      if (gain > target) {
+        gain = target + (gain - target) * attack;
+        const float q = max_num(std::fabs(dl), std::fabs(dr));
+        if (q > 1e-9f && q * gain > ceiling) {
+          gain = ceiling / q;  // the outgoing sample never exceeds the ceiling
+        }
+      } else if (auto_release) {
+        // Light limiting (average near 1) recovers fast, sustained limiting slowly.
+        const float k = fclamp((1.0f - avg) * 2.5f, 0.0f, 1.0f);
+        gain =
+            k * (target + (gain - target) * slow) + (1.0f - k) * (target + (gain - target) * fast);
+      } else {
+        gain = target + (gain - target) * manual_release;
+      }
+      // The attack leaves about 1 % of its distance to go when a peak leaves the
+      // line, and the clamp above guards only the sample itself: limit the gain
+      // also by the true peaks on both sides of the outgoing frame, so that the
+      // interpolated output stays below the ceiling too. Inactive whenever the
+      // attack has done its work.
+      if (around > 1e-9f && around * gain > ceiling) {
+        gain = ceiling / around;
+      }
+      avg = (avg - gain) * average + gain;
+
+      const float g = std::clamp(gain, 1e-4f, 1.0f);
+      xl[i] = std::clamp(dl * g, -ceiling, ceiling);
+      xr[i] = std::clamp(dr * g, -ceiling, ceiling);
+      min_gain = min_num(min_gain, g);
+    }
+    true_peak_detect_block(lim.output_detector, xl, xr, peaks, run);
+    for (std::size_t i = 0; i < run; ++i) {
+      max_out = max_num(max_out, peaks[i]);
+    }
   }
   lim.write_index = wi;
   lim.window_index = pi;

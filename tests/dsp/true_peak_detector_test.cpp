@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace vorlane::dsp {
 namespace {
@@ -59,6 +61,31 @@ TEST(TruePeakDetector, ReportsTheFrameSixBackAndPeaksBetweenSamples) {
   true_peak_reset(s);
   EXPECT_EQ(s.position, 0u);
   EXPECT_EQ(true_peak_detect(s, 0.0f, 0.0f), 0.0f);
+}
+
+TEST(TruePeakDetector, BlockGivesWhatFrameByFrameGives) {
+  // Runs of every length up to a full block, noise with a NaN now and then:
+  // the same peaks, bit for bit, and the same history afterwards.
+  std::vector<float> l(2000), r(2000);
+  std::uint32_t x = 5;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    x = x * 1664525u + 1013904223u;
+    l[i] = static_cast<float>(x >> 8) / 8388608.0f - 1.0f;
+    r[i] = i % 97 == 3 ? std::numeric_limits<float>::quiet_NaN() : -0.5f * l[i];
+  }
+  TruePeakDetector one, block;
+  std::size_t at = 0;
+  for (const std::size_t run : {1u, 3u, 4u, 11u, 12u, 13u, 256u, 100u, 7u, 256u}) {
+    std::vector<float> got(run);
+    true_peak_detect_block(block, l.data() + at, r.data() + at, got.data(), run);
+    for (std::size_t i = 0; i < run; ++i) {
+      const float want = true_peak_detect(one, l[at + i], r[at + i]);
+      ASSERT_EQ(std::memcmp(&want, &got[i], sizeof(float)), 0) << at + i;
+    }
+    at += run;
+    EXPECT_EQ(block.position, one.position);
+    EXPECT_EQ(block.left, one.left);
+  }
 }
 
 }  // namespace
