@@ -61,9 +61,7 @@ class ShellTest : public ::testing::Test {
     env.hooks = hooks;
     env.hooks.setup_fonts = [this](std::uint8_t l) { font_calls.push_back(l); };
     env.hooks.load_demo_clips = [this](App&) { ++demo_calls; };
-    env.hooks.spawn_update_check = [this](App&, bool user) {
-      update_checks.push_back(user);
-    };
+    env.hooks.spawn_update_check = [this](App&, bool user) { update_checks.push_back(user); };
     return create_app(std::move(env));
   }
 

@@ -154,12 +154,9 @@ TEST_F(ShellTest, SavedOutputChoiceNamesADeviceOnlyWhenItExists) {
     bool follows_default;
   };
   const Case cases[] = {
-      {"@default", "Speakers", true},
-      {"  \t\n", "Speakers", true},
-      {"", "Speakers", true},
-      {"Gone Device", "Speakers", true},
-      {"USB DAC", "USB DAC", false},
-      {" USB DAC\n", "USB DAC", false},
+      {"@default", "Speakers", true}, {"  \t\n", "Speakers", true},
+      {"", "Speakers", true},         {"Gone Device", "Speakers", true},
+      {"USB DAC", "USB DAC", false},  {" USB DAC\n", "USB DAC", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -41,7 +41,7 @@ inline constexpr std::size_t kMasterReadings = 9;
 
 /// A copy of the engine's analyser words taken once per frame.
 struct AnalyserSnapshot {
-  std::array<float, kAnalyserBands> spectrum_db{};                      ///< dB per band
+  std::array<float, kAnalyserBands> spectrum_db{};                        ///< dB per band
   std::array<std::array<float, 2>, kAnalyserScopePoints> scope_points{};  ///< left, right in -1..1
   /// Gain reductions of the analysed track, the master compressor and the
   /// limiter (dB), short-term and integrated loudness (LUFS), true peak and

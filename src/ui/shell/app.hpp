@@ -74,9 +74,9 @@ inline constexpr std::uint8_t kTourRunning = 0;
 
 /// Sizes the panel layout carries from one frame to the next.
 struct PanelLayoutMemory {
-  float top_height = 0.0f;       ///< top chrome, as laid out last frame (0: not yet)
-  float bottom_height = 0.0f;    ///< bottom bar, as laid out last frame (0: not yet)
-  float side_width = 310.0f;     ///< effects side panel, as the user left it
+  float top_height = 0.0f;     ///< top chrome, as laid out last frame (0: not yet)
+  float bottom_height = 0.0f;  ///< bottom bar, as laid out last frame (0: not yet)
+  float side_width = 310.0f;   ///< effects side panel, as the user left it
   /// While the splitter is dragged: the width and pointer x where it began.
   std::optional<std::pair<float, float>> side_drag;
 };

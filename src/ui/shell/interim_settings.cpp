@@ -10,8 +10,8 @@ namespace vorlane::ui::shell {
 namespace {
 
 toolkit::Language parse_code(std::string s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' ||
-                        s.front() == '\r')) {
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) {
     s.erase(s.begin());
   }
   while (!s.empty() &&
@@ -28,11 +28,16 @@ toolkit::Language parse_code(std::string s) {
     s.resize(cut);
   }
   using toolkit::Language;
-  if (s == "vi") return Language::Vi;
-  if (s == "en") return Language::En;
-  if (s == "ja" || s == "jp") return Language::Ja;
-  if (s == "zh" || s == "cn") return Language::Zh;
-  if (s == "ko" || s == "kr") return Language::Ko;
+  if (s == "vi")
+    return Language::Vi;
+  if (s == "en")
+    return Language::En;
+  if (s == "ja" || s == "jp")
+    return Language::Ja;
+  if (s == "zh" || s == "cn")
+    return Language::Zh;
+  if (s == "ko" || s == "kr")
+    return Language::Ko;
   return Language::Unset;
 }
 
@@ -69,10 +74,14 @@ bool read_theme_file() {
 
 std::uint8_t read_keymap_file() {
   auto text = core::read_setting("keymap.txt");
-  if (!text) return 0;
-  if (*text == "premiere") return 1;
-  if (*text == "logic") return 2;
-  if (*text == "audacity") return 3;
+  if (!text)
+    return 0;
+  if (*text == "premiere")
+    return 1;
+  if (*text == "logic")
+    return 2;
+  if (*text == "audacity")
+    return 3;
   return 0;
 }
 

@@ -15,11 +15,11 @@ struct IdRun {
 };
 
 constexpr std::array<IdRun, 13> kRuns{{
-    {1, 1, 0},    // OpenAudioDevices
-    {2, 1, 1},    // ToggleShortcutCheatSheet
-    {3, 1, 2},    // OpenLanguageOnboarding
-    {6, 1, 3},    // StartQuickTour
-    {7, 1, 6},    // CheckForUpdates
+    {1, 1, 0},      // OpenAudioDevices
+    {2, 1, 1},      // ToggleShortcutCheatSheet
+    {3, 1, 2},      // OpenLanguageOnboarding
+    {6, 1, 3},      // StartQuickTour
+    {7, 1, 6},      // CheckForUpdates
     {100, 19, 9},   // NewProject .. ExportMarkerSegments
     {200, 18, 28},  // Undo .. ToggleSnapZeroCrossing
     {300, 17, 46},  // OpenAudioUnitBrowser .. ApplyNoiseReduction

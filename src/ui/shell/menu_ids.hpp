@@ -17,8 +17,8 @@ namespace vorlane::ui::shell {
 /// A command of the menus: a code, a payload byte and a 64-bit payload.
 struct MenuCommand {
   std::uint8_t code = 0;
-  std::uint8_t arg = 0;      ///< language or keymap preset byte
-  std::uint64_t index = 0;   ///< device list index
+  std::uint8_t arg = 0;     ///< language or keymap preset byte
+  std::uint64_t index = 0;  ///< device list index
   bool operator==(const MenuCommand&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/shell/panel_layout.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -109,8 +110,9 @@ constexpr ImGuiWindowFlags kPanelFlags =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
 
 /// A panel's frame: fill, optional 1-point stroke, inner margins (left,
-/// right, top, bottom). ImGui has one padding per axis, so the left and top
-/// margins are the window padding and the others are applied by the content.
+/// right, top, bottom). ImGui has one padding per axis: the left and top
+/// margins are the window padding; a larger bottom margin is added to the
+/// content's extent (every panel's right margin equals its left one).
 struct PanelFrameStyle {
   toolkit::Color32 fill;
   std::optional<toolkit::Color32> stroke;
@@ -129,7 +131,10 @@ void begin_panel(const char* id, const PanelFrameStyle& f) {
 }
 
 /// Ends the panel; gives its screen rectangle.
-ScreenRect end_panel() {
+ScreenRect end_panel(const PanelFrameStyle& f) {
+  if (f.bottom > f.top) {
+    ImGui::GetCurrentWindow()->DC.CursorMaxPos.y += f.bottom - f.top;
+  }
   const ImVec2 pos = ImGui::GetWindowPos();
   const ImVec2 size = ImGui::GetWindowSize();
   ImGui::End();
@@ -172,23 +177,23 @@ void show_panels(App& app, const PanelFrame& frame) {
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(ImVec2(display.x, 0.0f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(display.x, kBarMinHeight), ImVec2(display.x, FLT_MAX));
-  begin_panel(kTopChromeId, {pal.chrome_bg, pal.border, 6.0f, 6.0f, 5.0f, 6.0f});
+  const PanelFrameStyle top_frame{pal.chrome_bg, pal.border, 6.0f, 6.0f, 5.0f, 6.0f};
+  begin_panel(kTopChromeId, top_frame);
   if (app.hooks.show_transport_bar) {
     app.hooks.show_transport_bar(app, pal.border);
   }
-  ImGui::Dummy(ImVec2(0.0f, 0.0f));
-  mem.top_height = end_panel().h;
+  mem.top_height = end_panel(top_frame).h;
 
   // 2. Bottom bar, anchored at the bottom edge.
   ImGui::SetNextWindowPos(ImVec2(0.0f, display.y), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
   ImGui::SetNextWindowSize(ImVec2(display.x, 0.0f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(display.x, kBarMinHeight), ImVec2(display.x, FLT_MAX));
-  begin_panel(kBottomBarId, {pal.chrome_bg, pal.border, 12.0f, 12.0f, 4.0f, 4.0f});
+  const PanelFrameStyle bottom_frame{pal.chrome_bg, pal.border, 12.0f, 12.0f, 4.0f, 4.0f};
+  begin_panel(kBottomBarId, bottom_frame);
   if (app.hooks.show_bottom_toolbar) {
     app.hooks.show_bottom_toolbar(app, frame);
   }
-  ImGui::Dummy(ImVec2(0.0f, 0.0f));
-  mem.bottom_height = end_panel().h;
+  mem.bottom_height = end_panel(bottom_frame).h;
 
   // 3. Effects side panel.
   if (rects.side) {
@@ -197,12 +202,13 @@ void show_panels(App& app, const PanelFrame& frame) {
     fx::FxPanelAction action;
     ImGui::SetNextWindowPos(ImVec2(side.x, side.y));
     ImGui::SetNextWindowSize(ImVec2(side.w, side.h));
-    begin_panel(kSidePanelId, {pal.panel_bg, pal.border, 10.0f, 10.0f, 8.0f, 8.0f});
+    const PanelFrameStyle side_frame{pal.panel_bg, pal.border, 10.0f, 10.0f, 8.0f, 8.0f};
+    begin_panel(kSidePanelId, side_frame);
     if (app.hooks.show_track_fx_panel) {
       app.hooks.show_track_fx_panel(action, app, frame, snapshot);
     }
     side_splitter(app, side);
-    const ScreenRect drawn = end_panel();
+    const ScreenRect drawn = end_panel(side_frame);
     app.overlay.tour_targets[4] = tour_target_fx_panel(drawn);
     dispatch_fx_panel_action(app, action, frame.language);
   }
@@ -212,11 +218,12 @@ void show_panels(App& app, const PanelFrame& frame) {
   timeline::TimelineAction action;
   ImGui::SetNextWindowPos(ImVec2(c.x, c.y));
   ImGui::SetNextWindowSize(ImVec2(c.w, c.h));
-  begin_panel(kCentralPanelId, {pal.bg, std::nullopt, 0.0f, 0.0f, 0.0f, 0.0f});
+  const PanelFrameStyle central_frame{pal.bg, std::nullopt, 0.0f, 0.0f, 0.0f, 0.0f};
+  begin_panel(kCentralPanelId, central_frame);
   if (app.hooks.show_timeline_panel) {
     app.hooks.show_timeline_panel(action, app, frame);
   }
-  const ScreenRect drawn = end_panel();
+  const ScreenRect drawn = end_panel(central_frame);
   app.overlay.tour_targets[2] = tour_target_track_headers(drawn);
   app.overlay.tour_targets[3] = tour_target_lanes(drawn);
   dispatch_timeline_action(app, action);

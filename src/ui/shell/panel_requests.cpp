@@ -105,9 +105,8 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
     }
     case FxPanelCode::ApplyNoiseReduction:
       if (project.noise_profile) {
-        NoiseReductionRender nr{*project.noise_profile,
-                                target_fx ? target_fx->noise_reduction
-                                          : dsp::NoiseReductionConfig{}};
+        NoiseReductionRender nr{*project.noise_profile, target_fx ? target_fx->noise_reduction
+                                                                  : dsp::NoiseReductionConfig{}};
         render(app, nr, "Noise Reduction");
       }
       break;

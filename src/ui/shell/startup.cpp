@@ -56,8 +56,8 @@ StartupPlan plan_startup(const StartupSettings& settings, const std::vector<std:
   plan.onboarding_switch = has_arg(args, "--onboarding") || has_arg(args, "--choose-language");
   plan.want_onboarding = plan.onboarding_switch || !plan.language_from_file;
   plan.onboarding_at_start = plan.want_onboarding && !plan.tour_switch;
-  plan.font_language = plan.onboarding_at_start ? std::uint8_t{255}
-                                                 : static_cast<std::uint8_t>(plan.language);
+  plan.font_language =
+      plan.onboarding_at_start ? std::uint8_t{255} : static_cast<std::uint8_t>(plan.language);
   if (plan.tour_switch) {
     plan.start_tour = true;
   } else if (plan.want_onboarding) {

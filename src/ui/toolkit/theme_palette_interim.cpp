@@ -17,11 +17,10 @@ ThemePalette theme_palette(bool dark) {
             hex(0xEA580C), hex(0x3B82F6), hex(0x22C55E), hex(0xEAB308), hex(0xEF4444),
             hex(0x3B82F6), hex(0xF4722B), true};
   }
-  return {hex(0xFAFAF9), hex(0xF4F4F1), hex(0xEBEBE8), hex(0xF2F2EF), hex(0xFFFFFF),
-          hex(0xE1E1DC), hex(0xE8E8E4), hex(0xDEDED9), hex(0xD4D4CE), hex(0xB8B8B1),
-          hex(0xE8E8E3), hex(0xD6D6D0), hex(0x18181B), hex(0x52525B), hex(0x84848C),
-          hex(0xD9480F), hex(0x1D63ED), hex(0x16A34A), hex(0xD97706), hex(0xDC2626),
-          hex(0x2563EB), hex(0xD9480F), false};
+  return {hex(0xFAFAF9), hex(0xF4F4F1), hex(0xEBEBE8), hex(0xF2F2EF), hex(0xFFFFFF), hex(0xE1E1DC),
+          hex(0xE8E8E4), hex(0xDEDED9), hex(0xD4D4CE), hex(0xB8B8B1), hex(0xE8E8E3), hex(0xD6D6D0),
+          hex(0x18181B), hex(0x52525B), hex(0x84848C), hex(0xD9480F), hex(0x1D63ED), hex(0x16A34A),
+          hex(0xD97706), hex(0xDC2626), hex(0x2563EB), hex(0xD9480F), false};
 }
 
 }  // namespace vorlane::ui::toolkit
