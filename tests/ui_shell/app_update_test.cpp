@@ -421,3 +421,25 @@ TEST_F(UpdateTest, MenuRebuiltOnlyWhenItsInputsChange) {
 
 }  // namespace
 }  // namespace vorlane::ui::shell::testing
+
+namespace vorlane::ui::shell::testing {
+namespace {
+
+TEST(ShellTexts, EveryVariantPresentAndPlaceholdersAgree) {
+  for (const toolkit::LocalText& t : panel_request_texts()) {
+    const auto braces = [](std::string_view s) {
+      std::size_t n = 0;
+      for (std::size_t i = s.find("{}"); i != std::string_view::npos; i = s.find("{}", i + 2)) {
+        ++n;
+      }
+      return n;
+    };
+    for (std::string_view v : t) {
+      EXPECT_FALSE(v.empty()) << t[1];
+      EXPECT_EQ(braces(v), braces(t[1])) << v;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorlane::ui::shell::testing

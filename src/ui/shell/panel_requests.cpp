@@ -26,6 +26,11 @@ const toolkit::LocalText kResetMetersText{
     "LUFS & トゥルーピークホールドをリセットしました。", "已重置 LUFS 与真峰值保持表头。",
     "LUFS 및 트루피크 홀드 미터를 초기화했습니다."};
 
+std::vector<toolkit::LocalText> panel_request_texts() {
+  return {kCapturedNoiseProfileText, kRemovedPluginText, kRenderedPluginChainText,
+          kResetMetersText};
+}
+
 namespace {
 
 using fx::FxPanelCode;

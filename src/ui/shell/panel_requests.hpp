@@ -4,6 +4,8 @@
 // on the UI thread right after their panel; unknown codes and requests whose
 // target is gone do nothing.
 
+#include <vector>
+
 #include "ui/fx/fx_panel_action.hpp"
 #include "ui/shell/app.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
@@ -26,5 +28,8 @@ extern const toolkit::LocalText kCapturedNoiseProfileText;
 extern const toolkit::LocalText kRemovedPluginText;  ///< one "{}": the slot name
 extern const toolkit::LocalText kRenderedPluginChainText;
 extern const toolkit::LocalText kResetMetersText;
+
+/// Every text table of this file, for the glyph coverage of the font atlas.
+std::vector<toolkit::LocalText> panel_request_texts();
 
 }  // namespace vorlane::ui::shell
