@@ -341,13 +341,13 @@ TEST_F(UpdateTest, AddTrackNamesItAfterTheCountAndSelectsIt) {
     core::add_default_track(p, n);
   }
   app->ui.fx_panel_open = false;
-  dispatch_timeline_action(*app, {2, 0});
+  dispatch_timeline_action(*app, {timeline::TimelineActionCode::AddTrack, 0});
   ASSERT_EQ(p.tracks.size(), 4u);
   EXPECT_EQ(p.tracks.back().name, "Audio 4");
   EXPECT_EQ(app->ui.view.selected_track, p.tracks.back().id);
 
   app->ui.fx_panel_master_tab = true;
-  dispatch_timeline_action(*app, {1, p.tracks[1].id});
+  dispatch_timeline_action(*app, {timeline::TimelineActionCode::SelectTrack, p.tracks[1].id});
   EXPECT_EQ(app->ui.view.selected_track, p.tracks[1].id);
   EXPECT_TRUE(app->ui.fx_panel_open);
   EXPECT_FALSE(app->ui.fx_panel_master_tab);
@@ -358,12 +358,12 @@ TEST_F(UpdateTest, SeekOnlyWithAStreamOpen) {
   app = make_app();
   engine::EngineShared& s = *app->audio.engine.shared();
   const std::uint64_t gen = s.generation.load();
-  dispatch_timeline_action(*app, {0, 4800});
+  dispatch_timeline_action(*app, {timeline::TimelineActionCode::Seek, 4800});
   EXPECT_EQ(s.playhead.load(), 4800u);
   EXPECT_EQ(s.generation.load(), gen + 1);
   // The stream is gone (its block stays): the request is ignored.
   engine::stop_output_stream(*app->audio.engine.output);
-  dispatch_timeline_action(*app, {0, 9600});
+  dispatch_timeline_action(*app, {timeline::TimelineActionCode::Seek, 9600});
   EXPECT_EQ(s.playhead.load(), 4800u);
   EXPECT_EQ(s.generation.load(), gen + 1);
 }
@@ -375,9 +375,9 @@ TEST_F(UpdateTest, EditMarkerOpensTheEditorOnACopy) {
   m.frame = 900;
   m.name = "Chorus";
   app->doc.project.markers.push_back(m);
-  dispatch_timeline_action(*app, {6, 30});
+  dispatch_timeline_action(*app, {timeline::TimelineActionCode::EditMarker, 30});
   EXPECT_TRUE(std::holds_alternative<std::monostate>(app->overlay.modal));
-  dispatch_timeline_action(*app, {6, 31});
+  dispatch_timeline_action(*app, {timeline::TimelineActionCode::EditMarker, 31});
   EXPECT_EQ(app->overlay.modal, ModalState{(EditMarkerModal{"Chorus", 31, 900})});
 }
 

@@ -111,7 +111,7 @@ TEST_F(HeadlessFrames, FourPanelsAndTheirRequests) {
     const ImVec2 p = ImGui::GetWindowPos();
     const ImVec2 s = ImGui::GetWindowSize();
     central.push_back({p.x, p.y, s.x, s.y});
-    a.code = 2;  // AddTrack
+    a.code = timeline::TimelineActionCode::AddTrack;
   };
   hooks.show_transport_bar = [](App&, toolkit::Color32) { ImGui::Dummy(ImVec2(10, 30)); };
   app = make_app();

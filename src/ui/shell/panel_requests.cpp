@@ -202,35 +202,36 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
 }
 
 void dispatch_timeline_action(App& app, const timeline::TimelineAction& a) {
+  using timeline::TimelineActionCode;
   core::Timeline& project = app.doc.project;
   switch (a.code) {
-    case 0:  // Seek
+    case TimelineActionCode::Seek:
       if (output_stream_open(app.audio.engine)) {
         app.audio.engine.seek(a.value);
       }
       break;
-    case 1:  // SelectTrack
+    case TimelineActionCode::SelectTrack:
       app.ui.view.selected_track = a.value;
       app.ui.fx_panel_open = true;
       app.ui.fx_panel_master_tab = false;
       break;
-    case 2: {  // AddTrack
+    case TimelineActionCode::AddTrack: {
       const std::uint64_t id =
           core::add_default_track(project, fmt::format("Audio {}", project.tracks.size() + 1));
       app.ui.view.selected_track = id;
       break;
     }
-    case 3:  // ImportAudio
+    case TimelineActionCode::ImportAudio:
       if (app.hooks.show_import_dialog) {
         app.hooks.show_import_dialog(app);
       }
       break;
-    case 4:  // LoadDemo
+    case TimelineActionCode::LoadDemo:
       if (app.hooks.load_demo_clips) {
         app.hooks.load_demo_clips(app);
       }
       break;
-    case 5: {  // StartRecording
+    case TimelineActionCode::StartRecording: {
       const engine::RecordStartReport report = engine::start_recording(
           app.audio.engine, project, static_cast<std::uint8_t>(app.settings.language));
       if (report.added_track) {
@@ -239,13 +240,14 @@ void dispatch_timeline_action(App& app, const timeline::TimelineAction& a) {
       set_status(app, report.status, report.is_error ? kStatusError : kStatusInfo);
       break;
     }
-    case 6: {  // EditMarker
+    case TimelineActionCode::EditMarker: {
       auto it = std::ranges::find(project.markers, a.value, &core::Marker::id);
       if (it != project.markers.end()) {
         app.overlay.modal = EditMarkerModal{it->name, it->id, it->frame};
       }
       break;
     }
+    case TimelineActionCode::None:
     default:
       break;
   }
