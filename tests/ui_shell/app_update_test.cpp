@@ -149,7 +149,7 @@ TEST_F(UpdateTest, DroppedFilesMakeOneImportInOrder) {
   FrameContext frame;
   frame_steps_before_panels(*app, frame);
   EXPECT_TRUE(imports.empty());
-  frame.dropped_files = {"b.wav", "a.flac"};
+  frame.input.dropped_files = {"b.wav", "a.flac"};
   frame_steps_before_panels(*app, frame);
   ASSERT_EQ(imports.size(), 1u);
   EXPECT_EQ(imports[0], (std::vector<std::filesystem::path>{"b.wav", "a.flac"}));

@@ -29,13 +29,15 @@ void frame_steps_before_panels(App& app, FrameContext& frame) {
     app.hooks.poll_app_messages(app);
   }
   // 4. Dropped files.
-  if (!frame.dropped_files.empty() && app.hooks.spawn_import) {
-    app.hooks.spawn_import(app, std::move(frame.dropped_files));
+  if (!frame.input.dropped_files.empty() && app.hooks.spawn_import) {
+    std::vector<std::filesystem::path> paths(frame.input.dropped_files.begin(),
+                                             frame.input.dropped_files.end());
+    app.hooks.spawn_import(app, std::move(paths));
   }
-  frame.dropped_files.clear();
+  frame.input.dropped_files.clear();
   // 5. Shortcuts.
   if (app.hooks.handle_shortcuts) {
-    app.hooks.handle_shortcuts(app);
+    app.hooks.handle_shortcuts(app, frame.input);
   }
   // 6. Selection range: left alone while playback runs without looping.
   engine::AudioEngine& e = app.audio.engine;

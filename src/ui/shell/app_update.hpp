@@ -22,13 +22,15 @@
 #include <vector>
 
 #include "ui/shell/app.hpp"
+#include "ui/toolkit/frame_input.hpp"
 
 namespace vorlane::ui::shell {
 
 /// What the window hands the update for one frame.
 struct FrameContext {
-  /// Files dropped on the window this frame, in the order reported.
-  std::vector<std::filesystem::path> dropped_files;
+  /// Keys, text, wheel and the files dropped on the window this frame (in
+  /// the order reported).
+  toolkit::FrameInput input;
   /// A widget holds keyboard focus (for the menu model).
   bool text_focus = false;
 };

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <imgui.h>
+
 #include "core/settings.hpp"
 
 namespace vorlane::ui::shell {
@@ -86,7 +88,11 @@ std::uint8_t read_keymap_file() {
 }
 
 toolkit::ThemePalette build_theme_palette(bool dark) {
-  return toolkit::theme_palette(dark);
+  toolkit::ThemePalette palette = toolkit::theme_palette(dark);
+  if (ImGui::GetCurrentContext() != nullptr) {
+    toolkit::write_theme_style(ImGui::GetStyle(), palette);
+  }
+  return palette;
 }
 
 }  // namespace vorlane::ui::shell

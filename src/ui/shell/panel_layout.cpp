@@ -99,10 +99,6 @@ fx::AnalyserSnapshot analyser_snapshot(const engine::AudioEngine& engine) {
 
 namespace {
 
-ImVec4 to_vec4(toolkit::Color32 c) {
-  return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
-}
-
 constexpr ImGuiWindowFlags kPanelFlags =
     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
@@ -125,8 +121,8 @@ void begin_panel(const char* id, const PanelFrameStyle& f) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, f.stroke ? 1.0f : 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(f.left, f.top));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, to_vec4(f.fill));
-  ImGui::PushStyleColor(ImGuiCol_Border, to_vec4(f.stroke.value_or(f.fill)));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, toolkit::to_imvec4(f.fill));
+  ImGui::PushStyleColor(ImGuiCol_Border, toolkit::to_imvec4(f.stroke.value_or(f.fill)));
   ImGui::Begin(id, nullptr, kPanelFlags);
 }
 

@@ -16,6 +16,7 @@
 #include "ui/fx/fx_panel_action.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/color.hpp"
+#include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
@@ -48,7 +49,7 @@ struct ShellHooks {
   std::function<void(App&, const MenuCommand&)> run_menu_command;
   std::function<void(App&)> poll_app_messages;
   std::function<void(App&, std::vector<std::filesystem::path>)> spawn_import;
-  std::function<void(App&)> handle_shortcuts;
+  std::function<void(App&, toolkit::FrameInput&)> handle_shortcuts;
   std::function<void(App&, bool user_initiated)> spawn_update_check;
 
   // ---- panels -------------------------------------------------------------
