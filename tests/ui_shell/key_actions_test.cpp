@@ -25,6 +25,8 @@ struct FakeHost final : ShellHost {
   }
   void open_audio_devices() override { calls.push_back("devices"); }
   void clear_spectrogram_cache() override { calls.push_back("clear_tiles"); }
+  void toggle_shortcut_cheat_sheet() override { calls.push_back("cheat_sheet"); }
+  void close_modal() override { calls.push_back("close_modal"); }
 };
 
 // The App's pieces the actions work on, with an engine that has (or has
@@ -34,7 +36,7 @@ struct Rig {
   core::Timeline project = core::new_project();
   KeyView view;
   engine::AudioEngine engine;
-  std::optional<core::Clipboard> clipboard;
+  core::Clipboard clipboard;
   bool fx_open = true;
   bool fx_master = false;
   std::string status;

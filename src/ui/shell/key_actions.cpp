@@ -751,13 +751,13 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       break;
     case C::Copy:
       if (auto cb = core::copy_selection(p)) {
-        st.clipboard = std::move(cb);
+        st.clipboard = std::move(*cb);
         toast_tr(st, kCopiedText);
       }
       break;
     case C::Cut:
       if (auto cb = core::cut_selection(p)) {
-        st.clipboard = std::move(cb);
+        st.clipboard = std::move(*cb);
         toast_tr(st, kCutText);
       }
       break;
@@ -801,6 +801,41 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
     case C::DeleteSelectionOrClip:
       delete_selection_or_clip(st, action.arg != 0);
       break;
+  }
+}
+
+void handle_shortcuts(toolkit::FrameInput& input, const ShortcutContext& context,
+                      KeymapPreset preset, KeyActionState& state) {
+  std::vector<ShortcutPress> presses;
+  std::vector<std::size_t> index;  // press -> key of the frame input
+  presses.reserve(input.keys.size());
+  index.reserve(input.keys.size());
+  for (std::size_t i = 0; i < input.keys.size(); ++i) {
+    const auto& k = input.keys[i];
+    if (k.consumed) {
+      continue;
+    }
+    presses.push_back({main_row_key(k.keycode), (k.mods & toolkit::kModCtrl) != 0,
+                       (k.mods & toolkit::kModShift) != 0, (k.mods & toolkit::kModAlt) != 0});
+    index.push_back(i);
+  }
+  const ShortcutMatch m = match_shortcut(preset, presses, context);
+  for (std::size_t i : m.consumed) {
+    input.consume_key(index[i]);
+  }
+  if (m.toggle_cheat_sheet) {
+    state.host.toggle_shortcut_cheat_sheet();
+    return;
+  }
+  if (m.close_modal) {
+    state.host.close_modal();
+    return;
+  }
+  if (m.clear_selection) {
+    state.project.selection = {};
+  }
+  if (m.action) {
+    run_key_action(*m.action, state);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "core/timeline.hpp"
 #include "engine/audio_engine.hpp"
 #include "ui/shell/shortcuts.hpp"
+#include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/language.hpp"
 
 namespace vorlane::ui::shell {
@@ -59,6 +60,10 @@ class ShellHost {
   /// Lists the devices afresh and opens the audio devices window with them.
   virtual void open_audio_devices() = 0;
   virtual void clear_spectrogram_cache() = 0;
+  /// Opens the shortcut cheat sheet, or closes it when it is the open modal.
+  virtual void toggle_shortcut_cheat_sheet() = 0;
+  /// Closes the open modal window.
+  virtual void close_modal() = 0;
 };
 
 /// The state one action works on.
@@ -66,7 +71,7 @@ struct KeyActionState {
   core::Timeline& project;
   KeyView& view;
   engine::AudioEngine& engine;
-  std::optional<core::Clipboard>& clipboard;
+  core::Clipboard& clipboard;  // no entries: empty
   bool& fx_panel_open;
   bool& fx_panel_master_tab;
   std::string& status_text;
@@ -77,6 +82,13 @@ struct KeyActionState {
 
 /// Runs one key action.
 void run_key_action(const KeyAction& action, KeyActionState& state);
+
+/// One frame's keyboard: matches the frame's unconsumed key presses against
+/// the preset's bindings, hides the presses a binding consumed from the
+/// widgets, and carries out what was matched (cheat sheet, Escape, at most
+/// one action).
+void handle_shortcuts(toolkit::FrameInput& input, const ShortcutContext& context,
+                      KeymapPreset preset, KeyActionState& state);
 
 // ---- operations shared with the menu commands ------------------------------
 
