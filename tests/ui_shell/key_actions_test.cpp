@@ -34,7 +34,7 @@ struct FakeHost final : ShellHost {
 struct Rig {
   std::shared_ptr<engine::FakeDeviceLayer> layer = std::make_shared<engine::FakeDeviceLayer>();
   core::Timeline project = core::new_project();
-  KeyView view;
+  timeline::TimelineViewState view;
   engine::AudioEngine engine;
   core::Clipboard clipboard;
   bool fx_open = true;
@@ -185,7 +185,7 @@ TEST(KeyActions, NudgeFallsBackToTheFirstClip) {
   // Playhead 0 lies on no clip of the track (the first starts at 1000).
   rig.run(KeyAction{C::NudgeClip, 0, 0.0, 500});
   EXPECT_EQ(rig.project.tracks[0].clips[0].timeline_start, 25000u);
-  EXPECT_EQ(rig.view.selected_clip, (std::pair{t.id, first}));
+  EXPECT_EQ(rig.view.selected_clip, (timeline::ClipRef{t.id, first}));
   EXPECT_EQ(rig.status, "Nudged clip +500ms.");
   rig.run(KeyAction{C::NudgeClip, 0, 0.0, -100});
   EXPECT_EQ(rig.project.tracks[0].clips[0].timeline_start, 20200u);

@@ -29,7 +29,7 @@ constexpr std::int32_t kScanSpace = 44;
 TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   toolkit::HeadlessUi ui;
   core::Timeline project = core::new_project();
-  KeyView view;
+  timeline::TimelineViewState view;
   engine::AudioEngine engine;
   core::Clipboard clipboard;
   bool fx_open = false;
@@ -37,8 +37,9 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   std::string status;
   std::uint8_t kind = 0;
   CountingHost host;
-  KeyActionState st{project, view,  engine, clipboard, fx_open, fx_master, status, kind,
-                    toolkit::Language::En, host};
+  KeyActionState st{
+      project, view, engine, clipboard, fx_open, fx_master, status, kind, toolkit::Language::En,
+      host};
 
   // Two toggles of the effects panel (Ctrl+\) would cancel out: a held key
   // with a repeat in one frame must act once.

@@ -188,11 +188,12 @@ struct Scope {
   bool one_track = false;
   std::uint64_t track_id = 0;
 };
-Scope scope_of(const KeyView& v) noexcept {
+Scope scope_of(const timeline::TimelineViewState& v) noexcept {
   return v.selected_track ? Scope{true, *v.selected_track} : Scope{};
 }
 
-core::Selection selection_on_scope(const KeyView& v, std::uint64_t start, std::uint64_t end) {
+core::Selection selection_on_scope(const timeline::TimelineViewState& v, std::uint64_t start,
+                                   std::uint64_t end) {
   if (v.selected_track) {
     return {core::SelectionKind::OneTrack, *v.selected_track, start, end};
   }
@@ -200,7 +201,8 @@ core::Selection selection_on_scope(const KeyView& v, std::uint64_t start, std::u
 }
 
 // The selected track when it exists, else the first track; none without tracks.
-const core::Track* target_track(const core::Timeline& p, const KeyView& v) noexcept {
+const core::Track* target_track(const core::Timeline& p,
+                                const timeline::TimelineViewState& v) noexcept {
   if (v.selected_track) {
     if (const core::Track* t = p.find_track(*v.selected_track)) {
       return t;
@@ -209,7 +211,7 @@ const core::Track* target_track(const core::Timeline& p, const KeyView& v) noexc
   return p.tracks.empty() ? nullptr : &p.tracks.front();
 }
 
-void zoom_about_centre(KeyView& v, double f) {
+void zoom_about_centre(timeline::TimelineViewState& v, double f) {
   const double w = v.lane_width;
   const double p = v.px_per_s;
   const double p2 = std::clamp(f * p, 0.15, 24000.0);
@@ -217,14 +219,15 @@ void zoom_about_centre(KeyView& v, double f) {
   v.px_per_s = p2;
 }
 
-void zoom_fit(KeyView& v, const core::Timeline& p) {
+void zoom_fit(timeline::TimelineViewState& v, const core::Timeline& p) {
   v.scroll_s = 0.0;
   v.px_per_s = std::clamp(
       0.85 * std::max<double>(v.lane_width, 300.0) / std::max(core::project_duration_secs(p), 2.0),
       0.15, 4000.0);
 }
 
-void zoom_selection(KeyView& v, std::uint64_t start, std::uint64_t end, std::uint32_t rate) {
+void zoom_selection(timeline::TimelineViewState& v, std::uint64_t start, std::uint64_t end,
+                    std::uint32_t rate) {
   const double r = rate == 0 ? 1.0 : rate;
   const double a = static_cast<double>(start) / r;
   const double b = static_cast<double>(end) / r;
@@ -233,16 +236,17 @@ void zoom_selection(KeyView& v, std::uint64_t start, std::uint64_t end, std::uin
   v.scroll_s = std::max(0.0, a - 0.08 * w / v.px_per_s);
 }
 
-const core::Clip* selected_clip(const core::Timeline& p, const KeyView& v) noexcept {
+const core::Clip* selected_clip(const core::Timeline& p,
+                                const timeline::TimelineViewState& v) noexcept {
   if (!v.selected_clip) {
     return nullptr;
   }
-  const core::Track* t = p.find_track(v.selected_clip->first);
+  const core::Track* t = p.find_track(v.selected_clip->track_id);
   if (t == nullptr) {
     return nullptr;
   }
   for (const core::Clip& c : t->clips) {
-    if (c.id == v.selected_clip->second) {
+    if (c.id == v.selected_clip->clip_id) {
       return &c;
     }
   }
@@ -297,7 +301,7 @@ void select_clip_at_playhead(KeyActionState& st) {
   if (!hit) {
     return;
   }
-  st.view.selected_clip = std::pair{hit->track_id, hit->clip_id};
+  st.view.selected_clip = timeline::ClipRef{hit->track_id, hit->clip_id};
   p.selection = {core::SelectionKind::OneTrack, hit->track_id, std::min(hit->start, hit->end),
                  std::max(hit->start, hit->end)};
   toast_tr(st, kSelectedClipText, hit->name);
@@ -305,7 +309,7 @@ void select_clip_at_playhead(KeyActionState& st) {
 
 void nudge_clip(KeyActionState& st, std::int64_t ms) {
   core::Timeline& p = st.project;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> chosen;
+  std::optional<timeline::ClipRef> chosen;
   if (selected_clip(p, st.view) != nullptr) {
     chosen = st.view.selected_clip;
   } else if (const core::Track* t = target_track(p, st.view); t != nullptr && !t->clips.empty()) {
@@ -317,7 +321,7 @@ void nudge_clip(KeyActionState& st, std::int64_t ms) {
         break;
       }
     }
-    chosen = std::pair{t->id, pick->id};
+    chosen = timeline::ClipRef{t->id, pick->id};
   }
   if (!chosen) {
     return;
@@ -325,7 +329,7 @@ void nudge_clip(KeyActionState& st, std::int64_t ms) {
   st.view.selected_clip = chosen;
   const std::int64_t offset =
       frames_of(static_cast<double>(rate_of(p)), static_cast<double>(ms) / 1000.0);
-  if (core::move_clip(p, chosen->first, chosen->second, offset)) {
+  if (core::move_clip(p, chosen->track_id, chosen->clip_id, offset)) {
     toast_tr(st, kNudgedText, ms);
   }
 }
@@ -338,7 +342,7 @@ void delete_selection_or_clip(KeyActionState& st, bool ripple) {
     return;
   }
   if (st.view.selected_clip &&
-      core::remove_clip(p, st.view.selected_clip->first, st.view.selected_clip->second)) {
+      core::remove_clip(p, st.view.selected_clip->track_id, st.view.selected_clip->clip_id)) {
     st.view.selected_clip.reset();
     toast_tr(st, kDeletedClipText);
   }
@@ -429,7 +433,7 @@ std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept {
 }
 
 std::optional<std::size_t> selected_track_index(const core::Timeline& project,
-                                                const KeyView& view) noexcept {
+                                                const timeline::TimelineViewState& view) noexcept {
   if (project.tracks.empty()) {
     return std::nullopt;
   }
@@ -514,7 +518,7 @@ void toggle_volume_automation(KeyActionState& st) {
 void run_key_action(const KeyAction& action, KeyActionState& st) {
   using C = KeyActionCode;
   core::Timeline& p = st.project;
-  KeyView& v = st.view;
+  timeline::TimelineViewState& v = st.view;
   engine::AudioEngine& e = st.engine;
   const bool open = key_output_open(e);
   const std::uint64_t rate = rate_of(p);
@@ -624,7 +628,7 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       toast_tr(st, v.smart_snap ? kSnapOnText : kSnapOffText);
       break;
     case C::SelectEditTool:
-      v.edit_tool = std::min<std::uint8_t>(action.arg, 2);
+      v.edit_tool = static_cast<timeline::EditTool>(std::min<std::uint8_t>(action.arg, 2));
       break;
     case C::SplitAtPlayhead: {
       const Scope s = scope_of(v);
@@ -762,15 +766,14 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       }
       break;
     case C::Paste:
-      if (st.clipboard &&
-          core::paste_clipboard(p, playhead_position(e), selected_track_index(p, v).value_or(0),
-                                st.clipboard->entries)) {
+      if (core::paste_clipboard(p, playhead_position(e), selected_track_index(p, v).value_or(0),
+                                st.clipboard.entries)) {
         toast_tr(st, kPastedText);
       }
       break;
     case C::DuplicateClip:
       if (v.selected_clip &&
-          core::duplicate_clip(p, v.selected_clip->first, v.selected_clip->second)) {
+          core::duplicate_clip(p, v.selected_clip->track_id, v.selected_clip->clip_id)) {
         toast_tr(st, kDuplicatedText);
       }
       break;

@@ -22,23 +22,11 @@
 #include "core/timeline.hpp"
 #include "engine/audio_engine.hpp"
 #include "ui/shell/shortcuts.hpp"
+#include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/language.hpp"
 
 namespace vorlane::ui::shell {
-
-/// The view fields the key actions read and write (a copy of the timeline
-/// view state's, written back after the action).
-struct KeyView {
-  std::optional<std::uint64_t> selected_track;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> selected_clip;  // track id, clip id
-  double scroll_s = 0.0;    // seconds at the lanes' left edge
-  double px_per_s = 120.0;  // zoom
-  float lane_width = 900.0f;
-  bool smart_snap = true;
-  bool follow_playhead = true;
-  std::uint8_t edit_tool = 0;  // SmartSelect 0, Move 1, Razor 2
-};
 
 /// Mixdown formats the keyboard exports.
 enum class KeyExport : std::uint8_t { Wav24, M4a256 };
@@ -66,10 +54,11 @@ class ShellHost {
   virtual void close_modal() = 0;
 };
 
-/// The state one action works on.
+/// The state one action works on (the timeline view state's selection,
+/// zoom, scroll, snap, follow and tool fields are the ones it touches).
 struct KeyActionState {
   core::Timeline& project;
-  KeyView& view;
+  timeline::TimelineViewState& view;
   engine::AudioEngine& engine;
   core::Clipboard& clipboard;  // no entries: empty
   bool& fx_panel_open;
@@ -102,7 +91,7 @@ std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept;
 /// Index of the selected track (0 when none is selected or it is gone); none
 /// without tracks.
 std::optional<std::size_t> selected_track_index(const core::Timeline& project,
-                                                const KeyView& view) noexcept;
+                                                const timeline::TimelineViewState& view) noexcept;
 
 /// Play/pause: ends a recording, pauses while playing, else plays from the
 /// playhead (moved into the selection range, or to 0 past the project end).
