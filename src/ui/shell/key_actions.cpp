@@ -13,6 +13,7 @@
 #include "core/tracks.hpp"
 #include "dsp/numeric.hpp"
 #include "ui/shell/offline_effects.hpp"
+#include "ui/toolkit/time_format.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -861,9 +862,7 @@ std::optional<ClipHit> find_clip_at(std::span<const core::Track> tracks, std::ui
 
 std::string format_minutes_seconds(std::uint64_t frames, std::uint32_t rate) {
   const double t = static_cast<double>(frames) / static_cast<double>(rate == 0 ? 1 : rate);
-  // Rounded to the millisecond first, so 59.9996 s reads 01:00.000.
-  const auto ms = dsp::saturate_round<std::uint64_t>(t * 1000.0);
-  return fmt::format("{:02}:{:02}.{:03}", ms / 60000, (ms / 1000) % 60, ms % 1000);
+  return toolkit::format_min_sec(t, 3, 2);
 }
 
 std::string platform_shortcut_text(std::string_view text) {

@@ -4,9 +4,9 @@
 // action.
 //
 // Design notes:
-// - Keys are SDL key codes (letters lower case); the shell's frame input
-//   hands them over with the Ctrl, Shift and Alt state of each press. Lock
-//   keys and the Super key are not modifiers here.
+// - Keys are the window system's key codes (letters lower case); the frame
+//   input hands them over with the Ctrl, Shift and Alt state of each press.
+//   Lock keys and the Super key are not modifiers here.
 // - `match_shortcut` is a pure function: it decides and names the presses to
 //   hide from the widgets; running the action is `run_key_action`'s
 //   (key_actions.hpp).
@@ -18,42 +18,19 @@
 #include <vector>
 
 #include "ui/shell/keymap_preset.hpp"
+#include "ui/toolkit/keycodes.hpp"
 
 namespace vorlane::ui::shell {
 
-/// Key codes the bindings name (SDL's values; letters are their lower-case
-/// ASCII code).
+/// The keys the bindings name, in the toolkit's key codes.
 namespace key {
-inline constexpr std::int32_t kBackspace = '\b';
-inline constexpr std::int32_t kEnter = '\r';
-inline constexpr std::int32_t kEscape = 27;
-inline constexpr std::int32_t kSpace = ' ';
-inline constexpr std::int32_t kQuote = '\'';
-inline constexpr std::int32_t kPlus = '+';
-inline constexpr std::int32_t kComma = ',';
-inline constexpr std::int32_t kMinus = '-';
-inline constexpr std::int32_t kPeriod = '.';
-inline constexpr std::int32_t kSlash = '/';
-inline constexpr std::int32_t kEquals = '=';
+using namespace toolkit::keys;
+inline constexpr std::int32_t kEnter = toolkit::keys::kReturn;
 inline constexpr std::int32_t kQuestion = '?';
-inline constexpr std::int32_t kLeftBracket = '[';
-inline constexpr std::int32_t kBackslash = '\\';
-inline constexpr std::int32_t kRightBracket = ']';
-inline constexpr std::int32_t kDelete = 127;
-inline constexpr std::int32_t kF1 = 0x4000003A;
-inline constexpr std::int32_t kF5 = 0x4000003E;
-inline constexpr std::int32_t kHome = 0x4000004A;
-inline constexpr std::int32_t kEnd = 0x4000004D;
-inline constexpr std::int32_t kRight = 0x4000004F;
-inline constexpr std::int32_t kLeft = 0x40000050;
-inline constexpr std::int32_t kDown = 0x40000051;
-inline constexpr std::int32_t kUp = 0x40000052;
-inline constexpr std::int32_t kKeypadMinus = 0x40000056;
-inline constexpr std::int32_t kKeypadPlus = 0x40000057;
-inline constexpr std::int32_t kKeypadEnter = 0x40000058;
+inline constexpr std::int32_t kF5 = toolkit::keys::function_key(5);
 /// A letter or digit key.
 constexpr std::int32_t ch(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+  return toolkit::keys::letter(c);
 }
 }  // namespace key
 
