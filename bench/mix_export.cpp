@@ -2,6 +2,9 @@
 // - BM_Mixdown8x10min: 8 tracks of 10 minutes at 48 kHz, EQ and compressor on
 //   every track, master EQ, compressor and limiter on; the real-time factor is
 //   reported as the counter "x_realtime".
+// - BM_FfmpegMixdown8x10min: the peer, ffmpeg's filter graph for the same mix
+//   (per track a low shelf, a peak and a compressor; the sum through a
+//   compressor and a limiter) on the same material, written to nowhere.
 // - BM_FlacExport10min / BM_FlacCli10min: 10 minutes of stereo 24-bit through
 //   our FLAC writer and through the `flac` encoder at its default level.
 
@@ -143,5 +146,47 @@ void BM_FlacCli10min(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FlacCli10min)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_FfmpegMixdown8x10min(benchmark::State& state) {
+  const fs::path wav = bench_dir() / "in_f32.wav";
+  {
+    AssetSource src(ten_minutes());
+    if (!write_export_file(wav, ExportWav{WavSampleType::Float32}, kRate, kTenMinutes, src)) {
+      state.SkipWithError("could not write the input");
+      return;
+    }
+  }
+  std::string graph = "[0:a]asplit=8";
+  for (int i = 0; i < 8; ++i) {
+    graph += "[s" + std::to_string(i) + "]";
+  }
+  graph += ";";
+  std::string mix;
+  for (int i = 0; i < 8; ++i) {
+    const std::string n = std::to_string(i);
+    graph += "[s" + n +
+             "]lowshelf=f=120:g=3,equalizer=f=1000:t=q:w=1:g=-2,"
+             "acompressor=threshold=-18dB:ratio=4:attack=10:release=120:knee=2[t" +
+             n + "];";
+    mix += "[t" + n + "]";
+  }
+  graph += mix +
+           "amix=inputs=8:normalize=0,acompressor=threshold=-18dB:ratio=4:attack=10:release=120:"
+           "knee=2,alimiter=limit=0.89[out]";
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto r =
+        vorlane::test::run_tool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav.string(),
+                                 "-filter_complex", graph, "-map", "[out]", "-f", "null", "-"});
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (r.exit_code != 0) {
+      state.SkipWithError("ffmpeg failed");
+      return;
+    }
+  }
+  state.counters["x_realtime"] = 600.0 * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(BM_FfmpegMixdown8x10min)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

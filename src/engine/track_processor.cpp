@@ -17,12 +17,17 @@ std::vector<std::shared_ptr<TrackProcessor>> TrackProcessorCache::prepare(
   std::vector<std::shared_ptr<TrackProcessor>> list;
   list.reserve(tracks.size());
   for (const core::Track& t : tracks) {
-    std::shared_ptr<TrackProcessor>& slot = next[t.id];
-    if (!slot) {
-      const auto it = by_id_.find(t.id);
-      slot = it != by_id_.end() ? it->second : std::make_shared<TrackProcessor>(r, block_frames);
+    auto [slot, first] = next.try_emplace(t.id);
+    if (!first) {
+      // Two tracks with one id must still not share a processor: the mixer
+      // renders tracks in parallel.
+      list.push_back(std::make_shared<TrackProcessor>(r, block_frames));
+      continue;
     }
-    list.push_back(slot);
+    const auto it = by_id_.find(t.id);
+    slot->second =
+        it != by_id_.end() ? it->second : std::make_shared<TrackProcessor>(r, block_frames);
+    list.push_back(slot->second);
   }
   by_id_ = std::move(next);
   return list;

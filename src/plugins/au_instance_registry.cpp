@@ -7,20 +7,13 @@
 #include <thread>
 #include <unordered_set>
 
+#include "core/named_logger.hpp"
 #include "plugins/base64.hpp"
 
 namespace vorlane::plugins {
 
 std::shared_ptr<spdlog::logger> au_logger() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    if (auto existing = spdlog::get("vorlane_au")) {
-      return existing;
-    }
-    const auto& sinks = spdlog::default_logger()->sinks();
-    auto made = std::make_shared<spdlog::logger>("vorlane_au", sinks.begin(), sinks.end());
-    spdlog::initialize_logger(made);
-    return made;
-  }();
+  static const std::shared_ptr<spdlog::logger> logger = core::named_logger("vorlane_au");
   return logger;
 }
 

@@ -44,8 +44,8 @@ class logger;
 
 namespace vorlane::plugins {
 
-/// The logger of plug-in hosting events ("vorlane_au"). It writes to the
-/// sinks the default logger had when it was first asked for.
+/// The logger of plug-in hosting events ("vorlane_au"), made by
+/// core::named_logger when first asked for.
 std::shared_ptr<spdlog::logger> au_logger();
 
 class AuInstanceRegistry {
