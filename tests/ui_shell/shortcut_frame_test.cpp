@@ -47,7 +47,7 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   ui.press_key(key::kBackslash, toolkit::kModCtrl, 49);
   bool seen_by_imgui = true;
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, {}, KeymapPreset::Default, st);
+    handle_shortcuts(in, {}, KeymapPreset::Vorlane, st);
     seen_by_imgui = ImGui::IsKeyPressed(49) || ImGui::IsKeyDown(49);
     EXPECT_TRUE(in.keys[0].consumed && in.keys[1].consumed);
   });
@@ -63,7 +63,7 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   bool z_seen = true;
   bool space_seen = false;
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, {}, KeymapPreset::Default, st);
+    handle_shortcuts(in, {}, KeymapPreset::Vorlane, st);
     z_seen = ImGui::IsKeyDown(kScanZ);
     space_seen = ImGui::IsKeyDown(kScanSpace);
   });
@@ -74,7 +74,7 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   // A text field being edited takes the keys: nothing runs, nothing hides.
   ui.press_key(key::kBackslash, toolkit::kModCtrl, 49);
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, ShortcutContext{true, false, ModalGate::None}, KeymapPreset::Default, st);
+    handle_shortcuts(in, ShortcutContext{true, false, ModalGate::None}, KeymapPreset::Vorlane, st);
     EXPECT_FALSE(in.keys[0].consumed);
   });
   EXPECT_TRUE(fx_open);
@@ -83,7 +83,7 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   project.selection = {core::SelectionKind::AllTracks, 0, 0, 10};
   ui.press_key(key::kEscape, toolkit::kModNone, 41);
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, ShortcutContext{false, false, ModalGate::Other}, KeymapPreset::Default,
+    handle_shortcuts(in, ShortcutContext{false, false, ModalGate::Other}, KeymapPreset::Vorlane,
                      st);
   });
   EXPECT_EQ(host.closed, 1);
