@@ -90,5 +90,17 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   EXPECT_EQ(project.selection.kind, core::SelectionKind::AllTracks);
 }
 
+TEST(ShortcutFrame, PrimaryClickReleased) {
+  EXPECT_FALSE(primary_click_released());  // no GUI context
+  toolkit::HeadlessUi ui;
+  int clicks = 0;
+  auto body = [&](toolkit::FrameInput&) { clicks += primary_click_released() ? 1 : 0; };
+  ui.click(ImVec2(100, 100), body);
+  EXPECT_EQ(clicks, 1);
+  clicks = 0;
+  ui.drag(ImVec2(100, 100), ImVec2(200, 100), 4, body);  // a drag is no click
+  EXPECT_EQ(clicks, 0);
+}
+
 }  // namespace
 }  // namespace vorlane::ui::shell
