@@ -1,8 +1,13 @@
-#include "core/au_render.hpp"
+#include "media/au_render.hpp"
 
-#include "core/navigation.hpp"
+#include "model/navigation.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using model::project_end_frame;
+using model::Selection;
+using model::SelectionKind;
+using model::Track;
 
 CoreResult<AuRenderRequest> prepare_au_render(const Timeline& tl, std::uint64_t track_id) {
   AuRenderRequest req;
@@ -27,4 +32,4 @@ CoreResult<AuRenderRequest> prepare_au_render(const Timeline& tl, std::uint64_t 
       CoreError::invalid_edit("Track chưa có Audio Unit nào đang bật để Render."));
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

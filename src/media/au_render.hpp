@@ -6,9 +6,12 @@
 #include <cstdint>
 
 #include "core/error.hpp"
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreResult;
+using model::Timeline;
+using model::TrackFxConfig;
 
 /// What a render would use: the range and a copy of the track's settings.
 /// Nothing on this platform produces one.
@@ -24,4 +27,4 @@ struct AuRenderRequest {
 /// "Track chưa có Audio Unit nào đang bật để Render.". Never changes `tl`.
 CoreResult<AuRenderRequest> prepare_au_render(const Timeline& tl, std::uint64_t track_id);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -1,4 +1,4 @@
-#include "core/export_writer.hpp"
+#include "media/export_writer.hpp"
 
 #include <FLAC/stream_encoder.h>
 #include <fcntl.h>
@@ -15,13 +15,15 @@
 #include <new>
 #include <vector>
 
-#include "core/sample_cache.hpp"
 #include "core/utf8.hpp"
 #include "dsp/numeric.hpp"
+#include "model/sample_cache.hpp"
 
 extern char** environ;
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using core::utf8_sequence_length;
 
 namespace {
 
@@ -401,4 +403,4 @@ CoreResult<void> write_export_file(const std::filesystem::path& path, const Expo
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -18,7 +18,8 @@
 
 #include "core/error.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreResult;
 
 enum class WavSampleType : std::uint8_t { Int16Dithered = 0, Int24 = 1, Float32 = 2 };
 
@@ -75,4 +76,4 @@ std::int32_t to_int24(float x) noexcept;
 /// A sample as a dithered 16-bit integer, taking two generator steps.
 std::int16_t to_int16_dithered(float x, std::uint64_t& state) noexcept;
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -1,4 +1,4 @@
-#include "core/generators.hpp"
+#include "media/generators.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,13 @@
 
 #include "dsp/numeric.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using model::CacheWriter;
+using model::create_cache_file;
+using model::kCacheBlockFrames;
+using model::open_cache_sink;
+using model::open_sample_cache;
 
 // Rates below 8000 Hz (0 included) are raised to 8000 before anything is
 // computed: the asset is made at that rate anyway, and a rate of 0 would turn
@@ -162,4 +168,4 @@ CoreResult<AssetHandle> generate_noise_asset(std::string_view name, std::uint32_
   return generate(std::string(name), sample_rate, m, fill, open_sink);
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -12,10 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/asset.hpp"
-#include "core/sample_cache.hpp"
+#include "model/asset.hpp"
+#include "model/sample_cache.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreResult;
+using model::AssetHandle;
+using model::SinkOpener;
 
 enum class ToneShape : std::uint8_t { Sine = 0, Square = 1, Saw = 2, Triangle = 3 };
 
@@ -44,4 +47,4 @@ CoreResult<AssetHandle> generate_noise_asset(std::string_view name, std::uint32_
 /// saturating.
 std::uint64_t generator_frames(std::uint32_t sample_rate, float seconds) noexcept;
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -1,4 +1,4 @@
-#include "core/media_import.hpp"
+#include "media/media_import.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,11 +20,17 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "core/sample_cache.hpp"
 #include "core/utf8.hpp"
 #include "dsp/resampler.hpp"
+#include "model/sample_cache.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using core::is_valid_utf8;
+using model::CacheWriter;
+using model::create_cache_file;
+using model::open_cache_sink;
+using model::open_sample_cache;
 
 namespace {
 
@@ -428,4 +434,4 @@ CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

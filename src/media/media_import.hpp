@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "core/asset.hpp"
 #include "core/error.hpp"
 #include "core/utf8.hpp"
+#include "model/asset.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreResult;
+using model::AssetHandle;
 
 /// Decodes `path`, keeps at most two channels (mono stays mono), converts to
 /// `target_rate` (Hz) with the Quality converter when the rates differ, and
@@ -33,4 +35,4 @@ CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
 /// where a dot at the first position does not count; empty when none.
 std::string import_extension_hint(const std::filesystem::path& path);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

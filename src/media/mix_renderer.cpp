@@ -1,14 +1,17 @@
-#include "core/mix_renderer.hpp"
+#include "media/mix_renderer.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#include "core/clip_render.hpp"
 #include "dsp/numeric.hpp"
 #include "dsp/soft_clip.hpp"
+#include "model/clip_render.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using model::apply_volume_automation;
+using model::render_clip_block;
 
 namespace {
 
@@ -156,4 +159,4 @@ void StemBlockSource::fill(std::span<float> left, std::span<float> right) {
   position_ += n;
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -18,13 +18,16 @@
 #include <utility>
 #include <vector>
 
-#include "core/export_writer.hpp"
-#include "core/timeline.hpp"
 #include "dsp/channel_strip.hpp"
 #include "dsp/master_bus.hpp"
 #include "dsp/pdc_delay_line.hpp"
+#include "media/export_writer.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreResult;
+using model::Timeline;
+using model::Track;
 
 /// Left and right factors of a track's gain (dB) and pan (-1..1): the side the
 /// track is panned towards keeps the full gain; no centre attenuation.
@@ -102,4 +105,4 @@ inline StemBlockSource stem_block_source(const Track& track, dsp::ChannelStrip& 
   return {track, strip, left_factor, right_factor, position};
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

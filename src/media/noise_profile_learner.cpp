@@ -1,15 +1,19 @@
-#include "core/noise_profile_learner.hpp"
+#include "media/noise_profile_learner.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
-#include "core/clip_render.hpp"
 #include "dsp/fft.hpp"
 #include "dsp/numeric.hpp"
+#include "model/clip_render.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using model::render_clip_block;
+using model::Selection;
+using model::SelectionKind;
+using model::Track;
 
 namespace {
 
@@ -97,4 +101,4 @@ std::expected<void, std::string> learn_noise_profile(Timeline& tl) {
   return {};
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -8,9 +8,10 @@
 #include <expected>
 #include <string>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using model::Timeline;
 
 inline constexpr std::size_t kNoiseFftSize = 2048;
 inline constexpr std::size_t kNoiseHop = 1024;
@@ -22,4 +23,4 @@ inline constexpr std::size_t kNoiseHop = 1024;
 /// frames.
 std::expected<void, std::string> learn_noise_profile(Timeline& tl);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

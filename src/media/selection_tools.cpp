@@ -1,11 +1,16 @@
-#include "core/selection_tools.hpp"
+#include "media/selection_tools.hpp"
 
 #include <algorithm>
 
-#include "core/clip_render.hpp"
-#include "core/navigation.hpp"
+#include "model/clip_render.hpp"
+#include "model/navigation.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using model::Clip;
+using model::next_id;
+using model::project_end_frame;
+using model::render_clip_block;
+using model::sort_clips;
 
 std::optional<ToolRange> find_tool_range(const Timeline& tl) {
   const Selection& sel = tl.selection;
@@ -97,4 +102,4 @@ void ToolRollback::apply(Timeline& tl) {
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -9,9 +9,14 @@
 #include <span>
 #include <vector>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using model::AssetHandle;
+using model::Selection;
+using model::SelectionKind;
+using model::Timeline;
+using model::Track;
 
 /// The range a tool works on: the selection when it is set and not empty,
 /// else the whole project in scope AllTracks.
@@ -60,4 +65,4 @@ inline double rate_divisor(std::uint32_t rate) noexcept {
   return rate == 0 ? 1.0 : rate;
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -1,15 +1,22 @@
-#include "core/silence_truncation.hpp"
+#include "media/silence_truncation.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#include "core/asset.hpp"
-#include "core/clip_render.hpp"
-#include "core/selection_tools.hpp"
 #include "dsp/numeric.hpp"
+#include "media/selection_tools.hpp"
+#include "model/asset.hpp"
+#include "model/clip_render.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using model::AssetHandle;
+using model::Clip;
+using model::open_cache_sink;
+using model::push_undo_snapshot;
+using model::Track;
+using model::write_sample_cache;
 
 namespace {
 
@@ -246,4 +253,4 @@ CoreResult<SilenceReport> truncate_silence(Timeline& tl, const SilenceParams& pa
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "core/sample_cache.hpp"
-#include "core/timeline.hpp"
+#include "model/sample_cache.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreResult;
+using model::SelectionKind;
+using model::SinkOpener;
+using model::Timeline;
 
 struct SilenceParams {
   float threshold_db = -40.0f;  // dBFS; windows strictly below are silent
@@ -60,4 +64,4 @@ CoreResult<SilenceReport> truncate_silence(Timeline& tl, const SilenceParams& pa
 CoreResult<SilenceReport> truncate_silence(Timeline& tl, const SilenceParams& params,
                                            const SinkOpener& open_sink);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

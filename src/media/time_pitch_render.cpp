@@ -1,4 +1,4 @@
-#include "core/time_pitch_render.hpp"
+#include "media/time_pitch_render.hpp"
 
 #include <fmt/format.h>
 
@@ -6,13 +6,21 @@
 #include <cmath>
 #include <new>
 
-#include "core/asset.hpp"
-#include "core/clip_render.hpp"
-#include "core/selection_tools.hpp"
 #include "dsp/loudness.hpp"
 #include "dsp/time_pitch.hpp"
+#include "media/selection_tools.hpp"
+#include "model/asset.hpp"
+#include "model/clip_render.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using model::apply_volume_automation;
+using model::open_cache_sink;
+using model::push_undo_snapshot;
+using model::render_clip_block;
+using model::SelectionKind;
+using model::Track;
+using model::write_sample_cache;
 
 namespace {
 
@@ -154,4 +162,4 @@ std::optional<std::pair<float, float>> measure_selection_loudness(const Timeline
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

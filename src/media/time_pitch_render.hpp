@@ -8,10 +8,13 @@
 #include <utility>
 
 #include "core/error.hpp"
-#include "core/sample_cache.hpp"
-#include "core/timeline.hpp"
+#include "model/sample_cache.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreResult;
+using model::SinkOpener;
+using model::Timeline;
 
 enum class TimePitchMode : std::uint8_t { Tempo = 0, Pitch = 1, Speed = 2 };
 
@@ -34,4 +37,4 @@ CoreResult<double> render_time_pitch(Timeline& tl, TimePitchMode mode, float amo
 /// when there is nothing to measure.
 std::optional<std::pair<float, float>> measure_selection_loudness(const Timeline& tl);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::media

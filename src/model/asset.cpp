@@ -1,4 +1,4 @@
-#include "core/asset.hpp"
+#include "model/asset.hpp"
 
 #include <fmt/format.h>
 #include <sys/mman.h>
@@ -13,7 +13,8 @@
 #include <new>
 #include <vector>
 
-namespace vorlane::core {
+namespace vorlane::model {
+using core::CoreError;
 
 namespace {
 
@@ -169,4 +170,4 @@ CoreResult<AssetHandle> write_sample_cache(std::string name, std::uint32_t sampl
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

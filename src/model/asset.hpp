@@ -24,10 +24,11 @@
 #include <string>
 
 #include "core/error.hpp"
-#include "core/peak_pyramid.hpp"
-#include "core/sample_cache.hpp"
+#include "model/peak_pyramid.hpp"
+#include "model/sample_cache.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
+using core::CoreResult;
 
 class Asset {
   struct Key {};
@@ -118,4 +119,4 @@ CoreResult<AssetHandle> write_sample_cache(std::string name, std::uint32_t sampl
 /// The id the next asset will take (does not take it).
 std::uint64_t peek_next_asset_id() noexcept;
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -1,13 +1,13 @@
-#include "core/clip_edit.hpp"
+#include "model/clip_edit.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
-#include "core/tracks.hpp"
-#include "core/zero_crossing.hpp"
+#include "model/tracks.hpp"
+#include "model/zero_crossing.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 namespace {
 
@@ -430,4 +430,4 @@ std::optional<double> set_clip_fade_at(Timeline& tl, std::uint64_t position, boo
   return static_cast<double>(value) / static_cast<double>(rate);
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

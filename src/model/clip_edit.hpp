@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 /// Trims leave at least this many frames of a clip.
 inline constexpr std::uint64_t kMinTrimFrames = 64;
@@ -85,4 +85,4 @@ std::optional<double> set_clip_fade_at(Timeline& tl, std::uint64_t position, boo
 /// on): overlapping neighbours get fades at least as long as the overlap.
 void auto_crossfade_pass(const Timeline& tl, Track& track);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

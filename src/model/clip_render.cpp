@@ -1,11 +1,11 @@
-#include "core/clip_render.hpp"
+#include "model/clip_render.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "dsp/numeric.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 namespace {
 
@@ -145,4 +145,4 @@ void apply_volume_automation(std::span<const AutomationPoint> points, std::uint6
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

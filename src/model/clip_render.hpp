@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <span>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 /// Overwrites n = min(len(left), len(right)) frames of both buffers with the
 /// sum of the clips' audio from timeline frame `position` on. Muted clips are
@@ -32,4 +32,4 @@ void apply_volume_automation(std::span<const AutomationPoint> points, std::uint6
 /// The envelope's gain in dB at frame `t` (points non-empty and sorted).
 float automation_gain_db(std::span<const AutomationPoint> points, std::uint64_t t) noexcept;
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -1,8 +1,8 @@
-#include "core/navigation.hpp"
+#include "model/navigation.hpp"
 
 #include <algorithm>
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 namespace {
 
@@ -101,4 +101,4 @@ double project_duration_secs(const Timeline& tl) {
   return static_cast<double>(project_end_frame(tl.tracks)) / static_cast<double>(rate);
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

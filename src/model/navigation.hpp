@@ -6,9 +6,9 @@
 #include <optional>
 #include <span>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 /// Markers within this many frames of the position are passed over.
 inline constexpr std::uint64_t kMarkerTolerance = 16;
@@ -32,4 +32,4 @@ std::uint64_t project_end_frame(std::span<const Track> tracks);
 /// project_end_frame / sample rate in seconds (rate 0 counts as 1).
 double project_duration_secs(const Timeline& tl);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -1,4 +1,4 @@
-#include "core/peak_pyramid.hpp"
+#include "model/peak_pyramid.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <mutex>
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 namespace {
 
@@ -235,4 +235,4 @@ CoreResult<void> write_recording_block(RecordingSink& sink, std::span<const floa
   return {};
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

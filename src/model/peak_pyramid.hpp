@@ -24,9 +24,10 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "core/sample_cache.hpp"
+#include "model/sample_cache.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
+using core::CoreResult;
 
 struct PeakBin {
   float min = 0.0f;
@@ -106,4 +107,4 @@ class RecordingSink {
 /// On a write failure nothing else changes.
 CoreResult<void> write_recording_block(RecordingSink& sink, std::span<const float> block);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

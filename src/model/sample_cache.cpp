@@ -1,4 +1,4 @@
-#include "core/sample_cache.hpp"
+#include "model/sample_cache.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,8 @@
 #include <string>
 #include <system_error>
 
-namespace vorlane::core {
+namespace vorlane::model {
+using core::CoreError;
 
 CacheFile::~CacheFile() {
   if (fd_ >= 0) {
@@ -147,4 +148,4 @@ CoreResult<void> CacheWriter::finish() {
   return r;
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

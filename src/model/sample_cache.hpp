@@ -28,7 +28,8 @@
 
 #include "core/error.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
+using core::CoreResult;
 
 /// Bytes held by a cache writer before it writes them out (256 KiB).
 inline constexpr std::size_t kCacheWriteBufferBytes = 262144;
@@ -109,4 +110,4 @@ class CacheWriter {
   std::uint64_t appended_ = 0;
 };
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -1,11 +1,11 @@
-#include "core/segments.hpp"
+#include "model/segments.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "core/navigation.hpp"
+#include "model/navigation.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::vector<ExportSegment> split_segments_by_markers(const Timeline& tl, bool wi
   return out;
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

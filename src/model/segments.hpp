@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 struct ExportSegment {
   std::string name;
@@ -27,4 +27,4 @@ std::vector<ExportSegment> split_segments_by_markers(const Timeline& tl, bool wi
 /// `text` without Unicode white space at either end (UTF-8 in and out).
 std::string_view trim_unicode_space(std::string_view text) noexcept;
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

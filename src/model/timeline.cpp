@@ -1,9 +1,9 @@
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
 #include <algorithm>
 #include <atomic>
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 namespace {
 
@@ -127,4 +127,4 @@ Timeline clone_timeline(const Timeline& tl) {
   return tl;
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

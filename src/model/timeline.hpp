@@ -27,10 +27,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/asset.hpp"
 #include "dsp/fx_config.hpp"
+#include "model/asset.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 using dsp::MasterBusConfig;
 using dsp::NoiseProfile;
@@ -181,4 +181,4 @@ void sort_automation(std::vector<AutomationPoint>& points);
 /// shared by reference count.
 Timeline clone_timeline(const Timeline& tl);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -1,9 +1,9 @@
-#include "core/tracks.hpp"
+#include "model/tracks.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 Track make_new_track(std::string name, std::size_t index) {
   Track t;
@@ -59,4 +59,4 @@ std::size_t set_automation_point(Track& track, std::uint64_t frame, float gain_d
   return pts.size() - 1;
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 /// Colours of new tracks, picked by (index of the new track) mod 8.
 inline constexpr std::array<Rgb, 8> kTrackPalette{{
@@ -40,4 +40,4 @@ std::uint64_t add_default_track(Timeline& tl, std::string name);
 /// no undo snapshot and leaves revision and modified to the caller.
 std::size_t set_automation_point(Track& track, std::uint64_t frame, float gain_db);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -1,10 +1,10 @@
-#include "core/zero_crossing.hpp"
+#include "model/zero_crossing.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 std::uint64_t zero_crossing_window(std::uint32_t sample_rate) noexcept {
   return std::clamp<std::uint64_t>(sample_rate / 125, 32, 1024);
@@ -97,4 +97,4 @@ std::uint64_t find_zero_crossing(const Timeline& tl, std::uint64_t position, boo
   return position;
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "core/asset.hpp"
-#include "core/timeline.hpp"
+#include "model/asset.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 
 /// Search window in frames: rate / 125, at least 32 and at most 1024.
 std::uint64_t zero_crossing_window(std::uint32_t sample_rate) noexcept;
@@ -25,4 +25,4 @@ std::uint64_t find_zero_crossing(const Timeline& tl, std::uint64_t position, boo
 /// sample 0 of a mono asset, else the mean of samples 0 and 1.
 std::uint64_t nearest_zero_crossing(const Asset& asset, std::uint64_t a, std::uint64_t window);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::model

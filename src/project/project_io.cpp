@@ -2,7 +2,7 @@
 // a project; save_project; project from a manifest; load_project_file;
 // read_project_file.
 
-#include "core/project_io.hpp"
+#include "project/project_io.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,11 +24,27 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/project_manifest.hpp"
-#include "core/sample_cache.hpp"
 #include "core/utf8.hpp"
+#include "model/sample_cache.hpp"
+#include "project/project_manifest.hpp"
 
-namespace vorlane::core {
+namespace vorlane::project {
+using core::CoreError;
+using core::is_valid_utf8;
+using model::AssetHandle;
+using model::Clip;
+using model::create_cache_file;
+using model::Marker;
+using model::NoiseProfile;
+using model::open_cache_sink;
+using model::open_sample_cache;
+using model::raise_next_id;
+using model::Selection;
+using model::sort_automation;
+using model::sort_clips;
+using model::sort_markers;
+using model::Track;
+
 namespace {
 
 // ---- file handles and buffered I/O --------------------------------------------
@@ -633,4 +649,4 @@ void read_project_file(const std::filesystem::path& path,
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::project

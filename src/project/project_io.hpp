@@ -26,9 +26,11 @@
 #include <string>
 
 #include "core/error.hpp"
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::project {
+using core::CoreResult;
+using model::Timeline;
 
 inline constexpr char kProjectMagic[8] = {'V', 'O', 'R', 'L', 'A', 'N', 'E', '1'};
 /// Largest manifest accepted on reading, in bytes.
@@ -64,4 +66,4 @@ void read_project_file(const std::filesystem::path& path,
                        const std::function<void(ProjectLoadResult)>& send,
                        const std::function<void()>& request_repaint);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::project

@@ -16,9 +16,17 @@
 #include <vector>
 
 #include "core/json_reader.hpp"
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 
-namespace vorlane::core {
+namespace vorlane::project {
+using model::AutomationPoint;
+using model::LoopRange;
+using model::Marker;
+using model::MasterBusConfig;
+using model::NoiseProfile;
+using model::Rgb;
+using model::TrackFxConfig;
+using model::TrackViewMode;
 
 struct SavedAssetMeta {
   std::uint64_t id = 0;  // the asset's id when saved; links clips to payloads
@@ -86,7 +94,7 @@ inline constexpr float kMinTrackHeight = 68.0f;
 inline constexpr float kMaxTrackHeight = 360.0f;
 
 /// Reads manifest bytes under the strict reading rules.
-json::JsonResult<ProjectManifest> read_project_manifest(std::string_view bytes);
+core::json::JsonResult<ProjectManifest> read_project_manifest(std::string_view bytes);
 /// Compact JSON, every key of every record in field order.
 std::string write_project_manifest(const ProjectManifest& manifest);
 
@@ -95,4 +103,4 @@ std::string write_project_manifest(const ProjectManifest& manifest);
 /// dropped on load, since they would size the reducer's buffers.
 bool noise_profile_is_usable(const NoiseProfile& profile) noexcept;
 
-}  // namespace vorlane::core
+}  // namespace vorlane::project

@@ -1,4 +1,4 @@
-#include "core/http_client.hpp"
+#include "update/http_client.hpp"
 
 #include <curl/curl.h>
 
@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "core/update_platform.hpp"
+#include "update/update_platform.hpp"
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 namespace {
 
@@ -136,4 +136,4 @@ HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms, std::s
   return std::unexpected(fmt::format("Interrupted while downloading update: {}", why));
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

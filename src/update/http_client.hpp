@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 struct HttpResponse {
   std::uint16_t status = 0;
@@ -43,4 +43,4 @@ using HttpGetFn = std::function<HttpResult(std::string_view url, std::uint32_t t
 /// `http_get_bytes` with the standard body cap, as an `HttpGetFn`.
 HttpGetFn default_http_get();
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

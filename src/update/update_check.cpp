@@ -1,14 +1,15 @@
-#include "core/update_check.hpp"
+#include "update/update_check.hpp"
 
 #include <cstdlib>
 #include <exception>
 
 #include <fmt/format.h>
 
-#include "core/update_platform.hpp"
 #include "core/utf8.hpp"
+#include "update/update_platform.hpp"
 
-namespace vorlane::core {
+namespace vorlane::update {
+using core::is_valid_utf8;
 
 namespace {}  // namespace
 
@@ -78,4 +79,4 @@ void check_for_update(const UpdateCheckSink& send, const RepaintFn& repaint, boo
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

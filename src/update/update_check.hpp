@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/http_client.hpp"
-#include "core/update_manifest.hpp"
-#include "core/update_platform.hpp"
-#include "core/update_version.hpp"
+#include "update/http_client.hpp"
+#include "update/update_manifest.hpp"
+#include "update/update_platform.hpp"
+#include "update/update_version.hpp"
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 /// Time limit of the manifest fetch.
 inline constexpr std::uint32_t update_check_timeout_ms = 10'000;
@@ -61,4 +61,4 @@ std::expected<UpdateCheckResult, std::string> run_update_check(const HttpGetFn& 
 void check_for_update(const UpdateCheckSink& send, const RepaintFn& repaint, bool user_initiated,
                       const HttpGetFn& get = default_http_get());
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

@@ -1,4 +1,4 @@
-#include "core/update_install.hpp"
+#include "update/update_install.hpp"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -18,12 +18,12 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "core/update_platform.hpp"
-#include "core/zip_reader.hpp"
+#include "update/update_platform.hpp"
+#include "update/zip_reader.hpp"
 
 extern char** environ;
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 namespace {
 
@@ -372,4 +372,4 @@ void download_update(const UpdateInstallSink& send, std::string url, std::string
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

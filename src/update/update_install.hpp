@@ -20,11 +20,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/http_client.hpp"
-#include "core/update_platform.hpp"
-#include "core/update_version.hpp"
+#include "update/http_client.hpp"
+#include "update/update_platform.hpp"
+#include "update/update_version.hpp"
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 /// Time limit of the package download.
 inline constexpr std::uint32_t update_download_timeout_ms = 180'000;
@@ -127,4 +127,4 @@ void download_update(const UpdateInstallSink& send, std::string url, std::string
                      std::string version, const RepaintFn& repaint,
                      const HttpGetFn& get = default_http_get(), UpdateFileOps* ops = nullptr);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

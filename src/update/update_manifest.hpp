@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 struct UpdatePlatformAsset {
   std::string url;               ///< required
@@ -39,4 +39,4 @@ struct AppUpdateManifest {
 std::expected<AppUpdateManifest, std::string> read_update_manifest(
     std::span<const std::uint8_t> bytes);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

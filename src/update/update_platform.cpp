@@ -1,8 +1,8 @@
-#include "core/update_platform.hpp"
+#include "update/update_platform.hpp"
 
 #include <fmt/format.h>
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 std::string default_manifest_url() {
   return fmt::format("https://{}{}", update_host, update_manifest_path);
@@ -12,4 +12,4 @@ std::string update_user_agent() {
   return fmt::format("Vorlane/{} ({})", app_version, update_user_agent_platform);
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

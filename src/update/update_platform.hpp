@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 /// The running program's version; the running side of every comparison.
 inline constexpr std::string_view app_version = "0.1.0";
@@ -48,4 +48,4 @@ std::string default_manifest_url();
 /// "Vorlane/{app_version} (windows-x64)".
 std::string update_user_agent();
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

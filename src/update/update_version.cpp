@@ -1,6 +1,6 @@
-#include "core/update_version.hpp"
+#include "update/update_version.hpp"
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 namespace {
 
@@ -98,4 +98,4 @@ VersionTriple parse_version(std::string_view text) {
   return {parts[0], parts[1], parts[2]};
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

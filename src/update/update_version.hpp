@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 struct VersionTriple {
   std::uint32_t major = 0;
@@ -24,4 +24,4 @@ VersionTriple parse_version(std::string_view text);
 /// `text` without Unicode white space at either end (UTF-8).
 std::string_view trim_white_space(std::string_view text);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

@@ -1,10 +1,10 @@
-#include "core/updater.hpp"
+#include "update/updater.hpp"
 
 #include <system_error>
 #include <thread>
 #include <utility>
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool spawn_update_download(UpdateState& state, UpdateInstallSink send, RepaintFn
   return true;
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

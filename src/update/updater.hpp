@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "core/http_client.hpp"
-#include "core/update_check.hpp"
-#include "core/update_install.hpp"
+#include "update/http_client.hpp"
+#include "update/update_check.hpp"
+#include "update/update_install.hpp"
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 struct UpdateState {
   bool update_checking = false;                    ///< a check thread runs
@@ -44,4 +44,4 @@ bool spawn_update_check(UpdateState& state, UpdateCheckSink send, RepaintFn repa
 bool spawn_update_download(UpdateState& state, UpdateInstallSink send, RepaintFn repaint,
                            const ThreadStarter& start = {}, HttpGetFn get = default_http_get());
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

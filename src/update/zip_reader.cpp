@@ -1,4 +1,4 @@
-#include "core/zip_reader.hpp"
+#include "update/zip_reader.hpp"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 namespace {
 
@@ -208,4 +208,4 @@ std::expected<std::vector<std::uint8_t>, std::string> extract_zip_entry_by_suffi
   }
 }
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

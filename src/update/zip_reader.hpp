@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vorlane::core {
+namespace vorlane::update {
 
 /// Extracts the first entry, in central-directory order, whose name with its
 /// ASCII letters lower-cased ends with `lower_suffix` (itself lower-case
@@ -26,4 +26,4 @@ namespace vorlane::core {
 std::expected<std::vector<std::uint8_t>, std::string> extract_zip_entry_by_suffix(
     std::span<const std::uint8_t> archive, std::string_view lower_suffix);
 
-}  // namespace vorlane::core
+}  // namespace vorlane::update

@@ -1,4 +1,4 @@
-#include "core/export_writer.hpp"
+#include "media/export_writer.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,9 @@
 #include "support/run_tool.hpp"
 #include "support/test_env.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,4 +225,4 @@ TEST(ExportWriter, M4aConverterFailureAndArguments) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::media

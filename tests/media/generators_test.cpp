@@ -4,10 +4,18 @@
 #include <cmath>
 #include <vector>
 
-#include "core/generators.hpp"
+#include "media/generators.hpp"
 #include "support/test_env.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using core::CoreResult;
+using model::AssetHandle;
+using model::ByteSink;
+using model::CacheFile;
+using model::peek_next_asset_id;
+using model::SinkOpener;
+
 namespace {
 
 std::vector<float> left_of(const AssetHandle& a) {
@@ -141,4 +149,4 @@ TEST(Generators, WriteFailureLeavesNoFile) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -1,4 +1,4 @@
-#include "core/media_import.hpp"
+#include "media/media_import.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,11 @@
 #include "support/run_tool.hpp"
 #include "support/test_env.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using core::is_valid_utf8;
+using model::Asset;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -222,4 +226,4 @@ TEST(MediaImport, NamesAndHints) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -1,4 +1,4 @@
-#include "core/mix_renderer.hpp"
+#include "media/mix_renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,18 @@
 
 #include "support/test_env.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using model::AssetHandle;
+using model::AutomationPoint;
+using model::Clip;
+using model::new_project;
+using model::next_id;
+using model::NoiseProfile;
+using model::Timeline;
+using model::Track;
+using model::write_sample_cache;
+
 namespace {
 
 constexpr std::uint32_t kRate = 48000;
@@ -180,4 +191,4 @@ TEST(StemSource, TrackLatencyComesOutLate) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -3,12 +3,19 @@
 #include <cmath>
 #include <vector>
 
-#include "core/generators.hpp"
-#include "core/noise_profile_learner.hpp"
-#include "core/tracks.hpp"
 #include "dsp/fft.hpp"
+#include "media/generators.hpp"
+#include "media/noise_profile_learner.hpp"
+#include "model/tracks.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using model::add_track;
+using model::new_project;
+using model::Selection;
+using model::SelectionKind;
+using model::Timeline;
+using model::undo;
+
 namespace {
 
 constexpr const char* kTooShort = "Vùng chọn quá ngắn (cần tối thiểu ~25ms)";
@@ -104,4 +111,4 @@ TEST(NoiseProfileLearner, AnalysesAtMostFifteenSeconds) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::media

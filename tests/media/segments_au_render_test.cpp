@@ -2,10 +2,19 @@
 
 #include <vector>
 
-#include "core/au_render.hpp"
-#include "core/segments.hpp"
+#include "media/au_render.hpp"
+#include "model/segments.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using model::Clip;
+using model::ExportSegment;
+using model::new_project;
+using model::next_id;
+using model::SelectionKind;
+using model::split_segments_by_markers;
+using model::Timeline;
+using model::trim_unicode_space;
+
 namespace {
 
 // A project whose only clip ends at `end` (no asset needed for lengths).
@@ -99,4 +108,4 @@ TEST(AuRender, AlwaysFailsWithTheRightText) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::media

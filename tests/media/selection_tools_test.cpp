@@ -3,11 +3,27 @@
 #include <cmath>
 #include <vector>
 
-#include "core/silence_truncation.hpp"
-#include "core/time_pitch_render.hpp"
+#include "media/silence_truncation.hpp"
+#include "media/time_pitch_render.hpp"
 #include "support/test_env.hpp"
 
-namespace vorlane::core {
+namespace vorlane::media {
+using core::CoreError;
+using model::AssetHandle;
+using model::ByteSink;
+using model::CacheFile;
+using model::Clip;
+using model::new_project;
+using model::next_id;
+using model::open_cache_sink;
+using model::Selection;
+using model::SelectionKind;
+using model::SinkOpener;
+using model::Timeline;
+using model::Track;
+using model::undo;
+using model::write_sample_cache;
+
 namespace {
 
 constexpr std::uint32_t kRate = 48000;
@@ -297,4 +313,4 @@ TEST(SelectionLoudness, MeasuresAudibleTracksOverTheFirstTenMinutes) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::media

@@ -7,10 +7,13 @@
 #include <fstream>
 #include <vector>
 
-#include "core/asset.hpp"
+#include "model/asset.hpp"
 #include "support/test_env.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
+using core::CoreError;
+using core::CoreResult;
+
 namespace {
 
 using test::count_sf32;
@@ -177,4 +180,4 @@ TEST(SampleCache, WriteFailureLeavesNothing) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::model

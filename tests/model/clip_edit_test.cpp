@@ -3,10 +3,10 @@
 #include <functional>
 #include <vector>
 
-#include "core/clip_edit.hpp"
-#include "core/tracks.hpp"
+#include "model/clip_edit.hpp"
+#include "model/tracks.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 namespace {
 
 AssetHandle silent_asset(std::size_t frames = 1000) {
@@ -394,4 +394,4 @@ TEST(ClipEdit, SplitSnapsToZeroCrossingWhenOn) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/clip_render.hpp"
+#include "model/clip_render.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 namespace {
 
 AssetHandle asset_of(const std::vector<float>& interleaved, std::uint16_t ch) {
@@ -116,4 +116,4 @@ TEST(ClipRender, VolumeAutomation) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::model

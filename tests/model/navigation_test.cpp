@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "core/navigation.hpp"
-#include "core/tracks.hpp"
-#include "core/zero_crossing.hpp"
+#include "model/navigation.hpp"
+#include "model/tracks.hpp"
+#include "model/zero_crossing.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 namespace {
 
 AssetHandle mono_asset(const std::vector<float>& v) {
@@ -147,4 +147,4 @@ TEST(ZeroCrossing, FindOnTheTimeline) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::model

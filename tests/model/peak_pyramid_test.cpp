@@ -6,9 +6,12 @@
 #include <random>
 #include <vector>
 
-#include "core/peak_pyramid.hpp"
+#include "model/peak_pyramid.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
+using core::CoreError;
+using core::CoreResult;
+
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -179,4 +182,4 @@ TEST(RecordingSink, WriteFailureChangesNothing) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/timeline.hpp"
-#include "core/tracks.hpp"
+#include "model/timeline.hpp"
+#include "model/tracks.hpp"
 #include "support/test_env.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 namespace {
 
 AssetHandle tiny_asset(const char* name = "a", std::size_t frames = 4) {
@@ -209,4 +209,4 @@ TEST(Tracks, AutomationPointsClampAndReplace) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::model

@@ -1,4 +1,4 @@
-#include "core/fx_config_json.hpp"
+#include "project/fx_config_json.hpp"
 
 #include <gtest/gtest.h>
 

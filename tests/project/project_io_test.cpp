@@ -1,4 +1,4 @@
-#include "core/project_io.hpp"
+#include "project/project_io.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,10 +12,25 @@
 #include <thread>
 #include <vector>
 
-#include "core/project_manifest.hpp"
+#include "project/project_manifest.hpp"
 #include "support/test_env.hpp"
 
-namespace vorlane::core {
+namespace vorlane::project {
+using core::CoreError;
+using core::CoreResult;
+using model::AssetHandle;
+using model::create_cache_file;
+using model::LoopRange;
+using model::MasterBusConfig;
+using model::new_project;
+using model::next_id;
+using model::NoiseProfile;
+using model::open_sample_cache;
+using model::SelectionKind;
+using model::Timeline;
+using model::Track;
+using model::TrackViewMode;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -551,4 +566,4 @@ TEST(ProjectFile, OpenJobSendsExactlyOneResult) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::project

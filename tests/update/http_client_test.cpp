@@ -1,11 +1,11 @@
-#include "core/http_client.hpp"
+#include "update/http_client.hpp"
 
 #include <gtest/gtest.h>
 
 #include "local_http_server.hpp"
 #include "support/test_env.hpp"
 
-namespace vorlane::core {
+namespace vorlane::update {
 namespace {
 
 using test::http_reply;
@@ -120,4 +120,4 @@ TEST(HttpGetBytes, BodyCapKeepsWhatFitsWithoutError) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::update

@@ -1,15 +1,15 @@
-#include "core/update_check.hpp"
+#include "update/update_check.hpp"
 
 #include <gtest/gtest.h>
 
 #include <system_error>
 
-#include "core/update_platform.hpp"
-#include "core/updater.hpp"
 #include "local_http_server.hpp"
 #include "support/test_env.hpp"
+#include "update/update_platform.hpp"
+#include "update/updater.hpp"
 
-namespace vorlane::core {
+namespace vorlane::update {
 namespace {
 
 using test::ScopedEnv;
@@ -354,4 +354,4 @@ TEST(SpawnUpdateDownload, StartsOnceFromTheLastResult) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::update

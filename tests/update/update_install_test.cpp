@@ -1,4 +1,4 @@
-#include "core/update_install.hpp"
+#include "update/update_install.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,12 +11,12 @@
 #include <set>
 #include <sstream>
 
-#include "core/update_platform.hpp"
 #include "local_http_server.hpp"
 #include "support/test_env.hpp"
+#include "update/update_platform.hpp"
 #include "zip_builder.hpp"
 
-namespace vorlane::core {
+namespace vorlane::update {
 namespace {
 
 namespace fs = std::filesystem;
@@ -436,4 +436,4 @@ TEST(RelaunchDeathTest, StartsTheProgramWithoutArgumentsAndExitsWithZero) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::update

@@ -1,10 +1,10 @@
-#include "core/update_version.hpp"
+#include "update/update_version.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace vorlane::core {
+namespace vorlane::update {
 namespace {
 
 TEST(ParseVersion, Table) {
@@ -70,4 +70,4 @@ TEST(TrimWhiteSpace, UnicodeSpacesAtBothEndsOnly) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::update

@@ -1,4 +1,4 @@
-#include "core/zip_reader.hpp"
+#include "update/zip_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "zip_builder.hpp"
 
-namespace vorlane::core {
+namespace vorlane::update {
 namespace {
 
 using test::build_zip;
@@ -309,4 +309,4 @@ TEST(ZipReader, EveryTruncationFailsCleanly) {
 }
 
 }  // namespace
-}  // namespace vorlane::core
+}  // namespace vorlane::update
