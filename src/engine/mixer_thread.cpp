@@ -12,10 +12,10 @@
 #include <mutex>
 #include <thread>
 
-#include "core/clip_render.hpp"
-#include "core/mix_renderer.hpp"
 #include "dsp/numeric.hpp"
 #include "dsp/soft_clip.hpp"
+#include "media/mix_renderer.hpp"
+#include "model/clip_render.hpp"
 
 namespace vorlane::engine {
 namespace {
@@ -53,7 +53,7 @@ std::uint64_t plugin_latency(const plugins::AuInstanceRegistry::InstanceView* vi
 
 bool in_snapshot(const PlaybackSnapshot& snap, std::uint64_t id) noexcept {
   return std::any_of(snap.tracks.begin(), snap.tracks.end(),
-                     [id](const core::Track& t) { return t.id == id; });
+                     [id](const model::Track& t) { return t.id == id; });
 }
 
 template <typename Map>
@@ -203,12 +203,12 @@ void render_track(void* context, std::size_t item) {
   const TrackJob& job = *static_cast<const TrackJob*>(context);
   MixerState& state = *job.state;
   const std::size_t i = state.audible[item];
-  const core::Track& track = job.snap->tracks[i];
+  const model::Track& track = job.snap->tracks[i];
   TrackProcessor& p = *state.processors[i];
   const std::span<float> tl(p.left.data(), kMixerBlockFrames);
   const std::span<float> tr(p.right.data(), kMixerBlockFrames);
   for_each_piece(job.block_start, job.wrap, [&](std::uint64_t pos, std::size_t o, std::size_t n) {
-    core::render_clip_block(track.clips, pos, tl.subspan(o, n), tr.subspan(o, n));
+    model::render_clip_block(track.clips, pos, tl.subspan(o, n), tr.subspan(o, n));
   });
   dsp::strip_process(p.strip, tl, tr);
   if (job.compensate) {
@@ -216,8 +216,8 @@ void render_track(void* context, std::size_t item) {
   }
   if (!track.volume_automation.empty()) {
     for_each_piece(job.block_start, job.wrap, [&](std::uint64_t pos, std::size_t o, std::size_t n) {
-      core::apply_volume_automation(track.volume_automation, pos, tl.subspan(o, n),
-                                    tr.subspan(o, n));
+      model::apply_volume_automation(track.volume_automation, pos, tl.subspan(o, n),
+                                     tr.subspan(o, n));
     });
   }
 }
@@ -249,12 +249,12 @@ void render_block(MixerState& state, const CycleContext& cycle) {
   state.audible.clear();
   std::uint64_t max_latency = 0;
   for (std::size_t i = 0; i < snap.tracks.size(); ++i) {
-    const core::Track& track = snap.tracks[i];
+    const model::Track& track = snap.tracks[i];
     TrackProcessor& p = processor_for(state, snap, i, rate);
     dsp::strip_set_noise_profile(p.strip, snap.noise_profile);
     dsp::strip_set_params(p.strip, rate, track.fx);
     std::uint64_t latency = dsp::strip_latency(p.strip);
-    if (core::track_audible(track, any_solo)) {
+    if (media::track_audible(track, any_solo)) {
       const std::uint64_t add = plugin_latency(view, track.fx.au_plugins, cycle.rate);
       latency = latency > UINT64_MAX - add ? UINT64_MAX : latency + add;
       max_latency = std::max(max_latency, latency);
@@ -290,7 +290,7 @@ void render_block(MixerState& state, const CycleContext& cycle) {
   // Then, in track order, the readings and the sums.
   float track_gr = 0.0f;
   for (const std::size_t i : state.audible) {
-    const core::Track& track = snap.tracks[i];
+    const model::Track& track = snap.tracks[i];
     TrackProcessor& p = *state.processors[i];
     const std::span<const float> tl(p.left.data(), kMixerBlockFrames);
     const std::span<const float> tr(p.right.data(), kMixerBlockFrames);
@@ -301,7 +301,7 @@ void render_block(MixerState& state, const CycleContext& cycle) {
         state.meters.feed_track_spectrum(tl, tr);
       }
     }
-    const auto [lf, rf] = core::track_pan_factors(track.gain_db, track.pan);
+    const auto [lf, rf] = media::track_pan_factors(track.gain_db, track.pan);
     for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
       state.sum_left[j] += tl[j] * lf;
       state.sum_right[j] += tr[j] * rf;

@@ -48,7 +48,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/timeline.hpp"
 #include "dsp/channel_strip.hpp"
 #include "dsp/live_meters.hpp"
 #include "dsp/master_bus.hpp"
@@ -61,6 +60,7 @@
 #include "engine/playback_snapshot.hpp"
 #include "engine/snapshot_lock.hpp"
 #include "engine/track_processor.hpp"
+#include "model/timeline.hpp"
 #include "plugins/au_instance_registry.hpp"
 
 namespace vorlane::engine {

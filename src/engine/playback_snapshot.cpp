@@ -2,29 +2,29 @@
 
 #include <algorithm>
 
-#include "core/mix_renderer.hpp"
 #include "engine/mixer_thread.hpp"
 #include "engine/track_processor.hpp"
+#include "media/mix_renderer.hpp"
 
 namespace vorlane::engine {
 
-core::Track snapshot_track(const core::Track& track) {
+model::Track snapshot_track(const model::Track& track) {
   // Every field of a track is a value except the clips' asset handles, which
   // the copy shares: this is the deep copy without audio.
   return track;
 }
 
-std::uint64_t project_end_frame(const std::vector<core::Track>& tracks) noexcept {
+std::uint64_t project_end_frame(const std::vector<model::Track>& tracks) noexcept {
   std::uint64_t end = 0;
-  for (const core::Track& track : tracks) {
-    for (const core::Clip& clip : track.clips) {
+  for (const model::Track& track : tracks) {
+    for (const model::Clip& clip : track.clips) {
       end = std::max(end, clip.end());
     }
   }
   return end;
 }
 
-PlaybackSnapshot build_playback_snapshot(const core::Timeline& project) {
+PlaybackSnapshot build_playback_snapshot(const model::Timeline& project) {
   PlaybackSnapshot s;
   s.loop_range = project.loop_range;
   if (project.selection_loop_range &&
@@ -33,7 +33,7 @@ PlaybackSnapshot build_playback_snapshot(const core::Timeline& project) {
                               project.selection_loop_range->second};
   }
   s.tracks.reserve(project.tracks.size());
-  for (const core::Track& track : project.tracks) {
+  for (const model::Track& track : project.tracks) {
     s.tracks.push_back(snapshot_track(track));
   }
   s.master_fx = project.master_fx;
@@ -46,7 +46,7 @@ PlaybackSnapshot build_playback_snapshot(const core::Timeline& project) {
   return s;
 }
 
-PlaybackSnapshot build_prepared_snapshot(const core::Timeline& project,
+PlaybackSnapshot build_prepared_snapshot(const model::Timeline& project,
                                          TrackProcessorCache& cache) {
   PlaybackSnapshot s = build_playback_snapshot(project);
   s.processors = cache.prepare(s.tracks, s.sample_rate, kMixerBlockFrames);
@@ -56,7 +56,7 @@ PlaybackSnapshot build_prepared_snapshot(const core::Timeline& project,
 void prepare_plugin_instances(plugins::AuInstanceRegistry& registry,
                               const PlaybackSnapshot& snapshot) {
   const bool any_solo = std::any_of(snapshot.tracks.begin(), snapshot.tracks.end(),
-                                    [](const core::Track& t) { return t.solo; });
+                                    [](const model::Track& t) { return t.solo; });
   auto prepare = [&registry](const std::vector<dsp::AuPluginSlot>& slots) {
     for (const dsp::AuPluginSlot& slot : slots) {
       if (slot.enabled) {
@@ -64,17 +64,17 @@ void prepare_plugin_instances(plugins::AuInstanceRegistry& registry,
       }
     }
   };
-  for (const core::Track& track : snapshot.tracks) {
-    if (core::track_audible(track, any_solo)) {
+  for (const model::Track& track : snapshot.tracks) {
+    if (media::track_audible(track, any_solo)) {
       prepare(track.fx.au_plugins);
     }
   }
   prepare(snapshot.master_fx.au_plugins);
 }
 
-std::vector<std::uint64_t> project_plugin_slot_ids(const core::Timeline& project) {
+std::vector<std::uint64_t> project_plugin_slot_ids(const model::Timeline& project) {
   std::vector<std::uint64_t> ids;
-  for (const core::Track& track : project.tracks) {
+  for (const model::Track& track : project.tracks) {
     for (const dsp::AuPluginSlot& slot : track.fx.au_plugins) {
       ids.push_back(slot.id);
     }

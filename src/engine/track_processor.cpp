@@ -11,12 +11,12 @@ TrackProcessor::TrackProcessor(float rate, std::size_t block_frames)
 }
 
 std::vector<std::shared_ptr<TrackProcessor>> TrackProcessorCache::prepare(
-    const std::vector<core::Track>& tracks, std::uint32_t rate, std::size_t block_frames) {
+    const std::vector<model::Track>& tracks, std::uint32_t rate, std::size_t block_frames) {
   const auto r = static_cast<float>(dsp::floor_rate(rate));
   std::unordered_map<std::uint64_t, std::shared_ptr<TrackProcessor>> next;
   std::vector<std::shared_ptr<TrackProcessor>> list;
   list.reserve(tracks.size());
-  for (const core::Track& t : tracks) {
+  for (const model::Track& t : tracks) {
     auto [slot, first] = next.try_emplace(t.id);
     if (!first) {
       // Two tracks with one id must still not share a processor: the mixer

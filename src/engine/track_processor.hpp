@@ -21,9 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/timeline.hpp"
 #include "dsp/channel_strip.hpp"
 #include "dsp/pdc_delay_line.hpp"
+#include "model/timeline.hpp"
 
 namespace vorlane::engine {
 
@@ -49,7 +49,7 @@ class TrackProcessorCache {
   /// One processor per track (in track order): the cached one of the same
   /// id, or a new one at `rate` Hz; processors of tracks that are gone are
   /// dropped from the cache. UI thread only.
-  std::vector<std::shared_ptr<TrackProcessor>> prepare(const std::vector<core::Track>& tracks,
+  std::vector<std::shared_ptr<TrackProcessor>> prepare(const std::vector<model::Track>& tracks,
                                                        std::uint32_t rate,
                                                        std::size_t block_frames);
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "allocation_counter.hpp"
-#include "core/asset.hpp"
-#include "core/timeline.hpp"
 #include "engine/audio_engine.hpp"
 #include "engine/mixer_thread.hpp"
 #include "engine/playback_snapshot.hpp"
 #include "engine/track_processor.hpp"
+#include "model/asset.hpp"
+#include "model/timeline.hpp"
 
 namespace vorlane::engine {
 namespace {
@@ -35,7 +35,7 @@ class LatencyHost final : public plugins::PluginHost {
   }
 };
 
-core::AssetHandle noise_asset(std::uint64_t frames) {
+model::AssetHandle noise_asset(std::uint64_t frames) {
   std::vector<float> l(frames), r(frames);
   std::uint32_t x = 1;
   for (std::uint64_t i = 0; i < frames; ++i) {
@@ -44,7 +44,7 @@ core::AssetHandle noise_asset(std::uint64_t frames) {
            static_cast<float>(x >> 9) / 8388608.0f * 0.1f - 0.05f;
     r[i] = -l[i];
   }
-  auto a = core::write_sample_cache("noise", 48000, l, r);
+  auto a = model::write_sample_cache("noise", 48000, l, r);
   EXPECT_TRUE(a);
   return *a;
 }
@@ -62,18 +62,18 @@ void set_track_effects(dsp::TrackFxConfig& fx, bool on) {
 
 TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
   auto registry = std::make_shared<plugins::AuInstanceRegistry>(std::make_shared<LatencyHost>());
-  core::Timeline tl = core::new_project();
+  model::Timeline tl = model::new_project();
   auto profile = std::make_shared<dsp::NoiseProfile>();
   profile->fft_size = 2048;
   profile->sample_rate = 48000;
   profile->bin_floor.assign(1025, 0.01f);
   tl.noise_profile = profile;
-  const core::AssetHandle asset = noise_asset(96000);
+  const model::AssetHandle asset = noise_asset(96000);
   for (int i = 0; i < 4; ++i) {
-    core::Track t;
-    t.id = core::next_id();
-    core::Clip c;
-    c.id = core::next_id();
+    model::Track t;
+    t.id = model::next_id();
+    model::Clip c;
+    c.id = model::next_id();
     c.asset = asset;
     c.length = asset->total_frames();
     t.clips.push_back(c);
@@ -81,7 +81,7 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
     tl.tracks.push_back(t);
   }
   dsp::AuPluginSlot slot;
-  slot.id = core::next_id();
+  slot.id = model::next_id();
   slot.name = "Latent";
   slot.enabled = false;
   tl.tracks[2].fx.au_plugins.push_back(slot);
@@ -89,7 +89,7 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
 
   // What the UI thread does on every edit, outside the counted passes.
   TrackProcessorCache cache;
-  auto snapshot_of = [&](const core::Timeline& project) {
+  auto snapshot_of = [&](const model::Timeline& project) {
     auto snap = std::make_shared<const PlaybackSnapshot>(build_prepared_snapshot(project, cache));
     prepare_plugin_instances(*registry, *snap);
     return snap;
@@ -114,8 +114,8 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
 
   // Each step is one edit: every effect on, latencies that come and go
   // (noise reduction, a plug-in), master chain on and off, a seek.
-  std::vector<std::function<void(core::Timeline&)>> edits = {
-      [](core::Timeline& p) {
+  std::vector<std::function<void(model::Timeline&)>> edits = {
+      [](model::Timeline& p) {
         for (auto& t : p.tracks) {
           set_track_effects(t.fx, true);
         }
@@ -123,26 +123,26 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
         p.master_fx.compressor.enabled = true;
         p.master_fx.limiter.enabled = true;
       },
-      [](core::Timeline& p) { p.tracks[2].fx.au_plugins[0].enabled = true; },
-      [](core::Timeline& p) {
+      [](model::Timeline& p) { p.tracks[2].fx.au_plugins[0].enabled = true; },
+      [](model::Timeline& p) {
         for (auto& t : p.tracks) {
           set_track_effects(t.fx, false);
         }
       },
-      [](core::Timeline& p) { p.tracks[1].fx.noise_reduction.enabled = true; },
-      [](core::Timeline& p) {
+      [](model::Timeline& p) { p.tracks[1].fx.noise_reduction.enabled = true; },
+      [](model::Timeline& p) {
         p.tracks[2].fx.au_plugins[0].enabled = false;
         p.master_fx.limiter.enabled = false;
         p.tracks[0].solo = true;
       },
-      [](core::Timeline& p) {
+      [](model::Timeline& p) {
         p.tracks[0].solo = false;
         for (auto& t : p.tracks) {
           set_track_effects(t.fx, true);
         }
         p.master_fx.limiter.enabled = true;
       },
-      [](core::Timeline& p) {
+      [](model::Timeline& p) {
         for (auto& t : p.tracks) {
           t.fx.delay.enabled = false;
           t.fx.reverb.enabled = false;
