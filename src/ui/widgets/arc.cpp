@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+
+#include "ui/toolkit/painter.hpp"
 
 namespace vorlane::ui::widgets {
 
@@ -23,6 +26,12 @@ ArcPoints arc_points(ImVec2 centre, float radius, float angle_from, float angle_
         ImVec2(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
   }
   return arc;
+}
+
+void paint_arc(toolkit::Painter& painter, ImVec2 centre, float radius, float angle_from,
+               float angle_to, float width, toolkit::Color32 colour) {
+  const ArcPoints arc = arc_points(centre, radius, angle_from, angle_to);
+  painter.polyline(std::span<const ImVec2>(arc.points.data(), arc.count), colour, width, false);
 }
 
 }  // namespace vorlane::ui::widgets

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ui/toolkit/color.hpp"
+#include "ui/toolkit/pointer.hpp"
 #include "ui/widgets/vector_icons.hpp"
 
 namespace vorlane::ui::toolkit {
@@ -33,5 +34,17 @@ IconButtonLook icon_button_look(const toolkit::ThemePalette& palette, bool selec
 /// The rectangle the icon is painted into: 0.56 of the button's width and
 /// height, centred on it.
 ImRect icon_button_icon_rect(const ImRect& button);
+
+void draw_icon_row_button(toolkit::Painter& painter, const IconButtonLook& look, IconKind kind,
+                          const ImRect& rect);
+
+/// One icon button of `width` x `height` points at the cursor of the current
+/// window. A non-empty hover text is shown (in the "Ctrl+" form) after the
+/// theme's hover delay. Callers test the response's click. Records its
+/// rectangle as "icon_button:<kind number>".
+toolkit::PointerResponse icon_row_button(const toolkit::ThemePalette& palette, IconKind kind,
+                                         float width, float height, bool selected,
+                                         std::optional<toolkit::Color32> selected_colour,
+                                         std::string_view hover_text);
 
 }  // namespace vorlane::ui::widgets

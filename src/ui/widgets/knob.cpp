@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/toolkit/painter.hpp"
+#include "ui/toolkit/pointer.hpp"
+#include "ui/toolkit/theme_palette.hpp"
+#include "ui/widgets/arc.hpp"
 #include "ui/widgets/value_position.hpp"
+#include "ui/widgets/widget_item.hpp"
 
 namespace vorlane::ui::widgets {
 
@@ -50,6 +55,40 @@ KnobGeometry knob_geometry(const KnobSpec& spec, const ImRect& rect) {
   g.value_text_centre = ImVec2(g.centre.x, g.centre.y + g.radius + 7.0f);
   g.caption_centre = ImVec2(g.centre.x, g.value_text_centre.y + 12.0f);
   return g;
+}
+
+void draw_knob(toolkit::Painter& painter, const toolkit::ThemePalette& palette,
+               const KnobSpec& spec, const KnobGeometry& g, bool hot) {
+  paint_arc(painter, g.centre, g.radius, kKnobStartAngle, kKnobEndAngle, 2.2f, palette.sunken_bg);
+  if (g.value_arc) {
+    paint_arc(painter, g.centre, g.radius, g.arc_from, g.arc_to, 2.3f, spec.colour);
+  }
+  painter.circle_filled(g.centre, g.face_radius, palette.surface);
+  painter.circle(g.centre, g.face_radius, hot ? palette.border_strong : palette.border, 1.0f);
+  painter.line(g.pointer_from, g.pointer_to, palette.text, 1.8f);
+  draw_centred_text(painter, toolkit::FontFamily::Monospace, 10.0f, g.value_text_centre,
+                    hot ? palette.text : palette.text_dim, spec.value_text);
+  if (!spec.caption.empty()) {
+    draw_centred_text(painter, toolkit::FontFamily::Proportional, 9.5f, g.caption_centre,
+                      palette.text_muted, spec.caption);
+  }
+}
+
+bool knob(const toolkit::ThemePalette& palette, KnobSpec& spec) {
+  const std::optional<WidgetItem> item =
+      take_widget_item(knob_size(spec.size, !spec.caption.empty()), "knob");
+  if (!item) {
+    return false;
+  }
+  const toolkit::PointerResponse r = toolkit::pointer_response(item->id, item->rect);
+  const bool changed = knob_behaviour(spec, KnobPointer{.double_clicked = r.double_clicked,
+                                                        .dragged = r.dragged,
+                                                        .delta_y = r.delta.y,
+                                                        .shift = r.mods.shift});
+  toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
+  draw_knob(painter, palette, spec, knob_geometry(spec, item->rect), r.hovered || r.dragged);
+  record_widget("knob", spec.caption, item->rect);
+  return changed;
 }
 
 }  // namespace vorlane::ui::widgets

@@ -84,4 +84,10 @@ KnobGeometry knob_geometry(const KnobSpec& spec, const ImRect& rect);
 void draw_knob(toolkit::Painter& painter, const toolkit::ThemePalette& palette,
                const KnobSpec& spec, const KnobGeometry& geometry, bool hot);
 
+/// One knob at the cursor of the current window: true when it wrote
+/// `spec.value` this frame (a drag step or a double-click). The caller
+/// formats `value_text` beforehand, so while dragging it shows the value of
+/// the previous frame. Records its rectangle as "knob:<caption>".
+bool knob(const toolkit::ThemePalette& palette, KnobSpec& spec);
+
 }  // namespace vorlane::ui::widgets

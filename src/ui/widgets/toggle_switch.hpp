@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include "ui/toolkit/color.hpp"
+#include "ui/widgets/widget_item.hpp"
 
 namespace vorlane::ui::toolkit {
 class Painter;
@@ -28,5 +29,11 @@ float toggle_thumb_x(const ImRect& rect, float a);
 void draw_toggle_switch(toolkit::Painter& painter, const toolkit::ThemePalette& palette,
                         toolkit::Color32 on_colour, bool on, float a, bool hovered,
                         const ImRect& rect);
+
+/// One switch at the cursor of the current window (28 x 15 points). A
+/// primary click flips `on`; the response's `changed` is set exactly in the
+/// frame it flipped. Records its rectangle as "toggle_switch:".
+WidgetResponse toggle_switch(const toolkit::ThemePalette& palette, bool& on,
+                             toolkit::Color32 on_colour);
 
 }  // namespace vorlane::ui::widgets

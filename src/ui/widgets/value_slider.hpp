@@ -60,4 +60,11 @@ void draw_value_slider(toolkit::Painter& painter, const toolkit::ThemePalette& p
                        const SliderRange& range, toolkit::Color32 fill, float width,
                        std::string_view value_text, const ImRect& rect, bool hot, bool dragged);
 
+/// One slider at the cursor of the current window: `width` points of track
+/// (plus 46 for a non-empty value text) by 18. True when it wrote `value`.
+/// Records its rectangle as "value_slider:".
+bool value_slider(const toolkit::ThemePalette& palette, float& value, float min, float max,
+                  float default_value, toolkit::Color32 fill, float width,
+                  std::string_view value_text);
+
 }  // namespace vorlane::ui::widgets

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <span>
+
+#include "ui/toolkit/painter.hpp"
 
 namespace vorlane::ui::widgets {
 
@@ -259,6 +262,37 @@ IconShapes icon_shapes(IconKind kind, const ImRect& rect, Color32 c) {
   IconBuilder b(icon_metrics(rect), c);
   build(b, kind);
   return b.take();
+}
+
+void paint_icon(toolkit::Painter& painter, IconKind kind, const ImRect& rect, Color32 c) {
+  const IconShapes icon = icon_shapes(kind, rect, c);
+  for (std::size_t i = 0; i < icon.count; ++i) {
+    const IconShape& s = icon.shapes[i];
+    switch (s.type) {
+      case IconShapeType::Line:
+        painter.line(s.points[0], s.points[1], s.colour, s.width);
+        break;
+      case IconShapeType::OpenPath:
+        painter.polyline(std::span<const ImVec2>(s.points.data(), s.count), s.colour, s.width,
+                         false);
+        break;
+      case IconShapeType::FilledTriangle:
+        painter.triangle_filled(s.points[0], s.points[1], s.points[2], s.colour);
+        break;
+      case IconShapeType::FilledRect:
+        painter.rect_filled(s.points[0], s.points[1], s.colour, s.rounding);
+        break;
+      case IconShapeType::StrokedRect:
+        painter.rect(s.points[0], s.points[1], s.colour, s.rounding, s.width);
+        break;
+      case IconShapeType::FilledCircle:
+        painter.circle_filled(s.points[0], s.radius, s.colour);
+        break;
+      case IconShapeType::StrokedCircle:
+        painter.circle(s.points[0], s.radius, s.colour, s.width);
+        break;
+    }
+  }
 }
 
 }  // namespace vorlane::ui::widgets
