@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "ui/toolkit/animation.hpp"
 #include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/theme_palette.hpp"
@@ -146,6 +147,7 @@ TEST(WidgetsHeadless, ToggleFlipsOncePerClickAndEasesOverTheAnimationTime) {
   ui.frame(body);  // the release flips it; the thumb has run 0.02 s of 0.08 s
   EXPECT_TRUE(on);
   EXPECT_EQ(changed, (std::vector<bool>{false, false, true}));
+  EXPECT_TRUE(toolkit::take_animation_running());  // the loop keeps repainting
   // Eased: 1 - (1 - x)^3 at x = 0.25, 0.5, 0.75, then at rest.
   for (const float x : {0.25f, 0.5f, 0.75f, 1.0f}) {
     const float a = 1.0f - (1.0f - x) * (1.0f - x) * (1.0f - x);
@@ -154,6 +156,9 @@ TEST(WidgetsHeadless, ToggleFlipsOncePerClickAndEasesOverTheAnimationTime) {
   }
   EXPECT_EQ(std::count(changed.begin(), changed.end(), true), 1);
   EXPECT_NEAR(thumb_centre_x(ui, rect), on_x, 0.05f);
+  toolkit::take_animation_running();
+  ui.frame(body);
+  EXPECT_FALSE(toolkit::take_animation_running());  // at rest: idle again
 }
 
 TEST(WidgetsHeadless, ChipAndIconButtonReportClicksAndTheHoverText) {

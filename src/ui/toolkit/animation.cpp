@@ -4,6 +4,8 @@
 
 #include <imgui_internal.h>
 
+#include "ui/toolkit/fonts.hpp"
+
 namespace vorlane::ui::toolkit {
 
 namespace {
@@ -29,7 +31,23 @@ float animate_bool(ImGuiID id, bool value, float seconds) {
   } else {
     *stored = animation_step(*stored, value, ImGui::GetIO().DeltaTime, seconds);
   }
-  return *stored;
+  const float now = *stored;
+  if (now != (value ? 1.0f : 0.0f)) {
+    if (ToolkitContext* tc = toolkit_context()) {
+      tc->animation_running = true;
+    }
+  }
+  return now;
+}
+
+bool take_animation_running() {
+  ToolkitContext* tc = toolkit_context();
+  if (tc == nullptr) {
+    return false;
+  }
+  const bool running = tc->animation_running;
+  tc->animation_running = false;
+  return running;
 }
 
 }  // namespace vorlane::ui::toolkit

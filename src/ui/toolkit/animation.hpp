@@ -18,4 +18,9 @@ float animation_step(float current, bool target, float dt, float seconds = kAnim
 /// this frame's delta time; linear in 0..1 (callers apply their easing).
 float animate_bool(ImGuiID id, bool value, float seconds = kAnimationSeconds);
 
+/// Whether an animated value was still on its way in the frame just drawn
+/// (the frame loop then asks for the next frame at the animation deadline);
+/// clears the mark.
+bool take_animation_running();
+
 }  // namespace vorlane::ui::toolkit
