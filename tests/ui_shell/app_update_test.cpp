@@ -248,10 +248,10 @@ TEST_F(UpdateTest, RemovePluginSlotFromTheMasterBusIsUndoable) {
 
 TEST_F(UpdateTest, OfflineRendersNeedATrackExceptNoiseReduction) {
   std::vector<std::string> renders;
-  std::optional<OfflineEffect::NoiseReduction> nr;
-  hooks.apply_offline_effect = [&](App&, const OfflineEffect& e, std::string_view name) {
+  std::optional<NoiseReductionRender> nr;
+  hooks.apply_offline_render = [&](App&, const OfflineRender& r, std::string_view name) {
     renders.emplace_back(name);
-    if (const auto* n = std::get_if<OfflineEffect::NoiseReduction>(&e.kind)) {
+    if (const auto* n = std::get_if<NoiseReductionRender>(&r)) {
       nr = *n;
     }
   };
@@ -273,7 +273,7 @@ TEST_F(UpdateTest, OfflineRendersNeedATrackExceptNoiseReduction) {
   EXPECT_EQ(nr->config.reduction_db, 12.0f);
   EXPECT_EQ(nr->config.sensitivity, 2.0f);
   EXPECT_EQ(nr->config.freq_smoothing_bins, 2u);
-  EXPECT_EQ(nr->profile->fft_size, 2048u);
+  EXPECT_EQ(nr->profile.fft_size, 2048u);
 
   // With tracks: the selected one, else the first.
   const std::uint64_t first = core::add_default_track(p, "One");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "shell_fixture.hpp"
-#include "ui/shell/program_parts.hpp"
 #include "ui/shell/startup.hpp"
 
 namespace vorlane::ui::shell::testing {
@@ -209,33 +208,6 @@ TEST(StartupStatus, Texts) {
   EXPECT_EQ(startup_status_text(std::nullopt, "Out", 96000u), "WASAPI · Out · 96.0 kHz");
   EXPECT_EQ(startup_status_text("Audio stream error: busy", "Out", 96000u),
             "WASAPI: Audio stream error: busy");
-}
-
-}  // namespace
-}  // namespace vorlane::ui::shell::testing
-
-namespace vorlane::ui::shell::testing {
-namespace {
-
-TEST_F(ShellTest, TheTourLoadsTheDemoIntoTheEmptyProject) {
-  write_setting_file("language.txt", "en");  // tour_seen_v1.txt missing: the tour runs
-  add_default_output("Speakers", 44100);
-  StartupEnv env;
-  env.args = {"vorlane"};
-  env.devices = devices;
-  env.mixer = engine::MixerThreadMain{};
-  env.clock = clock.clock();
-  env.hooks = program_hooks();
-  auto app = create_app(std::move(env));
-  const core::Timeline& p = app->doc.project;
-  ASSERT_EQ(p.tracks.size(), 3u);
-  EXPECT_EQ(app->overlay.tour_state, kTourRunning);
-  EXPECT_EQ(app->ui.view.selected_track, p.tracks[0].id);
-  EXPECT_EQ(p.tracks[0].clips.at(0).length, 220500u);
-  EXPECT_EQ(app->ui.view.px_per_s, 0.85 * 900.0 / 5.0);
-  EXPECT_EQ(app->jobs.status_text, "Loaded 3-Track Demo. Press Space to play.");
-  // The engine got the project with its demo tracks.
-  EXPECT_EQ(app->audio.engine.output->published_revision, p.revision);
 }
 
 }  // namespace

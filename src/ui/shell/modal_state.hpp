@@ -35,13 +35,7 @@ struct EditMarkerModal {
   bool operator==(const EditMarkerModal&) const = default;
 };
 
-/// The shortcut cheat sheet.
-struct ShortcutsCheatSheetModal {
-  bool operator==(const ShortcutsCheatSheetModal&) const = default;
-};
-
 /// No window, or one window with its parameters.
-using ModalState = std::variant<std::monostate, LanguageOnboardingModal, EditMarkerModal,
-                                ShortcutsCheatSheetModal>;
+using ModalState = std::variant<std::monostate, LanguageOnboardingModal, EditMarkerModal>;
 
 }  // namespace vorlane::ui::shell

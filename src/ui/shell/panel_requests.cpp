@@ -7,7 +7,7 @@
 #include "core/au_render.hpp"
 #include "core/noise_profile_learner.hpp"
 #include "core/tracks.hpp"
-#include "ui/shell/program_parts.hpp"
+#include "engine/recorder.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -63,9 +63,9 @@ std::optional<SlotRef> find_slot(core::Timeline& project, const fx::FxPanelActio
   return SlotRef{list, static_cast<std::size_t>(it - list->begin()), track};
 }
 
-void render(App& app, OfflineEffect::Kind what, std::string_view name) {
-  if (app.hooks.apply_offline_effect) {
-    app.hooks.apply_offline_effect(app, OfflineEffect{std::move(what)}, name);
+void render(App& app, const OfflineRender& what, std::string_view name) {
+  if (app.hooks.apply_offline_render) {
+    app.hooks.apply_offline_render(app, what, name);
   }
 }
 
@@ -110,31 +110,29 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
     }
     case FxPanelCode::ApplyNoiseReduction:
       if (project.noise_profile) {
-        // The effect gets its own copy of the profile.
-        OfflineEffect::NoiseReduction nr{
-            std::make_shared<const dsp::NoiseProfile>(*project.noise_profile),
-            target_fx ? target_fx->noise_reduction : dsp::NoiseReductionConfig{}};
+        NoiseReductionRender nr{*project.noise_profile, target_fx ? target_fx->noise_reduction
+                                                                  : dsp::NoiseReductionConfig{}};
         render(app, nr, "Noise Reduction");
       }
       break;
     case FxPanelCode::RenderEq:
       if (target_fx) {
-        render(app, OfflineEffect::Eq{target_fx->eq}, "Parametric EQ");
+        render(app, target_fx->eq, "Parametric EQ");
       }
       break;
     case FxPanelCode::RenderCompressor:
       if (target_fx) {
-        render(app, OfflineEffect::Compress{target_fx->compressor}, "Compressor");
+        render(app, target_fx->compressor, "Compressor");
       }
       break;
     case FxPanelCode::RenderDelay:
       if (target_fx) {
-        render(app, OfflineEffect::Delay{target_fx->delay}, "Stereo Delay");
+        render(app, target_fx->delay, "Stereo Delay");
       }
       break;
     case FxPanelCode::RenderReverb:
       if (target_fx) {
-        render(app, OfflineEffect::Reverb{target_fx->reverb}, "Stereo Reverb");
+        render(app, target_fx->reverb, "Stereo Reverb");
       }
       break;
     case FxPanelCode::OpenPluginBrowser:
@@ -233,9 +231,15 @@ void dispatch_timeline_action(App& app, const timeline::TimelineAction& a) {
         app.hooks.load_demo_clips(app);
       }
       break;
-    case TimelineActionCode::StartRecording:
-      start_app_recording(app);
+    case TimelineActionCode::StartRecording: {
+      const engine::RecordStartReport report = engine::start_recording(
+          app.audio.engine, project, static_cast<std::uint8_t>(app.settings.language));
+      if (report.added_track) {
+        app.ui.view.selected_track = *report.added_track;
+      }
+      set_status(app, report.status, report.is_error ? kStatusError : kStatusInfo);
       break;
+    }
     case TimelineActionCode::EditMarker: {
       auto it = std::ranges::find(project.markers, a.value, &core::Marker::id);
       if (it != project.markers.end()) {

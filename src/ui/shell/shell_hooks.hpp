@@ -2,8 +2,8 @@
 // The fixed points where the per-frame update and the start-up hand work to
 // the panels, windows, menus, jobs and commands of the rest of the program.
 // Each is a plain function value; an empty one is a stand-in that draws
-// nothing and asks for nothing. `program_hooks` (program_parts.hpp) fills in
-// the parts that exist.
+// nothing and asks for nothing. `install_program_parts` fills in the parts
+// that exist.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,8 +14,6 @@
 
 #include "dsp/fx_config.hpp"
 #include "ui/fx/fx_panel_action.hpp"
-#include "ui/shell/key_actions.hpp"
-#include "ui/shell/offline_effects.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/frame_input.hpp"
@@ -27,6 +25,14 @@ namespace vorlane::ui::shell {
 struct App;
 struct MenuCommand;
 struct MenuInputs;
+
+/// An offline render of the selection that the effects panel asks for.
+struct NoiseReductionRender {
+  dsp::NoiseProfile profile;
+  dsp::NoiseReductionConfig config;
+};
+using OfflineRender = std::variant<NoiseReductionRender, dsp::ParametricEqConfig,
+                                   dsp::CompressorConfig, dsp::DelayConfig, dsp::ReverbConfig>;
 
 /// What a frame's panels are handed besides the App.
 struct PanelFrame {
@@ -59,19 +65,11 @@ struct ShellHooks {
   std::function<void(App&, const MenuInputs&)> build_app_menu;
 
   // ---- operations the panel requests call -------------------------------------
-  std::function<void(App&, const OfflineEffect&, std::string_view name)> apply_offline_effect;
+  std::function<void(App&, const OfflineRender&, std::string_view name)> apply_offline_render;
   std::function<void(App&, bool on_track, std::uint64_t track_id)> open_au_browser;
   std::function<void(App&)> clear_spectrogram_cache;
   std::function<void(App&)> show_import_dialog;
   std::function<void(App&)> load_demo_clips;
-
-  // ---- operations the keyboard asks for --------------------------------------
-  std::function<void(App&)> finish_recording;
-  std::function<void(App&)> new_project;
-  std::function<void(App&)> show_open_project_dialog;
-  std::function<void(App&, bool save_as)> spawn_project_save;
-  std::function<void(App&, KeyExport format)> spawn_export_mixdown;
-  std::function<void(App&)> open_audio_devices;
 };
 
 }  // namespace vorlane::ui::shell
