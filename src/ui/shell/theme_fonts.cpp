@@ -1,0 +1,31 @@
+#include "ui/shell/theme_fonts.hpp"
+
+#include "ui/shell/ui_language.hpp"
+#include "ui/toolkit/fonts.hpp"
+
+#include <imgui.h>
+
+namespace vorlane::ui::shell {
+
+toolkit::ThemePalette build_theme_palette(bool dark) {
+  const toolkit::ThemePalette p = toolkit::theme_palette(dark);
+  if (ImGui::GetCurrentContext() != nullptr) {
+    toolkit::write_theme_style(ImGui::GetStyle(), p);
+  }
+  return p;
+}
+
+void setup_fonts(toolkit::Language lang) {
+  toolkit::request_fonts(lang);
+}
+
+std::vector<toolkit::LocalText> all_ui_texts() {
+  std::vector<toolkit::LocalText> all;
+  auto add = [&all](const std::vector<toolkit::LocalText>& t) {
+    all.insert(all.end(), t.begin(), t.end());
+  };
+  add(ui_language_texts());
+  return all;
+}
+
+}  // namespace vorlane::ui::shell
