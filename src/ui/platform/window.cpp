@@ -131,7 +131,9 @@ std::string sdl_error(const char* what) {
 std::expected<void, std::string> run_window(const WindowOptions& options, WindowClient& client) {
   Session s;
   SDL_SetHint(SDL_HINT_APP_NAME, options.app_id.c_str());
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window's application id (X11 class, Wayland app id).
+  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str());
+  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return std::unexpected(sdl_error("could not start the video system"));
   }
