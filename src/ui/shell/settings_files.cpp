@@ -165,7 +165,7 @@ KeymapPreset parse_keymap_word(std::string_view text) {
   if (w == "audacity") {
     return KeymapPreset::Audacity;
   }
-  return KeymapPreset::Vorlane;
+  return KeymapPreset::Default;
 }
 
 std::string_view keymap_word(KeymapPreset preset) {
@@ -176,7 +176,7 @@ std::string_view keymap_word(KeymapPreset preset) {
       return "logic";
     case KeymapPreset::Audacity:
       return "audacity";
-    case KeymapPreset::Vorlane:
+    case KeymapPreset::Default:
       break;
   }
   return "vorlane";

@@ -5,6 +5,7 @@
 // user changes the value; nothing here ever reports an error: a missing
 // folder or file, or a word that does not parse, gives the default.
 
+#include "ui/shell/keymap_preset.hpp"
 #include "ui/toolkit/language.hpp"
 
 #include <cstdint>
@@ -14,8 +15,6 @@
 namespace vorlane::ui::shell {
 
 using toolkit::Language;
-
-enum class KeymapPreset : std::uint8_t { Vorlane = 0, Premiere = 1, Logic = 2, Audacity = 3 };
 
 inline constexpr std::string_view kLanguageFile = "language.txt";
 inline constexpr std::string_view kThemeFile = "theme.txt";
@@ -45,7 +44,7 @@ struct StartSettings {
   Language language = Language::Vi;  // never Unset
   bool language_from_file = false;   // false opens the language onboarding
   bool dark_theme = false;
-  KeymapPreset keymap = KeymapPreset::Vorlane;
+  KeymapPreset keymap = KeymapPreset::Default;
 };
 StartSettings read_start_settings();
 
