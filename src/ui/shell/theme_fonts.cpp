@@ -1,5 +1,8 @@
 #include "ui/shell/theme_fonts.hpp"
 
+#include "ui/shell/demo_clips.hpp"
+#include "ui/shell/key_actions.hpp"
+#include "ui/shell/offline_effects.hpp"
 #include "ui/shell/ui_language.hpp"
 #include "ui/toolkit/fonts.hpp"
 
@@ -25,6 +28,9 @@ std::vector<toolkit::LocalText> all_ui_texts() {
     all.insert(all.end(), t.begin(), t.end());
   };
   add(ui_language_texts());
+  add(key_action_texts());
+  add(offline_effect_texts());
+  add(demo_clip_texts());
   return all;
 }
 
