@@ -182,12 +182,26 @@ std::string_view keymap_word(KeymapPreset preset) {
   return "vorlane";
 }
 
+Language read_language_file() {
+  if (auto text = read_file(kLanguageFile)) {
+    return parse_language_code(*text);
+  }
+  return Language::Unset;
+}
+
+bool read_theme_file() {
+  auto text = read_file(kThemeFile);
+  return text && parse_theme_word(*text);
+}
+
+KeymapPreset read_keymap_file() {
+  auto text = read_file(kKeymapFile);
+  return text ? parse_keymap_word(*text) : KeymapPreset::Default;
+}
+
 StartSettings read_start_settings() {
   StartSettings s;
-  Language from_file = Language::Unset;
-  if (auto text = read_file(kLanguageFile)) {
-    from_file = parse_language_code(*text);
-  }
+  const Language from_file = read_language_file();
   if (from_file != Language::Unset) {
     s.language = from_file;
     s.language_from_file = true;
@@ -196,12 +210,8 @@ StartSettings read_start_settings() {
     s.language = sys == Language::Unset ? Language::Vi : sys;
     s.language_from_file = false;
   }
-  if (auto text = read_file(kThemeFile)) {
-    s.dark_theme = parse_theme_word(*text);
-  }
-  if (auto text = read_file(kKeymapFile)) {
-    s.keymap = parse_keymap_word(*text);
-  }
+  s.dark_theme = read_theme_file();
+  s.keymap = read_keymap_file();
   return s;
 }
 

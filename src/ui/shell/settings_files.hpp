@@ -39,6 +39,13 @@ bool parse_theme_word(std::string_view text);
 KeymapPreset parse_keymap_word(std::string_view text);
 std::string_view keymap_word(KeymapPreset preset);
 
+/// The files as read at start, each on its own: the language of
+/// language.txt (Unset when there is none or it names none), whether
+/// theme.txt says dark, the preset of keymap.txt.
+Language read_language_file();
+bool read_theme_file();
+KeymapPreset read_keymap_file();
+
 /// The three values as read at start.
 struct StartSettings {
   Language language = Language::Vi;  // never Unset
