@@ -101,7 +101,7 @@ TEST(StartSettings, FilesAreReadByTheirRules) {
   EXPECT_EQ(s.language, Language::Zh);  // from LANG
   EXPECT_FALSE(s.language_from_file);
   EXPECT_FALSE(s.dark_theme);
-  EXPECT_EQ(s.keymap, KeymapPreset::Default);
+  EXPECT_EQ(s.keymap, KeymapPreset::Vorlane);
 }
 
 TEST(StartSettings, KeymapAndThemeWords) {
@@ -111,8 +111,8 @@ TEST(StartSettings, KeymapAndThemeWords) {
   };
   for (Keymap k :
        {Keymap{"premiere", KeymapPreset::Premiere}, Keymap{" audacity ", KeymapPreset::Audacity},
-        Keymap{"vorlane", KeymapPreset::Default}, Keymap{"LOGIC", KeymapPreset::Default},
-        Keymap{"", KeymapPreset::Default}}) {
+        Keymap{"vorlane", KeymapPreset::Vorlane}, Keymap{"LOGIC", KeymapPreset::Vorlane},
+        Keymap{"", KeymapPreset::Vorlane}}) {
     EXPECT_EQ(parse_keymap_word(k.text), k.want) << k.text;
   }
   EXPECT_TRUE(parse_theme_word("DARK\r\n"));
@@ -128,7 +128,7 @@ TEST(Writers, WriteTheWordWithoutLineEndAndMakeTheFolder) {
   EXPECT_EQ(get(kThemeFile), "dark");
   save_theme(false);
   EXPECT_EQ(get(kThemeFile), "light");
-  for (KeymapPreset p : {KeymapPreset::Default, KeymapPreset::Premiere, KeymapPreset::Logic,
+  for (KeymapPreset p : {KeymapPreset::Vorlane, KeymapPreset::Premiere, KeymapPreset::Logic,
                          KeymapPreset::Audacity}) {
     save_keymap_preset(p);
     EXPECT_EQ(get(kKeymapFile), keymap_word(p));

@@ -165,7 +165,7 @@ KeymapPreset parse_keymap_word(std::string_view text) {
   if (w == "audacity") {
     return KeymapPreset::Audacity;
   }
-  return KeymapPreset::Default;
+  return KeymapPreset::Vorlane;
 }
 
 std::string_view keymap_word(KeymapPreset preset) {
@@ -176,7 +176,7 @@ std::string_view keymap_word(KeymapPreset preset) {
       return "logic";
     case KeymapPreset::Audacity:
       return "audacity";
-    case KeymapPreset::Default:
+    case KeymapPreset::Vorlane:
       break;
   }
   return "vorlane";
@@ -196,7 +196,7 @@ bool read_theme_file() {
 
 KeymapPreset read_keymap_file() {
   auto text = read_file(kKeymapFile);
-  return text ? parse_keymap_word(*text) : KeymapPreset::Default;
+  return text ? parse_keymap_word(*text) : KeymapPreset::Vorlane;
 }
 
 StartSettings read_start_settings() {

@@ -51,7 +51,7 @@ struct StartSettings {
   Language language = Language::Vi;  // never Unset
   bool language_from_file = false;   // false opens the language onboarding
   bool dark_theme = false;
-  KeymapPreset keymap = KeymapPreset::Default;
+  KeymapPreset keymap = KeymapPreset::Vorlane;
 };
 StartSettings read_start_settings();
 
