@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Window smoke test: starts the real program under Xvfb (Mesa, no sound
 # card), lets it draw a few frames, saves a screenshot and checks the window
-# size and the theme's background colour; then asks for a window smaller than
-# the minimum and checks it stays 960 x 580.
+# size and the panel layout in the theme's colours (top chrome, timeline,
+# effects side panel, bottom bar); then asks for a window smaller than the
+# minimum and checks it stays 960 x 580.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -36,24 +37,33 @@ run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
   "$probe" "$shot" 5 5 700 430 950 570
 }
 
-check() {  # <label> <probe output> <w> <h> <colour>
-  local label=$1 got=$2 w=$3 h=$4 colour=$5
+check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
+  local label=$1 got=$2 w=$3 h=$4
+  shift 4
   local size
   size=$(head -n1 <<<"$got")
   if [[ $size != "$w $h" ]]; then
     echo "smoke: $label: window $size, expected $w $h"; fail=1
   fi
   while read -r x y c; do
-    if [[ $c != "$colour" ]]; then
-      echo "smoke: $label: pixel $x,$y is $c, expected $colour"; fail=1
+    if [[ $c != "$1" ]]; then
+      echo "smoke: $label: pixel $x,$y is $c, expected $1"; fail=1
     fi
+    shift
   done < <(tail -n +2 <<<"$got")
 }
 
-if got=$(run dark dark.png); then check "dark theme" "$got" 1400 860 18191C; else fail=1; fi
-if got=$(run light light.png); then check "light theme" "$got" 1400 860 FAFAF9; else fail=1; fi
+# Pixels: the top chrome, then the timeline (1400 wide: the side panel starts
+# at 1090) or the side panel (960 wide: it starts at 650), then the timeline
+# or the bottom bar.
+if got=$(run dark dark.png); then
+  check "dark theme" "$got" 1400 860 222428 18191C 18191C
+else fail=1; fi
+if got=$(run light light.png); then
+  check "light theme" "$got" 1400 860 EBEBE8 FAFAF9 FAFAF9
+else fail=1; fi
 if got=$(run light small.png 500x300); then
-  check "resize below minimum" "$got" 960 580 FAFAF9
+  check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
 else
   fail=1
 fi
