@@ -115,6 +115,7 @@ struct ToolkitContext {
   std::vector<LocalText> ui_texts;  // every UI text table, for the glyph ranges
   FontFileReader reader = read_font_file;
   WidgetRectLog* rect_log = nullptr;
+  bool animation_running = false;  // set by animate_bool, taken by the frame loop
 };
 
 /// Attaches `ctx` to the current ImGui context (io.UserData).
