@@ -140,7 +140,7 @@ void BM_ImportWavHour(benchmark::State& state) {
   for (auto _ : state) {
     reset_peak_rss();
     {
-      auto asset = vorlane::core::import_audio_file(file, 48000);
+      auto asset = vorlane::media::import_audio_file(file, 48000);
       if (!asset) {
         state.SkipWithError(asset.error().display().c_str());
         return;
