@@ -2,7 +2,10 @@
 
 // g++ 12 at -O3 reports the fields of the cycle's optional<LoopWrap> as
 // maybe uninitialised after inlining, a known false positive of std::optional.
+// Clang has no such warning and would stop on the unknown name.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <algorithm>
 #include <chrono>

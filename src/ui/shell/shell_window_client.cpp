@@ -1,5 +1,9 @@
 #include "ui/shell/shell_window_client.hpp"
 
+#include <algorithm>
+
+#include "ui/toolkit/animation.hpp"
+
 #include <imgui.h>
 
 #include "engine/device_layer_sdl.hpp"
@@ -42,6 +46,11 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   const std::chrono::milliseconds delay = app_update(*app_, frame);
   platform::FrameResult r;
   r.repaint_after_s = std::chrono::duration<double>(delay).count();
+  // A widget still easing (a switch's slide) needs the next frame soon even
+  // when nothing else is moving.
+  if (toolkit::take_animation_running()) {
+    r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
+  }
   const ImVec4 bg = toolkit::to_imvec4(app_->settings.palette.bg);
   r.clear_rgba[0] = bg.x;
   r.clear_rgba[1] = bg.y;
