@@ -117,7 +117,7 @@ struct ToolkitContext {
   FontFileReader reader = read_font_file;
   WidgetRectLog* rect_log = nullptr;
   std::optional<platform::CursorIcon> cursor;  // asked for this frame (cursor.hpp)
-  bool animation_running = false;  // set by animate_bool, taken by the frame loop
+  bool animation_running = false;              // set by animate_bool, taken by the frame loop
 };
 
 /// Attaches `ctx` to the current ImGui context (io.UserData).
