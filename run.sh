@@ -5,8 +5,4 @@ cd "$(dirname "$0")"
 ./scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF
 cmake --build build/release -j "$(nproc)"
-if [[ -x build/release/vorlane ]]; then
-  exec build/release/vorlane "$@"
-fi
-echo "run.sh: the libraries are built, but the editor window is not built yet; there is nothing to start." >&2
-exit 1
+exec build/release/vorlane "$@"

@@ -6,7 +6,8 @@
 //   (per track a low shelf, a peak and a compressor; the sum through a
 //   compressor and a limiter) on the same material, written to nowhere.
 // - BM_FlacExport10min / BM_FlacCli10min: 10 minutes of stereo 24-bit through
-//   our FLAC writer and through the `flac` encoder at its default level.
+//   our FLAC writer and through the `flac` encoder with the same settings
+//   (level 5, blocks of 4096, no verification).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -138,8 +139,9 @@ void BM_FlacCli10min(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    const auto r = vorlane::test::run_tool(
-        {"flac", "-f", "-s", "-o", (bench_dir() / "cli.flac").string(), wav.string()});
+    const auto r =
+        vorlane::test::run_tool({"flac", "-f", "-s", "-5", "-b", std::to_string(kFlacBlockSize),
+                                 "-o", (bench_dir() / "cli.flac").string(), wav.string()});
     if (r.exit_code != 0) {
       state.SkipWithError("flac failed");
       return;

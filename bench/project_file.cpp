@@ -3,7 +3,9 @@
 // file's size (counter "MB/s"); compare the three in one run.
 //
 // The save forces its file to disk before the rename, so `cp` is measured
-// both alone and followed by an fsync of the copy.
+// both alone and followed by an fsync of the copy. A save replaces the
+// project saved before it (dropping that file's blocks is part of its time),
+// so `cp` too copies over the copy of the previous round.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -135,9 +137,12 @@ void BM_CopyWithCp(benchmark::State& state) {
     return;
   }
   const fs::path copy = bench_dir() / "copy.vorlane";
+  if (!fs::exists(copy) && !run_cp(source, copy)) {
+    state.SkipWithError("cp failed");
+    return;
+  }
   double total = 0;
   for (auto _ : state) {
-    fs::remove(copy);
     const auto t0 = std::chrono::steady_clock::now();
     if (!run_cp(source, copy)) {
       state.SkipWithError("cp failed");

@@ -21,7 +21,8 @@ float lufs_of_power(double p) noexcept {
   if (!(p > kSilentPower)) {
     return kFloorLufs;
   }
-  return static_cast<float>(std::clamp(10.0 * std::log10(p) - 0.691, -70.0, 6.0));
+  return static_cast<float>(
+      std::clamp(10.0 * std::log10(p) - 0.691, double{kFloorLufs}, double{kCeilingLufs}));
 }
 
 float peak_dbtp(float linear) noexcept {

@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "core/file_io.hpp"
 #include "core/utf8.hpp"
 #include "dsp/numeric.hpp"
 #include "model/sample_cache.hpp"
@@ -142,6 +143,9 @@ CoreResult<void> write_wav_path(const std::filesystem::path& path, WavSampleType
 
 // ---- FLAC ---------------------------------------------------------------
 
+// The encoded stream, kept in memory until it is complete. Appends copy only
+// the new bytes (no zero fill); the encoder's seeks back to the stream info
+// overwrite in place.
 struct MemoryStream {
   std::vector<std::uint8_t> bytes;
   std::size_t pos = 0;
@@ -151,13 +155,12 @@ FLAC__StreamEncoderWriteStatus flac_write(const FLAC__StreamEncoder*, const FLAC
                                           size_t n, uint32_t, uint32_t, void* client) {
   auto* s = static_cast<MemoryStream*>(client);
   try {
-    if (s->pos + n > s->bytes.size()) {
-      s->bytes.resize(s->pos + n);
-    }
+    const std::size_t overlap = std::min(n, s->bytes.size() - std::min(s->pos, s->bytes.size()));
+    std::memcpy(s->bytes.data() + s->pos, buffer, overlap);
+    s->bytes.insert(s->bytes.end(), buffer + overlap, buffer + n);
   } catch (const std::bad_alloc&) {
     return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
   }
-  std::memcpy(s->bytes.data() + s->pos, buffer, n);
   s->pos += n;
   return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
@@ -184,45 +187,23 @@ struct FlacEncoderDeleter {
   void operator()(FLAC__StreamEncoder* e) const { FLAC__stream_encoder_delete(e); }
 };
 
-CoreResult<void> write_all(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
+CoreResult<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(CoreError::io_errno(err));
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (::close(fd) != 0) {
+  auto written = core::write_all(fd, std::as_bytes(data));
+  if (::close(fd) != 0 && written) {
     return std::unexpected(CoreError::io_errno(errno));
   }
-  return {};
+  return written;
 }
 
+// Each block goes to the encoder as it is rendered, so only the encoded
+// stream is held in memory; the file is written only once the stream is
+// complete.
 CoreResult<void> write_flac(const std::filesystem::path& path, std::uint32_t rate,
                             std::uint64_t frames, BlockSource& source) {
-  std::vector<FLAC__int32> samples;
-  samples.reserve(static_cast<std::size_t>(frames) * 2);
-  auto pulled = pull_blocks(
-      frames, source, [&](std::span<const float> l, std::span<const float> r) -> CoreResult<void> {
-        for (std::size_t i = 0; i < l.size(); ++i) {
-          samples.push_back(to_int24(l[i]));
-          samples.push_back(to_int24(r[i]));
-        }
-        return {};
-      });
-  if (!pulled) {
-    return pulled;
-  }
   std::unique_ptr<FLAC__StreamEncoder, FlacEncoderDeleter> enc(FLAC__stream_encoder_new());
   if (!enc) {
     return std::unexpected(CoreError::encode("could not create the FLAC encoder"));
@@ -230,33 +211,45 @@ CoreResult<void> write_flac(const std::filesystem::path& path, std::uint32_t rat
   const bool configured = FLAC__stream_encoder_set_channels(enc.get(), 2) &&
                           FLAC__stream_encoder_set_bits_per_sample(enc.get(), 24) &&
                           FLAC__stream_encoder_set_sample_rate(enc.get(), rate) &&
-                          FLAC__stream_encoder_set_compression_level(enc.get(), 5) &&
-                          FLAC__stream_encoder_set_blocksize(enc.get(), 4096) &&
+                          FLAC__stream_encoder_set_compression_level(enc.get(), kFlacLevel) &&
+                          FLAC__stream_encoder_set_blocksize(enc.get(), kFlacBlockSize) &&
                           FLAC__stream_encoder_set_total_samples_estimate(enc.get(), frames);
   if (!configured) {
     return std::unexpected(CoreError::encode("FLAC encoder rejected its configuration"));
   }
   MemoryStream stream;
+  // Room for a typical stream up front (untouched pages cost nothing); a
+  // larger one grows as usual.
+  stream.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(frames * 4, 1ull << 30)));
   const auto init = FLAC__stream_encoder_init_stream(enc.get(), flac_write, flac_seek, flac_tell,
                                                      nullptr, &stream);
   if (init != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
     return std::unexpected(CoreError::encode(FLAC__StreamEncoderInitStatusString[init]));
   }
-  constexpr std::size_t kChunkFrames = 4096 * 16;
-  for (std::size_t off = 0; off < frames; off += kChunkFrames) {
-    const std::size_t n = std::min<std::size_t>(kChunkFrames, frames - off);
-    if (!FLAC__stream_encoder_process_interleaved(enc.get(), samples.data() + 2 * off,
-                                                  static_cast<uint32_t>(n))) {
-      const auto state = FLAC__stream_encoder_get_state(enc.get());
-      return std::unexpected(CoreError::encode(FLAC__StreamEncoderStateString[state]));
-    }
-  }
-  if (!FLAC__stream_encoder_finish(enc.get())) {
+  auto encoder_error = [&] {
     const auto state = FLAC__stream_encoder_get_state(enc.get());
     return std::unexpected(CoreError::encode(FLAC__StreamEncoderStateString[state]));
+  };
+  std::vector<FLAC__int32> block(2 * kExportBlockFrames);
+  auto pulled = pull_blocks(
+      frames, source, [&](std::span<const float> l, std::span<const float> r) -> CoreResult<void> {
+        for (std::size_t i = 0; i < l.size(); ++i) {
+          block[2 * i] = to_int24(l[i]);
+          block[2 * i + 1] = to_int24(r[i]);
+        }
+        if (!FLAC__stream_encoder_process_interleaved(enc.get(), block.data(),
+                                                      static_cast<uint32_t>(l.size()))) {
+          return encoder_error();
+        }
+        return {};
+      });
+  if (!pulled) {
+    return pulled;
   }
-  samples = {};
-  return write_all(path, stream.bytes);
+  if (!FLAC__stream_encoder_finish(enc.get())) {
+    return encoder_error();
+  }
+  return write_file(path, stream.bytes);
 }
 
 // ---- M4A ----------------------------------------------------------------
@@ -306,11 +299,14 @@ std::string utf8_lossy(const std::string& s) {
 }  // namespace
 
 std::int32_t to_int24(float x) noexcept {
-  if (std::isnan(x)) {
-    return 0;
-  }
-  const float c = std::clamp(x, -1.0f, 1.0f);
-  return static_cast<std::int32_t>(std::round(c * 8388607.0f));
+  // NaN gives 0. The rest is round(clamp(x, -1, 1) * 8388607), half away
+  // from zero, written without a library call so whole blocks vectorise: y is
+  // within +-2^23, where truncation and y minus its integer part are exact.
+  const float c = x != x ? 0.0f : (x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x));
+  const float y = c * 8388607.0f;
+  const auto t = static_cast<std::int32_t>(y);
+  const float frac = y - static_cast<float>(t);
+  return t + static_cast<std::int32_t>(frac >= 0.5f) - static_cast<std::int32_t>(frac <= -0.5f);
 }
 
 std::int16_t to_int16_dithered(float x, std::uint64_t& state) noexcept {

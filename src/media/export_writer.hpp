@@ -73,6 +73,11 @@ inline constexpr std::uint64_t kDitherSeed = 0x123456789ABCDEF0ull;
 /// A sample as a 24-bit integer: clamp to [-1, 1], x 8388607, round half away
 /// from zero; NaN gives 0.
 std::int32_t to_int24(float x) noexcept;
+
+/// FLAC encoder settings: compression level 5 with blocks of 4096 samples,
+/// no verification pass.
+inline constexpr unsigned kFlacLevel = 5;
+inline constexpr unsigned kFlacBlockSize = 4096;
 /// A sample as a dithered 16-bit integer, taking two generator steps.
 std::int16_t to_int16_dithered(float x, std::uint64_t& state) noexcept;
 

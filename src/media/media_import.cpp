@@ -31,6 +31,8 @@ using model::CacheWriter;
 using model::create_cache_file;
 using model::open_cache_sink;
 using model::open_sample_cache;
+using model::PeakPyramidBuilder;
+using model::SinkOpener;
 
 namespace {
 
@@ -105,73 +107,133 @@ struct FrameDeleter {
   void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
 
-// Value of sample i of channel c in a decoded frame, as f32 by the fixed
-// conversion table (24-bit audio arrives in 32-bit containers).
-class SampleReader {
- public:
-  SampleReader(const AVFrame& f, int channels)
-      : f_(f), fmt_(static_cast<AVSampleFormat>(f.format)), channels_(channels) {}
-
-  bool supported() const noexcept {
-    switch (av_get_packed_sample_fmt(fmt_)) {
-      case AV_SAMPLE_FMT_U8:
-      case AV_SAMPLE_FMT_S16:
-      case AV_SAMPLE_FMT_S32:
-      case AV_SAMPLE_FMT_S64:
-      case AV_SAMPLE_FMT_FLT:
-      case AV_SAMPLE_FMT_DBL:
-        return true;
-      default:
-        return false;
-    }
-  }
-
-  float at(int frame, int channel) const noexcept {
-    const bool planar = av_sample_fmt_is_planar(fmt_) != 0;
-    const std::uint8_t* base = planar ? f_.extended_data[channel] : f_.extended_data[0];
-    const std::size_t index = planar ? static_cast<std::size_t>(frame)
-                                     : static_cast<std::size_t>(frame) * channels_ + channel;
-    switch (av_get_packed_sample_fmt(fmt_)) {
-      case AV_SAMPLE_FMT_U8: {
-        const float x = static_cast<float>(base[index]);
-        return x * 0.0078125f - 1.0f;
-      }
-      case AV_SAMPLE_FMT_S16: {
-        const float x = static_cast<float>(reinterpret_cast<const std::int16_t*>(base)[index]);
-        return x * 3.0517578125e-05f;
-      }
-      case AV_SAMPLE_FMT_S32: {
-        const double x = reinterpret_cast<const std::int32_t*>(base)[index];
-        return static_cast<float>(x * 4.656612873077393e-10);
-      }
-      case AV_SAMPLE_FMT_S64: {
-        const double x = static_cast<double>(reinterpret_cast<const std::int64_t*>(base)[index]);
-        return static_cast<float>(x * 1.0842021724855044e-19);
-      }
-      case AV_SAMPLE_FMT_FLT:
-        return reinterpret_cast<const float*>(base)[index];
-      case AV_SAMPLE_FMT_DBL:
-        return static_cast<float>(reinterpret_cast<const double*>(base)[index]);
-      default:
-        return 0.0f;
-    }
-  }
-
- private:
-  const AVFrame& f_;
-  AVSampleFormat fmt_;
-  std::size_t channels_;
+// Converts decoded samples of one sample type to f32 by the fixed table
+// (24-bit audio arrives in 32-bit containers).
+struct FromU8 {
+  using T = std::uint8_t;
+  static float f(T x) noexcept { return static_cast<float>(x) * 0.0078125f - 1.0f; }
 };
+struct FromS16 {
+  using T = std::int16_t;
+  static float f(T x) noexcept { return static_cast<float>(x) * 3.0517578125e-05f; }
+};
+struct FromS32 {
+  using T = std::int32_t;
+  static float f(T x) noexcept {
+    return static_cast<float>(static_cast<double>(x) * 4.656612873077393e-10);
+  }
+};
+struct FromS64 {
+  using T = std::int64_t;
+  static float f(T x) noexcept {
+    return static_cast<float>(static_cast<double>(x) * 1.0842021724855044e-19);
+  }
+};
+struct FromFlt {
+  using T = float;
+  static float f(T x) noexcept { return x; }
+};
+struct FromDbl {
+  using T = double;
+  static float f(T x) noexcept { return static_cast<float>(x); }
+};
+
+// The frame's samples of channel c: `frames` values `step` apart.
+template <typename From>
+struct Plane {
+  const typename From::T* p;
+  std::size_t step;
+  float operator[](std::size_t i) const noexcept { return From::f(p[i * step]); }
+};
+
+// Fills `out` (interleaved, `out_ch` channels) from a decoded frame of
+// `channels` channels: mono output takes the mean of every channel (summed in
+// channel order), stereo output takes channels 0 and 1 (channel 0 twice for
+// mono input). The layout is decided once per frame, not per sample.
+template <typename From>
+void convert_frame(const AVFrame& f, int channels, std::size_t out_ch, float* out) {
+  const auto frames = static_cast<std::size_t>(f.nb_samples);
+  const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f.format)) != 0;
+  auto plane = [&](int c) {
+    using T = typename From::T;
+    if (planar) {
+      return Plane<From>{reinterpret_cast<const T*>(f.extended_data[c]), 1};
+    }
+    return Plane<From>{reinterpret_cast<const T*>(f.extended_data[0]) + c,
+                       static_cast<std::size_t>(channels)};
+  };
+  if (out_ch == 2) {
+    const Plane<From> l = plane(0);
+    const Plane<From> r = plane(channels > 1 ? 1 : 0);
+    for (std::size_t i = 0; i < frames; ++i) {
+      out[2 * i] = l[i];
+      out[2 * i + 1] = r[i];
+    }
+    return;
+  }
+  const Plane<From> first = plane(0);
+  if (channels == 1) {
+    for (std::size_t i = 0; i < frames; ++i) {
+      out[i] = first[i];
+    }
+    return;
+  }
+  // The sum starts at +0, as a running sum would.
+  for (std::size_t i = 0; i < frames; ++i) {
+    out[i] = 0.0f + first[i];
+  }
+  for (int c = 1; c < channels; ++c) {
+    const Plane<From> p = plane(c);
+    for (std::size_t i = 0; i < frames; ++i) {
+      out[i] += p[i];
+    }
+  }
+  const auto n = static_cast<float>(channels);
+  for (std::size_t i = 0; i < frames; ++i) {
+    out[i] /= n;
+  }
+}
+
+// Converts one decoded frame into `out`; false for a sample format outside
+// the conversion table.
+bool convert_frame(const AVFrame& f, int channels, std::size_t out_ch, float* out) {
+  switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(f.format))) {
+    case AV_SAMPLE_FMT_U8:
+      convert_frame<FromU8>(f, channels, out_ch, out);
+      return true;
+    case AV_SAMPLE_FMT_S16:
+      convert_frame<FromS16>(f, channels, out_ch, out);
+      return true;
+    case AV_SAMPLE_FMT_S32:
+      convert_frame<FromS32>(f, channels, out_ch, out);
+      return true;
+    case AV_SAMPLE_FMT_S64:
+      convert_frame<FromS64>(f, channels, out_ch, out);
+      return true;
+    case AV_SAMPLE_FMT_FLT:
+      convert_frame<FromFlt>(f, channels, out_ch, out);
+      return true;
+    case AV_SAMPLE_FMT_DBL:
+      convert_frame<FromDbl>(f, channels, out_ch, out);
+      return true;
+    default:
+      return false;
+  }
+}
 
 class Importer {
  public:
-  Importer(const std::filesystem::path& path, std::uint32_t target_rate)
-      : path_(path), target_rate_(target_rate) {}
+  Importer(const std::filesystem::path& path, std::uint32_t target_rate,
+           const SinkOpener& open_sink)
+      : path_(path), target_rate_(target_rate), open_sink_(open_sink) {}
 
   CoreResult<AssetHandle> run();
 
  private:
   CoreResult<void> open_and_probe();
+  // The length the container announces, at the target rate, as a hint for
+  // the overview's storage; 0 when unknown. Never trusted beyond that.
+  std::uint64_t expected_frames() const;
   CoreResult<void> take_frame(const AVFrame& frame);
   CoreResult<void> append(std::span<const float> samples);
   // Receives every frame the decoder has ready. Returns false at the end of
@@ -180,12 +242,17 @@ class Importer {
 
   const std::filesystem::path& path_;
   std::uint32_t target_rate_;
+  const SinkOpener& open_sink_;
   FdReader reader_;
   std::unique_ptr<AVIOContext, AvioDeleter> avio_;
   std::unique_ptr<AVFormatContext, FormatDeleter> format_;
   std::unique_ptr<AVCodecContext, CodecDeleter> codec_;
   int stream_index_ = -1;
   std::optional<CacheWriter> writer_;
+  // Built from the samples as they are written, so the cache file is never
+  // read back (and never made resident) for the overview.
+  std::optional<PeakPyramidBuilder> peaks_;
+  std::unique_ptr<AVFrame, FrameDeleter> frame_;
   std::optional<dsp::Resampler> converter_;
   int out_channels_ = 0;  // 0 until the first decoded buffer
   std::vector<float> block_;
@@ -198,6 +265,8 @@ CoreResult<void> Importer::open_and_probe() {
   if (reader_.fd < 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
+  // Read once from start to end: let the system read ahead generously.
+  ::posix_fadvise(reader_.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   auto* buffer = static_cast<unsigned char*>(av_malloc(kAvioBufferBytes));
   if (buffer == nullptr) {
     return std::unexpected(CoreError::io("out of memory"));
@@ -253,6 +322,19 @@ CoreResult<void> Importer::open_and_probe() {
   return {};
 }
 
+std::uint64_t Importer::expected_frames() const {
+  const AVStream* st = format_->streams[stream_index_];
+  double seconds = 0.0;
+  if (st->duration > 0 && st->time_base.den > 0) {
+    seconds = static_cast<double>(st->duration) * av_q2d(st->time_base);
+  } else if (format_->duration > 0) {
+    seconds = static_cast<double>(format_->duration) / AV_TIME_BASE;
+  }
+  // A header may claim anything; past four hours the storage just grows.
+  seconds = std::clamp(seconds, 0.0, 4.0 * 3600.0);
+  return static_cast<std::uint64_t>(seconds * target_rate_) + 1;
+}
+
 CoreResult<void> Importer::append(std::span<const float> samples) {
   if (samples.empty()) {
     return {};
@@ -260,6 +342,7 @@ CoreResult<void> Importer::append(std::span<const float> samples) {
   if (auto r = writer_->append(samples); !r) {
     return r;
   }
+  peaks_->add(samples);
   frames_written_ += samples.size() / static_cast<std::size_t>(out_channels_);
   return {};
 }
@@ -268,6 +351,8 @@ CoreResult<void> Importer::take_frame(const AVFrame& frame) {
   const int channels = std::max(frame.ch_layout.nb_channels, 1);
   if (out_channels_ == 0) {
     out_channels_ = std::min(channels, 2);
+    peaks_.emplace(static_cast<std::uint16_t>(out_channels_));
+    peaks_->reserve(expected_frames());
     if (frame.sample_rate > 0 && static_cast<std::uint32_t>(frame.sample_rate) != target_rate_) {
       converter_.emplace(dsp::resampler_new(
           static_cast<std::size_t>(out_channels_), static_cast<std::uint32_t>(frame.sample_rate),
@@ -277,29 +362,11 @@ CoreResult<void> Importer::take_frame(const AVFrame& frame) {
   if (frame.nb_samples <= 0) {
     return {};
   }
-  const SampleReader in(frame, channels);
-  if (!in.supported()) {
-    return std::unexpected(CoreError::decode("unsupported sample format"));
-  }
   const auto frames = static_cast<std::size_t>(frame.nb_samples);
   const auto out_ch = static_cast<std::size_t>(out_channels_);
   block_.resize(frames * out_ch);
-  for (std::size_t i = 0; i < frames; ++i) {
-    const int fi = static_cast<int>(i);
-    if (out_ch == 1) {
-      if (channels == 1) {
-        block_[i] = in.at(fi, 0);
-      } else {
-        float sum = 0.0f;
-        for (int c = 0; c < channels; ++c) {
-          sum += in.at(fi, c);
-        }
-        block_[i] = sum / static_cast<float>(channels);
-      }
-    } else {
-      block_[2 * i] = in.at(fi, 0);
-      block_[2 * i + 1] = in.at(fi, channels > 1 ? 1 : 0);
-    }
+  if (!convert_frame(frame, channels, out_ch, block_.data())) {
+    return std::unexpected(CoreError::decode("unsupported sample format"));
   }
   if (converter_) {
     dsp::resampler_process(*converter_, block_, converted_);
@@ -309,12 +376,9 @@ CoreResult<void> Importer::take_frame(const AVFrame& frame) {
 }
 
 CoreResult<bool> Importer::drain_decoder() {
-  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-  if (!frame) {
-    return std::unexpected(CoreError::io("out of memory"));
-  }
+  AVFrame* frame = frame_.get();
   for (;;) {
-    const int err = avcodec_receive_frame(codec_.get(), frame.get());
+    const int err = avcodec_receive_frame(codec_.get(), frame);
     if (err == AVERROR(EAGAIN)) {
       return true;
     }
@@ -328,7 +392,7 @@ CoreResult<bool> Importer::drain_decoder() {
       return std::unexpected(CoreError::decode(av_error_text(err)));
     }
     auto r = take_frame(*frame);
-    av_frame_unref(frame.get());
+    av_frame_unref(frame);
     if (!r) {
       return std::unexpected(r.error());
     }
@@ -344,11 +408,15 @@ CoreResult<AssetHandle> Importer::run() {
     return std::unexpected(cache.error());
   }
   // From here on every early return drops `cache`, which deletes the file.
-  auto sink = open_cache_sink(*cache);
+  auto sink = open_sink_(*cache);
   if (!sink) {
     return std::unexpected(sink.error());
   }
   writer_.emplace(std::move(*sink));
+  frame_.reset(av_frame_alloc());
+  if (!frame_) {
+    return std::unexpected(CoreError::io("out of memory"));
+  }
 
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
   if (!packet) {
@@ -405,7 +473,7 @@ CoreResult<AssetHandle> Importer::run() {
   }
   return open_sample_cache(std::move(name), path_, target_rate_,
                            static_cast<std::uint16_t>(out_channels_), frames_written_,
-                           std::move(*cache));
+                           std::move(*cache), std::move(*peaks_).finish());
 }
 
 }  // namespace
@@ -422,12 +490,17 @@ std::string import_extension_hint(const std::filesystem::path& path) {
 
 CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
                                           std::uint32_t target_rate) {
+  return import_audio_file(path, target_rate, open_cache_sink);
+}
+
+CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
+                                          std::uint32_t target_rate, const SinkOpener& open_sink) {
   // The decoder's own chatter about damaged packets would only reach a
   // console nobody sees; failures come back as errors.
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   try {
-    Importer importer(path, target_rate);
+    Importer importer(path, target_rate, open_sink);
     return importer.run();
   } catch (const std::bad_alloc&) {
     return std::unexpected(CoreError::io("out of memory"));

@@ -30,6 +30,12 @@ using model::AssetHandle;
 /// audio track found", or the decoder's own text; NoFrames.
 CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
                                           std::uint32_t target_rate);
+/// As above with the cache file's writing handle opened by `open_sink` (a
+/// test seam: a failing sink reaches the roll-back, which deletes the cache
+/// file and takes no asset id).
+CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
+                                          std::uint32_t target_rate,
+                                          const model::SinkOpener& open_sink);
 
 /// The extension hint of a path: the text after the last dot of its file name,
 /// where a dot at the first position does not count; empty when none.

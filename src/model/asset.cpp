@@ -57,6 +57,15 @@ CoreResult<AssetHandle> open_sample_cache(std::string name,
                                           std::optional<std::filesystem::path> source_path,
                                           std::uint32_t sample_rate, std::uint16_t channels,
                                           std::uint64_t total_frames, CacheFile cache) {
+  return open_sample_cache(std::move(name), std::move(source_path), sample_rate, channels,
+                           total_frames, std::move(cache), std::nullopt);
+}
+
+CoreResult<AssetHandle> open_sample_cache(std::string name,
+                                          std::optional<std::filesystem::path> source_path,
+                                          std::uint32_t sample_rate, std::uint16_t channels,
+                                          std::uint64_t total_frames, CacheFile cache,
+                                          std::optional<PeakPyramid> built) {
   // Every early return drops `cache`, which closes and deletes the file.
   if (channels == 0) {
     channels = 1;
@@ -106,9 +115,11 @@ CoreResult<AssetHandle> open_sample_cache(std::string name,
     }
     PeakPyramid peaks;
     try {
-      peaks = build_peak_pyramid(std::span<const float>(static_cast<const float*>(base),
-                                                        static_cast<std::size_t>(sample_count)),
-                                 channels);
+      peaks =
+          built ? std::move(*built)
+                : build_peak_pyramid(std::span<const float>(static_cast<const float*>(base),
+                                                            static_cast<std::size_t>(sample_count)),
+                                     channels);
     } catch (...) {
       ::munmap(base, static_cast<std::size_t>(file_len));
       throw;
@@ -150,6 +161,7 @@ CoreResult<AssetHandle> write_sample_cache(std::string name, std::uint32_t sampl
       return std::unexpected(sink.error());  // `file` deletes the cache file
     }
     CacheWriter writer(std::move(*sink));
+    PeakPyramidBuilder peaks(2);
     const std::size_t frames = std::min(left.size(), right.size());
     std::vector<float> block(kCacheBlockFrames * 2);
     for (std::size_t f0 = 0; f0 < frames; f0 += kCacheBlockFrames) {
@@ -158,15 +170,17 @@ CoreResult<AssetHandle> write_sample_cache(std::string name, std::uint32_t sampl
         block[2 * i] = left[f0 + i];
         block[2 * i + 1] = right[f0 + i];
       }
-      if (auto r = writer.append(std::span<const float>(block.data(), 2 * n)); !r) {
+      const std::span<const float> interleaved(block.data(), 2 * n);
+      if (auto r = writer.append(interleaved); !r) {
         return std::unexpected(r.error());
       }
+      peaks.add(interleaved);
     }
     if (auto r = writer.finish(); !r) {
       return std::unexpected(r.error());
     }
     return open_sample_cache(std::move(name), std::nullopt, sample_rate, 2, frames,
-                             std::move(*file));
+                             std::move(*file), std::move(peaks).finish());
   }
 }
 

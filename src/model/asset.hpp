@@ -66,7 +66,7 @@ class Asset {
  private:
   friend CoreResult<std::shared_ptr<const Asset>> open_sample_cache(
       std::string, std::optional<std::filesystem::path>, std::uint32_t, std::uint16_t,
-      std::uint64_t, CacheFile);
+      std::uint64_t, CacheFile, std::optional<PeakPyramid>);
   // Read-only mapping of the cache file; unmapped on destruction.
   struct Mapping {
     const void* base = nullptr;
@@ -103,6 +103,14 @@ CoreResult<AssetHandle> open_sample_cache(std::string name,
                                           std::optional<std::filesystem::path> source_path,
                                           std::uint32_t sample_rate, std::uint16_t channels,
                                           std::uint64_t total_frames, CacheFile cache);
+/// The same with the pyramid already built from exactly these samples (by a
+/// `PeakPyramidBuilder` fed the blocks as they were written), so the samples
+/// are not read again. Without `peaks` it is built from the mapping.
+CoreResult<AssetHandle> open_sample_cache(std::string name,
+                                          std::optional<std::filesystem::path> source_path,
+                                          std::uint32_t sample_rate, std::uint16_t channels,
+                                          std::uint64_t total_frames, CacheFile cache,
+                                          std::optional<PeakPyramid> peaks);
 
 /// Makes a two-channel asset of two planar buffers (the longer one's extra
 /// samples are dropped), written through a 256 KiB buffer in 2048-frame

@@ -1,3 +1,6 @@
+// Index: bin rules; level-0 kernels (scalar, stereo, mono); coarser levels;
+// build_peak_pyramid; PeakPyramidBuilder; RecordingSink.
+
 #include "model/peak_pyramid.hpp"
 
 #include <tbb/blocked_range.h>
@@ -8,19 +11,32 @@
 #include <limits>
 #include <mutex>
 
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorlane::model {
 
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-// Level-0 bins computed by one parallel task (16384 frames).
+constexpr std::size_t kBinFrames = kPeakBaseFrames;
+// Level-0 bins computed by one parallel task (16384 frames). A power of four
+// at least 4^4, so each task also owns whole bins of every coarser level.
 constexpr std::size_t kBinsPerTask = 256;
+
+// ---- bin rules --------------------------------------------------------------------
 
 inline float finite_or_zero(float v) noexcept {
   return std::isfinite(v) ? v : 0.0f;
 }
 
 // Comparisons with NaN are false, so a NaN sample never becomes min or max.
+// The vector kernels below use the same selection (minps/maxps return their
+// second operand when either is NaN), and every bin adds its squares in frame
+// order in one lane, so all paths give the same bits.
 inline void take(float s, float& mn, float& mx, float& sq) noexcept {
   mn = s < mn ? s : mn;
   mx = s > mx ? s : mx;
@@ -31,91 +47,196 @@ inline PeakBin finish_bin(float mn, float mx, float sq, std::size_t n) noexcept 
   return {finite_or_zero(mn), finite_or_zero(mx), std::sqrt(sq / static_cast<float>(n))};
 }
 
-// Bins [b0, b1) of one channel read with a stride of `stride` samples.
-void bins_strided(const float* s, std::size_t frames, std::size_t stride, std::size_t b0,
-                  std::size_t b1, PeakBin* out) {
+// ---- bin storage ----------------------------------------------------------------
+
+// Makes room for n bins. A pyramid of an hour of audio holds tens of MB of
+// bins, and faulting them in 4 KiB pages costs more than computing them:
+// large arrays ask for huge pages first (a hint the system may ignore).
+void reserve_bins(std::vector<PeakBin>& bins, std::size_t n) {
+  if (n <= bins.capacity()) {
+    return;
+  }
+  bins.reserve(n);
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::size_t kHugeBytes = std::size_t{2} << 20;
+  const std::size_t bytes = bins.capacity() * sizeof(PeakBin);
+  if (bytes >= 2 * kHugeBytes) {
+    const auto start = reinterpret_cast<std::uintptr_t>(bins.data());
+    const std::uintptr_t lo = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t hi = (start + bytes) & ~(kPage - 1);
+    ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+  }
+#endif
+}
+
+// Sizes `bins` to n bins, growing the room geometrically.
+void resize_bins(std::vector<PeakBin>& bins, std::size_t n) {
+  if (n > bins.capacity()) {
+    reserve_bins(bins, std::max(n, bins.capacity() * 2));
+  }
+  bins.resize(n);
+}
+
+// ---- level-0 kernels ----------------------------------------------------------------
+
+// Bins [b0, b1) of channel c, read with a stride of `ch`; the last bin may be
+// shorter than 64 frames.
+void bins_scalar(const float* s, std::size_t frames, std::size_t ch, std::size_t c, std::size_t b0,
+                 std::size_t b1, PeakBin* out) {
   for (std::size_t b = b0; b < b1; ++b) {
-    const std::size_t f0 = b * kPeakBaseFrames;
-    const std::size_t f1 = std::min(f0 + kPeakBaseFrames, frames);
+    const std::size_t f0 = b * kBinFrames;
+    const std::size_t f1 = std::min(f0 + kBinFrames, frames);
     float mn = kInf;
     float mx = -kInf;
     float sq = 0.0f;
     for (std::size_t f = f0; f < f1; ++f) {
-      take(s[f * stride], mn, mx, sq);
+      take(s[f * ch + c], mn, mx, sq);
     }
     out[b] = finish_bin(mn, mx, sq, f1 - f0);
   }
 }
 
-// Bins [b0, b1) of both channels of interleaved stereo, in one pass. Four
-// full bins are summed side by side: each bin still adds its squares in frame
-// order (so results match the streaming sink bit for bit), but the four
-// independent chains keep the floating-point adder busy.
-void bins_stereo(const float* s, std::size_t frames, std::size_t b0, std::size_t b1, PeakBin* l,
-                 PeakBin* r) {
-  constexpr std::size_t kLanes = 4;
+#if defined(__SSE2__)
+
+// Four full stereo bins b..b+3. Lane layout: a = (L b, R b, L b+1, R b+1),
+// c = (L b+2, R b+2, L b+3, R b+3); each lane is one bin of one channel.
+inline void stereo_group(const float* s, std::size_t b, PeakBin* l, PeakBin* r) {
+  const float* p0 = s + 2 * b * kBinFrames;
+  const float* p1 = p0 + 2 * kBinFrames;
+  const float* p2 = p1 + 2 * kBinFrames;
+  const float* p3 = p2 + 2 * kBinFrames;
+  __m128 mn_a = _mm_set1_ps(kInf);
+  __m128 mn_c = mn_a;
+  __m128 mx_a = _mm_set1_ps(-kInf);
+  __m128 mx_c = mx_a;
+  __m128 sq_a = _mm_setzero_ps();
+  __m128 sq_c = sq_a;
+  for (std::size_t f = 0; f < 2 * kBinFrames; f += 2) {
+    const __m128 a =
+        _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(p0 + f)),
+                                   reinterpret_cast<const double*>(p1 + f)));
+    const __m128 c =
+        _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(p2 + f)),
+                                   reinterpret_cast<const double*>(p3 + f)));
+    mn_a = _mm_min_ps(a, mn_a);
+    mx_a = _mm_max_ps(a, mx_a);
+    sq_a = _mm_add_ps(sq_a, _mm_mul_ps(a, a));
+    mn_c = _mm_min_ps(c, mn_c);
+    mx_c = _mm_max_ps(c, mx_c);
+    sq_c = _mm_add_ps(sq_c, _mm_mul_ps(c, c));
+  }
+  alignas(16) float mn[8];
+  alignas(16) float mx[8];
+  alignas(16) float sq[8];
+  _mm_store_ps(mn, mn_a);
+  _mm_store_ps(mn + 4, mn_c);
+  _mm_store_ps(mx, mx_a);
+  _mm_store_ps(mx + 4, mx_c);
+  _mm_store_ps(sq, sq_a);
+  _mm_store_ps(sq + 4, sq_c);
+  for (std::size_t k = 0; k < 4; ++k) {
+    l[b + k] = finish_bin(mn[2 * k], mx[2 * k], sq[2 * k], kBinFrames);
+    r[b + k] = finish_bin(mn[2 * k + 1], mx[2 * k + 1], sq[2 * k + 1], kBinFrames);
+  }
+}
+
+// Four full mono bins b..b+3, one per lane: four samples of each bin are
+// loaded side by side and transposed, so each lane still takes its bin's
+// samples in frame order.
+inline void mono_group(const float* s, std::size_t b, PeakBin* out) {
+  const float* p = s + b * kBinFrames;
+  __m128 mn = _mm_set1_ps(kInf);
+  __m128 mx = _mm_set1_ps(-kInf);
+  __m128 sq = _mm_setzero_ps();
+  for (std::size_t f = 0; f < kBinFrames; f += 4) {
+    __m128 r0 = _mm_loadu_ps(p + f);
+    __m128 r1 = _mm_loadu_ps(p + kBinFrames + f);
+    __m128 r2 = _mm_loadu_ps(p + 2 * kBinFrames + f);
+    __m128 r3 = _mm_loadu_ps(p + 3 * kBinFrames + f);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    for (const __m128 x : {r0, r1, r2, r3}) {
+      mn = _mm_min_ps(x, mn);
+      mx = _mm_max_ps(x, mx);
+      sq = _mm_add_ps(sq, _mm_mul_ps(x, x));
+    }
+  }
+  alignas(16) float vmn[4];
+  alignas(16) float vmx[4];
+  alignas(16) float vsq[4];
+  _mm_store_ps(vmn, mn);
+  _mm_store_ps(vmx, mx);
+  _mm_store_ps(vsq, sq);
+  for (std::size_t k = 0; k < 4; ++k) {
+    out[b + k] = finish_bin(vmn[k], vmx[k], vsq[k], kBinFrames);
+  }
+}
+
+#else
+
+// Without SSE2: four bins side by side in plain code, the same lanes.
+inline void stereo_group(const float* s, std::size_t b, PeakBin* l, PeakBin* r) {
+  float mn[8];
+  float mx[8];
+  float sq[8];
+  std::fill_n(mn, 8, kInf);
+  std::fill_n(mx, 8, -kInf);
+  std::fill_n(sq, 8, 0.0f);
+  const float* p = s + 2 * b * kBinFrames;
+  for (std::size_t f = 0; f < 2 * kBinFrames; f += 2) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      take(p[2 * k * kBinFrames + f], mn[2 * k], mx[2 * k], sq[2 * k]);
+      take(p[2 * k * kBinFrames + f + 1], mn[2 * k + 1], mx[2 * k + 1], sq[2 * k + 1]);
+    }
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    l[b + k] = finish_bin(mn[2 * k], mx[2 * k], sq[2 * k], kBinFrames);
+    r[b + k] = finish_bin(mn[2 * k + 1], mx[2 * k + 1], sq[2 * k + 1], kBinFrames);
+  }
+}
+
+inline void mono_group(const float* s, std::size_t b, PeakBin* out) {
+  float mn[4] = {kInf, kInf, kInf, kInf};
+  float mx[4] = {-kInf, -kInf, -kInf, -kInf};
+  float sq[4] = {0, 0, 0, 0};
+  const float* p = s + b * kBinFrames;
+  for (std::size_t f = 0; f < kBinFrames; ++f) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      take(p[k * kBinFrames + f], mn[k], mx[k], sq[k]);
+    }
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    out[b + k] = finish_bin(mn[k], mx[k], sq[k], kBinFrames);
+  }
+}
+
+#endif
+
+// Level-0 bins [b0, b1) of every channel of interleaved audio of `frames`
+// frames; out[c] is channel c's bin array.
+void level0_bins(const float* s, std::size_t frames, std::size_t ch, std::size_t b0, std::size_t b1,
+                 PeakBin* const* out) {
+  const std::size_t full = std::min(b1, frames / kBinFrames);  // bins of 64 frames
   std::size_t b = b0;
-  for (; b + kLanes <= b1 && (b + kLanes) * kPeakBaseFrames <= frames; b += kLanes) {
-    float mnl[kLanes];
-    float mxl[kLanes];
-    float sql[kLanes];
-    float mnr[kLanes];
-    float mxr[kLanes];
-    float sqr[kLanes];
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      mnl[k] = kInf;
-      mxl[k] = -kInf;
-      sql[k] = 0.0f;
-      mnr[k] = kInf;
-      mxr[k] = -kInf;
-      sqr[k] = 0.0f;
+  if (ch == 2) {
+    for (; b + 4 <= full; b += 4) {
+      stereo_group(s, b, out[0], out[1]);
     }
-    const float* base = s + 2 * b * kPeakBaseFrames;
-    for (std::size_t f = 0; f < kPeakBaseFrames; ++f) {
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        const float* p = base + 2 * (k * kPeakBaseFrames + f);
-        take(p[0], mnl[k], mxl[k], sql[k]);
-        take(p[1], mnr[k], mxr[k], sqr[k]);
-      }
-    }
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      l[b + k] = finish_bin(mnl[k], mxl[k], sql[k], kPeakBaseFrames);
-      r[b + k] = finish_bin(mnr[k], mxr[k], sqr[k], kPeakBaseFrames);
+  } else if (ch == 1) {
+    for (; b + 4 <= full; b += 4) {
+      mono_group(s, b, out[0]);
     }
   }
-  for (; b < b1; ++b) {
-    const std::size_t f0 = b * kPeakBaseFrames;
-    const std::size_t f1 = std::min(f0 + kPeakBaseFrames, frames);
-    float mnl = kInf;
-    float mxl = -kInf;
-    float sql = 0.0f;
-    float mnr = kInf;
-    float mxr = -kInf;
-    float sqr = 0.0f;
-    for (std::size_t f = f0; f < f1; ++f) {
-      take(s[2 * f], mnl, mxl, sql);
-      take(s[2 * f + 1], mnr, mxr, sqr);
-    }
-    l[b] = finish_bin(mnl, mxl, sql, f1 - f0);
-    r[b] = finish_bin(mnr, mxr, sqr, f1 - f0);
+  for (std::size_t c = 0; c < ch; ++c) {
+    bins_scalar(s, frames, ch, c, b, b1, out[c]);
   }
 }
 
-template <typename Body>
-void for_each_task(std::size_t bins, Body&& body) {
-  const std::size_t tasks = (bins + kBinsPerTask - 1) / kBinsPerTask;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks, 1),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t t = r.begin(); t != r.end(); ++t) {
-                        const std::size_t b0 = t * kBinsPerTask;
-                        body(b0, std::min(b0 + kBinsPerTask, bins));
-                      }
-                    });
-}
+// ---- coarser levels -------------------------------------------------------------------
 
-std::vector<PeakBin> coarser(const std::vector<PeakBin>& fine) {
-  std::vector<PeakBin> out((fine.size() + 3) / 4);
-  for (std::size_t g = 0; g < out.size(); ++g) {
+// Bins [g0, g1) of the level above `fine`, each from up to four children.
+void coarser_bins(const std::vector<PeakBin>& fine, std::size_t g0, std::size_t g1, PeakBin* out) {
+  for (std::size_t g = g0; g < g1; ++g) {
     const std::size_t c0 = g * 4;
     const std::size_t c1 = std::min(c0 + 4, fine.size());
     float mn = kInf;
@@ -129,52 +250,165 @@ std::vector<PeakBin> coarser(const std::vector<PeakBin>& fine) {
     // Every child counts equally, the shorter last one included.
     out[g] = finish_bin(mn, mx, sq, c1 - c0);
   }
-  return out;
 }
 
-}  // namespace
-
-PeakPyramid build_peak_pyramid(std::span<const float> samples, std::uint16_t channels) {
-  const std::size_t ch = channels == 0 ? 1 : channels;
+// Empty levels 0 to 4 sized for `bins` level-0 bins per channel.
+PeakPyramid sized_pyramid(std::size_t ch, std::size_t bins) {
   PeakPyramid pyr;
-  if (samples.empty() || samples.size() < ch) {
-    return pyr;
-  }
-  const std::size_t frames = samples.size() / ch;
-  const std::size_t bins = (frames + kPeakBaseFrames - 1) / kPeakBaseFrames;
-  const float* s = samples.data();
-
-  PeakLevel level0;
-  level0.frames_per_bin = kPeakBaseFrames;
-  level0.channels.assign(ch, std::vector<PeakBin>(bins));
-  if (ch == 2) {
-    PeakBin* l = level0.channels[0].data();
-    PeakBin* r = level0.channels[1].data();
-    for_each_task(bins,
-                  [&](std::size_t b0, std::size_t b1) { bins_stereo(s, frames, b0, b1, l, r); });
-  } else {
-    for (std::size_t c = 0; c < ch; ++c) {
-      PeakBin* out = level0.channels[c].data();
-      for_each_task(bins, [&](std::size_t b0, std::size_t b1) {
-        bins_strided(s + c, frames, ch, b0, b1, out);
-      });
+  pyr.levels.resize(kPeakLevelCount);
+  std::uint64_t fpb = kBinFrames;
+  for (PeakLevel& level : pyr.levels) {
+    level.frames_per_bin = fpb;
+    level.channels.resize(ch);
+    for (std::vector<PeakBin>& c : level.channels) {
+      resize_bins(c, bins);
     }
-  }
-  pyr.levels.reserve(kPeakLevelCount);
-  pyr.levels.push_back(std::move(level0));
-  for (std::size_t lv = 1; lv < kPeakLevelCount; ++lv) {
-    const PeakLevel& prev = pyr.levels.back();
-    PeakLevel next;
-    next.frames_per_bin = prev.frames_per_bin * 4;
-    next.channels.reserve(ch);
-    for (std::size_t c = 0; c < ch; ++c) {
-      next.channels.push_back(coarser(prev.channels[c]));
-    }
-    pyr.levels.push_back(std::move(next));
+    fpb *= 4;
+    bins = (bins + 3) / 4;
   }
   return pyr;
 }
 
+// Bins of levels 1-4 that lie over level-0 bins [b0, b1); b0 is a multiple of
+// 4^4, so the ranges of different callers never overlap.
+void coarser_levels(PeakPyramid& pyr, std::size_t b0, std::size_t b1) {
+  for (std::size_t lv = 1; lv < kPeakLevelCount; ++lv) {
+    b0 /= 4;
+    b1 = (b1 + 3) / 4;
+    for (std::size_t c = 0; c < pyr.levels[lv].channels.size(); ++c) {
+      coarser_bins(pyr.levels[lv - 1].channels[c], b0, b1, pyr.levels[lv].channels[c].data());
+    }
+  }
+}
+
+}  // namespace
+
+// ---- build_peak_pyramid ------------------------------------------------------------------
+
+PeakPyramid build_peak_pyramid(std::span<const float> samples, std::uint16_t channels) {
+  const std::size_t ch = channels == 0 ? 1 : channels;
+  if (samples.empty() || samples.size() < ch) {
+    return {};
+  }
+  const std::size_t frames = samples.size() / ch;
+  const std::size_t bins = (frames + kBinFrames - 1) / kBinFrames;
+  PeakPyramid pyr = sized_pyramid(ch, bins);
+  std::vector<PeakBin*> out(ch);
+  for (std::size_t c = 0; c < ch; ++c) {
+    out[c] = pyr.levels[0].channels[c].data();
+  }
+  // Each task owns its level-0 bins and every coarser bin above them, and
+  // computes each in a fixed order: the result does not depend on how tasks
+  // are spread over threads.
+  const std::size_t tasks = (bins + kBinsPerTask - 1) / kBinsPerTask;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks, 1),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t t = r.begin(); t != r.end(); ++t) {
+                        const std::size_t b0 = t * kBinsPerTask;
+                        const std::size_t b1 = std::min(b0 + kBinsPerTask, bins);
+                        level0_bins(samples.data(), frames, ch, b0, b1, out.data());
+                        coarser_levels(pyr, b0, b1);
+                      }
+                    });
+  return pyr;
+}
+
+// ---- PeakPyramidBuilder --------------------------------------------------------------------
+
+PeakPyramidBuilder::PeakPyramidBuilder(std::uint16_t channels)
+    : channels_(channels == 0 ? std::uint16_t{1} : channels),
+      level0_(channels_),
+      pending_(channels_, 0.0f),
+      run_min_(channels_, kInf),
+      run_max_(channels_, -kInf),
+      run_sumsq_(channels_, 0.0f) {}
+
+void PeakPyramidBuilder::take_sample(float s) {
+  pending_[in_frame_++] = s;
+  if (in_frame_ < channels_) {
+    return;
+  }
+  in_frame_ = 0;
+  ++frames_;
+  for (std::size_t c = 0; c < channels_; ++c) {
+    take(pending_[c], run_min_[c], run_max_[c], run_sumsq_[c]);
+  }
+  if (++in_bin_ == kBinFrames) {
+    close_bin();
+  }
+}
+
+void PeakPyramidBuilder::close_bin() {
+  for (std::size_t c = 0; c < channels_; ++c) {
+    level0_[c].push_back(finish_bin(run_min_[c], run_max_[c], run_sumsq_[c], in_bin_));
+    run_min_[c] = kInf;
+    run_max_[c] = -kInf;
+    run_sumsq_[c] = 0.0f;
+  }
+  in_bin_ = 0;
+}
+
+void PeakPyramidBuilder::add(std::span<const float> samples) {
+  const std::size_t ch = channels_;
+  const std::size_t bin_samples = kBinFrames * ch;
+  std::size_t i = 0;
+  while (i < samples.size()) {
+    if (in_frame_ == 0 && in_bin_ == 0 && samples.size() - i >= bin_samples) {
+      // At a bin boundary with whole bins ahead: the fast path, straight from
+      // the caller's samples.
+      const std::size_t whole = (samples.size() - i) / bin_samples;
+      std::vector<PeakBin*> out(ch);
+      for (std::size_t c = 0; c < ch; ++c) {
+        resize_bins(level0_[c], level0_[c].size() + whole);
+        out[c] = level0_[c].data() + level0_[c].size() - whole;
+      }
+      // The kernel indexes bins from 0 over this piece.
+      level0_bins(samples.data() + i, whole * kBinFrames, ch, 0, whole, out.data());
+      frames_ += whole * kBinFrames;
+      i += whole * bin_samples;
+      continue;
+    }
+    take_sample(samples[i]);
+    ++i;
+  }
+}
+
+void PeakPyramidBuilder::reserve(std::uint64_t frames) {
+  const std::uint64_t bins = (frames + kBinFrames - 1) / kBinFrames;
+  if (bins > std::numeric_limits<std::size_t>::max() / sizeof(PeakBin)) {
+    return;
+  }
+  for (std::vector<PeakBin>& c : level0_) {
+    reserve_bins(c, static_cast<std::size_t>(bins));
+  }
+}
+
+PeakPyramid PeakPyramidBuilder::finish() && {
+  if (in_bin_ > 0) {
+    close_bin();
+  }
+  if (frames_ == 0) {
+    return {};
+  }
+  PeakPyramid pyr;
+  pyr.levels.resize(kPeakLevelCount);
+  pyr.levels[0].frames_per_bin = kBinFrames;
+  pyr.levels[0].channels = std::move(level0_);
+  for (std::size_t lv = 1; lv < kPeakLevelCount; ++lv) {
+    const PeakLevel& prev = pyr.levels[lv - 1];
+    PeakLevel& next = pyr.levels[lv];
+    next.frames_per_bin = prev.frames_per_bin * 4;
+    next.channels.resize(channels_);
+    for (std::size_t c = 0; c < channels_; ++c) {
+      const std::size_t n = (prev.channels[c].size() + 3) / 4;
+      resize_bins(next.channels[c], n);
+      coarser_bins(prev.channels[c], 0, n, next.channels[c].data());
+    }
+  }
+  return pyr;
+}
+
+// ---- RecordingSink ------------------------------------------------------------------------
 RecordingSink::RecordingSink(std::uint16_t channels, std::unique_ptr<ByteSink> sink,
                              std::uint64_t frames_per_bin, std::size_t write_buffer_bytes)
     : channels_(channels == 0 ? std::uint16_t{1} : channels),

@@ -9,7 +9,13 @@
 // Design notes:
 // - Level 0 is computed with oneTBB parallel loops in chunks of 256 bins; each
 //   bin is summed in frame order by exactly one task, so the result does not
-//   depend on the number of threads. Levels 1-4 run on the calling thread.
+//   depend on the number of threads. A chunk of 256 bins covers whole bins of
+//   every coarser level, so the same task builds those from its own level-0
+//   bins while they are still in cache.
+// - Bins are summed side by side in vector lanes, one bin of one channel per
+//   lane, so each still adds its squares in frame order: the vector paths, the
+//   plain path, `PeakPyramidBuilder` and the live bins of a recording agree
+//   bit for bit.
 // - NaN samples never move min or max (comparisons with NaN are false) but do
 //   enter the sum of squares; a min or max that ends non-finite is stored as 0.
 // - `write_recording_block` runs on the recorder's writer thread (not the
@@ -58,6 +64,38 @@ inline constexpr std::size_t kPeakLevelCount = 5;
 /// Builds the pyramid of `samples` (interleaved, `channels` per frame; 0 is
 /// taken as 1). A trailing partial frame is ignored.
 PeakPyramid build_peak_pyramid(std::span<const float> samples, std::uint16_t channels);
+
+/// Builds a pyramid from interleaved samples handed over in pieces, in order
+/// (any piece size, frames may be split between pieces): the same bins, bit
+/// for bit, as `build_peak_pyramid` over all the pieces joined. Lets the
+/// import and the project reader build the pyramid from each block as they
+/// write it, without reading the audio a second time.
+class PeakPyramidBuilder {
+ public:
+  /// `channels` 0 is taken as 1.
+  explicit PeakPyramidBuilder(std::uint16_t channels);
+  void add(std::span<const float> samples);
+  /// Makes room for the bins of `frames` frames in one go, when the length
+  /// is known (or guessed) in advance; more still fit.
+  void reserve(std::uint64_t frames);
+  /// Frames taken so far (whole frames only).
+  std::uint64_t frames() const noexcept { return frames_; }
+  /// The pyramid of everything added; a trailing partial frame is ignored.
+  PeakPyramid finish() &&;
+
+ private:
+  void take_sample(float s);
+  void close_bin();
+  std::uint16_t channels_;
+  std::vector<std::vector<PeakBin>> level0_;
+  std::vector<float> pending_;  // samples of the frame not yet complete
+  std::size_t in_frame_ = 0;
+  std::vector<float> run_min_;
+  std::vector<float> run_max_;
+  std::vector<float> run_sumsq_;
+  std::size_t in_bin_ = 0;
+  std::uint64_t frames_ = 0;
+};
 
 /// Streaming sink of a recording: the cache file's write buffer plus live
 /// peak bins. One writer at a time; any number of readers.

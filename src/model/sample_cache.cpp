@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/file_io.hpp"
+
 namespace vorlane::model {
 using core::CoreError;
 
@@ -66,23 +68,7 @@ FdSink::~FdSink() {
 }
 
 CoreResult<void> FdSink::write_all(std::span<const std::byte> bytes) {
-  const std::byte* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return std::unexpected(CoreError::io_errno(errno));
-    }
-    if (n == 0) {
-      return std::unexpected(CoreError::io("failed to write whole buffer"));
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return {};
+  return core::write_all(fd_, bytes);
 }
 
 CoreResult<std::unique_ptr<ByteSink>> open_cache_sink(const CacheFile& file) {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -22,9 +23,12 @@
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "core/file_io.hpp"
 #include "core/utf8.hpp"
+#include "model/peak_pyramid.hpp"
 #include "model/sample_cache.hpp"
 #include "project/project_manifest.hpp"
 
@@ -32,12 +36,15 @@ namespace vorlane::project {
 using core::CoreError;
 using core::is_valid_utf8;
 using model::AssetHandle;
+using model::AutomationPoint;
 using model::Clip;
 using model::create_cache_file;
 using model::Marker;
 using model::NoiseProfile;
 using model::open_cache_sink;
 using model::open_sample_cache;
+using model::PeakPyramid;
+using model::PeakPyramidBuilder;
 using model::raise_next_id;
 using model::Selection;
 using model::sort_automation;
@@ -78,29 +85,11 @@ CoreError short_read() {
   return CoreError::io("failed to fill whole buffer");
 }
 
-CoreResult<void> write_fully(int fd, const std::byte* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return std::unexpected(CoreError::io_errno(errno));
-    }
-    if (w == 0) {
-      return std::unexpected(CoreError::io("failed to write whole buffer"));
-    }
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return {};
-}
-
-// Writes through one buffer; pieces at least as large as the buffer go out
-// directly once it is empty, so samples are copied only once.
+// Writes through one buffer with the save's own write operation; pieces at
+// least as large as the buffer go out directly once it is empty.
 class BufferedWriter {
  public:
-  explicit BufferedWriter(int fd) : fd_(fd), buf_(kProjectIoBufferBytes) {}
+  BufferedWriter(SaveFileOps& ops, int fd) : ops_(ops), fd_(fd), buf_(kProjectIoBufferBytes) {}
 
   CoreResult<void> write(std::span<const std::byte> bytes) {
     if (used_ + bytes.size() > buf_.size()) {
@@ -109,7 +98,7 @@ class BufferedWriter {
       }
     }
     if (bytes.size() >= buf_.size()) {
-      return write_fully(fd_, bytes.data(), bytes.size());
+      return put(bytes);
     }
     std::memcpy(buf_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
@@ -117,12 +106,17 @@ class BufferedWriter {
   }
 
   CoreResult<void> flush() {
-    auto st = write_fully(fd_, buf_.data(), used_);
+    auto st = put(std::span<const std::byte>(buf_.data(), used_));
     used_ = 0;
     return st;
   }
 
  private:
+  CoreResult<void> put(std::span<const std::byte> bytes) {
+    return core::write_all(
+        fd_, bytes, [this](int fd, const void* p, std::size_t n) { return ops_.write(fd, p, n); });
+  }
+  SaveFileOps& ops_;
   int fd_;
   std::vector<std::byte> buf_;
   std::size_t used_ = 0;
@@ -196,7 +190,8 @@ void put_u64_le(std::byte* p, std::uint64_t v) {
 
 // ---- per-target save locks ------------------------------------------------------
 
-// One mutex per canonical target path, alive while a save to it runs.
+// One mutex per canonical temporary-file path, alive while a save through
+// that file runs ("song" and "song.vorlane" share one temporary file).
 class TargetLocks {
   struct Entry {
     std::mutex mutex;
@@ -241,6 +236,14 @@ class TargetLocks {
   }
   std::mutex map_mutex_;
   std::map<std::string, Entry> entries_;
+
+ public:
+  /// Saves holding or waiting for the lock of `key`.
+  int users(const std::string& key) {
+    std::lock_guard lock(map_mutex_);
+    auto it = entries_.find(key);
+    return it == entries_.end() ? 0 : it->second.users;
+  }
 };
 
 TargetLocks& target_locks() {
@@ -248,11 +251,13 @@ TargetLocks& target_locks() {
   return locks;
 }
 
+// Keyed by the temporary file, the one thing two saves must never share.
 std::string lock_key(const std::filesystem::path& target) {
+  const std::filesystem::path tmp = project_temp_path(target);
   std::error_code ec;
-  std::filesystem::path abs = std::filesystem::absolute(target, ec);
+  std::filesystem::path abs = std::filesystem::absolute(tmp, ec);
   if (ec) {
-    abs = target;
+    abs = tmp;
   }
   std::filesystem::path canon = std::filesystem::weakly_canonical(abs, ec);
   if (ec) {
@@ -332,15 +337,38 @@ CoreResult<void> copy_from_mapping(BufferedWriter& out, std::span<const float> s
   return {};
 }
 
-// Copies a payload by reading the cache file itself through one 256 KiB
-// buffer: touching a large mapping page by page costs far more than reading
-// the same (usually cached) file.
-CoreResult<void> copy_from_cache_file(BufferedWriter& out, int fd, std::uint64_t bytes) {
+// Copies a payload from its cache file: inside the kernel where the two files
+// allow it, else through a buffer of kProjectCopyBytes. Reading the file is
+// much cheaper than faulting in a large mapping page by page.
+CoreResult<void> copy_from_cache_file(SaveFileOps& ops, BufferedWriter& out, int out_fd, int fd,
+                                      std::uint64_t bytes) {
   if (auto st = out.flush(); !st) {
     return st;
   }
-  std::vector<std::byte> buf(kProjectIoBufferBytes);
   std::uint64_t offset = 0;
+  while (offset < bytes) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes - offset, std::size_t{1} << 30));
+    const ssize_t n = ops.copy(fd, offset, out_fd, want);
+    if (n > 0) {
+      offset += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) {
+      return std::unexpected(short_read());
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    break;  // these two files cannot copy inside the kernel
+  }
+  if (offset == bytes) {
+    return {};
+  }
+  std::vector<std::byte> buf(kProjectCopyBytes);
   while (offset < bytes) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), bytes - offset));
@@ -359,12 +387,12 @@ CoreResult<void> copy_from_cache_file(BufferedWriter& out, int fd, std::uint64_t
     }
     offset += static_cast<std::uint64_t>(r);
   }
-  return {};
+  return out.flush();
 }
 
-CoreResult<void> write_project_bytes(int fd, const std::string& manifest,
+CoreResult<void> write_project_bytes(SaveFileOps& ops, int fd, const std::string& manifest,
                                      const std::vector<AssetHandle>& assets) {
-  BufferedWriter out(fd);
+  BufferedWriter out(ops, fd);
   std::byte header[16];
   std::memcpy(header, kProjectMagic, 8);
   put_u64_le(header + 8, manifest.size());
@@ -381,7 +409,7 @@ CoreResult<void> write_project_bytes(int fd, const std::string& manifest,
       continue;
     }
     if (auto st = a->cache_fd() >= 0
-                      ? copy_from_cache_file(out, a->cache_fd(), samples.size_bytes())
+                      ? copy_from_cache_file(ops, out, fd, a->cache_fd(), samples.size_bytes())
                       : copy_from_mapping(out, samples);
         !st) {
       return st;
@@ -389,6 +417,31 @@ CoreResult<void> write_project_bytes(int fd, const std::string& manifest,
   }
   return out.flush();
 }
+
+// The temporary file's descriptor, closed through the save's operations.
+class TempFd {
+ public:
+  TempFd(SaveFileOps& ops, int fd) noexcept : ops_(ops), fd_(fd) {}
+  ~TempFd() {
+    if (fd_ >= 0) {
+      ops_.close(fd_);
+    }
+  }
+  TempFd(const TempFd&) = delete;
+  TempFd& operator=(const TempFd&) = delete;
+  int get() const noexcept { return fd_; }
+  CoreResult<void> close() {
+    const int fd = std::exchange(fd_, -1);
+    if (ops_.close(fd) != 0) {
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    return {};
+  }
+
+ private:
+  SaveFileOps& ops_;
+  int fd_;
+};
 
 }  // namespace
 
@@ -398,9 +451,56 @@ std::filesystem::path project_temp_path(const std::filesystem::path& target) {
   return tmp;
 }
 
+// ---- the save's file operations --------------------------------------------------
+
+CoreResult<int> SaveFileOps::create(const std::filesystem::path& path) {
+  return core::create_replacing(path, 0666);
+}
+ssize_t SaveFileOps::write(int fd, const void* data, std::size_t n) {
+  return ::write(fd, data, n);
+}
+ssize_t SaveFileOps::copy(int from, std::uint64_t offset, int to, std::size_t n) {
+  auto off = static_cast<off_t>(offset);
+  return ::copy_file_range(from, &off, to, nullptr, n, 0);
+}
+int SaveFileOps::fsync(int fd) {
+  return ::fsync(fd);
+}
+int SaveFileOps::close(int fd) {
+  return ::close(fd);
+}
+int SaveFileOps::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::rename(from.c_str(), to.c_str());
+}
+int SaveFileOps::fsync_dir(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return rc;
+}
+
+SaveFileOps& system_save_file_ops() {
+  static SaveFileOps ops;
+  return ops;
+}
+
+int save_lock_users(const std::filesystem::path& target) {
+  return target_locks().users(lock_key(target));
+}
+
 // ---- save_project ------------------------------------------------------------------
 
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target) {
+  return save_project(project, target, system_save_file_ops());
+}
+
+CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target,
+                              SaveFileOps& ops) {
   const std::filesystem::path parent = target.parent_path();
   if (!parent.empty()) {
     std::error_code ec;
@@ -417,26 +517,34 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
     return std::unexpected(CoreError::encode(fmt::format("Manifest JSON: {}", e.what())));
   }
 
-  // From creating the temporary file to the rename, no other save to this
-  // target may touch the same temporary file.
+  // From creating the temporary file to the rename, no other save may touch
+  // the same temporary file.
   TargetLocks::Guard guard(target_locks(), lock_key(target));
   const std::filesystem::path tmp = project_temp_path(target);
-  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+  // A link or anything but a regular file at the temporary name is never
+  // written through: a planted link would otherwise make the save overwrite
+  // the file it points to.
+  auto created = ops.create(tmp);
+  if (!created) {
+    return std::unexpected(created.error());
   }
-  if (auto st = write_project_bytes(fd.get(), manifest, assets); !st) {
+  TempFd fd(ops, *created);
+  if (auto st = write_project_bytes(ops, fd.get(), manifest, assets); !st) {
     return st;
   }
   // Without this the rename can reach the disk before the data does, and a
   // power loss would leave an empty or cut file in place of the user's one.
-  if (::fsync(fd.get()) != 0) {
+  if (ops.fsync(fd.get()) != 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
   if (auto st = fd.close(); !st) {
     return st;
   }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+  if (ops.rename(tmp, target) != 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  // The rename itself reaches the disk only with its folder.
+  if (ops.fsync_dir(parent) != 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
   return {};
@@ -445,6 +553,73 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
 // ---- load_project_file ---------------------------------------------------------------
 
 namespace {
+
+// ---- dB settings within their controls ------------------------------------------
+
+// A dB setting of a file is held to the range its control offers, so that no
+// file (1e308 reads as an infinite f32) can drive a render to Inf or NaN.
+// Clip gains have no control: they stay between silence (-120 dB) and the
+// largest boost any gain control offers (+24 dB).
+struct DbRange {
+  float lo;
+  float hi;
+};
+constexpr DbRange kTrackGain{-36.0f, 12.0f};
+constexpr DbRange kMasterGain{-36.0f, 12.0f};
+constexpr DbRange kClipGain{-120.0f, 24.0f};
+constexpr DbRange kEnvelopeGain{-60.0f, 12.0f};
+constexpr DbRange kTrackEqGain{-18.0f, 18.0f};
+constexpr DbRange kMasterEqGain{-12.0f, 12.0f};
+constexpr DbRange kTrackCompThreshold{-60.0f, 0.0f};
+constexpr DbRange kMasterCompThreshold{-40.0f, 0.0f};
+constexpr DbRange kTrackMakeup{-6.0f, 24.0f};
+constexpr DbRange kMasterMakeup{-6.0f, 12.0f};
+constexpr DbRange kKnee{0.0f, 12.0f};
+constexpr DbRange kGateThreshold{-70.0f, -10.0f};
+constexpr DbRange kGateRange{-80.0f, 0.0f};
+constexpr DbRange kDeEsserThreshold{-48.0f, -6.0f};
+constexpr DbRange kDeEsserReduction{0.0f, 24.0f};
+constexpr DbRange kNoiseReduction{0.0f, 48.0f};
+constexpr DbRange kLimiterDrive{0.0f, 24.0f};
+constexpr DbRange kLimiterCeiling{-6.0f, -0.1f};
+
+void hold(float& v, DbRange r) {
+  v = std::clamp(v, r.lo, r.hi);
+}
+
+void hold_eq(dsp::ParametricEqConfig& eq, DbRange r) {
+  hold(eq.low_gain_db, r);
+  hold(eq.mid_gain_db, r);
+  hold(eq.high_gain_db, r);
+}
+
+void hold_compressor(dsp::CompressorConfig& c, DbRange threshold, DbRange makeup) {
+  hold(c.threshold_db, threshold);
+  hold(c.makeup_gain_db, makeup);
+  hold(c.knee_db, kKnee);
+}
+
+void hold_track_fx(dsp::TrackFxConfig& fx) {
+  hold(fx.noise_reduction.reduction_db, kNoiseReduction);
+  hold(fx.gate.threshold_db, kGateThreshold);
+  hold(fx.gate.range_db, kGateRange);
+  hold_eq(fx.eq, kTrackEqGain);
+  hold(fx.deesser.threshold_db, kDeEsserThreshold);
+  hold(fx.deesser.max_reduction_db, kDeEsserReduction);
+  hold_compressor(fx.compressor, kTrackCompThreshold, kTrackMakeup);
+}
+
+void hold_master_fx(dsp::MasterBusConfig& fx) {
+  hold_eq(fx.eq, kMasterEqGain);
+  hold_compressor(fx.compressor, kMasterCompThreshold, kMasterMakeup);
+  hold(fx.limiter.input_drive_db, kLimiterDrive);
+  hold(fx.limiter.ceiling_dbtp, kLimiterCeiling);
+}
+
+CoreError rate_error(std::string_view what, std::uint32_t rate) {
+  return CoreError::decode(fmt::format("{} has sample rate {} Hz; at most {} Hz is supported", what,
+                                       rate, kMaxProjectSampleRate));
+}
 
 CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
   BufferedReader in(fd);
@@ -492,10 +667,22 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
     return std::unexpected(
         CoreError::decode(fmt::format("Phiên bản file .vorlane v{} chưa được hỗ trợ", m.version)));
   }
+  // Buffers are sized from these rates (a delay line of 100 MHz would take
+  // gigabytes), so an absurd rate is refused before anything is unpacked.
+  if (m.sample_rate > kMaxProjectSampleRate) {
+    return std::unexpected(rate_error("The project", m.sample_rate));
+  }
+  for (const SavedAssetMeta& meta : m.assets) {
+    if (meta.sample_rate > kMaxProjectSampleRate) {
+      return std::unexpected(rate_error(fmt::format("Asset '{}'", meta.name), meta.sample_rate));
+    }
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   std::unordered_map<std::uint64_t, AssetHandle> by_id;
   by_id.reserve(m.assets.size());
-  std::vector<std::byte> copy(kProjectIoBufferBytes);
+  // Floats, so the pyramid reads the very buffer the payload passes through.
+  std::vector<float> copy(kProjectCopyBytes / sizeof(float));
   for (const SavedAssetMeta& meta : m.assets) {
     // Wraps on overflow; the sample cache refuses sizes that overflow.
     const std::uint64_t expected =
@@ -511,25 +698,40 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
     if (!cache) {
       return std::unexpected(cache.error());
     }
+    PeakPyramidBuilder peaks(meta.channels);
+    if (file_size) {
+      peaks.reserve(meta.total_frames);  // bounded by the file's size, checked above
+    }
     {
       auto sink = open_cache_sink(*cache);
       if (!sink) {
         return std::unexpected(sink.error());
       }
+      const std::span<std::byte> buffer = std::as_writable_bytes(std::span(copy));
       for (std::uint64_t left = meta.byte_len; left > 0;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, copy.size()));
-        const std::span<std::byte> piece(copy.data(), n);
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        const std::span<std::byte> piece = buffer.first(n);
         if (auto r = in.read_exact(piece); !r) {
           return std::unexpected(r.error());
         }
         if (auto w = (*sink)->write_all(piece); !w) {
           return std::unexpected(w.error());
         }
+        // Every piece holds whole samples: the buffer and byte_len are both
+        // multiples of 4 bytes.
+        if constexpr (std::endian::native == std::endian::little) {
+          peaks.add(std::span<const float>(copy.data(), n / sizeof(float)));
+        }
         left -= n;
       }
     }  // the writing handle is closed here
+    std::optional<PeakPyramid> built;
+    if constexpr (std::endian::native == std::endian::little) {
+      built = std::move(peaks).finish();
+    }
     auto asset = open_sample_cache(meta.name, path, meta.sample_rate, meta.channels,
-                                   meta.total_frames, std::move(*cache));
+                                   meta.total_frames, std::move(*cache), std::move(built));
     if (!asset) {
       return std::unexpected(asset.error());
     }
@@ -545,6 +747,7 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
     t.name = std::move(s.name);
     t.color = s.color;
     t.gain_db = s.gain_db;
+    hold(t.gain_db, kTrackGain);
     t.pan = s.pan;
     t.muted = s.muted;
     t.solo = s.solo;
@@ -553,7 +756,11 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
     t.height = std::clamp(s.height, kMinTrackHeight, kMaxTrackHeight);
     t.view_mode = s.view_mode;
     t.fx = std::move(s.fx);
+    hold_track_fx(t.fx);
     t.volume_automation = std::move(s.volume_automation);
+    for (AutomationPoint& p : t.volume_automation) {
+      hold(p.gain_db, kEnvelopeGain);
+    }
     max_id = std::max(max_id, t.id);
     for (const dsp::AuPluginSlot& slot : t.fx.au_plugins) {
       max_id = std::max(max_id, slot.id);
@@ -575,6 +782,7 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
       clip.fade_in_frames = c.fade_in_frames;
       clip.fade_out_frames = c.fade_out_frames;
       clip.gain_db = c.gain_db;
+      hold(clip.gain_db, kClipGain);
       clip.muted = c.muted;
       max_id = std::max(max_id, clip.id);
       t.clips.push_back(std::move(clip));
@@ -595,7 +803,9 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
   tl.name = std::move(m.name);
   tl.sample_rate = std::max<std::uint32_t>(m.sample_rate, 8000);
   tl.master_gain_db = m.master_gain_db;
+  hold(tl.master_gain_db, kMasterGain);
   tl.master_fx = std::move(m.master_fx);
+  hold_master_fx(tl.master_fx);
   tl.markers = std::move(m.markers);
   tl.loop_enabled = m.loop_enabled;
   tl.loop_range = m.loop_range;

@@ -13,13 +13,23 @@
 //   project and reads the assets through their shared read-only mappings;
 //   loading builds a new Timeline and touches nothing shared except the id
 //   counters.
-// - Saving writes "<target with extension vorlane.tmp>", forces it to disk and
-//   renames it over the target; a failed save leaves the temporary file and
-//   an untouched target. Saves to one target are serialised process-wide, so
-//   two jobs never write the same temporary file at once.
-// - Loading streams each payload through one 256 KiB buffer into a new sample
-//   cache file; on any failure every cache file made so far is deleted.
+// - Saving creates "<target with extension vorlane.tmp>" afresh (never
+//   through a link), copies the payloads from the cache files inside the
+//   kernel where it can, forces the file to disk, renames it over the target
+//   and forces the folder to disk; a failed save leaves the temporary file and
+//   an untouched target. Saves through one temporary file are serialised
+//   process-wide ("song" and "song.vorlane" share one), so two jobs never
+//   write it at once.
+// - Loading streams each payload through one 1 MiB buffer into a new sample
+//   cache file and builds its peak pyramid from the same buffer; on any
+//   failure every cache file made so far is deleted.
+// - Reading holds sample rates to 8000..768000 Hz (above is refused) and
+//   every dB setting to the range of its control, so no file can make a
+//   render non-finite or size a buffer from an absurd rate.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,15 +47,55 @@ inline constexpr char kProjectMagic[8] = {'V', 'O', 'R', 'L', 'A', 'N', 'E', '1'
 inline constexpr std::uint64_t kMaxManifestBytes = 64ull * 1024 * 1024;
 /// Buffer size of project file reads and writes.
 inline constexpr std::size_t kProjectIoBufferBytes = 262144;
+/// Piece size of payload copies (1 MiB: large sequential I/O whose samples
+/// still fit in a core's cache for the peak pyramid).
+inline constexpr std::size_t kProjectCopyBytes = std::size_t{1} << 20;
+/// Highest project or asset sample rate a project file may hold, in Hz.
+inline constexpr std::uint32_t kMaxProjectSampleRate = 768000;
 
 /// The temporary file a save to `target` writes first: `target` with its
 /// extension replaced by "vorlane.tmp" (song.vorlane and song both give
 /// song.vorlane.tmp).
 std::filesystem::path project_temp_path(const std::filesystem::path& target);
 
+/// The file operations a save is made of. The save makes them in this order:
+/// `create` the temporary file, `write` and `copy` its bytes, `fsync` it,
+/// `close` it, `rename` it over the target, `fsync_dir` the target's folder.
+/// Each returns what its system call does (-1 with errno on failure, `copy`
+/// the bytes copied and 0 at the end of its source). Tests derive from it to
+/// watch the order or make one operation fail.
+class SaveFileOps {
+ public:
+  virtual ~SaveFileOps() = default;
+  /// Creates the temporary file for writing without following a link
+  /// (`create_replacing`).
+  virtual CoreResult<int> create(const std::filesystem::path& path);
+  virtual ssize_t write(int fd, const void* data, std::size_t n);
+  /// Copies up to `n` bytes of `from`, starting at byte `offset`, to the end
+  /// of `to` inside the kernel (copy_file_range); -1 with errno EXDEV,
+  /// EINVAL, ENOSYS or EOPNOTSUPP when the two files cannot do that, and the
+  /// save then copies through a buffer.
+  virtual ssize_t copy(int from, std::uint64_t offset, int to, std::size_t n);
+  virtual int fsync(int fd);
+  virtual int close(int fd);
+  virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  /// Forces the folder's entries (the rename) to disk.
+  virtual int fsync_dir(const std::filesystem::path& dir);
+};
+
+/// The operations of the real file system.
+SaveFileOps& system_save_file_ops();
+
 /// Writes `project` to `target`. Errors: Io (parent folder, temporary file,
 /// write, flush, rename), Encode "Manifest JSON: {}".
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target);
+/// The same through `ops`.
+CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target,
+                              SaveFileOps& ops);
+
+/// Saves holding or waiting for the lock that a save to `target` takes (for
+/// tests of the serialisation).
+int save_lock_users(const std::filesystem::path& target);
 
 /// Reads a project file into a new Timeline (named as stored, `file_path` =
 /// `path`, unmodified, revision 1). Errors are Io or Decode with the texts

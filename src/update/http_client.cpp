@@ -38,8 +38,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   // No exception may cross back into curl's C frames.
   try {
     if (n > room) {
-      // The cap is an outcome, not a failure: keep what fits and stop reading.
-      sink->body.insert(sink->body.end(), data, data + room);
+      // More than the caller accepts: stop reading; the body is refused, not
+      // cut short and passed on as if it were whole.
       sink->capped = true;
       return 0;
     }
@@ -60,13 +60,9 @@ struct SlistDeleter {
 
 }  // namespace
 
-HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms) {
-  return http_get_bytes(url, timeout_ms, http_body_cap);
-}
-
 HttpGetFn default_http_get() {
-  return [](std::string_view url, std::uint32_t timeout_ms) {
-    return http_get_bytes(url, timeout_ms);
+  return [](std::string_view url, std::uint32_t timeout_ms, std::size_t body_cap) {
+    return http_get_bytes(url, timeout_ms, body_cap);
   };
 }
 
@@ -120,11 +116,13 @@ HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms, std::s
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
   const auto status = static_cast<std::uint16_t>(
       std::clamp<long>(code, 0, std::numeric_limits<std::uint16_t>::max()));
-  const std::string why = sink.out_of_memory      ? std::string("out of memory")
+  const std::string why = sink.out_of_memory ? std::string("out of memory")
+                          : sink.capped
+                              ? fmt::format("the server sent more than {} bytes", body_cap)
                           : error_text[0] != '\0' ? std::string(error_text)
                                                   : std::string(curl_easy_strerror(rc));
 
-  if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && sink.capped)) {
+  if (rc == CURLE_OK) {
     return HttpResponse{status, std::move(sink.body)};
   }
   if (rc == CURLE_HTTP_RETURNED_ERROR && code >= 400) {

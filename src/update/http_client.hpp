@@ -24,23 +24,24 @@ struct HttpResponse {
 
 using HttpResult = std::expected<HttpResponse, std::string>;
 
-/// Body bytes kept at most (128 MiB); more are not read and raise no error.
+/// Largest body of a package download (128 MiB).
 inline constexpr std::size_t http_body_cap = std::size_t{128} << 20;
 
 /// GET `url` with "Cache-Control: no-cache" and the updater's User-Agent,
 /// the whole exchange bounded by `timeout_ms`. Error texts:
 /// "TLS initialization failed: {}", "Could not reach Telquin update server
 /// ({})" when no response arrived, "Interrupted while downloading update: {}"
-/// when the body could not be read to its end.
-HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms);
+/// when the body could not be read to its end, including a body longer than
+/// `body_cap` bytes: a body is never cut short and passed on as if whole.
+HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms,
+                          std::size_t body_cap = http_body_cap);
 
-/// The same with another body cap (tests use a small one).
-HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms, std::size_t body_cap);
+/// How the updater threads fetch, with the largest body they accept; tests
+/// may hand in their own.
+using HttpGetFn =
+    std::function<HttpResult(std::string_view url, std::uint32_t timeout_ms, std::size_t body_cap)>;
 
-/// How the updater threads fetch; tests may hand in their own.
-using HttpGetFn = std::function<HttpResult(std::string_view url, std::uint32_t timeout_ms)>;
-
-/// `http_get_bytes` with the standard body cap, as an `HttpGetFn`.
+/// `http_get_bytes` as an `HttpGetFn`.
 HttpGetFn default_http_get();
 
 }  // namespace vorlane::update

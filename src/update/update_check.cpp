@@ -11,8 +11,6 @@
 namespace vorlane::update {
 using core::is_valid_utf8;
 
-namespace {}  // namespace
-
 std::string update_manifest_address() {
   if (const char* v = std::getenv("VORLANE_UPDATE_URL")) {
     const std::string_view value(v);
@@ -46,7 +44,7 @@ UpdateCheckResult make_update_check_result(const AppUpdateManifest& manifest) {
 }
 
 std::expected<UpdateCheckResult, std::string> run_update_check(const HttpGetFn& get) {
-  auto response = get(update_manifest_address(), update_check_timeout_ms);
+  auto response = get(update_manifest_address(), update_check_timeout_ms, update_manifest_body_cap);
   if (!response) {
     return std::unexpected(std::move(response.error()));
   }

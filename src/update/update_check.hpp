@@ -19,6 +19,8 @@ namespace vorlane::update {
 
 /// Time limit of the manifest fetch.
 inline constexpr std::uint32_t update_check_timeout_ms = 10'000;
+/// Largest update manifest accepted (1 MiB); a longer answer is an error.
+inline constexpr std::size_t update_manifest_body_cap = std::size_t{1} << 20;
 
 struct UpdateCheckResult {
   std::string current_version;

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "core/file_io.hpp"
 #include "update/update_platform.hpp"
 #include "update/zip_reader.hpp"
 
@@ -33,35 +34,8 @@ bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-// Writes all of `bytes`; false with errno set on failure.
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::string errno_text(int err) {
   return std::error_code(err, std::generic_category()).message();
-}
-
-// Opens `path` for writing as a new file, never through a symbolic link: a
-// regular file of that name is removed first; anything else there (a link, a
-// directory, another user's file in a shared folder) makes the open fail.
-int create_replacing(const fs::path& path, mode_t mode) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    ::unlink(path.c_str());
-  }
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 }  // namespace
@@ -102,7 +76,9 @@ bool is_authorized_package_url(std::string_view url, bool loopback_allowed) {
 }
 
 bool loopback_packages_allowed() {
-  return std::getenv("VORLANE_UPDATE_URL") != nullptr;
+  // Set to something: an empty or blank value does not open the door.
+  const char* v = std::getenv("VORLANE_UPDATE_URL");
+  return v != nullptr && !trim_white_space(v).empty();
 }
 
 std::optional<std::string> normalize_expected_sha256(std::string_view digest) {
@@ -166,12 +142,14 @@ bool UpdateFileOps::write_new_executable(const fs::path& to, std::span<const std
   if (::stat(mode_of.c_str(), &st) != 0) {
     return false;
   }
-  const int fd = create_replacing(to, S_IRWXU);
-  if (fd < 0) {
+  const auto created = core::create_replacing(to, S_IRWXU);
+  if (!created) {
     return false;
   }
+  const int fd = *created;
   // Permission bits only: no set-id bits travel to the new file.
-  const bool ok = write_all(fd, bytes) && ::fchmod(fd, st.st_mode & 0777) == 0 && ::fsync(fd) == 0;
+  const bool ok = core::write_all(fd, std::as_bytes(bytes)).has_value() &&
+                  ::fchmod(fd, st.st_mode & 0777) == 0 && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok) {
     ::unlink(to.c_str());
     return false;
@@ -202,16 +180,17 @@ std::expected<void, std::string> UpdateFileOps::save_archive(const fs::path& pat
                                                              std::span<const std::uint8_t> bytes) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  const int fd = create_replacing(path, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-  if (fd < 0) {
-    return std::unexpected(errno_text(errno));
+  const auto created = core::create_replacing(path, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+  if (!created) {
+    return std::unexpected(created.error().text());
   }
-  const bool ok = write_all(fd, bytes);
-  const int write_err = errno;
-  if (::close(fd) != 0 || !ok) {
-    const int err = ok ? errno : write_err;
+  const int fd = *created;
+  auto written = core::write_all(fd, std::as_bytes(bytes));
+  const int close_rc = ::close(fd);
+  const int close_err = errno;
+  if (!written || close_rc != 0) {
     ::unlink(path.c_str());
-    return std::unexpected(errno_text(err));
+    return std::unexpected(written ? errno_text(close_err) : written.error().text());
   }
   return {};
 }
@@ -335,7 +314,7 @@ std::expected<UpdateInstallOutcome, std::string> run_update_download(
   if (!expected) {
     return std::unexpected("Invalid expected SHA-256 checksum in update manifest.");
   }
-  auto response = get(address, update_download_timeout_ms);
+  auto response = get(address, update_download_timeout_ms, http_body_cap);
   if (!response) {
     return std::unexpected(std::move(response.error()));
   }

@@ -59,7 +59,9 @@ using UpdateInstallSink = std::function<void(UpdateInstallMessage)>;
 /// other spelling of the host.
 bool is_authorized_package_url(std::string_view url, bool loopback_allowed);
 
-/// Loopback packages are allowed while `VORLANE_UPDATE_URL` is set at all.
+/// Loopback packages are allowed while `VORLANE_UPDATE_URL` is set to a
+/// value that is not empty or blank (a developer pointing the updater at a
+/// local server); an empty value is not a choice anyone made.
 bool loopback_packages_allowed();
 
 /// The expected digest trimmed and lower-cased when it is then exactly 64

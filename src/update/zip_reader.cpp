@@ -61,11 +61,9 @@ std::unexpected<std::string> deflate_error(std::string_view what) {
   return std::unexpected(fmt::format("ZIP DEFLATE decompression failed: {}", what));
 }
 
-// Raw DEFLATE (no zlib or gzip wrapper) to the end of the stream, producing
-// at most `declared + 1` bytes: one byte more than declared is enough to know
-// the size check fails, so inflating stops there.
-Extracted inflate_raw(Bytes payload, std::uint32_t declared) {
-  const std::uint64_t limit = std::uint64_t{declared} + 1;
+}  // namespace
+
+Extracted inflate_raw_bounded(Bytes payload, std::uint64_t limit) {
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
     return deflate_error(zs.msg != nullptr ? zs.msg : "cannot initialise the decompressor");
@@ -100,9 +98,11 @@ Extracted inflate_raw(Bytes payload, std::uint32_t declared) {
     }
     return deflate_error(zs.msg != nullptr ? zs.msg : zError(rc));
   }
-  // More output than the entry declares: stop here; the size check reports it.
+  // More than the caller wants: stop here; its size check reports it.
   return out;
 }
+
+namespace {
 
 Extracted extract(Bytes zip, std::string_view lower_suffix) {
   const std::uint64_t len = zip.size();
@@ -169,6 +169,10 @@ Extracted extract(Bytes zip, std::string_view lower_suffix) {
     return std::unexpected("Truncated ZIP compressed payload.");
   }
   const Bytes payload = zip.subspan(payload_at, compressed);
+  if (declared > zip_entry_size_cap) {
+    return std::unexpected(fmt::format("ZIP entry is too large ({} bytes; at most {}).", declared,
+                                       zip_entry_size_cap));
+  }
 
   std::vector<std::uint8_t> out;
   if (method == 0) {
@@ -179,7 +183,8 @@ Extracted extract(Bytes zip, std::string_view lower_suffix) {
     }
     out.assign(payload.begin(), payload.end());
   } else if (method == 8) {
-    auto inflated = inflate_raw(payload, declared);
+    // One byte more than declared is enough to know the size check fails.
+    auto inflated = inflate_raw_bounded(payload, std::uint64_t{declared} + 1);
     if (!inflated) {
       return inflated;
     }

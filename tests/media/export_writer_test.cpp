@@ -1,7 +1,11 @@
 #include "media/export_writer.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include <sys/stat.h>
+#include <random>
 
 #include <cmath>
 #include <cstring>
@@ -94,6 +98,42 @@ TEST(ExportWriter, SampleConversions) {
   EXPECT_EQ(aac_bitrate_argument(32), "64000");
   EXPECT_EQ(aac_bitrate_argument(256), "256000");
   EXPECT_EQ(aac_bitrate_argument(512), "320000");
+}
+
+TEST(ExportWriter, Int24RoundingMatchesTheLibraryRoundOnEveryKindOfValue) {
+  auto reference = [](float x) {
+    return std::isnan(x)
+               ? 0
+               : static_cast<std::int32_t>(std::round(std::clamp(x, -1.0f, 1.0f) * 8388607.0f));
+  };
+  std::vector<float> xs = {0.0f,
+                           -0.0f,
+                           1.0f,
+                           -1.0f,
+                           2.0f,
+                           -2.0f,
+                           NAN,
+                           INFINITY,
+                           -INFINITY,
+                           1e-45f,
+                           -1e-45f,
+                           0.5f / 8388607.0f,
+                           -0.5f / 8388607.0f};
+  // Values whose product lands on or beside a half step.
+  for (int k = -4000; k <= 4000; ++k) {
+    const float y = static_cast<float>(k) + 0.5f;
+    xs.push_back(y / 8388607.0f);
+    xs.push_back(std::nextafter(y / 8388607.0f, 1.0f));
+    xs.push_back(std::nextafter(y / 8388607.0f, -1.0f));
+  }
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> d(-1.1f, 1.1f);
+  for (int i = 0; i < 2000000; ++i) {
+    xs.push_back(d(rng));
+  }
+  for (const float x : xs) {
+    ASSERT_EQ(to_int24(x), reference(x)) << x;
+  }
 }
 
 TEST(ExportWriter, WavFilesReadBackByRealTools) {

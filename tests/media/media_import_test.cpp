@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/peak_pyramid.hpp"
+#include "model/sample_cache.hpp"
 #include "support/run_tool.hpp"
 #include "support/test_env.hpp"
 
@@ -14,6 +16,11 @@ namespace vorlane::media {
 using core::CoreError;
 using core::is_valid_utf8;
 using model::Asset;
+using model::build_peak_pyramid;
+using model::ByteSink;
+using model::CacheFile;
+using model::kCacheWriteBufferBytes;
+using model::peek_next_asset_id;
 
 namespace {
 
@@ -202,6 +209,67 @@ TEST(MediaImport, CacheFileLivesAsLongAsTheAsset) {
     EXPECT_FALSE((*a)->peaks().empty());
   }
   EXPECT_EQ(test::count_sf32(), 0u);
+}
+
+TEST(MediaImport, PyramidBuiltWhileWritingMatchesTheSamples) {
+  // Through the converter and without it, mono and stereo: the overview made
+  // from the blocks as they were written equals one made from the asset.
+  const auto stereo = make_signal(70001, 2, 44100);
+  const auto mono = make_signal(33333, 1, 48000);
+  const fs::path files[] = {encode(stereo, 2, 44100, {"-c:a", "pcm_s16le"}, "conv.wav"),
+                            encode(mono, 1, 48000, {"-c:a", "pcm_f32le"}, "same.wav")};
+  for (const fs::path& file : files) {
+    auto a = import_audio_file(file, 48000);
+    ASSERT_TRUE(a.has_value()) << a.error().display();
+    EXPECT_EQ((*a)->peaks(), build_peak_pyramid((*a)->samples(), (*a)->channels())) << file;
+  }
+}
+
+// Accepts `budget` bytes, then fails every write.
+class FailingSink final : public ByteSink {
+ public:
+  explicit FailingSink(std::size_t budget) : budget_(budget) {}
+  CoreResult<void> write_all(std::span<const std::byte> b) override {
+    if (b.size() > budget_) {
+      return std::unexpected(CoreError::io("disk full"));
+    }
+    budget_ -= b.size();
+    return {};
+  }
+
+ private:
+  std::size_t budget_;
+};
+
+TEST(MediaImport, FailedCacheWriteRollsBackAndLeavesNothing) {
+  // Long enough for several buffer flushes, so failures land mid-stream and
+  // at the final flush.
+  const auto src = make_signal(200000, 2, 48000);
+  const fs::path file = encode(src, 2, 48000, {"-c:a", "pcm_s16le"}, "long.wav");
+  const std::size_t whole = src.size() * 4;
+  for (const std::size_t budget : {std::size_t{0}, kCacheWriteBufferBytes, whole / 2, whole - 1}) {
+    const std::uint64_t next_id = peek_next_asset_id();
+    auto r = import_audio_file(file, 48000,
+                               [&](const CacheFile&) -> CoreResult<std::unique_ptr<ByteSink>> {
+                                 return std::make_unique<FailingSink>(budget);
+                               });
+    ASSERT_FALSE(r.has_value()) << budget;
+    EXPECT_EQ(r.error().display(), "I/O error: disk full") << budget;
+    EXPECT_EQ(test::count_sf32(), 0u) << budget;
+    EXPECT_EQ(peek_next_asset_id(), next_id) << budget;
+  }
+  // A sink that cannot be opened at all.
+  auto r =
+      import_audio_file(file, 48000, [](const CacheFile&) -> CoreResult<std::unique_ptr<ByteSink>> {
+        return std::unexpected(CoreError::io("no second handle"));
+      });
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().display(), "I/O error: no second handle");
+  EXPECT_EQ(test::count_sf32(), 0u);
+  // The same file imports with the real sink.
+  auto ok = import_audio_file(file, 48000);
+  ASSERT_TRUE(ok.has_value()) << ok.error().display();
+  EXPECT_EQ((*ok)->total_frames(), 200000u);
 }
 
 TEST(MediaImport, NamesAndHints) {

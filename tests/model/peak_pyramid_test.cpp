@@ -2,6 +2,7 @@
 #include <tbb/global_control.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -103,6 +104,50 @@ TEST(PeakPyramid, BinCountsAndThreadIndependence) {
       return m;
     }());
   }
+}
+
+TEST(PeakPyramid, BuilderFedInPiecesMatchesTheWholeBuildBitForBit) {
+  // Pieces of any size, frames split between pieces, bins of every kind of
+  // sample: the streaming builder and the parallel build agree exactly.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> d(-1.5f, 1.5f);
+  for (const std::uint16_t ch : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{3}}) {
+    for (const std::size_t frames :
+         {std::size_t{1}, std::size_t{64}, std::size_t{65}, std::size_t{16384 * 2 + 333}}) {
+      std::vector<float> s(frames * ch + (ch > 1 ? 1 : 0));  // plus a partial frame
+      for (float& x : s) {
+        x = d(rng);
+      }
+      for (std::size_t i = 0; i < s.size(); i += 97) {
+        s[i] = NAN;
+      }
+      for (std::size_t i = 5; i < s.size(); i += 1013) {
+        s[i] = (i & 1) != 0 ? kInf : -kInf;
+      }
+      const PeakPyramid whole = build_peak_pyramid(s, ch);
+      for (const std::size_t piece :
+           {std::size_t{1}, std::size_t{7}, std::size_t{128}, std::size_t{65536}}) {
+        PeakPyramidBuilder b(ch);
+        for (std::size_t i = 0; i < s.size(); i += piece) {
+          b.add(std::span<const float>(s).subspan(i, std::min(piece, s.size() - i)));
+        }
+        EXPECT_EQ(b.frames(), frames);
+        const PeakPyramid built = std::move(b).finish();
+        ASSERT_EQ(built.levels.size(), whole.levels.size());
+        for (std::size_t l = 0; l < whole.levels.size(); ++l) {
+          for (std::size_t c = 0; c < ch; ++c) {
+            const auto& x = whole.levels[l].channels[c];
+            const auto& y = built.levels[l].channels[c];
+            ASSERT_EQ(x.size(), y.size());
+            // Bits, so that NaN bins compare too.
+            EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(PeakBin)), 0)
+                << "channels " << ch << " frames " << frames << " piece " << piece;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(PeakPyramidBuilder(2).finish().empty());
 }
 
 class NullSink final : public ByteSink {

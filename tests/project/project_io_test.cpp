@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "media/mix_renderer.hpp"
 #include "project/project_manifest.hpp"
 #include "support/test_env.hpp"
 
@@ -539,6 +544,293 @@ TEST(ProjectFile, ConcurrentSavesToOneTargetLeaveOneWholeProject) {
     EXPECT_EQ(std::memcmp(gs.data(), ws.data(), ws.size() * 4), 0);
     EXPECT_FALSE(fs::exists(project_temp_path(target)));
   }
+}
+
+TEST(ProjectFile, TemporaryFileIsNeverWrittenThroughALink) {
+  const fs::path dir = test::temp_dir() / "planted";
+  fs::create_directories(dir);
+  const Timeline tl = sample_project();
+  const fs::path target = dir / "song.vorlane";
+  const fs::path tmp = project_temp_path(target);
+  const fs::path victim = dir / "victim.txt";
+  write_file(victim, "precious");
+
+  // A link planted at the temporary name: the save fails with a clear error,
+  // the file it points to is untouched and no target appears.
+  fs::create_symlink(victim, tmp);
+  auto r = save_project(tl, target);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), CoreError::Kind::Io);
+  EXPECT_NE(r.error().display().find("not a regular file"), std::string::npos)
+      << r.error().display();
+  EXPECT_EQ(read_file(victim), "precious");
+  EXPECT_TRUE(fs::is_symlink(tmp));
+  EXPECT_FALSE(fs::exists(target));
+
+  // A folder there is refused the same way; a stale regular file (a save cut
+  // short earlier) is replaced and the save succeeds, leaving no link.
+  fs::remove(tmp);
+  fs::create_directory(tmp);
+  EXPECT_FALSE(save_project(tl, target));
+  fs::remove(tmp);
+  write_file(tmp, "stale");
+  ASSERT_TRUE(save_project(tl, target));
+  EXPECT_FALSE(fs::exists(tmp));
+  EXPECT_FALSE(fs::is_symlink(target));
+  auto loaded = load_project_file(target);
+  ASSERT_TRUE(loaded) << loaded.error().display();
+  EXPECT_EQ(loaded->tracks.size(), 2u);
+}
+
+TEST(ProjectFile, SampleRatesAboveTheMaximumAreRefused) {
+  const fs::path dir = test::temp_dir();
+  const std::string asset_head = R"({"id":1,"name":"A","sample_rate":)";
+  const std::string asset_tail = R"(,"channels":1,"total_frames":1,"byte_len":4})";
+  const std::string one_sample(4, '\0');
+  struct Case {
+    std::string project_rate;
+    std::string asset_rate;  // empty: no asset
+    std::string error;       // empty: loads
+  };
+  const Case cases[] = {
+      {"768000", "768000", ""},
+      {"768001", "",
+       "Audio decode error: The project has sample rate 768001 Hz; at most 768000 Hz is supported"},
+      {"100000000", "",
+       "Audio decode error: The project has sample rate 100000000 Hz; at most 768000 Hz is "
+       "supported"},
+      {"4294967295", "",
+       "Audio decode error: The project has sample rate 4294967295 Hz; at most 768000 Hz is "
+       "supported"},
+      {"48000", "768001",
+       "Audio decode error: Asset 'A' has sample rate 768001 Hz; at most 768000 Hz is supported"},
+      {"48000", "4294967295",
+       "Audio decode error: Asset 'A' has sample rate 4294967295 Hz; at most 768000 Hz is "
+       "supported"},
+  };
+  for (const Case& c : cases) {
+    const std::string assets = c.asset_rate.empty() ? "" : asset_head + c.asset_rate + asset_tail;
+    const fs::path p = dir / "rate.vorlane";
+    write_file(p, container(manifest_json(assets, "", R"("version":1)", c.project_rate),
+                            c.asset_rate.empty() ? "" : one_sample));
+    const std::size_t before = count_sf32();
+    EXPECT_EQ(load_error(p), c.error.empty() ? "ok" : c.error)
+        << c.project_rate << " " << c.asset_rate;
+    EXPECT_EQ(count_sf32(), before);
+  }
+}
+
+// A project of one track playing one stereo asset through every dB setting of
+// the track and the master, with one of those settings given as `value`.
+std::string hostile_manifest(std::string_view key, std::string_view value) {
+  auto v = [&](std::string_view k, std::string_view normal) {
+    return std::string(k == key ? value : normal);
+  };
+  const std::string fx =
+      R"({"noise_reduction":[false,)" + v("nr", "12") + R"(,2,2],"gate":[true,)" +
+      v("gate_th", "-42") + "," + v("gate_range", "-36") + R"(,4,90,160],"eq":[true,20,120,)" +
+      v("eq", "0") + R"(,1000,0,1,8000,0,20000],"deesser":[true,6500,)" + v("ds_th", "-24") + "," +
+      v("ds_max", "9") + R"(],"compressor":[true,)" + v("comp_th", "-18") + ",4,10,120," +
+      v("knee", "6") + "," + v("makeup", "0") + "]}";
+  const std::string master =
+      R"({"eq":[true,20,120,)" + v("m_eq", "0") + R"(,1000,0,1,8000,0,20000],"compressor":[true,)" +
+      v("m_comp_th", "-18") + ",4,10,120," + v("m_knee", "6") + "," + v("m_makeup", "0") +
+      R"(],"limiter":[true,)" + v("drive", "0") + "," + v("ceiling", "-1") + ",80,true]}";
+  return R"({"version":1,"name":"P","sample_rate":48000,"master_gain_db":)" + v("master", "0") +
+         R"(,"master_fx":)" + master +
+         R"(,"assets":[{"id":1,"name":"a","sample_rate":48000,"channels":2,"total_frames":4096,"byte_len":32768}],)"
+         R"("tracks":[{"id":5,"name":"T","color":[1,2,3],"gain_db":)" +
+         v("track", "0") +
+         R"(,"pan":0,"muted":false,"solo":false,"armed":false,"height":100,"view_mode":"Waveform","fx":)" +
+         fx + R"(,"volume_automation":[{"frame":0,"gain_db":)" + v("envelope", "0") +
+         R"(}],"clips":[{"id":6,"name":"c","asset_id":1,"timeline_start":0,"source_offset":0,)"
+         R"("length":4096,"gain_db":)" +
+         v("clip", "0") + R"(,"fade_in_frames":0,"fade_out_frames":0,"muted":false}]}]})";
+}
+
+TEST(ProjectFile, DbSettingsAreHeldToTheirControlsSoRendersStayFinite) {
+  struct Case {
+    std::string key;
+    std::function<float(const Timeline&)> get;
+    float low;
+    float high;
+  };
+  auto track_fx = [](const Timeline& t) -> const dsp::TrackFxConfig& { return t.tracks[0].fx; };
+  const Case cases[] = {
+      {"track", [](const Timeline& t) { return t.tracks[0].gain_db; }, -36, 12},
+      {"clip", [](const Timeline& t) { return t.tracks[0].clips[0].gain_db; }, -120, 24},
+      {"master", [](const Timeline& t) { return t.master_gain_db; }, -36, 12},
+      {"envelope", [](const Timeline& t) { return t.tracks[0].volume_automation[0].gain_db; }, -60,
+       12},
+      {"eq", [&](const Timeline& t) { return track_fx(t).eq.low_gain_db; }, -18, 18},
+      {"makeup", [&](const Timeline& t) { return track_fx(t).compressor.makeup_gain_db; }, -6, 24},
+      {"knee", [&](const Timeline& t) { return track_fx(t).compressor.knee_db; }, 0, 12},
+      {"comp_th", [&](const Timeline& t) { return track_fx(t).compressor.threshold_db; }, -60, 0},
+      {"gate_th", [&](const Timeline& t) { return track_fx(t).gate.threshold_db; }, -70, -10},
+      {"gate_range", [&](const Timeline& t) { return track_fx(t).gate.range_db; }, -80, 0},
+      {"ds_th", [&](const Timeline& t) { return track_fx(t).deesser.threshold_db; }, -48, -6},
+      {"ds_max", [&](const Timeline& t) { return track_fx(t).deesser.max_reduction_db; }, 0, 24},
+      {"nr", [&](const Timeline& t) { return track_fx(t).noise_reduction.reduction_db; }, 0, 48},
+      {"m_eq", [](const Timeline& t) { return t.master_fx.eq.low_gain_db; }, -12, 12},
+      {"m_makeup", [](const Timeline& t) { return t.master_fx.compressor.makeup_gain_db; }, -6, 12},
+      {"m_knee", [](const Timeline& t) { return t.master_fx.compressor.knee_db; }, 0, 12},
+      {"m_comp_th", [](const Timeline& t) { return t.master_fx.compressor.threshold_db; }, -40, 0},
+      {"drive", [](const Timeline& t) { return t.master_fx.limiter.input_drive_db; }, 0, 24},
+      {"ceiling", [](const Timeline& t) { return t.master_fx.limiter.ceiling_dbtp; }, -6, -0.1f},
+  };
+  // Full-scale noise, so every stage has signal to work on.
+  std::string payload(32768, '\0');
+  std::uint32_t x = 1;
+  for (std::size_t i = 0; i < payload.size(); i += 4) {
+    x = x * 1664525u + 1013904223u;
+    const float v = static_cast<float>(x >> 8) / 8388608.0f - 1.0f;
+    std::memcpy(payload.data() + i, &v, 4);
+  }
+  const fs::path p = test::temp_dir() / "loud.vorlane";
+  for (const Case& c : cases) {
+    for (const std::string value : {"1e308", "-1e308", "18446744073709551616", "-3e38"}) {
+      write_file(p, container(hostile_manifest(c.key, value), payload));
+      auto tl = load_project_file(p);
+      ASSERT_TRUE(tl) << c.key << " " << value << ": " << tl.error().display();
+      const bool high = value[0] != '-';
+      EXPECT_EQ(c.get(*tl), high ? c.high : c.low) << c.key << " " << value;
+      media::Mixdown mix(*tl, 0, 8192);
+      std::vector<float> l(4096), r(4096);
+      bool finite = true;
+      for (int block = 0; block < 2; ++block) {
+        mix.fill(l, r);
+        for (std::size_t i = 0; i < l.size(); ++i) {
+          finite = finite && std::isfinite(l[i]) && std::isfinite(r[i]);
+        }
+      }
+      EXPECT_TRUE(finite) << c.key << " " << value;
+    }
+  }
+}
+
+// Records the save's file operations by kind, forwarding to the real ones
+// unless told to fail one.
+struct RecordingOps : SaveFileOps {
+  std::vector<std::string> calls;
+  std::string fail;  // the kind to fail with EIO, if any
+  void note(const std::string& kind) {
+    // Writes and kernel copies are both "data"; runs of them count once.
+    if (calls.empty() || calls.back() != kind || kind != "data") {
+      calls.push_back(kind);
+    }
+  }
+  bool failing(const std::string& kind) {
+    note(kind);
+    if (fail == kind) {
+      errno = EIO;
+      return true;
+    }
+    return false;
+  }
+  CoreResult<int> create(const fs::path& path) override {
+    note("create");
+    return SaveFileOps::create(path);
+  }
+  ssize_t write(int fd, const void* data, std::size_t n) override {
+    return failing("data") ? -1 : SaveFileOps::write(fd, data, n);
+  }
+  ssize_t copy(int from, std::uint64_t offset, int to, std::size_t n) override {
+    return failing("data") ? -1 : SaveFileOps::copy(from, offset, to, n);
+  }
+  int fsync(int fd) override { return failing("fsync") ? -1 : SaveFileOps::fsync(fd); }
+  int close(int fd) override {
+    note("close");
+    return SaveFileOps::close(fd);
+  }
+  int rename(const fs::path& from, const fs::path& to) override {
+    return failing("rename") ? -1 : SaveFileOps::rename(from, to);
+  }
+  int fsync_dir(const fs::path& dir) override {
+    return failing("fsync_dir") ? -1 : SaveFileOps::fsync_dir(dir);
+  }
+};
+
+TEST(ProjectFile, SaveWritesThenSyncsThenRenamesThenSyncsTheFolder) {
+  const Timeline tl = sample_project();
+  const fs::path target = test::temp_dir() / "order.vorlane";
+  RecordingOps ops;
+  ASSERT_TRUE(save_project(tl, target, ops));
+  EXPECT_EQ(ops.calls,
+            (std::vector<std::string>{"create", "data", "fsync", "close", "rename", "fsync_dir"}));
+  ASSERT_TRUE(load_project_file(target));
+
+  // A failed write or fsync stops before the rename: the old file stays.
+  const std::string old = read_file(target);
+  for (const std::string step : {"data", "fsync"}) {
+    RecordingOps failing;
+    failing.fail = step;
+    auto r = save_project(new_project(48000), target, failing);
+    ASSERT_FALSE(r) << step;
+    EXPECT_EQ(r.error().kind(), CoreError::Kind::Io);
+    EXPECT_EQ(std::count(failing.calls.begin(), failing.calls.end(), "rename"), 0) << step;
+    EXPECT_EQ(read_file(target), old) << step;
+  }
+  // A folder that cannot be synced makes the save report a failure.
+  RecordingOps no_dir_sync;
+  no_dir_sync.fail = "fsync_dir";
+  EXPECT_FALSE(save_project(tl, target, no_dir_sync));
+}
+
+// Holds the first save inside its first write until a second save is queued
+// behind it (or, were the two not serialised, has finished on its own).
+struct PausingOps : SaveFileOps {
+  std::function<void()> on_first_write;
+  bool paused = false;
+  ssize_t write(int fd, const void* data, std::size_t n) override {
+    if (!paused && on_first_write) {
+      paused = true;
+      on_first_write();
+    }
+    return SaveFileOps::write(fd, data, n);
+  }
+};
+
+TEST(ProjectFile, SavesToSongAndSongVorlaneShareOneLock) {
+  // Both names write song.vorlane.tmp, so they must never run at once.
+  const fs::path dir = test::temp_dir() / "shared";
+  fs::create_directories(dir);
+  const fs::path plain = dir / "song";
+  const fs::path full = dir / "song.vorlane";
+  ASSERT_EQ(project_temp_path(plain), project_temp_path(full));
+
+  Timeline a = sample_project();
+  Timeline b = new_project(48000);
+  b.tracks.emplace_back();
+  b.tracks[0].id = 99;
+  b.tracks[0].clips.push_back(
+      {.name = "big", .asset = make_asset("big", 2, 100000, 1.0f), .id = 100, .length = 10});
+
+  std::atomic<bool> second_done{false};
+  CoreResult<void> second;
+  std::thread other;
+  PausingOps ops;
+  ops.on_first_write = [&] {
+    other = std::thread([&] {
+      second = save_project(b, full);
+      second_done = true;
+    });
+    // Without a shared lock the second save runs to its end right now.
+    while (save_lock_users(plain) < 2 && !second_done) {
+      std::this_thread::yield();
+    }
+  };
+  const auto first = save_project(a, plain, ops);
+  other.join();
+  ASSERT_TRUE(first) << first.error().display();
+  ASSERT_TRUE(second) << second.error().display();
+  auto got_a = load_project_file(plain);
+  auto got_b = load_project_file(full);
+  ASSERT_TRUE(got_a) << got_a.error().display();
+  ASSERT_TRUE(got_b) << got_b.error().display();
+  EXPECT_EQ(got_a->tracks.size(), 2u);
+  ASSERT_EQ(got_b->tracks.size(), 1u);
+  EXPECT_EQ(got_b->tracks[0].id, 99u);
+  EXPECT_FALSE(fs::exists(project_temp_path(full)));
 }
 
 TEST(ProjectFile, OpenJobSendsExactlyOneResult) {

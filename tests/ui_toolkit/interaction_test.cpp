@@ -1,3 +1,4 @@
+#include "ui/toolkit/cursor.hpp"
 #include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/keycodes.hpp"
@@ -189,6 +190,29 @@ TEST(Painter, DrawListQuadAndTextReachTheDrawList) {
     p.text(FontFamily::Proportional, 12.5f, ImVec2(20, 20), rgb(0), "Vorlane");
     EXPECT_EQ(dl.VtxBuffer.Size - v0, 7 * 4);
   });
+}
+
+}  // namespace
+}  // namespace vorlane::ui::toolkit
+
+namespace vorlane::ui::toolkit {
+namespace {
+
+TEST(Cursor, WidgetRequestWinsOverImGuisAndIsClearedPerFrame) {
+  HeadlessUi ui;
+  CursorIcon shown = CursorIcon::Count;
+  ui.frame([&](FrameInput&) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+    set_cursor(CursorIcon::Grab);
+    set_cursor(CursorIcon::Grabbing);  // the last request wins
+    shown = take_frame_cursor();
+  });
+  EXPECT_EQ(shown, CursorIcon::Grabbing);
+  ui.frame([&](FrameInput&) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+    shown = take_frame_cursor();
+  });
+  EXPECT_EQ(shown, CursorIcon::Text);
 }
 
 }  // namespace

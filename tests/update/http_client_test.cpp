@@ -106,14 +106,14 @@ TEST(HttpGetBytes, SpeaksOnlyHttpAndHttps) {
   }
 }
 
-TEST(HttpGetBytes, BodyCapKeepsWhatFitsWithoutError) {
+TEST(HttpGetBytes, BodyOverTheCapIsAnErrorNeverACutBody) {
   NoProxy no_proxy;
   const std::string body(5000, 'z');
   LocalHttpServer server({http_reply(200, body), http_reply(200, body)});
   const auto capped = http_get_bytes(server.url("/big"), 10'000, 1000);
-  ASSERT_TRUE(capped) << capped.error();
-  EXPECT_EQ(capped->status, 200);
-  EXPECT_EQ(text_of(capped->body), body.substr(0, 1000));
+  ASSERT_FALSE(capped);
+  EXPECT_EQ(capped.error(),
+            "Interrupted while downloading update: the server sent more than 1000 bytes");
   const auto exact = http_get_bytes(server.url("/big"), 10'000, 5000);
   ASSERT_TRUE(exact) << exact.error();
   EXPECT_EQ(exact->body.size(), 5000u);

@@ -197,9 +197,10 @@ TEST(UpdateCheck, OutcomesOfTheFetch) {
   ScopedEnv env("VORLANE_UPDATE_URL", std::nullopt);
   HttpResult reply;
   std::string asked;
-  const HttpGetFn get = [&](std::string_view url, std::uint32_t timeout_ms) {
+  const HttpGetFn get = [&](std::string_view url, std::uint32_t timeout_ms, std::size_t cap) {
     asked = std::string(url);
     EXPECT_EQ(timeout_ms, 10'000u);
+    EXPECT_EQ(cap, std::size_t{1} << 20);
     return reply;
   };
   reply = std::unexpected("Could not reach Telquin update server (refused)");
@@ -266,9 +267,28 @@ TEST(UpdateCheck, ThreadBodyAgainstALocalServer) {
   EXPECT_TRUE(requests[0].starts_with("GET /vorlane/latest.json HTTP/1.1\r\n")) << requests[0];
 }
 
+TEST(UpdateCheck, ManifestOverOneMebibyteIsAnError) {
+  NoProxy no_proxy;
+  // Valid JSON padded with white space: cut at any cap it would still read,
+  // so only the cap's own error tells that it was too long.
+  const std::string fits = R"({"version":"0.2.0"})" + std::string((1u << 20) - 19, ' ');
+  const std::string over = fits + " ";
+  test::LocalHttpServer server({test::http_reply(200, fits), test::http_reply(200, over)});
+  ScopedEnv env("VORLANE_UPDATE_URL", server.url("/vorlane/latest.json"));
+  std::vector<UpdateCheckMessage> messages;
+  const UpdateCheckSink sink = [&](UpdateCheckMessage m) { messages.push_back(std::move(m)); };
+  check_for_update(sink, {}, true);
+  check_for_update(sink, {}, true);
+  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_TRUE(messages[0].result) << messages[0].result.error();
+  ASSERT_FALSE(messages[1].result);
+  EXPECT_EQ(messages[1].result.error(),
+            "Interrupted while downloading update: the server sent more than 1048576 bytes");
+}
+
 TEST(UpdateCheck, ThreadBodyIgnoresAFailedSend) {
   int repaints = 0;
-  const HttpGetFn get = [](std::string_view, std::uint32_t) -> HttpResult {
+  const HttpGetFn get = [](std::string_view, std::uint32_t, std::size_t) -> HttpResult {
     return std::unexpected("offline");
   };
   check_for_update([](UpdateCheckMessage) { throw std::runtime_error("UI gone"); },
@@ -287,7 +307,7 @@ TEST(SpawnUpdateCheck, TwoRequestsInOneFrameStartOneCheck) {
   };
   std::vector<UpdateCheckMessage> messages;
   const UpdateCheckSink sink = [&](UpdateCheckMessage m) { messages.push_back(std::move(m)); };
-  const HttpGetFn get = [](std::string_view, std::uint32_t) -> HttpResult {
+  const HttpGetFn get = [](std::string_view, std::uint32_t, std::size_t) -> HttpResult {
     return HttpResponse{200, bytes_of(R"({"version":"0.2.0"})")};
   };
 
@@ -324,7 +344,7 @@ TEST(SpawnUpdateDownload, StartsOnceFromTheLastResult) {
   std::vector<UpdateInstallMessage> messages;
   const UpdateInstallSink sink = [&](UpdateInstallMessage m) { messages.push_back(std::move(m)); };
   std::string asked;
-  const HttpGetFn get = [&](std::string_view url, std::uint32_t) -> HttpResult {
+  const HttpGetFn get = [&](std::string_view url, std::uint32_t, std::size_t) -> HttpResult {
     asked = std::string(url);
     return HttpResponse{503, {}};
   };

@@ -84,7 +84,12 @@ TEST(PackageAddress, LoopbackFollowsTheVariableBeingSet) {
     ScopedEnv unset("VORLANE_UPDATE_URL", std::nullopt);
     EXPECT_FALSE(loopback_packages_allowed());
   }
-  for (const char* value : {"", "   ", "http://127.0.0.1:1/latest.json"}) {
+  // Only a value someone chose opens the door; empty or blank does not.
+  for (const char* value : {"", "   ", "\t\n"}) {
+    ScopedEnv set("VORLANE_UPDATE_URL", value);
+    EXPECT_FALSE(loopback_packages_allowed()) << '"' << value << '"';
+  }
+  for (const char* value : {"http://127.0.0.1:1/latest.json", " x "}) {
     ScopedEnv set("VORLANE_UPDATE_URL", value);
     EXPECT_TRUE(loopback_packages_allowed()) << '"' << value << '"';
   }
@@ -324,7 +329,8 @@ TEST_F(InstallTest, DownloadChecksComeInOrder) {
   int calls = 0;
   std::string fetched;
   HttpResult reply = HttpResponse{200, archive_};
-  const HttpGetFn get = [&](std::string_view u, std::uint32_t timeout_ms) {
+  const HttpGetFn get = [&](std::string_view u, std::uint32_t timeout_ms, std::size_t cap) {
+    EXPECT_EQ(cap, http_body_cap);
     ++calls;
     fetched = std::string(u);
     EXPECT_EQ(timeout_ms, 180'000u);

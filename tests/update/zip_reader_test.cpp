@@ -1,5 +1,6 @@
 #include "update/zip_reader.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -227,7 +228,7 @@ TEST(ZipReader, RefusesDamagedArchivesWithTheirTexts) {
          e.uncompressed_size = 0xFFFFFFFFu;
          return build_zip({e}).bytes;
        },
-       "ZIP uncompressed size mismatch."},
+       "ZIP entry is too large (4294967295 bytes; at most 536870912)."},
       {"deflated, fewer bytes than declared",
        [&] {
          ZipEntry e = deflated;
@@ -248,7 +249,7 @@ TEST(ZipReader, RefusesDamagedArchivesWithTheirTexts) {
          e.uncompressed_size = 0xFFFFFFFFu;
          return build_zip({e}).bytes;
        },
-       "ZIP uncompressed size mismatch."},
+       "ZIP entry is too large (4294967295 bytes; at most 536870912)."},
       {"crc differs",
        [&] {
          ZipEntry e = deflated;
@@ -293,6 +294,43 @@ TEST(ZipReader, DeflateBombStopsOneBytePastTheDeclaredSize) {
   bomb.uncompressed_size = 1024;
   bomb.crc = test::crc_of(zeros);
   const auto got = extract(build_zip({bomb}).bytes);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "ZIP uncompressed size mismatch.");
+}
+
+TEST(ZipReader, InflatingNeverProducesMoreThanItsLimit) {
+  // The bound itself, observed: without it the whole 8 MiB would come out
+  // before any size check could refuse them.
+  const Bytes zeros(std::size_t{8} << 20, 0);
+  const Bytes deflated = test::deflate_raw(zeros);
+  for (const std::uint64_t limit :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{1025}, std::uint64_t{3} << 20}) {
+    const auto got = inflate_raw_bounded(deflated, limit);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->size(), limit);
+  }
+  const auto whole = inflate_raw_bounded(deflated, std::uint64_t{64} << 20);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(whole->size(), zeros.size());
+}
+
+TEST(ZipReader, EntriesAbove512MiBAreRefusedBeforeExtracting) {
+  // A few bytes that claim 4 GiB, stored and deflated: refused by the size
+  // cap without any attempt to make room for the claim.
+  for (const std::uint16_t method : {std::uint16_t{0}, std::uint16_t{8}}) {
+    for (const std::uint32_t declared : {zip_entry_size_cap + 1, 0xFFFF'FFFFu}) {
+      ZipEntry e = zip_entry("vorlane.exe", test::bytes_of("MZ"), method);
+      e.uncompressed_size = declared;
+      const auto got = extract(build_zip({e}).bytes);
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error(),
+                fmt::format("ZIP entry is too large ({} bytes; at most 536870912).", declared));
+    }
+  }
+  // At the cap the entry is read as usual (and here fails its size check).
+  ZipEntry at_cap = zip_entry("vorlane.exe", test::bytes_of("MZ"), 8);
+  at_cap.uncompressed_size = zip_entry_size_cap;
+  const auto got = extract(build_zip({at_cap}).bytes);
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error(), "ZIP uncompressed size mismatch.");
 }

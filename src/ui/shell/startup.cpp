@@ -9,7 +9,8 @@
 #include "core/settings.hpp"
 #include "engine/output_switch.hpp"
 #include "ui/shell/chores.hpp"
-#include "ui/shell/interim_settings.hpp"
+#include "ui/shell/settings_files.hpp"
+#include "ui/shell/theme_fonts.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -31,7 +32,7 @@ StartupSettings read_startup_settings() {
   s.language_file = read_language_file();
   s.system_language = detect_system_language();
   s.dark_theme = read_theme_file();
-  s.keymap_preset = read_keymap_file();
+  s.keymap_preset = static_cast<std::uint8_t>(read_keymap_file());
   if (auto dir = core::app_data_dir()) {
     s.settings_folder = true;
     std::error_code ec;

@@ -302,6 +302,10 @@ bool apply_pending_fonts() {
   const Language lang = *tc->pending_fonts;
   tc->pending_fonts.reset();
   ImGuiIO& io = ImGui::GetIO();
+  // The same fonts again: nothing to rebuild.
+  if (tc->fonts.language == lang && tc->fonts.fonts[0][0] != nullptr && io.Fonts->IsBuilt()) {
+    return false;
+  }
   // The old buffers stay alive until the new set replaces them.
   FontSet next = load_fonts(*io.Fonts, lang, tc->ui_texts, tc->reader);
   unsigned char* pixels = nullptr;

@@ -8,6 +8,7 @@
 // ask for new fonts with request_fonts and the frame loop applies the request
 // before the next frame (apply_pending_fonts), then recreates its GPU texture.
 
+#include "ui/platform/cursors.hpp"
 #include "ui/toolkit/language.hpp"
 
 #include <array>
@@ -115,7 +116,8 @@ struct ToolkitContext {
   std::vector<LocalText> ui_texts;  // every UI text table, for the glyph ranges
   FontFileReader reader = read_font_file;
   WidgetRectLog* rect_log = nullptr;
-  bool animation_running = false;  // set by animate_bool, taken by the frame loop
+  std::optional<platform::CursorIcon> cursor;  // asked for this frame (cursor.hpp)
+  bool animation_running = false;              // set by animate_bool, taken by the frame loop
 };
 
 /// Attaches `ctx` to the current ImGui context (io.UserData).

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Window smoke test: starts the real program under Xvfb (Mesa, no sound
+# card), lets it draw a few frames, saves a screenshot and checks the window
+# size and the panel layout in the theme's colours (top chrome, timeline,
+# effects side panel, bottom bar); then asks for a window smaller than the
+# minimum and checks it stays 960 x 580.
+#   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
+set -euo pipefail
+exe=$1
+probe=$2
+out=$3
+mkdir -p "$out"
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-smoke-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+export SDL_AUDIODRIVER=dummy
+export LIBGL_ALWAYS_SOFTWARE=1
+# Mesa and the X libraries keep allocations until exit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
+export VORLANE_SCREENSHOT_FRAMES=4
+
+fail=0
+run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
+  local theme=$1 shot="$out/$2" resize=${3:-}
+  export APPDATA="$work/$2"
+  mkdir -p "$APPDATA/Vorlane"
+  printf 'en' >"$APPDATA/Vorlane/language.txt"
+  printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
+  rm -f "$shot"
+  VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" \
+    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$out/$2.log" 2>&1 || {
+    echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
+  }
+  if [[ ! -s $shot ]]; then
+    echo "smoke: no screenshot ($2)" >&2; cat "$out/$2.log" >&2; return 1
+  fi
+  "$probe" "$shot" 5 5 700 430 950 570
+}
+
+check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
+  local label=$1 got=$2 w=$3 h=$4
+  shift 4
+  local size
+  size=$(head -n1 <<<"$got")
+  if [[ $size != "$w $h" ]]; then
+    echo "smoke: $label: window $size, expected $w $h"; fail=1
+  fi
+  while read -r x y c; do
+    if [[ $c != "$1" ]]; then
+      echo "smoke: $label: pixel $x,$y is $c, expected $1"; fail=1
+    fi
+    shift
+  done < <(tail -n +2 <<<"$got")
+}
+
+# Pixels: the top chrome, then the timeline (1400 wide: the side panel starts
+# at 1090) or the side panel (960 wide: it starts at 650), then the timeline
+# or the bottom bar.
+if got=$(run dark dark.png); then
+  check "dark theme" "$got" 1400 860 222428 18191C 18191C
+else fail=1; fi
+if got=$(run light light.png); then
+  check "light theme" "$got" 1400 860 EBEBE8 FAFAF9 FAFAF9
+else fail=1; fi
+if got=$(run light small.png 500x300); then
+  check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
+else
+  fail=1
+fi
+if ((fail)); then
+  exit 1
+fi
+echo "smoke: ok (screenshots in $out)"

@@ -1,0 +1,46 @@
+#pragma once
+// Waking the UI thread. Any thread may ask for another frame; the event loop
+// sleeps in SDL_WaitEventTimeout and a pushed user event wakes it. After the
+// window is gone the request does nothing (the alive flag is cleared under
+// the same lock the push takes, so no push races SDL's shutdown).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace vorlane::ui::platform {
+
+class RepaintSink {
+ public:
+  virtual ~RepaintSink() = default;
+  /// Asks for a frame as soon as possible. Thread-safe.
+  virtual void request_repaint() = 0;
+};
+
+/// Pushes an SDL user event of `event_type` while alive.
+class SdlRepaintSink final : public RepaintSink {
+ public:
+  explicit SdlRepaintSink(std::uint32_t event_type) : event_type_(event_type) {}
+  void request_repaint() override;
+  /// Called by the loop before SDL shuts down; later requests are dropped.
+  void shut_down();
+  std::uint32_t event_type() const { return event_type_; }
+
+ private:
+  std::uint32_t event_type_;
+  std::mutex mutex_;
+  bool alive_ = true;
+};
+
+/// Counts requests, for tests.
+class FakeRepaintSink final : public RepaintSink {
+ public:
+  void request_repaint() override { count_.fetch_add(1, std::memory_order_relaxed); }
+  int count() const { return count_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int> count_{0};
+};
+
+}  // namespace vorlane::ui::platform

@@ -1,0 +1,323 @@
+#include "ui/platform/window.hpp"
+
+#include "ui/platform/app_icon.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+
+namespace vorlane::ui::platform {
+
+KeyPress translate_key(std::int32_t sdl_keycode, std::int32_t scancode, std::uint16_t sdl_mod,
+                       bool repeat) {
+  KeyPress k;
+  switch (sdl_keycode) {
+    case SDLK_KP_ENTER:
+      k.keycode = SDLK_RETURN;
+      break;
+    case SDLK_KP_PLUS:
+      k.keycode = SDLK_PLUS;
+      break;
+    case SDLK_KP_MINUS:
+      k.keycode = SDLK_MINUS;
+      break;
+    default:
+      k.keycode = sdl_keycode;
+  }
+  k.scancode = scancode;
+  k.repeat = repeat;
+  std::uint16_t m = kModNone;
+  if ((sdl_mod & KMOD_CTRL) != 0) {
+    m |= kModCtrl;
+  }
+  if ((sdl_mod & KMOD_SHIFT) != 0) {
+    m |= kModShift;
+  }
+  if ((sdl_mod & KMOD_ALT) != 0) {
+    m |= kModAlt;
+  }
+  if ((sdl_mod & KMOD_GUI) != 0) {
+    m |= kModSuper;
+  }
+  k.mods = m;
+  return k;
+}
+
+int wait_timeout_ms(double remaining_s) {
+  if (!(remaining_s > 0.0)) {
+    return 0;
+  }
+  const double ms = std::ceil(std::min(remaining_s, kIdleRepaintSeconds) * 1000.0);
+  return static_cast<int>(ms);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The input method draws its candidate window near the text cursor.
+void set_ime_position(int x, int y) {
+  SDL_Rect r{x, y, 1, 1};
+  SDL_SetTextInputRect(&r);
+}
+
+bool save_screenshot(SDL_Window* window, const std::string& path) {
+  int w = 0;
+  int h = 0;
+  SDL_GL_GetDrawableSize(window, &w, &h);
+  if (w <= 0 || h <= 0) {
+    return false;
+  }
+  RgbaImage img;
+  img.width = w;
+  img.height = h;
+  img.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+  // GL rows run bottom to top.
+  const std::size_t stride = static_cast<std::size_t>(w) * 4;
+  for (int y = 0; y < h / 2; ++y) {
+    std::swap_ranges(img.pixels.begin() + y * stride, img.pixels.begin() + (y + 1) * stride,
+                     img.pixels.begin() + (h - 1 - y) * stride);
+  }
+  return write_png(path, img);
+}
+
+// Owns what SDL, GL and ImGui hand out, freed in reverse order.
+struct Session {
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  ImGuiContext* imgui = nullptr;
+  bool sdl_backend = false;
+  bool gl_backend = false;
+  bool sdl_up = false;
+
+  ~Session() {
+    if (gl_backend) {
+      ImGui_ImplOpenGL3_Shutdown();
+    }
+    if (sdl_backend) {
+      ImGui_ImplSDL2_Shutdown();
+    }
+    if (imgui != nullptr) {
+      ImGui::DestroyContext(imgui);
+    }
+    if (gl != nullptr) {
+      SDL_GL_DeleteContext(gl);
+    }
+    if (window != nullptr) {
+      SDL_DestroyWindow(window);
+    }
+    if (sdl_up) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+  }
+};
+
+std::string sdl_error(const char* what) {
+  return std::string(what) + ": " + SDL_GetError();
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const WindowOptions& options, WindowClient& client) {
+  Session s;
+  SDL_SetHint(SDL_HINT_APP_NAME, options.app_id.c_str());
+  // The window's application id (X11 class, Wayland app id).
+  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str());
+  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return std::unexpected(sdl_error("could not start the video system"));
+  }
+  s.sdl_up = true;
+  const Uint32 repaint_event = SDL_RegisterEvents(1);
+  if (repaint_event == static_cast<Uint32>(-1)) {
+    return std::unexpected(sdl_error("could not register the repaint event"));
+  }
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+  s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                              SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (s.window == nullptr) {
+    return std::unexpected(sdl_error("could not open the window"));
+  }
+  SDL_SetWindowMinimumSize(s.window, options.min_width, options.min_height);
+  if (auto icon = app_icon()) {
+    SDL_Surface* surf =
+        SDL_CreateRGBSurfaceWithFormatFrom(icon->pixels.data(), icon->width, icon->height, 32,
+                                           icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surf != nullptr) {
+      SDL_SetWindowIcon(s.window, surf);
+      SDL_FreeSurface(surf);
+    }
+  }
+  SDL_EventState(SDL_DROPFILE, options.accept_drops ? SDL_ENABLE : SDL_DISABLE);
+
+  s.gl = SDL_GL_CreateContext(s.window);
+  if (s.gl == nullptr) {
+    return std::unexpected(sdl_error("could not create the OpenGL 3 context"));
+  }
+  SDL_GL_MakeCurrent(s.window, s.gl);
+  SDL_GL_SetSwapInterval(1);
+
+  IMGUI_CHECKVERSION();
+  s.imgui = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  // Nothing is persisted through ImGui's own files.
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  // Our own cursors; no keyboard navigation (Alt would open the menu layer).
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+  io.ImeSetInputScreenPosFn = set_ime_position;
+  if (!ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl)) {
+    return std::unexpected(std::string("could not start the ImGui SDL2 back end"));
+  }
+  s.sdl_backend = true;
+  if (!ImGui_ImplOpenGL3_Init("#version 150")) {
+    return std::unexpected(std::string("could not start the ImGui OpenGL 3 back end"));
+  }
+  s.gl_backend = true;
+
+  GlTextureStore textures;
+  auto repaint = std::make_shared<SdlRepaintSink>(repaint_event);
+  SdlWindowControl control(s.window);
+  SdlCursors cursors;
+  PlatformServices services{textures, repaint, control};
+
+  if (!client.start(services)) {
+    repaint->shut_down();
+    textures.close();
+    return std::unexpected(std::string("the application could not start"));
+  }
+
+  bool device_ready = false;  // ImGui's GL objects exist after the first NewFrame
+  bool running = true;
+  int frame_no = 0;
+  Clock::time_point deadline = Clock::now();
+  FrameEvents events;
+  while (running) {
+    // Wait for the first event or the deadline, then take what is queued.
+    SDL_Event e;
+    const double remaining = std::chrono::duration<double>(deadline - Clock::now()).count();
+    bool have = SDL_WaitEventTimeout(&e, wait_timeout_ms(remaining)) != 0;
+    bool input = false;
+    bool woken = false;
+    while (have) {
+      if (e.type == repaint_event) {
+        woken = true;
+      } else {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        switch (e.type) {
+          case SDL_QUIT:
+            running = !client.close_requested();
+            break;
+          case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                e.window.windowID == SDL_GetWindowID(s.window)) {
+              running = !client.close_requested();
+            }
+            break;
+          case SDL_KEYDOWN:
+            events.keys.push_back(translate_key(e.key.keysym.sym, e.key.keysym.scancode,
+                                                e.key.keysym.mod, e.key.repeat != 0));
+            break;
+          case SDL_TEXTINPUT:
+            events.text += e.text.text;
+            break;
+          case SDL_DROPFILE:
+            if (e.drop.file != nullptr) {
+              events.dropped_files.emplace_back(e.drop.file);
+              SDL_free(e.drop.file);
+            }
+            break;
+          case SDL_MOUSEWHEEL: {
+            const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            events.wheel_x += sign * e.wheel.preciseX;
+            events.wheel_y += sign * e.wheel.preciseY;
+            break;
+          }
+          default:
+            break;
+        }
+        input = true;
+      }
+      have = SDL_PollEvent(&e) != 0;
+    }
+    if (!running) {
+      break;
+    }
+    if (!input && !woken && Clock::now() < deadline) {
+      continue;  // the wait ended early with nothing to draw for
+    }
+
+    if (client.before_frame() && device_ready) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    device_ready = true;
+    ImGui::NewFrame();
+    FrameResult r = client.frame(std::move(events));
+    events = FrameEvents{};
+    ImGui::Render();
+
+    int dw = 0;
+    int dh = 0;
+    SDL_GL_GetDrawableSize(s.window, &dw, &dh);
+    glViewport(0, 0, dw, dh);
+    glClearColor(r.clear_rgba[0], r.clear_rgba[1], r.clear_rgba[2], r.clear_rgba[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ++frame_no;
+    if (options.screenshot && frame_no >= options.screenshot->after_frames) {
+      if (!save_screenshot(s.window, options.screenshot->path)) {
+        spdlog::error("could not write the screenshot {}", options.screenshot->path);
+      }
+      running = false;
+    }
+    SDL_GL_SwapWindow(s.window);
+    textures.collect();
+    cursors.set(r.cursor);
+    if (frame_no == 1 && options.resize_after_first_frame) {
+      SDL_SetWindowSize(s.window, options.resize_after_first_frame->first,
+                        options.resize_after_first_frame->second);
+    }
+    if (control.quit_requested()) {
+      running = false;
+    }
+
+    // The next frame: the client's deadline, or soon after input so that
+    // ImGui's one-frame-late hover and release states settle.
+    double after = std::max(0.0, r.repaint_after_s);
+    if (input || options.screenshot) {
+      after = std::min(after, kAnimatingRepaintSeconds);
+    }
+    deadline = Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(after));
+  }
+
+  repaint->shut_down();
+  client.stop();
+  textures.close();
+  return {};
+}
+
+}  // namespace vorlane::ui::platform

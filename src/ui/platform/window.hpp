@@ -1,0 +1,89 @@
+#pragma once
+// The one native window and its event loop. run_window opens an SDL2 window
+// with an OpenGL 3 context, sets up ImGui's SDL2 and OpenGL3 back ends and
+// then, until the window closes, waits for events or the next repaint
+// deadline, gathers the frame's input and asks the client for a frame.
+//
+// Threads: everything here runs on the calling (main) thread, which becomes
+// the UI thread. Other threads only ever touch the RepaintSink.
+
+#include "ui/platform/cursors.hpp"
+#include "ui/platform/frame_events.hpp"
+#include "ui/platform/repaint.hpp"
+#include "ui/platform/texture_store.hpp"
+#include "ui/platform/window_control.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlane::ui::platform {
+
+struct ScreenshotRequest {
+  std::string path;       // PNG written after the frame `after_frames`
+  int after_frames = 10;  // then the loop ends
+};
+
+struct WindowOptions {
+  std::string title = "Vorlane";
+  std::string app_id = "Vorlane";
+  int width = 1400;  // logical pixels
+  int height = 860;
+  int min_width = 960;
+  int min_height = 580;
+  bool accept_drops = true;
+  /// Test hooks: a screenshot, and a resize asked for after the first frame.
+  std::optional<ScreenshotRequest> screenshot;
+  std::optional<std::pair<int, int>> resize_after_first_frame;
+};
+
+/// Frame deadlines: soon while something moves, else a slow idle tick.
+inline constexpr double kAnimatingRepaintSeconds = 0.008;
+inline constexpr double kIdleRepaintSeconds = 1.5;
+
+struct FrameResult {
+  double repaint_after_s = kIdleRepaintSeconds;
+  CursorIcon cursor = CursorIcon::Default;
+  float clear_rgba[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+/// What the client may use while the window exists.
+struct PlatformServices {
+  TextureStore& textures;
+  std::shared_ptr<RepaintSink> repaint;
+  WindowControl& window;
+};
+
+class WindowClient {
+ public:
+  virtual ~WindowClient() = default;
+  /// Once, after the window, GL and ImGui exist (ImGui context current);
+  /// false ends the run with a failure.
+  virtual bool start(PlatformServices& services) = 0;
+  /// Between frames, before NewFrame; true when the font atlas was rebuilt.
+  virtual bool before_frame() { return false; }
+  /// One frame, between ImGui::NewFrame and ImGui::Render.
+  virtual FrameResult frame(FrameEvents events) = 0;
+  /// The user closed the window; false keeps it open.
+  virtual bool close_requested() { return true; }
+  /// Once, before textures, ImGui and GL go away.
+  virtual void stop() {}
+};
+
+/// Runs the window until it closes. An error text when the window, the GL
+/// context or the ImGui back ends could not be made.
+std::expected<void, std::string> run_window(const WindowOptions& options, WindowClient& client);
+
+/// A key press from SDL's keycode, scancode and modifier bits. The keypad's
+/// Enter, + and - come out as the main row's keys.
+KeyPress translate_key(std::int32_t sdl_keycode, std::int32_t scancode, std::uint16_t sdl_mod,
+                       bool repeat);
+
+/// Milliseconds SDL_WaitEventTimeout should wait for a deadline `remaining_s`
+/// ahead (at least 0, at most the idle tick).
+int wait_timeout_ms(double remaining_s);
+
+}  // namespace vorlane::ui::platform

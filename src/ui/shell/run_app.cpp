@@ -1,0 +1,54 @@
+#include "ui/shell/run_app.hpp"
+
+#include "ui/platform/window.hpp"
+#include "ui/shell/shell_window_client.hpp"
+#include "ui/shell/theme_fonts.hpp"
+#include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/theme_palette.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+
+namespace vorlane::ui::shell {
+
+namespace {
+
+// Environment hooks of the window smoke test: a screenshot after some frames
+// (then the program ends) and a resize asked for after the first frame.
+void apply_test_hooks(platform::WindowOptions& o) {
+  if (const char* shot = std::getenv("VORLANE_SCREENSHOT"); shot != nullptr && *shot != '\0') {
+    platform::ScreenshotRequest r;
+    r.path = shot;
+    if (const char* n = std::getenv("VORLANE_SCREENSHOT_FRAMES")) {
+      r.after_frames = std::max(1, std::atoi(n));
+    }
+    o.screenshot = r;
+  }
+  if (const char* size = std::getenv("VORLANE_SMOKE_RESIZE")) {
+    int w = 0;
+    int h = 0;
+    if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
+      o.resize_after_first_frame = std::make_pair(w, h);
+    }
+  }
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv, std::chrono::steady_clock::time_point start) {
+  platform::WindowOptions options;
+  apply_test_hooks(options);
+  ShellWindowClient shell(std::vector<std::string>(argv, argv + argc), start);
+  auto result = platform::run_window(options, shell);
+  if (!result) {
+    std::fprintf(stderr, "Vorlane: %s\n", result.error().c_str());
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
+
+}  // namespace vorlane::ui::shell

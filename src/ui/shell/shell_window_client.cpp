@@ -1,0 +1,66 @@
+#include "ui/shell/shell_window_client.hpp"
+
+#include <algorithm>
+
+#include "ui/toolkit/animation.hpp"
+
+#include <imgui.h>
+
+#include "engine/device_layer_sdl.hpp"
+#include "ui/shell/app_keyboard.hpp"
+#include "ui/shell/app_update.hpp"
+#include "ui/shell/startup.hpp"
+#include "ui/shell/theme_fonts.hpp"
+#include "ui/toolkit/fonts.hpp"
+
+namespace vorlane::ui::shell {
+
+ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant start_instant)
+    : args_(std::move(args)), start_instant_(start_instant) {}
+
+ShellWindowClient::~ShellWindowClient() = default;
+
+bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
+  toolkit::attach_toolkit_context(toolkit_);
+  toolkit_.ui_texts = all_ui_texts();
+  StartupEnv env;
+  env.args = args_;
+  env.start_instant = start_instant_;
+  env.devices = std::make_shared<engine::SdlDeviceLayer>();
+  install_keyboard_and_effects(env.hooks);
+  env.hooks.setup_fonts = [](std::uint8_t language) {
+    setup_fonts(static_cast<toolkit::Language>(language));
+  };
+  app_ = create_app(std::move(env));
+  return true;
+}
+
+bool ShellWindowClient::before_frame() {
+  return toolkit::apply_pending_fonts();
+}
+
+platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
+  FrameContext frame;
+  frame.input = toolkit::FrameInput::from_events(std::move(events));
+  frame.text_focus = ImGui::GetIO().WantTextInput;
+  const std::chrono::milliseconds delay = app_update(*app_, frame);
+  platform::FrameResult r;
+  r.repaint_after_s = std::chrono::duration<double>(delay).count();
+  // A widget still easing (a switch's slide) needs the next frame soon even
+  // when nothing else is moving.
+  if (toolkit::take_animation_running()) {
+    r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
+  }
+  const ImVec4 bg = toolkit::to_imvec4(app_->settings.palette.bg);
+  r.clear_rgba[0] = bg.x;
+  r.clear_rgba[1] = bg.y;
+  r.clear_rgba[2] = bg.z;
+  r.clear_rgba[3] = 1.0f;
+  return r;
+}
+
+void ShellWindowClient::stop() {
+  app_.reset();
+}
+
+}  // namespace vorlane::ui::shell

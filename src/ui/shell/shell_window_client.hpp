@@ -1,0 +1,36 @@
+#pragma once
+// The shell as the window's client: builds the App when the window exists,
+// runs one App update per frame and hands the window the next repaint
+// deadline; drops the App (engine first) before the window goes.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/platform/window.hpp"
+#include "ui/shell/app.hpp"
+#include "ui/toolkit/fonts.hpp"
+
+namespace vorlane::ui::shell {
+
+class ShellWindowClient final : public platform::WindowClient {
+ public:
+  ShellWindowClient(std::vector<std::string> args, Instant start_instant);
+  ~ShellWindowClient() override;
+
+  bool start(platform::PlatformServices& services) override;
+  bool before_frame() override;
+  platform::FrameResult frame(platform::FrameEvents events) override;
+  void stop() override;
+
+  /// The App while the window exists (null before `start` and after `stop`).
+  App* app() noexcept { return app_.get(); }
+
+ private:
+  std::vector<std::string> args_;
+  Instant start_instant_;
+  toolkit::ToolkitContext toolkit_;
+  std::unique_ptr<App> app_;
+};
+
+}  // namespace vorlane::ui::shell

@@ -1,0 +1,39 @@
+#include "ui/shell/theme_fonts.hpp"
+
+#include "ui/shell/demo_clips.hpp"
+#include "ui/shell/key_actions.hpp"
+#include "ui/shell/offline_effects.hpp"
+#include "ui/shell/panel_requests.hpp"
+#include "ui/shell/ui_language.hpp"
+#include "ui/toolkit/fonts.hpp"
+
+#include <imgui.h>
+
+namespace vorlane::ui::shell {
+
+toolkit::ThemePalette build_theme_palette(bool dark) {
+  const toolkit::ThemePalette p = toolkit::theme_palette(dark);
+  if (ImGui::GetCurrentContext() != nullptr) {
+    toolkit::write_theme_style(ImGui::GetStyle(), p);
+  }
+  return p;
+}
+
+void setup_fonts(toolkit::Language lang) {
+  toolkit::request_fonts(lang);
+}
+
+std::vector<toolkit::LocalText> all_ui_texts() {
+  std::vector<toolkit::LocalText> all;
+  auto add = [&all](const std::vector<toolkit::LocalText>& t) {
+    all.insert(all.end(), t.begin(), t.end());
+  };
+  add(ui_language_texts());
+  add(key_action_texts());
+  add(offline_effect_texts());
+  add(demo_clip_texts());
+  add(panel_request_texts());
+  return all;
+}
+
+}  // namespace vorlane::ui::shell

@@ -1,0 +1,122 @@
+#include "core/file_io.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/test_env.hpp"
+
+namespace vorlane::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A write call that plays a script: each step either takes up to that many
+// bytes (>0), takes nothing (0) or fails with the given errno (<0); after the
+// script it takes everything. Records what reached the "file".
+struct ScriptedWrite {
+  explicit ScriptedWrite(std::vector<int> s) : script(std::move(s)) {}
+  std::vector<int> script;
+  std::size_t calls = 0;
+  std::string written;
+  WriteCall call() {
+    return [this](int, const void* data, std::size_t n) -> ssize_t {
+      const std::size_t i = calls++;
+      const int step = i < script.size() ? script[i] : static_cast<int>(n);
+      if (step < 0) {
+        errno = -step;
+        return -1;
+      }
+      const std::size_t take = std::min<std::size_t>(n, static_cast<std::size_t>(step));
+      written.append(static_cast<const char*>(data), take);
+      return static_cast<ssize_t>(take);
+    };
+  }
+};
+
+std::span<const std::byte> bytes_of(const std::string& s) {
+  return std::as_bytes(std::span(s.data(), s.size()));
+}
+
+TEST(WriteAll, InterruptedAndShortWritesGoOnUntilEverythingIsWritten) {
+  const std::string text = "0123456789abcdef";
+  ScriptedWrite w({-EINTR, 3, -EINTR, 1, -EINTR, -EINTR, 5});
+  ASSERT_TRUE(write_all(0, bytes_of(text), w.call()));
+  EXPECT_EQ(w.written, text);
+}
+
+TEST(WriteAll, FailuresAreErrorsAndAWriteOfNothingNeverSpins) {
+  const std::string text = "0123456789";
+  struct Case {
+    std::vector<int> script;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{-EIO}, CoreError::io_errno(EIO).display()},
+      {{4, -ENOSPC}, CoreError::io_errno(ENOSPC).display()},
+      // Nothing taken, then a script that would fail on the next try: the
+      // helper must stop at the empty write, not retry it.
+      {{4, 0, -EBADF}, "I/O error: failed to write whole buffer"},
+      {{0, 0, -EBADF}, "I/O error: failed to write whole buffer"},
+  };
+  for (const Case& c : cases) {
+    ScriptedWrite w(c.script);
+    auto r = write_all(0, bytes_of(text), w.call());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), c.error);
+    EXPECT_LE(w.calls, c.script.size());
+  }
+}
+
+TEST(CreateReplacing, ReplacesAFileButNeverFollowsOrRemovesAnythingElse) {
+  const fs::path dir = test::temp_dir() / "create";
+  fs::create_directories(dir);
+  const fs::path victim = dir / "victim";
+  std::ofstream(victim) << "precious";
+  const fs::path name = dir / "song.vorlane.tmp";
+
+  // A stale regular file is replaced by a new, empty one.
+  std::ofstream(name) << "stale";
+  auto fd = create_replacing(name, 0600);
+  ASSERT_TRUE(fd) << fd.error().display();
+  ::close(*fd);
+  EXPECT_EQ(fs::file_size(name), 0u);
+  fs::remove(name);
+
+  // A link at the name, dangling or not, a folder and a pipe are refused and
+  // stay as they were; the link's target is untouched.
+  fs::create_symlink(victim, name);
+  auto linked = create_replacing(name, 0600);
+  ASSERT_FALSE(linked);
+  EXPECT_NE(linked.error().display().find("not a regular file"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(name));
+  std::string content;
+  std::getline(std::ifstream(victim), content);
+  EXPECT_EQ(content, "precious");
+  fs::remove(name);
+
+  fs::create_symlink(dir / "nowhere", name);
+  EXPECT_FALSE(create_replacing(name, 0600));
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  fs::remove(name);
+
+  fs::create_directory(name);
+  EXPECT_FALSE(create_replacing(name, 0600));
+  EXPECT_TRUE(fs::is_directory(name));
+  fs::remove(name);
+
+  ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+  EXPECT_FALSE(create_replacing(name, 0600));
+  EXPECT_TRUE(fs::is_fifo(name));
+}
+
+}  // namespace
+}  // namespace vorlane::core

@@ -1,0 +1,143 @@
+#include "ui/platform/app_icon.hpp"
+#include "ui/platform/repaint.hpp"
+#include "ui/platform/texture_store.hpp"
+#include "ui/platform/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace vorlane::ui::platform {
+namespace {
+
+TEST(TranslateKey, KeypadKeysBecomeMainRowKeysAndModsFold) {
+  struct Case {
+    SDL_Keycode in;
+    Uint16 mod;
+    std::int32_t want_key;
+    std::uint16_t want_mods;
+  };
+  const Case cases[] = {
+      {SDLK_KP_ENTER, KMOD_NONE, SDLK_RETURN, kModNone},
+      {SDLK_KP_PLUS, KMOD_LCTRL, SDLK_PLUS, kModCtrl},
+      {SDLK_KP_MINUS, KMOD_RCTRL, SDLK_MINUS, kModCtrl},
+      {SDLK_a, KMOD_LSHIFT | KMOD_RALT, SDLK_a, kModShift | kModAlt},
+      {SDLK_z, KMOD_LGUI | KMOD_NUM | KMOD_CAPS, SDLK_z, kModSuper},
+      {SDLK_LEFT, KMOD_NONE, SDLK_LEFT, kModNone},
+  };
+  for (const Case& c : cases) {
+    const KeyPress k = translate_key(c.in, 7, c.mod, true);
+    EXPECT_EQ(k.keycode, c.want_key) << c.in;
+    EXPECT_EQ(k.mods, c.want_mods) << c.in;
+    EXPECT_EQ(k.scancode, 7);
+    EXPECT_TRUE(k.repeat);
+    EXPECT_FALSE(k.consumed);
+  }
+}
+
+TEST(WaitTimeout, ClampsToZeroAndTheIdleTick) {
+  EXPECT_EQ(wait_timeout_ms(-1.0), 0);
+  EXPECT_EQ(wait_timeout_ms(0.0), 0);
+  EXPECT_EQ(wait_timeout_ms(0.008), 8);
+  EXPECT_EQ(wait_timeout_ms(0.0081), 9);
+  EXPECT_EQ(wait_timeout_ms(60.0), 1500);
+}
+
+TEST(AppIcon, IsA256SquareWithAlpha) {
+  const auto icon = app_icon();
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->width, 256);
+  EXPECT_EQ(icon->height, 256);
+  ASSERT_EQ(icon->pixels.size(), 256u * 256u * 4u);
+  EXPECT_EQ(icon->pixels[3], 0);                            // corner clear
+  EXPECT_EQ(icon->pixels[(128 * 256 + 128) * 4 + 3], 255);  // middle opaque
+  const std::uint8_t junk[] = {1, 2, 3, 4};
+  EXPECT_FALSE(decode_png(junk).has_value());
+  EXPECT_FALSE(decode_png({}).has_value());
+}
+
+TEST(Png, WriteThenDecodeRoundTrips) {
+  RgbaImage img;
+  img.width = 3;
+  img.height = 2;
+  img.pixels = {255, 0,  0,  255, 0, 255, 0, 255, 0, 0, 255, 255,
+                10,  20, 30, 40,  0, 0,   0, 0,   1, 2, 3,   4};
+  const std::string path = (std::filesystem::path(std::getenv("TMPDIR")) / "x.png").string();
+  ASSERT_TRUE(write_png(path, img));
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  const auto back = decode_png(bytes);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->pixels, img.pixels);
+  EXPECT_FALSE(write_png(path, RgbaImage{}));
+}
+
+TEST(TextureStore, ReleasedTexturesWaitForTheEndOfTheFrame) {
+  FakeTextureStore store;
+  std::vector<std::uint8_t> px(4 * 2 * 4, 255);
+  TextureHandle a = store.upload("tile a", 4, 2, px);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->width, 4);
+  EXPECT_EQ(a->name, "tile a");
+  TextureHandle b = store.upload("tile b", 4, 2, px);
+  EXPECT_NE(a->id, b->id);
+  EXPECT_EQ(store.live(), 2u);
+
+  TextureHandle copy = a;  // drawn this frame
+  a.reset();
+  EXPECT_EQ(store.pending_free(), 0u);  // a copy still holds it
+  copy.reset();
+  EXPECT_EQ(store.pending_free(), 1u);  // freed only by the end-of-frame step
+  EXPECT_EQ(store.collect(), 1u);
+  EXPECT_EQ(store.live(), 1u);
+
+  EXPECT_EQ(store.upload("bad", 4, 3, px), nullptr);  // size does not match
+  EXPECT_EQ(store.upload("bad", 0, 0, {}), nullptr);
+  EXPECT_EQ(store.uploads(), 2);
+}
+
+TEST(TextureStore, HandlesMayOutliveTheStore) {
+  TextureHandle h;
+  {
+    FakeTextureStore store;
+    std::vector<std::uint8_t> px(4, 0);
+    h = store.upload("t", 1, 1, px);
+  }
+  h.reset();  // must not touch the gone store
+  SUCCEED();
+}
+
+TEST(Repaint, PushesAWakeEventUntilShutDown) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  const Uint32 type = SDL_RegisterEvents(1);
+  SdlRepaintSink sink(type);
+  auto count_events = [type] {
+    int n = 0;
+    SDL_Event e;
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, type, type) > 0) {
+      ++n;
+    }
+    return n;
+  };
+  sink.request_repaint();
+  sink.request_repaint();
+  EXPECT_EQ(count_events(), 2);
+  sink.shut_down();
+  sink.request_repaint();
+  EXPECT_EQ(count_events(), 0);
+  SDL_Quit();
+
+  FakeRepaintSink fake;
+  fake.request_repaint();
+  EXPECT_EQ(fake.count(), 1);
+}
+
+}  // namespace
+}  // namespace vorlane::ui::platform

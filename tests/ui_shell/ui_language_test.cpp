@@ -1,0 +1,128 @@
+#include "ui/shell/ui_language.hpp"
+#include "ui/shell/settings_files.hpp"
+#include "ui/shell/theme_fonts.hpp"
+#include "ui/toolkit/headless.hpp"
+
+#include "core/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace vorlane::ui::shell {
+namespace {
+
+TEST(LanguageSwitch, DecisionTable) {
+  using L = Language;
+  struct Case {
+    bool onboarding;
+    L from;
+    L to;
+    bool changed;
+    bool close;
+    bool fonts;
+  };
+  const Case cases[] = {
+      {false, L::En, L::En, false, false, false},  // the current one: nothing
+      {true, L::En, L::En, true, true, true},      // in the onboarding: everything
+      {false, L::Vi, L::En, true, false, false},   // Latin to Latin keeps the fonts
+      {false, L::En, L::Ko, true, false, true},   {false, L::Ko, L::En, true, false, true},
+      {false, L::Ja, L::Zh, true, false, true},   {true, L::Vi, L::Vi, true, true, true},
+  };
+  for (const Case& c : cases) {
+    const LanguageSwitch s = plan_language_switch(c.onboarding, c.from, c.to);
+    EXPECT_EQ(s.changed, c.changed);
+    EXPECT_EQ(s.close_onboarding, c.close);
+    EXPECT_EQ(s.reload_fonts, c.fonts);
+    EXPECT_EQ(s.status.empty(), !c.changed);
+  }
+  EXPECT_EQ(plan_language_switch(false, L::Vi, L::En).status, "Language switched to English.");
+  EXPECT_EQ(plan_language_switch(false, L::En, L::Vi).status, "Đã chuyển ngôn ngữ: Tiếng Việt.");
+  EXPECT_EQ(plan_language_switch(false, L::En, L::Ja).status, "表示言語を日本語に切り替えました。");
+  EXPECT_EQ(plan_language_switch(false, L::En, L::Zh).status, "界面语言已切换为简体中文。");
+  EXPECT_EQ(plan_language_switch(false, L::En, L::Ko).status, "언어가 한국어로 변경되었습니다.");
+}
+
+std::string file(std::string_view name) {
+  std::ifstream in(*core::app_data_dir() / std::filesystem::path(name), std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(LanguageSwitch, WritesTheFileAndAsksForFontsAcrossScripts) {
+  toolkit::HeadlessUi ui(ImVec2(400, 300), Language::En);
+  ImGui::SetCurrentContext(ui.context());
+  Language current = Language::En;
+  switch_language(current, false, Language::En);
+  EXPECT_FALSE(std::filesystem::exists(*core::app_data_dir() / "language.txt"));
+
+  switch_language(current, false, Language::Vi);
+  EXPECT_EQ(file("language.txt"), "vi");
+  EXPECT_FALSE(ui.toolkit().pending_fonts.has_value());
+
+  switch_language(current, false, Language::Ko);
+  EXPECT_EQ(current, Language::Ko);
+  EXPECT_EQ(file("language.txt"), "ko");
+  ASSERT_TRUE(ui.toolkit().pending_fonts.has_value());
+  EXPECT_EQ(*ui.toolkit().pending_fonts, Language::Ko);
+}
+
+TEST(Theme, ToggleFlipsRestylesAndSaves) {
+  toolkit::HeadlessUi ui(ImVec2(400, 300), Language::En);
+  ImGui::SetCurrentContext(ui.context());
+  bool dark = false;
+  const toolkit::ThemePalette p = toggle_theme(dark);
+  EXPECT_TRUE(dark);
+  EXPECT_TRUE(p.dark);
+  EXPECT_EQ(p, toolkit::theme_palette(true));
+  EXPECT_EQ(file("theme.txt"), "dark");
+  const ImVec4 text = ImGui::GetStyle().Colors[ImGuiCol_Text];
+  EXPECT_EQ(text.x, toolkit::to_imvec4(p.text).x);
+  toggle_theme(dark);
+  EXPECT_FALSE(dark);
+  EXPECT_EQ(file("theme.txt"), "light");
+}
+
+TEST(Formatters, FiveLanguagesSameArgument) {
+  EXPECT_EQ(format_exact_match(Language::En, "Clip 1"), "Exact match 'Clip 1'");
+  EXPECT_EQ(format_exact_match(Language::Ja, "A"), "完全一致「A」");
+  EXPECT_EQ(format_keymap_switched(Language::Vi, "Logic"), "Đã chuyển bộ phím tắt: Logic.");
+  EXPECT_EQ(format_keymap_switched(Language::Zh, "Logic"), "已切换快捷键方案：Logic");
+  EXPECT_EQ(format_target_track(Language::Ko, "Vox"), "대상: 트랙 \"Vox\"");
+  EXPECT_EQ(format_target_track(Language::En, "Vox"), "Target: Track \"Vox\"");
+  // Outside text is a value, never a template.
+  EXPECT_EQ(format_target_track(Language::En, "{} {:x}"), "Target: Track \"{} {:x}\"");
+}
+
+// Every variant of every UI text table draws with its language's atlas,
+// built from the real Debian fonts, in both families.
+TEST(GlyphCoverage, EveryTextInItsLanguagesAtlas) {
+  const std::vector<toolkit::LocalText> texts = all_ui_texts();
+  ASSERT_FALSE(texts.empty());
+  for (Language lang : {Language::Vi, Language::En, Language::Ja, Language::Zh, Language::Ko}) {
+    SCOPED_TRACE(static_cast<int>(lang));
+    toolkit::HeadlessUi ui(ImVec2(400, 300), lang, texts);
+    for (toolkit::FontFamily fam :
+         {toolkit::FontFamily::Proportional, toolkit::FontFamily::Monospace}) {
+      const ImFont* f = ui.toolkit().fonts.font_for(fam, 12.5f);
+      ASSERT_NE(f, nullptr);
+      for (const toolkit::LocalText& t : texts) {
+        const std::string_view s = toolkit::tr(lang, t);
+        EXPECT_FALSE(s.empty());
+        const char* p = s.data();
+        const char* end = s.data() + s.size();
+        while (p < end) {
+          unsigned int c = 0;
+          p += ImTextCharFromUtf8(&c, p, end);
+          EXPECT_NE(f->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+              << "U+" << std::hex << c << " in " << s;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorlane::ui::shell
