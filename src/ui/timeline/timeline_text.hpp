@@ -1,0 +1,15 @@
+#pragma once
+// The timeline's own texts and its label truncation.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vorlane::ui::timeline {
+
+/// The first `n` characters of `text` followed by "…" when it has more than
+/// `n` characters; otherwise `text` unchanged. Characters are whole UTF-8
+/// sequences (a stray byte counts as one).
+std::string truncate_label(std::string_view text, std::size_t n);
+
+}  // namespace vorlane::ui::timeline
