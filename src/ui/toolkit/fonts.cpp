@@ -1,0 +1,424 @@
+#include "ui/toolkit/fonts.hpp"
+
+#include <algorithm>
+#include <fstream>
+
+namespace vorlane::ui::toolkit {
+
+namespace {
+
+struct Candidate {
+  const char* path;
+  int face;
+};
+
+// The system fonts of the other platforms come first; Debian's packaged
+// fonts (fonts-dejavu-core, fonts-noto-cjk) are appended so this system
+// finds real fonts too. NotoSansCJK-Regular.ttc faces: 0 JP, 1 KR, 2 SC.
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+constexpr int kNotoFaceJp = 0;
+constexpr int kNotoFaceKr = 1;
+constexpr int kNotoFaceSc = 2;
+constexpr const char* kArialUnicode = "/System/Library/Fonts/Supplemental/Arial Unicode.ttf";
+
+constexpr Candidate kProportional[] = {
+    {"/System/Library/Fonts/SFNS.ttf", 0},
+    {"/System/Library/Fonts/SFCompact.ttf", 0},
+    {"/System/Library/Fonts/HelveticaNeue.ttc", 0},
+    {"C:\\Windows\\Fonts\\segoeui.ttf", 0},
+    {kDejaVuSans, 0},
+};
+constexpr Candidate kMonospace[] = {
+    {"/System/Library/Fonts/SFNSMono.ttf", 0},
+    {"/System/Library/Fonts/Menlo.ttc", 0},
+    {"C:\\Windows\\Fonts\\CascadiaMono.ttf", 0},
+    {"C:\\Windows\\Fonts\\consola.ttf", 0},
+    {kDejaVuMono, 0},
+};
+constexpr Candidate kJapanese[] = {
+    {"/System/Library/Fonts/ヒラギノ角ゴシック W3.ttc", 0},
+    {"/System/Library/Fonts/Hiragino Sans GB.ttc", 0},
+    {kArialUnicode, 0},
+    {"C:\\Windows\\Fonts\\YuGothM.ttc", 0},
+    {"C:\\Windows\\Fonts\\meiryo.ttc", 0},
+    {"C:\\Windows\\Fonts\\msgothic.ttc", 0},
+    {kNotoCjk, kNotoFaceJp},
+};
+constexpr Candidate kChinese[] = {
+    {"/System/Library/Fonts/Hiragino Sans GB.ttc", 0},
+    {"/System/Library/Fonts/STHeiti Light.ttc", 0},
+    {kArialUnicode, 0},
+    {"C:\\Windows\\Fonts\\msyh.ttc", 0},
+    {"C:\\Windows\\Fonts\\simsun.ttc", 0},
+    {kNotoCjk, kNotoFaceSc},
+};
+constexpr Candidate kKorean[] = {
+    {"/System/Library/Fonts/AppleSDGothicNeo.ttc", 0},
+    {kArialUnicode, 0},
+    {"C:\\Windows\\Fonts\\malgun.ttf", 0},
+    {kNotoCjk, kNotoFaceKr},
+};
+constexpr Candidate kAnyScript[] = {
+    {kArialUnicode, 0},
+    {"/System/Library/Fonts/Hiragino Sans GB.ttc", 0},
+    {"C:\\Windows\\Fonts\\msyh.ttc", 0},
+    {kNotoCjk, kNotoFaceSc},
+};
+constexpr Candidate kWindowsKorean[] = {
+    {"C:\\Windows\\Fonts\\malgun.ttf", 0},
+    {kNotoCjk, kNotoFaceKr},
+};
+
+std::optional<FontSource> first_readable(std::string key, std::span<const Candidate> list,
+                                         const FontFileProbe& can_read) {
+  for (const Candidate& c : list) {
+    if (can_read(c.path)) {
+      return FontSource{std::move(key), c.path, c.face};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const FontSource* FontPlan::find(std::string_view key) const {
+  for (const FontSource& s : sources) {
+    if (s.key == key) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+FontPlan plan_fonts(Language lang, const FontFileProbe& can_read) {
+  FontPlan plan;
+  if (auto s = first_readable("sf_pro", kProportional, can_read)) {
+    plan.sources.push_back(*s);
+    plan.proportional.push_back("sf_pro");
+  }
+  if (auto s = first_readable("sf_mono", kMonospace, can_read)) {
+    plan.sources.push_back(*s);
+    plan.monospace.push_back("sf_mono");
+  }
+
+  std::span<const Candidate> cjk;
+  switch (lang) {
+    case Language::Ja:
+      cjk = kJapanese;
+      break;
+    case Language::Zh:
+      cjk = kChinese;
+      break;
+    case Language::Ko:
+      cjk = kKorean;
+      break;
+    case Language::Unset:
+      cjk = kAnyScript;
+      break;
+    case Language::Vi:
+    case Language::En:
+      break;
+  }
+  if (!cjk.empty()) {
+    if (auto s = first_readable("macos_cjk", cjk, can_read)) {
+      plan.sources.push_back(*s);
+      // Right after the Latin font, first when the family is empty.
+      auto insert_second = [](std::vector<std::string>& family) {
+        family.insert(family.begin() + std::min<std::ptrdiff_t>(1, std::ssize(family)),
+                      "macos_cjk");
+      };
+      insert_second(plan.proportional);
+      insert_second(plan.monospace);
+    }
+  }
+
+  if (lang == Language::Unset) {
+    if (!can_read(kArialUnicode)) {
+      const Candidate apple_ko[] = {{"/System/Library/Fonts/AppleSDGothicNeo.ttc", 0}};
+      if (auto s = first_readable("macos_ko", apple_ko, can_read)) {
+        plan.sources.push_back(*s);
+        plan.proportional.push_back("macos_ko");
+      }
+    }
+    if (auto s = first_readable("win_ko", kWindowsKorean, can_read)) {
+      plan.sources.push_back(*s);
+      plan.proportional.push_back("win_ko");
+    }
+  }
+  return plan;
+}
+
+ImVector<ImWchar> build_glyph_ranges(std::span<const LocalText> texts) {
+  static constexpr ImWchar kBase[] = {
+      0x0020, 0x00FF,  // Basic Latin, Latin-1
+      0x0100, 0x024F,  // Latin Extended-A and -B
+      0x0300, 0x036F,  // combining marks
+      0x1EA0, 0x1EFF,  // Vietnamese letters
+      0x2000, 0x206F,  // general punctuation (… · – — ‘ ’ “ ”)
+      0x2190, 0x21FF,  // arrows
+      0x2212, 0x2212,  // minus sign
+      0x2300, 0x23FF,  // technical symbols (⌘ ⌥ ⇧ ⏎ ⌫)
+      0x25A0, 0x25FF,  // geometric shapes (▶ ■ ● ▾)
+      0x2713, 0x2715,  // check and cross marks
+      0x3000, 0x30FF,  // CJK punctuation, hiragana, katakana
+      0xFF01, 0xFF5E,  // full-width forms
+      0,
+  };
+  ImFontGlyphRangesBuilder builder;
+  builder.AddRanges(kBase);
+  for (const LocalText& t : texts) {
+    for (std::string_view v : t) {
+      const std::string s(v);  // AddText reads up to a terminator or end
+      builder.AddText(s.data(), s.data() + s.size());
+    }
+  }
+  ImVector<ImWchar> out;
+  builder.BuildRanges(&out);
+  return out;
+}
+
+std::shared_ptr<const FontBytes> read_font_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    return nullptr;
+  }
+  const std::streamoff size = in.tellg();
+  if (size <= 0) {
+    return nullptr;
+  }
+  auto bytes = std::make_shared<FontBytes>(static_cast<std::size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes->data()), size);
+  if (!in) {
+    return nullptr;
+  }
+  return bytes;
+}
+
+ImFont* FontSet::font_for(FontFamily family, float size) const {
+  const auto& row = fonts[static_cast<std::size_t>(family)];
+  for (std::size_t i = 0; i < kBakedSizes.size(); ++i) {
+    if (kBakedSizes[i] >= size - 0.01f && row[i] != nullptr) {
+      return row[i];
+    }
+  }
+  for (std::size_t i = kBakedSizes.size(); i-- > 0;) {
+    if (row[i] != nullptr) {
+      return row[i];
+    }
+  }
+  return nullptr;
+}
+
+FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText> texts,
+                   const FontFileReader& reader) {
+  FontSet set;
+  set.language = lang;
+  // Each file is read once per set-up, even when several keys use it.
+  std::unordered_map<std::string, std::shared_ptr<const FontBytes>> files;
+  auto get = [&](const std::string& path) -> std::shared_ptr<const FontBytes> {
+    auto it = files.find(path);
+    if (it == files.end()) {
+      it = files.emplace(path, reader(path)).first;
+    }
+    return it->second;
+  };
+  set.plan = plan_fonts(lang, [&](const std::string& p) { return get(p) != nullptr; });
+  for (auto& [path, bytes] : files) {
+    if (bytes) {
+      set.buffers.push_back(bytes);
+    }
+  }
+  set.ranges = build_glyph_ranges(texts);
+
+  atlas.Clear();
+  // Glyphs the monospace fonts lack (some Vietnamese letters in DejaVu Sans
+  // Mono) come from the proportional family rather than a replacement box.
+  std::vector<std::string> mono_keys = set.plan.monospace;
+  mono_keys.insert(mono_keys.end(), set.plan.proportional.begin(), set.plan.proportional.end());
+  for (std::size_t fam = 0; fam < 2; ++fam) {
+    const auto& keys = fam == 0 ? set.plan.proportional : mono_keys;
+    for (std::size_t si = 0; si < kBakedSizes.size(); ++si) {
+      const float size = kBakedSizes[si];
+      ImFont* font = nullptr;
+      for (const std::string& key : keys) {
+        const FontSource* src = set.plan.find(key);
+        auto bytes = src != nullptr ? get(src->path) : nullptr;
+        if (!bytes) {
+          continue;
+        }
+        ImFontConfig cfg;
+        cfg.FontDataOwnedByAtlas = false;
+        cfg.FontNo = src->face_index;
+        cfg.MergeMode = font != nullptr;
+        cfg.OversampleH = 2;
+        cfg.OversampleV = 1;
+        ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes->data()),
+                                               static_cast<int>(bytes->size()), size, &cfg,
+                                               set.ranges.Data);
+        if (font == nullptr) {
+          font = f;
+        }
+      }
+      // ImGui's built-in font stays as the last fallback (the whole family
+      // when no file was readable).
+      ImFontConfig def;
+      def.SizePixels = size;
+      def.MergeMode = font != nullptr;
+      ImFont* d = atlas.AddFontDefault(&def);
+      if (font == nullptr) {
+        font = d;
+      }
+      set.fonts[fam][si] = font;
+    }
+  }
+  return set;
+}
+
+void attach_toolkit_context(ToolkitContext& ctx) {
+  ImGui::GetIO().UserData = &ctx;
+}
+
+ToolkitContext* toolkit_context() {
+  if (ImGui::GetCurrentContext() == nullptr) {
+    return nullptr;
+  }
+  return static_cast<ToolkitContext*>(ImGui::GetIO().UserData);
+}
+
+void request_fonts(Language lang) {
+  if (ToolkitContext* tc = toolkit_context()) {
+    tc->pending_fonts = lang;
+  }
+}
+
+bool apply_pending_fonts() {
+  ToolkitContext* tc = toolkit_context();
+  if (tc == nullptr || !tc->pending_fonts) {
+    return false;
+  }
+  const Language lang = *tc->pending_fonts;
+  tc->pending_fonts.reset();
+  ImGuiIO& io = ImGui::GetIO();
+  // The old buffers stay alive until the new set replaces them.
+  FontSet next = load_fonts(*io.Fonts, lang, tc->ui_texts, tc->reader);
+  unsigned char* pixels = nullptr;
+  int w = 0;
+  int h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  io.FontDefault = next.font_for(kTextBody.family, kTextBody.size);
+  tc->fonts = std::move(next);
+  return true;
+}
+
+void record_widget_rect(std::string_view name, const ImRect& rect) {
+  if (ToolkitContext* tc = toolkit_context(); tc != nullptr && tc->rect_log != nullptr) {
+    tc->rect_log->rects[std::string(name)] = rect;
+  }
+}
+
+ImFont* font_for(FontFamily family, float size) {
+  if (ToolkitContext* tc = toolkit_context()) {
+    if (ImFont* f = tc->fonts.font_for(family, size)) {
+      return f;
+    }
+  }
+  return ImGui::GetFont();
+}
+
+ImVec2 measure_text(FontFamily family, float size, std::string_view text) {
+  ImFont* f = font_for(family, size);
+  return f->CalcTextSizeA(size, 1e30f, 0.0f, text.data(), text.data() + text.size());
+}
+
+void add_text(ImDrawList& dl, FontFamily family, float size, ImVec2 pos, ImU32 col,
+              std::string_view text) {
+  if (text.empty()) {
+    return;
+  }
+  dl.AddText(font_for(family, size), size, pos, col, text.data(), text.data() + text.size());
+}
+
+// ---- text helpers ---------------------------------------------------------------
+
+namespace {
+// Byte length of the UTF-8 sequence starting at s[i]; 1 for an invalid byte.
+std::size_t seq_len(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  std::size_t n = 1;
+  if (c >= 0xF0 && c < 0xF8) {
+    n = 4;
+  } else if (c >= 0xE0) {
+    n = c < 0xF0 ? 3 : 1;
+  } else if (c >= 0xC2) {
+    n = 2;
+  }
+  if (i + n > s.size()) {
+    return 1;
+  }
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+      return 1;
+    }
+  }
+  return n;
+}
+constexpr std::string_view kEllipsis = "…";
+}  // namespace
+
+std::size_t codepoint_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); i += seq_len(text, i)) {
+    ++n;
+  }
+  return n;
+}
+
+std::string truncate_codepoints(std::string_view text, std::size_t max_codepoints) {
+  if (codepoint_count(text) <= max_codepoints) {
+    return std::string(text);
+  }
+  if (max_codepoints == 0) {
+    return {};
+  }
+  std::size_t i = 0;
+  for (std::size_t n = 0; n + 1 < max_codepoints; ++n) {
+    i += seq_len(text, i);
+  }
+  return std::string(text.substr(0, i)) + std::string(kEllipsis);
+}
+
+std::string truncate_to_width(std::string_view text, float max_width,
+                              const std::function<float(std::string_view)>& measure) {
+  if (measure(text) <= max_width) {
+    return std::string(text);
+  }
+  // Code-point boundaries; binary search for the longest prefix that fits.
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < text.size(); i += seq_len(text, i)) {
+    ends.push_back(i);
+  }
+  std::size_t lo = 0;  // prefix of ends[lo] bytes fits (0 = just the ellipsis)
+  std::size_t hi = ends.size();
+  auto fits = [&](std::size_t bytes) {
+    return measure(std::string(text.substr(0, bytes)) + std::string(kEllipsis)) <= max_width;
+  };
+  if (!fits(0)) {
+    return {};
+  }
+  std::size_t best = 0;
+  while (lo + 1 < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (fits(ends[mid])) {
+      best = ends[mid];
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return std::string(text.substr(0, best)) + std::string(kEllipsis);
+}
+
+}  // namespace vorlane::ui::toolkit

@@ -1,0 +1,160 @@
+#pragma once
+// Fonts: which system font files make up the proportional and the monospace
+// family for a language (a pure plan), loading them into an ImGui atlas at a
+// few baked sizes, drawing text at any size, and small text helpers.
+//
+// Font files are read whole into buffers that the FontSet keeps alive (the
+// atlas does not own them). An atlas is rebuilt only between frames: callers
+// ask for new fonts with request_fonts and the frame loop applies the request
+// before the next frame (apply_pending_fonts), then recreates its GPU texture.
+
+#include "ui/toolkit/language.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace vorlane::ui::toolkit {
+
+enum class FontFamily : std::uint8_t { Proportional = 0, Monospace = 1 };
+
+struct TextStyle {
+  float size;  // in points
+  FontFamily family;
+};
+
+inline constexpr TextStyle kTextSmall{10.5f, FontFamily::Proportional};
+inline constexpr TextStyle kTextBody{12.5f, FontFamily::Proportional};
+inline constexpr TextStyle kTextButton{12.0f, FontFamily::Proportional};
+inline constexpr TextStyle kTextHeading{15.0f, FontFamily::Proportional};
+inline constexpr TextStyle kTextMonospace{11.5f, FontFamily::Monospace};
+
+/// Sizes (in points) each family is baked at; other sizes scale the nearest
+/// larger one (or the largest).
+inline constexpr std::array<float, 5> kBakedSizes = {10.5f, 12.5f, 15.0f, 20.0f, 28.0f};
+
+// ---- plan -------------------------------------------------------------------
+
+/// One font file (a face of it) registered under a key.
+struct FontSource {
+  std::string key;   // "sf_pro", "sf_mono", "macos_cjk", "macos_ko", "win_ko"
+  std::string path;  // the file that was found
+  int face_index = 0;
+
+  friend bool operator==(const FontSource&, const FontSource&) = default;
+};
+
+struct FontPlan {
+  std::vector<FontSource> sources;
+  std::vector<std::string> proportional;  // keys, first wins per glyph
+  std::vector<std::string> monospace;
+
+  const FontSource* find(std::string_view key) const;
+};
+
+/// Whether a file can be read whole (used for both "exists" and "readable").
+using FontFileProbe = std::function<bool(const std::string& path)>;
+
+/// The families for `lang` given which files can be read. Unset asks for the
+/// fonts of every script. Pure apart from the probe.
+FontPlan plan_fonts(Language lang, const FontFileProbe& can_read);
+
+// ---- glyph ranges -------------------------------------------------------------
+
+/// Glyph ranges (ImGui's zero-terminated pairs) covering Latin with the
+/// Vietnamese letters, the symbols the panels draw, the kana, and every code
+/// point of every variant of `texts`.
+ImVector<ImWchar> build_glyph_ranges(std::span<const LocalText> texts);
+
+// ---- loaded fonts ---------------------------------------------------------------
+
+using FontBytes = std::vector<unsigned char>;
+
+/// Reads a font file whole; none when it cannot be read. Replaceable in tests.
+using FontFileReader = std::function<std::shared_ptr<const FontBytes>(const std::string& path)>;
+std::shared_ptr<const FontBytes> read_font_file(const std::string& path);
+
+struct FontSet {
+  FontPlan plan;
+  Language language = Language::Unset;
+  // Kept alive for as long as the atlas uses them.
+  std::vector<std::shared_ptr<const FontBytes>> buffers;
+  ImVector<ImWchar> ranges;
+  std::array<std::array<ImFont*, kBakedSizes.size()>, 2> fonts{};
+
+  /// The baked font to draw `family` at `size` with (scaled by AddText).
+  ImFont* font_for(FontFamily family, float size) const;
+};
+
+/// Clears `atlas` and adds the families of the plan for `lang` at every baked
+/// size, over the glyphs of `texts`. Does not build the atlas texture.
+FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText> texts,
+                   const FontFileReader& reader = read_font_file);
+
+// ---- per-context toolkit state ------------------------------------------------------
+
+/// Widget rectangles recorded by id for tests (the headless harness).
+struct WidgetRectLog {
+  std::unordered_map<std::string, ImRect> rects;
+};
+
+/// The toolkit's state for one ImGui context, reached through io.UserData.
+struct ToolkitContext {
+  FontSet fonts;
+  std::optional<Language> pending_fonts;
+  std::vector<LocalText> ui_texts;  // every UI text table, for the glyph ranges
+  FontFileReader reader = read_font_file;
+  WidgetRectLog* rect_log = nullptr;
+};
+
+/// Attaches `ctx` to the current ImGui context (io.UserData).
+void attach_toolkit_context(ToolkitContext& ctx);
+/// The toolkit state of the current ImGui context; null when none.
+ToolkitContext* toolkit_context();
+
+/// Asks for the fonts of `lang` from the next frame on.
+void request_fonts(Language lang);
+/// Between frames: loads requested fonts into the current context's atlas and
+/// builds its pixels. True when the atlas changed (recreate the GPU texture).
+bool apply_pending_fonts();
+
+/// Records a widget's rectangle under `name` when a test asked for them.
+void record_widget_rect(std::string_view name, const ImRect& rect);
+
+// ---- drawing and measuring text ------------------------------------------------------
+
+/// The baked font for family and size in the current context (ImGui's
+/// default font when the toolkit has none).
+ImFont* font_for(FontFamily family, float size);
+
+/// Size of `text` on one line.
+ImVec2 measure_text(FontFamily family, float size, std::string_view text);
+
+/// Draws `text` at `pos` (top left) in the family at `size` points.
+void add_text(ImDrawList& dl, FontFamily family, float size, ImVec2 pos, ImU32 col,
+              std::string_view text);
+
+// ---- text helpers ---------------------------------------------------------------------
+
+/// Number of UTF-8 code points (an invalid byte counts as one).
+std::size_t codepoint_count(std::string_view text);
+
+/// At most `max_codepoints` code points; a cut text ends in "…" (counted).
+std::string truncate_codepoints(std::string_view text, std::size_t max_codepoints);
+
+/// The longest prefix that, with "…" appended, fits `max_width` as measured by
+/// `measure`; the text itself when it fits whole; "" when not even "…" fits.
+std::string truncate_to_width(std::string_view text, float max_width,
+                              const std::function<float(std::string_view)>& measure);
+
+}  // namespace vorlane::ui::toolkit

@@ -1,0 +1,46 @@
+#pragma once
+// Pointer responses for our own widgets. ImGui alone reports a click even
+// after a long drag and a double click on the press; here a click is a
+// primary release within the drag threshold of its press, a double click is
+// reported on that release, and the frame a drag starts also counts as
+// dragged.
+
+#include <cstdint>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace vorlane::ui::toolkit {
+
+struct Modifiers {
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool super = false;
+};
+
+struct PointerResponse {
+  bool hovered = false;
+  bool pressed = false;            // primary button went down on the widget this frame
+  bool held = false;               // the widget owns a primary press (this frame included)
+  bool clicked = false;            // primary release within the drag threshold
+  bool double_clicked = false;     // that release ended the second press of a double click
+  bool secondary_clicked = false;  // secondary release on the widget within the threshold
+  bool drag_started = false;
+  bool dragged = false;
+  bool drag_stopped = false;
+  ImVec2 press_origin{0.0f, 0.0f};  // where the primary press began
+  ImVec2 pos{0.0f, 0.0f};           // pointer now
+  ImVec2 delta{0.0f, 0.0f};         // pointer movement this frame
+  ImRect rect;
+  Modifiers mods;
+};
+
+/// The modifier keys held now.
+Modifiers current_modifiers();
+
+/// Adds an interactive item `id` over `rect` in the current window and
+/// returns what the pointer did with it this frame.
+PointerResponse pointer_response(ImGuiID id, const ImRect& rect);
+
+}  // namespace vorlane::ui::toolkit
