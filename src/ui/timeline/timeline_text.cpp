@@ -18,4 +18,10 @@ std::string truncate_label(std::string_view text, std::size_t n) {
   return out;
 }
 
+std::vector<LocalText> timeline_texts() {
+  return {kTracksLabel,   kAddTrackHover, kZoomFitHover,   kSnapOnHover,   kSnapOffHover,
+          kDropAudioHere, kFormatsLine,   kOpenAudioFile,  kLoadDemo,      kRecordMic,
+          kShortcutsLine, kDropHint,      kAddTrackButton, kOpenFileButton};
+}
+
 }  // namespace vorlane::ui::timeline
