@@ -1,0 +1,207 @@
+#pragma once
+// The application object: everything the window shows about the open
+// project, grouped by concern, plus the shell's dispatch points into the
+// parts of the program that draw panels, windows and menus.
+//
+// Design notes:
+// - UI thread only. Jobs reach the App through the job channel, the engine's
+//   threads through the engine's shared block; nothing else is shared.
+// - Field names are those the rest of the shell uses; the groups are only a
+//   way to hand a panel the concerns it reads.
+// - Members go in reverse declaration order: the audio group (the engine
+//   stops and joins the mixer) goes first, the project after it, the hooks
+//   last.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clip_edit.hpp"
+#include "core/timeline.hpp"
+#include "core/update_check.hpp"
+#include "engine/audio_devices.hpp"
+#include "engine/audio_engine.hpp"
+#include "plugins/plugin_catalogue.hpp"
+#include "ui/shell/app_message.hpp"
+#include "ui/shell/menu_inputs.hpp"
+#include "ui/shell/modal_state.hpp"
+#include "ui/shell/shell_hooks.hpp"
+#include "ui/timeline/timeline_view_state.hpp"
+#include "ui/toolkit/language.hpp"
+#include "ui/toolkit/theme_palette.hpp"
+
+namespace vorlane::ui::shell {
+
+using Instant = std::chrono::steady_clock::time_point;
+/// The monotonic clock the chores read; tests inject their own.
+using Clock = std::function<Instant()>;
+
+/// A screen rectangle in points.
+struct ScreenRect {
+  float x = 0.0f;
+  float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
+  bool operator==(const ScreenRect&) const = default;
+};
+
+/// Spectrogram look: FFT size, level range and colour map.
+struct SpectrogramSettings {
+  std::uint32_t fft_size = 1024;
+  float floor_db = -90.0f;
+  float ceiling_db = -5.0f;
+  std::uint8_t color_map = 0;
+  bool log_frequency = true;
+  bool operator==(const SpectrogramSettings&) const = default;
+};
+
+/// Status-line toast kinds.
+inline constexpr std::uint8_t kStatusInfo = 0;
+inline constexpr std::uint8_t kStatusError = 1;
+
+/// The effects panel's ten section switches: the first and the eighth on.
+inline constexpr std::array<bool, 10> kFxPanelSectionsAtStart{true,  false, false, false, false,
+                                                              false, false, true,  false, false};
+
+/// Tour off / running without a highlight yet / running with one.
+inline constexpr std::uint8_t kTourOff = 2;
+inline constexpr std::uint8_t kTourRunning = 0;
+
+/// Sizes the panel layout carries from one frame to the next.
+struct PanelLayoutMemory {
+  float top_height = 0.0f;     ///< top chrome, as laid out last frame (0: not yet)
+  float bottom_height = 0.0f;  ///< bottom bar, as laid out last frame (0: not yet)
+  float side_width = 310.0f;   ///< effects side panel, as the user left it
+  /// While the splitter is dragged: the width and pointer x where it began.
+  std::optional<std::pair<float, float>> side_drag;
+};
+
+/// Project and editing.
+struct DocumentGroup {
+  core::Timeline project;
+  core::Clipboard clipboard;
+};
+
+/// View state of the panels.
+struct ViewGroup {
+  timeline::TimelineViewState view;
+  SpectrogramSettings spectrogram_settings;
+  bool fx_panel_open = true;
+  bool fx_panel_master_tab = false;
+  std::array<bool, 10> fx_panel_sections = kFxPanelSectionsAtStart;
+  /// The inputs the published menu was built from; none before the first build.
+  std::optional<MenuInputs> menu_cache;
+  PanelLayoutMemory layout;
+};
+
+/// Engine and devices.
+struct AudioGroup {
+  engine::AudioEngine engine;
+  std::vector<engine::AudioDeviceInfo> output_devices;
+  std::vector<engine::AudioDeviceInfo> input_devices;
+  /// The last plug-in scan; none: never scanned.
+  std::optional<std::vector<plugins::AuComponent>> plugin_list;
+  bool au_scan_in_flight = false;
+};
+
+/// Jobs, their messages and the status line.
+struct JobsGroup {
+  JobSender job_tx;
+  JobReceiver job_rx;
+  std::uint64_t jobs_in_flight = 0;
+  std::string status_text;
+  std::uint8_t status_kind = kStatusInfo;
+};
+
+/// The open modal and the quick tour.
+struct OverlayGroup {
+  ModalState modal;
+  std::array<std::optional<ScreenRect>, 6> tour_targets{};
+  std::uint64_t tour_step = 0;
+  std::uint8_t tour_state = kTourOff;
+};
+
+/// The user's choices.
+struct SettingsGroup {
+  toolkit::ThemePalette palette = toolkit::theme_palette(false);
+  bool dark_theme = false;
+  toolkit::Language language = toolkit::Language::Vi;  ///< always 0..4
+  std::uint8_t keymap_preset = 0;
+};
+
+/// Update check and install.
+struct UpdateGroup {
+  std::optional<core::UpdateCheckResult> update_check;
+  bool update_available = false;
+  bool update_required = false;
+  std::optional<std::string> update_error;
+  std::optional<std::string> update_install_status;
+  bool update_check_started = false;
+  bool update_check_in_flight = false;
+  bool update_install_in_flight = false;
+};
+
+/// Timers of the periodic chores and the start-up measurements.
+struct ChoreGroup {
+  Instant memory_timer{};
+  Instant device_watch_timer{};
+  Instant chore_timer{};
+  double memory_mb = 0.0;   ///< process working set in MiB
+  double startup_ms = 0.0;  ///< program start to the end of the measurements
+};
+
+struct App {
+  explicit App(std::pair<JobSender, JobReceiver> channel = make_job_channel());
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  ~App();
+
+  /// The dispatch points into panels, windows, menus and jobs.
+  ShellHooks hooks;
+  Clock clock = [] { return std::chrono::steady_clock::now(); };
+
+  SettingsGroup settings;
+  DocumentGroup doc;
+  ViewGroup ui;
+  OverlayGroup overlay;
+  UpdateGroup update;
+  ChoreGroup chores;
+  JobsGroup jobs;
+  /// Last: its engine stops and joins the mixer before anything else goes.
+  AudioGroup audio;
+};
+
+// ---- small operations shared across the shell ----------------------------
+
+/// Replaces the status line's toast (kind 0 information, 1 error).
+void set_status(App& app, std::string_view text, std::uint8_t kind);
+
+/// Whether the time selection counts: present with end after start.
+bool time_selection_counts(const core::Timeline& project) noexcept;
+
+/// Lets the project's selection range follow the time selection; a change
+/// raises the revision (no undo step, modified untouched).
+void sync_selection_range(App& app);
+
+/// Hands the project to the engine (a new snapshot only for a new revision).
+void sync_engine_snapshot(App& app);
+
+/// Whether the engine has an output stream open now.
+bool output_stream_open(const engine::AudioEngine& engine) noexcept;
+
+/// The open stream's rate in Hz; none without a stream.
+std::optional<std::uint32_t> output_stream_rate(const engine::AudioEngine& engine) noexcept;
+
+/// Lists the output and input devices again into the App.
+void refresh_audio_devices(App& app);
+
+/// Looks every plug-in slot of the project up in the registry (read lock
+/// only); creates and changes nothing.
+void touch_plugin_instances(const engine::AudioEngine& engine, const core::Timeline& project);
+
+}  // namespace vorlane::ui::shell

@@ -1,0 +1,107 @@
+#include "ui/shell/app_update.hpp"
+
+#include <algorithm>
+
+#include "ui/shell/chores.hpp"
+#include "ui/shell/menu_ids.hpp"
+#include "ui/shell/panel_layout.hpp"
+
+namespace vorlane::ui::shell {
+
+void run_queued_menu_commands(App& app) {
+  std::vector<MenuCommand> commands;
+  for (std::int32_t id : take_menu_ids()) {
+    if (auto c = menu_command_for_id(id)) {
+      commands.push_back(*c);
+    }
+  }
+  if (!app.hooks.run_menu_command) {
+    return;
+  }
+  for (const MenuCommand& c : commands) {
+    app.hooks.run_menu_command(app, c);
+  }
+}
+
+void frame_steps_before_panels(App& app, FrameContext& frame) {
+  // 3. Job messages.
+  if (app.hooks.poll_app_messages) {
+    app.hooks.poll_app_messages(app);
+  }
+  // 4. Dropped files.
+  if (!frame.input.dropped_files.empty() && app.hooks.spawn_import) {
+    std::vector<std::filesystem::path> paths(frame.input.dropped_files.begin(),
+                                             frame.input.dropped_files.end());
+    app.hooks.spawn_import(app, std::move(paths));
+  }
+  frame.input.dropped_files.clear();
+  // 5. Shortcuts.
+  if (app.hooks.handle_shortcuts) {
+    app.hooks.handle_shortcuts(app, frame.input);
+  }
+  // 6. Selection range: left alone while playback runs without looping.
+  engine::AudioEngine& e = app.audio.engine;
+  const bool stream = output_stream_open(e);
+  const bool playing = stream && e.shared()->playing.load(std::memory_order_acquire);
+  if (app.doc.project.loop_enabled || !stream || !playing) {
+    sync_selection_range(app);
+  }
+  // 7. Engine.
+  sync_engine_snapshot(app);
+  if (stream) {
+    e.set_analysis_target(app.ui.view.selected_track, app.ui.fx_panel_master_tab);
+  }
+  // 8. Chores.
+  run_chores(app);
+}
+
+bool refresh_menu_model(App& app, bool text_focus) {
+  MenuInputs fresh = gather_menu_inputs(app, text_focus);
+  if (app.ui.menu_cache && *app.ui.menu_cache == fresh) {
+    return false;
+  }
+  if (app.hooks.build_app_menu) {
+    app.hooks.build_app_menu(app, fresh);
+  }
+  app.ui.menu_cache = std::move(fresh);
+  return true;
+}
+
+std::chrono::milliseconds repaint_delay(const App& app) noexcept {
+  const engine::AudioEngine& e = app.audio.engine;
+  if (e.recording.has_value() || app.jobs.jobs_in_flight != 0) {
+    return kRepaintBusy;
+  }
+  if (output_stream_open(e)) {
+    const engine::EngineShared& s = *e.shared();
+    if (s.playing.load(std::memory_order_relaxed)) {
+      return kRepaintBusy;
+    }
+    const float peak = std::max(s.out_peak_left.load(std::memory_order_relaxed),
+                                s.out_peak_right.load(std::memory_order_relaxed));
+    if (peak > kMeterActivityPeak) {
+      return kRepaintBusy;
+    }
+  }
+  return kRepaintIdle;
+}
+
+std::chrono::milliseconds app_update(App& app, FrameContext& frame) {
+  run_queued_menu_commands(app);
+  // Later steps of this frame may change the theme or the language; the
+  // panels of this frame keep the ones it started with.
+  const toolkit::ThemePalette palette = app.settings.palette;
+  const toolkit::Language language = app.settings.language;
+  frame_steps_before_panels(app, frame);
+  show_panels(app, PanelFrame{palette, language});
+  if (app.hooks.show_modals) {
+    app.hooks.show_modals(app);
+  }
+  if (app.overlay.tour_state != kTourOff && app.hooks.show_tour_overlay) {
+    app.hooks.show_tour_overlay(app);
+  }
+  refresh_menu_model(app, frame.text_focus);
+  return repaint_delay(app);
+}
+
+}  // namespace vorlane::ui::shell

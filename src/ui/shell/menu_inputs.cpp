@@ -1,0 +1,39 @@
+#include "ui/shell/menu_inputs.hpp"
+
+#include "ui/shell/app.hpp"
+
+namespace vorlane::ui::shell {
+
+MenuInputs gather_menu_inputs(const App& app, bool text_focus) {
+  const core::Timeline& p = app.doc.project;
+  const engine::AudioEngine& e = app.audio.engine;
+  MenuInputs m;
+  for (const auto& d : app.audio.output_devices) {
+    m.output_device_names.push_back(d.name);
+  }
+  for (const auto& d : app.audio.input_devices) {
+    m.input_device_names.push_back(d.name);
+  }
+  m.output_device = e.output_device_name;
+  m.input_device = e.input_device_name;
+  m.marker_count = p.markers.size();
+  m.can_undo = !p.undo_stack.empty();
+  m.can_redo = !p.redo_stack.empty();
+  m.has_time_selection = time_selection_counts(p);
+  m.has_tracks = !p.tracks.empty();
+  m.has_noise_profile = p.noise_profile != nullptr;
+  m.fx_panel_open = app.ui.fx_panel_open;
+  m.follow_playhead = app.ui.view.follow_playhead;
+  m.smart_snap = app.ui.view.smart_snap;
+  m.auto_crossfade = p.auto_crossfade;
+  m.snap_zero_crossing = p.snap_zero_crossing;
+  m.dark_theme = app.settings.dark_theme;
+  m.text_focus = text_focus;
+  m.follow_default_output = e.follow_default_output;
+  m.mono_monitor = p.master_fx.mono_monitor;
+  m.keymap_preset = app.settings.keymap_preset;
+  m.language = static_cast<std::uint8_t>(app.settings.language);
+  return m;
+}
+
+}  // namespace vorlane::ui::shell

@@ -1,0 +1,43 @@
+#pragma once
+// What the application menu is built from. The per-frame update gathers a
+// fresh record every frame and rebuilds the menu only when it differs from
+// the one the published menu was built from.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlane::ui::shell {
+
+struct App;
+
+struct MenuInputs {
+  std::vector<std::string> output_device_names;
+  std::vector<std::string> input_device_names;
+  std::optional<std::string> output_device;  ///< chosen output device name
+  std::optional<std::string> input_device;   ///< chosen input device name
+  std::uint64_t marker_count = 0;
+  bool can_undo = false;
+  bool can_redo = false;
+  bool has_time_selection = false;  ///< counts as in `sync_selection_range`
+  bool has_tracks = false;
+  bool has_noise_profile = false;
+  bool fx_panel_open = false;
+  bool follow_playhead = false;
+  bool smart_snap = false;
+  bool auto_crossfade = false;
+  bool snap_zero_crossing = false;
+  bool dark_theme = false;
+  bool text_focus = false;  ///< a widget holds keyboard focus
+  bool follow_default_output = false;
+  bool mono_monitor = false;
+  std::uint8_t keymap_preset = 0;
+  std::uint8_t language = 0;
+  bool operator==(const MenuInputs&) const = default;
+};
+
+/// The record for the App as it is now; `text_focus` comes from the GUI.
+MenuInputs gather_menu_inputs(const App& app, bool text_focus);
+
+}  // namespace vorlane::ui::shell

@@ -1,0 +1,290 @@
+#include "ui/shell/key_actions.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/asset.hpp"
+#include "engine/fake_device_layer.hpp"
+#include "engine/output_stream.hpp"
+
+namespace vorlane::ui::shell {
+namespace {
+
+using C = KeyActionCode;
+using toolkit::Language;
+
+struct FakeHost final : ShellHost {
+  std::vector<std::string> calls;
+  void start_recording() override { calls.push_back("start_recording"); }
+  void finish_recording() override { calls.push_back("finish_recording"); }
+  void new_project() override { calls.push_back("new_project"); }
+  void show_open_project_dialog() override { calls.push_back("open"); }
+  void show_import_dialog() override { calls.push_back("import"); }
+  void spawn_project_save(bool save_as) override { calls.push_back(save_as ? "save_as" : "save"); }
+  void spawn_export_mixdown(KeyExport f) override {
+    calls.push_back(f == KeyExport::Wav24 ? "wav24" : "m4a");
+  }
+  void open_audio_devices() override { calls.push_back("devices"); }
+  void clear_spectrogram_cache() override { calls.push_back("clear_tiles"); }
+  void toggle_shortcut_cheat_sheet() override { calls.push_back("cheat_sheet"); }
+  void close_modal() override { calls.push_back("close_modal"); }
+};
+
+// The App's pieces the actions work on, with an engine that has (or has
+// not) an output stream on a fake device and no mixer thread.
+struct Rig {
+  std::shared_ptr<engine::FakeDeviceLayer> layer = std::make_shared<engine::FakeDeviceLayer>();
+  core::Timeline project = core::new_project();
+  timeline::TimelineViewState view;
+  engine::AudioEngine engine;
+  core::Clipboard clipboard;
+  bool fx_open = true;
+  bool fx_master = false;
+  std::string status;
+  std::uint8_t kind = 0;
+  FakeHost host;
+  Language language = Language::En;
+
+  explicit Rig(bool with_stream) {
+    project.tracks.reserve(8);
+    layer->add_output("Speakers", 48000, 2);
+    layer->default_output = 0;
+    engine.devices = layer;
+    if (with_stream) {
+      engine::open_output(engine, std::nullopt, project);
+    }
+  }
+  KeyActionState state() {
+    return {project, view, engine, clipboard, fx_open, fx_master, status, kind, language, host};
+  }
+  void run(KeyAction a) {
+    auto st = state();
+    run_key_action(a, st);
+  }
+  void run(C code, std::uint8_t arg = 0) { run(KeyAction{code, arg, 0.0, 0}); }
+  std::uint64_t playhead() { return engine.shared()->playhead.load(); }
+  bool playing() { return engine.shared()->playing.load(); }
+  core::Track& add_track(const std::string& name, std::vector<std::uint64_t> starts,
+                         std::uint64_t len = 48000) {
+    core::Track t;
+    t.id = core::next_id();
+    t.name = name;
+    for (std::uint64_t s : starts) {
+      core::Clip c;
+      c.name = name + " clip";
+      c.id = core::next_id();
+      c.timeline_start = s;
+      c.length = len;
+      t.clips.push_back(std::move(c));
+    }
+    project.tracks.push_back(std::move(t));
+    return project.tracks.back();
+  }
+};
+
+TEST(KeyActions, TransportKeysNeedAnOutputStream) {
+  Rig rig(false);
+  rig.add_track("A", {0});
+  rig.project.selection = {core::SelectionKind::AllTracks, 0, 96000, 192000};
+  const auto rev = rig.project.revision;
+  for (C code : {C::PlayFromSelectionStart, C::ShuttleRewind, C::ShuttleForward, C::JumpToStart,
+                 C::JumpToEnd, C::ScrubPlayhead, C::JumpToClipEdge, C::JumpToMarker}) {
+    rig.run(code, 1);
+    EXPECT_EQ(rig.project.revision, rev) << int(code);
+    EXPECT_FALSE(rig.project.selection_loop_range.has_value()) << int(code);
+  }
+  EXPECT_EQ(playhead_position(rig.engine), 0u);
+}
+
+TEST(KeyActions, PlaybackOnTheStream) {
+  Rig rig(true);
+  ASSERT_TRUE(key_output_open(rig.engine));
+  rig.add_track("A", {0}, 480000);  // 10 s
+  // Space plays and pauses.
+  rig.run(C::TogglePlayback);
+  EXPECT_TRUE(rig.playing());
+  rig.run(C::TogglePlayback);
+  EXPECT_FALSE(rig.playing());
+  // Shift+Space plays from the selection start and hands the range over.
+  rig.project.selection = {core::SelectionKind::AllTracks, 0, 96000, 192000};
+  rig.run(C::PlayFromSelectionStart);
+  EXPECT_TRUE(rig.playing());
+  EXPECT_EQ(rig.playhead(), 96000u);
+  EXPECT_EQ(rig.project.selection_loop_range, (core::LoopRange{96000, 192000}));
+  rig.run(C::ShuttleStop);
+  EXPECT_FALSE(rig.playing());
+  // Left at 0.4 s seeks to 0, not below; Shift+Right moves 5 s.
+  rig.engine.seek(19200);
+  rig.run(KeyAction{C::ScrubPlayhead, 0, -1.0, 0});
+  EXPECT_EQ(rig.playhead(), 0u);
+  rig.run(KeyAction{C::ScrubPlayhead, 0, 5.0, 0});
+  EXPECT_EQ(rig.playhead(), 240000u);
+  rig.run(C::JumpToEnd);
+  EXPECT_EQ(rig.playhead(), 480000u);
+  rig.run(C::JumpToStart);
+  EXPECT_EQ(rig.playhead(), 0u);
+  rig.run(C::JumpToClipEdge, 1);
+  EXPECT_EQ(rig.playhead(), 480000u);
+}
+
+TEST(KeyActions, TogglePlaybackStartingPoints) {
+  Rig rig(true);
+  rig.add_track("A", {0}, 240000);  // 5 s
+  // At the end with looping off: from 0.
+  rig.engine.seek(240000);
+  rig.run(C::TogglePlayback);
+  EXPECT_EQ(rig.playhead(), 0u);
+  rig.run(C::TogglePlayback);
+  // With looping on it starts where it is.
+  rig.project.loop_enabled = true;
+  rig.engine.seek(240000);
+  rig.run(C::TogglePlayback);
+  EXPECT_EQ(rig.playhead(), 240000u);
+  rig.run(C::TogglePlayback);
+  // A selection from 2 s to 4 s with the playhead at 4.5 s: from 2 s.
+  rig.project.selection = {core::SelectionKind::AllTracks, 0, 96000, 192000};
+  rig.engine.seek(216000);
+  rig.run(C::TogglePlayback);
+  EXPECT_EQ(rig.playhead(), 96000u);
+  EXPECT_EQ(rig.project.selection_loop_range, (core::LoopRange{96000, 192000}));
+  // While recording, play/pause and stop end the recording instead.
+  EXPECT_TRUE(rig.host.calls.empty());
+}
+
+TEST(KeyActions, TrackSelectionAndSwitches) {
+  Rig rig(false);
+  const auto a = rig.add_track("A", {}).id;
+  const auto b = rig.add_track("B", {}).id;
+  rig.run(C::SelectAdjacentTrack, 0);  // none selected counts as the first
+  EXPECT_EQ(rig.view.selected_track, a);
+  rig.run(C::SelectAdjacentTrack, 1);
+  rig.run(C::SelectAdjacentTrack, 1);
+  EXPECT_EQ(rig.view.selected_track, b);
+  rig.run(C::ToggleMute);
+  EXPECT_TRUE(rig.project.tracks[1].muted);
+  EXPECT_EQ(rig.status, "B: Muted");
+  rig.run(C::ToggleSolo);
+  EXPECT_EQ(rig.status, "B: Solo ON");
+  rig.language = Language::Ja;
+  rig.run(C::ToggleArm);
+  EXPECT_EQ(rig.status, "B: 録音待機オン");
+  const auto rev = rig.project.revision;
+  rig.run(C::CycleViewMode);
+  EXPECT_EQ(rig.status, "Track view mode: Spectrogram");
+  EXPECT_EQ(rig.project.revision, rev);
+  rig.run(C::ShowFxPanelTab, 1);
+  EXPECT_TRUE(rig.fx_open && rig.fx_master);
+  rig.run(C::NewAudioTrack);
+  EXPECT_EQ(rig.project.tracks.back().name, "Audio 3");
+  EXPECT_EQ(rig.view.selected_track, rig.project.tracks.back().id);
+}
+
+TEST(KeyActions, NudgeFallsBackToTheFirstClip) {
+  Rig rig(false);
+  auto& t = rig.add_track("A", {1000, 100000});
+  const auto first = t.clips[0].id;
+  // Playhead 0 lies on no clip of the track (the first starts at 1000).
+  rig.run(KeyAction{C::NudgeClip, 0, 0.0, 500});
+  EXPECT_EQ(rig.project.tracks[0].clips[0].timeline_start, 25000u);
+  EXPECT_EQ(rig.view.selected_clip, (timeline::ClipRef{t.id, first}));
+  EXPECT_EQ(rig.status, "Nudged clip +500ms.");
+  rig.run(KeyAction{C::NudgeClip, 0, 0.0, -100});
+  EXPECT_EQ(rig.project.tracks[0].clips[0].timeline_start, 20200u);
+  EXPECT_EQ(rig.status, "Nudged clip -100ms.");
+}
+
+TEST(KeyActions, MarksClipsAndDeletion) {
+  Rig rig(false);
+  auto& t = rig.add_track("A", {0, 96000});
+  const auto tid = t.id;
+  // Playhead 0 without a stream: mark in at 0, mark out at 0 gives 0..0.
+  rig.run(C::SetMarkIn);
+  EXPECT_EQ(rig.status, "Set Mark In (00:00.000) — press O for Mark Out.");
+  EXPECT_EQ(rig.project.selection.kind, core::SelectionKind::AllTracks);
+  rig.run(C::SelectClipAtPlayhead);
+  EXPECT_EQ(rig.status, "Selected clip 'A clip'.");
+  EXPECT_EQ(rig.project.selection, (core::Selection{core::SelectionKind::OneTrack, tid, 0, 48000}));
+  rig.run(C::SetMarkOut);  // playhead 0 is not after the start: 0..0
+  EXPECT_EQ(rig.status, "Selected 00:00.000 → 00:00.000 (0.00s).");
+  rig.run(C::SelectNone);
+  rig.run(C::DeleteSelectionOrClip, 0);  // no selection: the selected clip goes
+  EXPECT_EQ(rig.status, "Deleted clip.");
+  EXPECT_FALSE(rig.view.selected_clip.has_value());
+  EXPECT_EQ(rig.project.tracks[0].clips.size(), 1u);
+  rig.project.selection = {core::SelectionKind::AllTracks, 0, 0, 48000};
+  rig.run(C::DeleteSelectionOrClip, 1);
+  EXPECT_EQ(rig.status, "Ripple deleted selection.");
+  EXPECT_EQ(rig.project.tracks[0].clips[0].timeline_start, 48000u);
+  rig.run(C::Undo);
+  EXPECT_EQ(rig.status, "Undo");
+  // Silence without a range is the one action that reports it.
+  rig.project.selection = {};
+  rig.run(C::SilenceSelection);
+  EXPECT_EQ(rig.status, "Select an audio range before applying Silence.");
+  EXPECT_EQ(rig.kind, 1);
+}
+
+TEST(KeyActions, HostOperationsAndZoom) {
+  Rig rig(false);
+  for (C code : {C::OpenProject, C::ImportAudio, C::ExportMixdownWav24, C::ExportMixdownM4a,
+                 C::OpenAudioDevices, C::NewProject, C::ToggleRecording}) {
+    rig.run(code);
+  }
+  rig.run(C::SaveProject, 1);
+  EXPECT_EQ(rig.host.calls,
+            (std::vector<std::string>{"open", "import", "wav24", "m4a", "devices", "new_project",
+                                      "start_recording", "save_as"}));
+  rig.view.px_per_s = 20000.0;
+  rig.run(C::ZoomIn);
+  EXPECT_EQ(rig.view.px_per_s, 24000.0);
+  rig.view.px_per_s = 0.2;
+  rig.run(C::ZoomOut);
+  EXPECT_EQ(rig.view.px_per_s, 0.15);
+  EXPECT_EQ(rig.view.scroll_s, 0.0);
+  rig.view.px_per_s = 100.0;
+  rig.view.scroll_s = 5.5;  // lane centre (900 / 2 / 100 = 4.5 s in) at 10 s
+  rig.run(C::ZoomIn);
+  EXPECT_NEAR(rig.view.scroll_s + 450.0 / rig.view.px_per_s, 10.0, 1e-9);
+}
+
+TEST(KeyActions, MarkerAndAutomationTextsInEveryLanguage) {
+  for (int lang = 0; lang < 5; ++lang) {
+    Rig rig(false);
+    rig.language = static_cast<Language>(lang);
+    rig.add_track("Vox", {0});
+    rig.run(C::AddMarker);
+    EXPECT_EQ(rig.project.markers.at(0).name, "M1");
+    EXPECT_NE(rig.status.find("00:00.000"), std::string::npos) << lang;
+    EXPECT_NE(rig.status.find("M1"), std::string::npos) << lang;
+    rig.run(C::ToggleVolumeAutomation);
+    EXPECT_NE(rig.status.find("Vox"), std::string::npos) << lang;
+    rig.run(KeyAction{C::NudgeClip, 0, 0.0, 500});
+    EXPECT_NE(rig.status.find("+500"), std::string::npos) << lang;
+    rig.run(C::SetMarkIn);
+    rig.run(C::SetMarkOut);
+    EXPECT_NE(rig.status.find("0.00"), std::string::npos) << lang;
+  }
+}
+
+TEST(KeyActionHelpers, FormattingAndLookUps) {
+  EXPECT_EQ(format_minutes_seconds(0, 48000), "00:00.000");
+  EXPECT_EQ(format_minutes_seconds(3132000, 48000), "01:05.250");
+  EXPECT_EQ(format_minutes_seconds(178824000, 48000), "62:05.500");
+  EXPECT_EQ(format_minutes_seconds(2879981, 48000), "01:00.000");  // rounded first
+  EXPECT_EQ(platform_shortcut_text("⇧⌘Z"), "Ctrl+Shift+Z");
+  EXPECT_EQ(platform_shortcut_text("⌥⇧X"), "Alt+Shift+X");
+  EXPECT_EQ(platform_shortcut_text("Ctrl+S"), "Ctrl+S");
+  EXPECT_EQ(platform_shortcut_text("⌥⌘I ⌫"), "Ctrl+Alt+I Backspace");
+
+  Rig rig(false);
+  const auto a = rig.add_track("A", {0, 100}, 100).id;
+  const auto b = rig.add_track("B", {50}, 10).id;
+  const auto hit = find_clip_at(rig.project.tracks, 100);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->track_id, a);
+  EXPECT_EQ(hit->clip_id, rig.project.tracks[0].clips[0].id);  // both ends included
+  EXPECT_EQ(find_clip_at(rig.project.tracks, 60, b)->track_id, b);
+  EXPECT_FALSE(find_clip_at(rig.project.tracks, 201).has_value());
+}
+
+}  // namespace
+}  // namespace vorlane::ui::shell

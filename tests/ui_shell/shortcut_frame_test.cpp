@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "ui/shell/key_actions.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace vorlane::ui::shell {
+namespace {
+
+struct CountingHost final : ShellHost {
+  int cheat_sheet = 0;
+  int closed = 0;
+  void start_recording() override {}
+  void finish_recording() override {}
+  void new_project() override {}
+  void show_open_project_dialog() override {}
+  void show_import_dialog() override {}
+  void spawn_project_save(bool) override {}
+  void spawn_export_mixdown(KeyExport) override {}
+  void open_audio_devices() override {}
+  void clear_spectrogram_cache() override {}
+  void toggle_shortcut_cheat_sheet() override { ++cheat_sheet; }
+  void close_modal() override { ++closed; }
+};
+
+// SDL scan codes of the keys pressed below (ImGui's KeysDown index).
+constexpr std::int32_t kScanZ = 29;
+constexpr std::int32_t kScanSpace = 44;
+
+TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
+  toolkit::HeadlessUi ui;
+  core::Timeline project = core::new_project();
+  timeline::TimelineViewState view;
+  engine::AudioEngine engine;
+  core::Clipboard clipboard;
+  bool fx_open = false;
+  bool fx_master = false;
+  std::string status;
+  std::uint8_t kind = 0;
+  CountingHost host;
+  KeyActionState st{
+      project, view, engine, clipboard, fx_open, fx_master, status, kind, toolkit::Language::En,
+      host};
+
+  // Two toggles of the effects panel (Ctrl+\) would cancel out: a held key
+  // with a repeat in one frame must act once.
+  ui.press_key(key::kBackslash, toolkit::kModCtrl, 49);
+  ui.press_key(key::kBackslash, toolkit::kModCtrl, 49);
+  bool seen_by_imgui = true;
+  ui.frame([&](toolkit::FrameInput& in) {
+    handle_shortcuts(in, {}, KeymapPreset::Default, st);
+    seen_by_imgui = ImGui::IsKeyPressed(49) || ImGui::IsKeyDown(49);
+    EXPECT_TRUE(in.keys[0].consumed && in.keys[1].consumed);
+  });
+  EXPECT_TRUE(fx_open);
+  EXPECT_FALSE(seen_by_imgui);
+
+  // Ctrl+Z: consumed; Space in the same frame is not matched (Undo came
+  // first) and, as a look-only key, stays visible to the widgets.
+  core::push_undo_snapshot(project);
+  project.loop_enabled = true;
+  ui.press_key(key::ch('z'), toolkit::kModCtrl, kScanZ);
+  ui.press_key(key::kSpace, toolkit::kModNone, kScanSpace);
+  bool z_seen = true;
+  bool space_seen = false;
+  ui.frame([&](toolkit::FrameInput& in) {
+    handle_shortcuts(in, {}, KeymapPreset::Default, st);
+    z_seen = ImGui::IsKeyDown(kScanZ);
+    space_seen = ImGui::IsKeyDown(kScanSpace);
+  });
+  EXPECT_EQ(status, "Undo");
+  EXPECT_FALSE(z_seen);
+  EXPECT_TRUE(space_seen);
+
+  // A text field being edited takes the keys: nothing runs, nothing hides.
+  ui.press_key(key::kBackslash, toolkit::kModCtrl, 49);
+  ui.frame([&](toolkit::FrameInput& in) {
+    handle_shortcuts(in, ShortcutContext{true, false, ModalGate::None}, KeymapPreset::Default, st);
+    EXPECT_FALSE(in.keys[0].consumed);
+  });
+  EXPECT_TRUE(fx_open);
+
+  // Escape with a tool window open closes it and clears nothing.
+  project.selection = {core::SelectionKind::AllTracks, 0, 0, 10};
+  ui.press_key(key::kEscape, toolkit::kModNone, 41);
+  ui.frame([&](toolkit::FrameInput& in) {
+    handle_shortcuts(in, ShortcutContext{false, false, ModalGate::Other}, KeymapPreset::Default,
+                     st);
+  });
+  EXPECT_EQ(host.closed, 1);
+  EXPECT_EQ(project.selection.kind, core::SelectionKind::AllTracks);
+}
+
+}  // namespace
+}  // namespace vorlane::ui::shell
