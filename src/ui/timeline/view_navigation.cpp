@@ -99,8 +99,8 @@ bool autoscroll_step(TimelineViewState& view, float left, float right, float x,
 }
 
 bool autoscroll_at_edges(TimelineViewState& view, float left, float right, float x) {
-  // Another frame is requested by the caller's repaint hook through the
-  // frame loop: ImGui keeps drawing while a drag holds the mouse down.
+  // The scroll goes on only while frames keep coming: a caller that gets
+  // true asks the frame loop for the next frame soon.
   return autoscroll_step(view, left, right, x, ImGui::GetIO().DeltaTime);
 }
 

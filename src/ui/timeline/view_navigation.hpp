@@ -56,8 +56,9 @@ bool follow_playhead_jump(TimelineViewState& view, std::uint64_t playhead, std::
 /// asks for another frame).
 bool autoscroll_step(TimelineViewState& view, float left, float right, float x, double dt) noexcept;
 
-/// `autoscroll_step` with the GUI's frame time step; requests a repaint when
-/// it scrolled.
+/// `autoscroll_step` with the GUI's frame time step. When it scrolled the
+/// caller asks for the next frame soon, so the scroll goes on while the
+/// pointer rests.
 bool autoscroll_at_edges(TimelineViewState& view, float left, float right, float x);
 
 }  // namespace vorlane::ui::timeline
