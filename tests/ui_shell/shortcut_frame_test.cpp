@@ -47,7 +47,7 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   ui.press_key(key::kBackslash, toolkit::kModCtrl, 49);
   bool seen_by_imgui = true;
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, {}, KeymapPreset::Default, st);
+    handle_shortcuts(in, {}, KeymapPreset::Vorlane, st);
     seen_by_imgui = ImGui::IsKeyPressed(49) || ImGui::IsKeyDown(49);
     EXPECT_TRUE(in.keys[0].consumed && in.keys[1].consumed);
   });
@@ -63,7 +63,7 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   bool z_seen = true;
   bool space_seen = false;
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, {}, KeymapPreset::Default, st);
+    handle_shortcuts(in, {}, KeymapPreset::Vorlane, st);
     z_seen = ImGui::IsKeyDown(kScanZ);
     space_seen = ImGui::IsKeyDown(kScanSpace);
   });
@@ -74,7 +74,7 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   // A text field being edited takes the keys: nothing runs, nothing hides.
   ui.press_key(key::kBackslash, toolkit::kModCtrl, 49);
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, ShortcutContext{true, false, ModalGate::None}, KeymapPreset::Default, st);
+    handle_shortcuts(in, ShortcutContext{true, false, ModalGate::None}, KeymapPreset::Vorlane, st);
     EXPECT_FALSE(in.keys[0].consumed);
   });
   EXPECT_TRUE(fx_open);
@@ -83,11 +83,23 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   project.selection = {core::SelectionKind::AllTracks, 0, 0, 10};
   ui.press_key(key::kEscape, toolkit::kModNone, 41);
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, ShortcutContext{false, false, ModalGate::Other}, KeymapPreset::Default,
+    handle_shortcuts(in, ShortcutContext{false, false, ModalGate::Other}, KeymapPreset::Vorlane,
                      st);
   });
   EXPECT_EQ(host.closed, 1);
   EXPECT_EQ(project.selection.kind, core::SelectionKind::AllTracks);
+}
+
+TEST(ShortcutFrame, PrimaryClickReleased) {
+  EXPECT_FALSE(primary_click_released());  // no GUI context
+  toolkit::HeadlessUi ui;
+  int clicks = 0;
+  auto body = [&](toolkit::FrameInput&) { clicks += primary_click_released() ? 1 : 0; };
+  ui.click(ImVec2(100, 100), body);
+  EXPECT_EQ(clicks, 1);
+  clicks = 0;
+  ui.drag(ImVec2(100, 100), ImVec2(200, 100), 4, body);  // a drag is no click
+  EXPECT_EQ(clicks, 0);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(ShortcutTable, OrderedAndComplete) {
   EXPECT_EQ(numbers.size(), 83u);
   EXPECT_EQ(*numbers.begin(), 1);
   EXPECT_EQ(*numbers.rbegin(), 83);
-  EXPECT_EQ(preset_bindings(P::Default).size(), 9u);
+  EXPECT_EQ(preset_bindings(P::Vorlane).size(), 9u);
   EXPECT_EQ(preset_bindings(P::Premiere).size(), 11u);
   EXPECT_EQ(preset_bindings(P::Logic).size(), 6u);
   EXPECT_EQ(preset_bindings(P::Audacity).size(), 9u);
@@ -67,36 +67,36 @@ KeyAction a(C code, std::uint8_t arg = 0) {
 
 TEST(MatchShortcut, Bindings) {
   const MatchCase cases[] = {
-      {"Ctrl+Z undoes", P::Default, {press(ch('z'), "c")}, a(C::Undo), 1},
-      {"Ctrl+Shift+Z redoes", P::Default, {press(ch('z'), "cs")}, a(C::Redo), 1},
-      {"Ctrl+Alt+Z still undoes", P::Default, {press(ch('z'), "ca")}, a(C::Undo), 1},
-      {"Alt+Ctrl+M does not mute", P::Default, {press(ch('m'), "ca")}, std::nullopt, 0},
-      {"Alt+M mutes", P::Default, {press(ch('m'), "a")}, a(C::ToggleMute), 1},
-      {"Alt+Shift+M mutes", P::Default, {press(ch('m'), "as")}, a(C::ToggleMute), 1},
+      {"Ctrl+Z undoes", P::Vorlane, {press(ch('z'), "c")}, a(C::Undo), 1},
+      {"Ctrl+Shift+Z redoes", P::Vorlane, {press(ch('z'), "cs")}, a(C::Redo), 1},
+      {"Ctrl+Alt+Z still undoes", P::Vorlane, {press(ch('z'), "ca")}, a(C::Undo), 1},
+      {"Alt+Ctrl+M does not mute", P::Vorlane, {press(ch('m'), "ca")}, std::nullopt, 0},
+      {"Alt+M mutes", P::Vorlane, {press(ch('m'), "a")}, a(C::ToggleMute), 1},
+      {"Alt+Shift+M mutes", P::Vorlane, {press(ch('m'), "as")}, a(C::ToggleMute), 1},
       {"Shift+Space plays from the selection",
-       P::Default,
+       P::Vorlane,
        {press(key::kSpace, "s")},
        a(C::PlayFromSelectionStart),
        0},
-      {"Space toggles", P::Default, {press(key::kSpace)}, a(C::TogglePlayback), 0},
-      {"Ctrl+Space is nothing", P::Default, {press(key::kSpace, "c")}, std::nullopt, 0},
+      {"Space toggles", P::Vorlane, {press(key::kSpace)}, a(C::TogglePlayback), 0},
+      {"Ctrl+Space is nothing", P::Vorlane, {press(key::kSpace, "c")}, std::nullopt, 0},
       {"Audacity Ctrl+I splits", P::Audacity, {press(ch('i'), "c")}, a(C::SplitAtPlayhead), 1},
       {"Audacity Ctrl+Shift+I imports", P::Audacity, {press(ch('i'), "cs")}, a(C::ImportAudio), 1},
       {"Audacity Ctrl+E zooms", P::Audacity, {press(ch('e'), "c")}, a(C::ZoomToSelectionOrFit), 1},
       {"Audacity Ctrl+L silences", P::Audacity, {press(ch('l'), "c")}, a(C::SilenceSelection), 1},
-      {"default Ctrl+I imports", P::Default, {press(ch('i'), "c")}, a(C::ImportAudio), 1},
+      {"default Ctrl+I imports", P::Vorlane, {press(ch('i'), "c")}, a(C::ImportAudio), 1},
       {"Logic Ctrl+L loops", P::Logic, {press(ch('l'), "c")}, a(C::LoopSelection), 1},
       {"default Ctrl+Shift+E exports M4A",
-       P::Default,
+       P::Vorlane,
        {press(ch('e'), "cs")},
        a(C::ExportMixdownM4a),
        1},
       {"Premiere Alt+L toggles looping", P::Premiere, {press(ch('l'), "a")}, a(C::ToggleLoop), 1},
-      {"default Alt+L silences", P::Default, {press(ch('l'), "a")}, a(C::SilenceSelection), 1},
+      {"default Alt+L silences", P::Vorlane, {press(ch('l'), "a")}, a(C::SilenceSelection), 1},
       {"Premiere Q ripples", P::Premiere, {press(ch('q'))}, a(C::TrimClipStart, 1), 0},
       {"Premiere Shift+Q does not", P::Premiere, {press(ch('q'), "s")}, a(C::TrimClipStart, 0), 0},
-      {"default Q does not ripple", P::Default, {press(ch('q'))}, a(C::TrimClipStart, 0), 0},
-      {"default Shift+W ripples", P::Default, {press(ch('w'), "s")}, a(C::TrimClipEnd, 1), 0},
+      {"default Q does not ripple", P::Vorlane, {press(ch('q'))}, a(C::TrimClipStart, 0), 0},
+      {"default Shift+W ripples", P::Vorlane, {press(ch('w'), "s")}, a(C::TrimClipEnd, 1), 0},
       {"Shift+Delete ripples",
        P::Logic,
        {press(key::kDelete, "s")},
@@ -108,29 +108,29 @@ TEST(MatchShortcut, Bindings) {
        a(C::DeleteSelectionOrClip, 0),
        0},
       {"Ctrl+Shift+Home jumps to start",
-       P::Default,
+       P::Vorlane,
        {press(key::kHome, "cs")},
        a(C::JumpToStart),
        0},
-      {"Shift+Enter jumps to the end", P::Default, {press(key::kEnter, "s")}, a(C::JumpToEnd), 0},
-      {"Ctrl+Enter is nothing", P::Default, {press(key::kEnter, "c")}, std::nullopt, 0},
-      {"Shift+= zooms in", P::Default, {press(key::kEquals, "s")}, a(C::ZoomIn), 0},
-      {"Ctrl++ zooms in", P::Default, {press(key::kPlus, "c")}, a(C::ZoomIn), 1},
+      {"Shift+Enter jumps to the end", P::Vorlane, {press(key::kEnter, "s")}, a(C::JumpToEnd), 0},
+      {"Ctrl+Enter is nothing", P::Vorlane, {press(key::kEnter, "c")}, std::nullopt, 0},
+      {"Shift+= zooms in", P::Vorlane, {press(key::kEquals, "s")}, a(C::ZoomIn), 0},
+      {"Ctrl++ zooms in", P::Vorlane, {press(key::kPlus, "c")}, a(C::ZoomIn), 1},
       {"Ctrl+2 shows the master tab",
-       P::Default,
+       P::Vorlane,
        {press(ch('2'), "c")},
        a(C::ShowFxPanelTab, 1),
        1},
       {"Audacity F5 picks Move", P::Audacity, {press(key::kF5)}, a(C::SelectEditTool, 1), 0},
-      {"default F5 is nothing", P::Default, {press(key::kF5)}, std::nullopt, 0},
+      {"default F5 is nothing", P::Vorlane, {press(key::kF5)}, std::nullopt, 0},
       {"Up selects the track above",
-       P::Default,
+       P::Vorlane,
        {press(key::kUp)},
        a(C::SelectAdjacentTrack, 0),
        0},
-      {"Shift+Z fits", P::Default, {press(ch('z'), "s")}, a(C::ZoomFitAll), 0},
-      {"Shift+M mono", P::Default, {press(ch('m'), "s")}, a(C::ToggleMonoMonitor), 0},
-      {"default M marks", P::Default, {press(ch('m'))}, a(C::AddMarker), 0},
+      {"Shift+Z fits", P::Vorlane, {press(ch('z'), "s")}, a(C::ZoomFitAll), 0},
+      {"Shift+M mono", P::Vorlane, {press(ch('m'), "s")}, a(C::ToggleMonoMonitor), 0},
+      {"default M marks", P::Vorlane, {press(ch('m'))}, a(C::AddMarker), 0},
       {"Logic M mutes", P::Logic, {press(ch('m'))}, a(C::ToggleMute), 0},
       {"Logic X master tab", P::Logic, {press(ch('x'))}, a(C::ShowFxPanelTab, 1), 0},
       {"Premiere L shuttles", P::Premiere, {press(ch('l'))}, a(C::ShuttleForward), 0},
@@ -142,12 +142,12 @@ TEST(MatchShortcut, Bindings) {
       {"Audacity K jumps to the end", P::Audacity, {press(ch('k'))}, a(C::JumpToEnd), 0},
       {"Logic J is nothing", P::Logic, {press(ch('j'))}, std::nullopt, 0},
       {"the earlier binding wins over the earlier press",
-       P::Default,
+       P::Vorlane,
        {press(key::kSpace), press(ch('z'), "c")},
        a(C::Undo),
        1},
       {"a held key's repeats act once and all hide",
-       P::Default,
+       P::Vorlane,
        {press(ch('z'), "c"), press(ch('z'), "c"), press(ch('z'), "c")},
        a(C::Undo),
        3},
@@ -175,7 +175,7 @@ TEST(MatchShortcut, ScrubAndNudgeAmounts) {
       {press(key::kLeft, "cs"), C::NudgeClip, 0.0, -500},
   };
   for (const auto& c : cases) {
-    const auto m = match_shortcut(P::Default, std::vector{c.p}, {});
+    const auto m = match_shortcut(P::Vorlane, std::vector{c.p}, {});
     ASSERT_TRUE(m.action.has_value());
     EXPECT_EQ(m.action->code, c.code);
     EXPECT_EQ(m.action->seconds, c.seconds);
@@ -190,36 +190,36 @@ TEST(MatchShortcut, Gating) {
   for (ShortcutContext ctx : {ShortcutContext{true, false, ModalGate::None},
                               ShortcutContext{false, true, ModalGate::None},
                               ShortcutContext{false, false, ModalGate::LanguageOnboarding}}) {
-    EXPECT_EQ(match_shortcut(P::Default, space, ctx), ShortcutMatch{});
-    EXPECT_EQ(match_shortcut(P::Default, esc, ctx), ShortcutMatch{});
-    EXPECT_EQ(match_shortcut(P::Default, std::vector{press(key::kSlash, "c")}, ctx),
+    EXPECT_EQ(match_shortcut(P::Vorlane, space, ctx), ShortcutMatch{});
+    EXPECT_EQ(match_shortcut(P::Vorlane, esc, ctx), ShortcutMatch{});
+    EXPECT_EQ(match_shortcut(P::Vorlane, std::vector{press(key::kSlash, "c")}, ctx),
               ShortcutMatch{});
   }
   // A tool window: Space does nothing, Escape closes it, ? toggles the sheet.
   const ShortcutContext tool{false, false, ModalGate::Other};
-  EXPECT_EQ(match_shortcut(P::Default, space, tool), ShortcutMatch{});
-  auto m = match_shortcut(P::Default, esc, tool);
+  EXPECT_EQ(match_shortcut(P::Vorlane, space, tool), ShortcutMatch{});
+  auto m = match_shortcut(P::Vorlane, esc, tool);
   EXPECT_TRUE(m.close_modal);
   EXPECT_FALSE(m.clear_selection);
-  m = match_shortcut(P::Default, std::vector{press(key::kQuestion, "ca")}, tool);
+  m = match_shortcut(P::Vorlane, std::vector{press(key::kQuestion, "ca")}, tool);
   EXPECT_TRUE(m.toggle_cheat_sheet);
   EXPECT_TRUE(m.consumed.empty());
 
   // No modal: Escape clears the selection and the same frame still acts.
-  m = match_shortcut(P::Default, std::vector{press(key::kEscape), press(key::kSpace)}, {});
+  m = match_shortcut(P::Vorlane, std::vector{press(key::kEscape), press(key::kSpace)}, {});
   EXPECT_TRUE(m.clear_selection);
   EXPECT_EQ(m.action, a(C::TogglePlayback));
 
   // The cheat sheet ends the frame's handling; Ctrl+/ hides its press,
   // Shift+/ does not, Ctrl+Shift+/ is Ctrl+/.
-  m = match_shortcut(P::Default, std::vector{press(key::kSlash, "c"), press(key::kSpace)}, {});
+  m = match_shortcut(P::Vorlane, std::vector{press(key::kSlash, "c"), press(key::kSpace)}, {});
   EXPECT_TRUE(m.toggle_cheat_sheet);
   EXPECT_FALSE(m.action.has_value());
   EXPECT_EQ(m.consumed, std::vector<std::size_t>{0});
-  m = match_shortcut(P::Default, std::vector{press(key::kSlash, "s")}, {});
+  m = match_shortcut(P::Vorlane, std::vector{press(key::kSlash, "s")}, {});
   EXPECT_TRUE(m.toggle_cheat_sheet);
   EXPECT_TRUE(m.consumed.empty());
-  m = match_shortcut(P::Default, std::vector{press(key::kSlash, "as")}, {});
+  m = match_shortcut(P::Vorlane, std::vector{press(key::kSlash, "as")}, {});
   EXPECT_FALSE(m.toggle_cheat_sheet);
 }
 

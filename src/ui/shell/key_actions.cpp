@@ -5,6 +5,7 @@
 // delete); run_key_action; pure helpers (find_clip_at, formatting).
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -858,6 +859,15 @@ std::optional<ClipHit> find_clip_at(std::span<const core::Track> tracks, std::ui
     }
   }
   return std::nullopt;
+}
+
+bool primary_click_released() {
+  if (ImGui::GetCurrentContext() == nullptr) {
+    return false;
+  }
+  const ImGuiIO& io = ImGui::GetIO();
+  return io.MouseReleased[0] &&
+         io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold;
 }
 
 std::string format_minutes_seconds(std::uint64_t frames, std::uint32_t rate) {

@@ -119,6 +119,10 @@ struct ClipHit {
 std::optional<ClipHit> find_clip_at(std::span<const core::Track> tracks, std::uint64_t frame,
                                     std::optional<std::uint64_t> track_id = std::nullopt);
 
+/// Whether this frame released the primary button within the drag
+/// threshold of its press (a completed click); false without a GUI context.
+bool primary_click_released();
+
 /// "mm:ss.mmm" of a frame position at a rate (0 counts as 1).
 std::string format_minutes_seconds(std::uint64_t frames, std::uint32_t rate);
 

@@ -5,6 +5,6 @@
 
 namespace vorlane::ui::shell {
 
-enum class KeymapPreset : std::uint8_t { Default = 0, Premiere = 1, Logic = 2, Audacity = 3 };
+enum class KeymapPreset : std::uint8_t { Vorlane = 0, Premiere = 1, Logic = 2, Audacity = 3 };
 
 }  // namespace vorlane::ui::shell

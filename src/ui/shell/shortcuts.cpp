@@ -134,7 +134,7 @@ constexpr KeyBinding kCommon[] = {
     b2(83, key::kBackspace, key::kDelete, R::Any, act(C::DeleteSelectionOrClip), RippleFrom::Shift),
 };
 
-constexpr KeyBinding kDefaultLetters[] = {
+constexpr KeyBinding kVorlaneLetters[] = {
     b(0, k('v'), R::Plain, act(C::SelectEditTool, kSmartSelect)),
     b(0, k('c'), R::Plain, act(C::SelectEditTool, kRazor)),
     b(0, k('s'), R::Plain, act(C::SplitAtPlayhead)),
@@ -273,9 +273,9 @@ std::span<const KeyBinding> preset_bindings(KeymapPreset preset) noexcept {
       return kLogicLetters;
     case KeymapPreset::Audacity:
       return kAudacityLetters;
-    case KeymapPreset::Default:
+    case KeymapPreset::Vorlane:
     default:
-      return kDefaultLetters;
+      return kVorlaneLetters;
   }
 }
 
@@ -287,7 +287,7 @@ ShortcutMatch match_shortcut(KeymapPreset preset, std::span<const ShortcutPress>
     return out;
   }
   if (static_cast<std::uint8_t>(preset) > 3) {
-    preset = KeymapPreset::Default;
+    preset = KeymapPreset::Vorlane;
   }
 
   // The cheat sheet: Ctrl+/ (hidden from the widgets), ? or Shift+/.
