@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 TEST(ImportedFile, ShowsItsWaveformInTheLane) {
   const fs::path file = fs::path(test::temp_dir()).parent_path() / "timeline_tone.flac";
-  const auto made = test::run_tool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                    "aevalsrc=0.8*sin(2*PI*110*t):s=44100:d=4", "-ac", "2",
-                                    file.string()});
+  const auto made =
+      test::run_tool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                      "aevalsrc=0.8*sin(2*PI*110*t):s=44100:d=4", "-ac", "2", file.string()});
   ASSERT_EQ(made.exit_code, 0) << made.output;
   core::Timeline project = core::new_project(48000);
   auto asset = core::import_audio_file(file, project.sample_rate);
