@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds with ASan+UBSan, runs every test, checks format.
+# Checks the include order, installs dependencies, builds with ASan+UBSan,
+# runs every test, checks format.
 set -euo pipefail
 cd "$(dirname "$0")"
+./scripts/check_includes.sh
 ./scripts/deps.sh
 
 JOBS=$(nproc)

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/media_import.hpp"
+#include "media/media_import.hpp"
 #include "support/run_tool.hpp"
 
 namespace {
@@ -51,7 +51,7 @@ const fs::path& mp3_file() {
 void BM_ImportMp3(benchmark::State& state) {
   const fs::path& file = mp3_file();
   for (auto _ : state) {
-    auto asset = vorlane::core::import_audio_file(file, 48000);
+    auto asset = vorlane::media::import_audio_file(file, 48000);
     if (!asset) {
       state.SkipWithError(asset.error().display().c_str());
       return;

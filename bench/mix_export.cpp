@@ -12,14 +12,15 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/export_writer.hpp"
-#include "core/mix_renderer.hpp"
+#include "media/export_writer.hpp"
+#include "media/mix_renderer.hpp"
 #include "support/run_tool.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace vorlane::core;
+using namespace vorlane::model;
+using namespace vorlane::media;
 
 constexpr std::uint32_t kRate = 48000;
 constexpr std::uint64_t kTenMinutes = 600ull * kRate;

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "core/asset.hpp"
 #include "engine/mixer_thread.hpp"
+#include "model/asset.hpp"
 
 namespace {
 
@@ -32,7 +32,7 @@ engine::PlaybackSnapshot loaded_project() {
     l[i] = voice + noise(rng);
     r[i] = voice + noise(rng);
   }
-  auto asset = core::write_sample_cache("bench", kRate, l, r);
+  auto asset = model::write_sample_cache("bench", kRate, l, r);
   if (!asset) {
     std::abort();
   }
@@ -48,11 +48,11 @@ engine::PlaybackSnapshot loaded_project() {
   snap.sample_rate = kRate;
   snap.noise_profile = profile;
   for (std::size_t t = 0; t < kTracks; ++t) {
-    core::Track track;
+    model::Track track;
     track.id = t + 1;
     track.gain_db = -12.0f;
     track.pan = (float(t) / kTracks) * 2.0f - 1.0f;
-    core::Clip clip;
+    model::Clip clip;
     clip.asset = *asset;
     clip.id = 100 + t;
     clip.timeline_start = 0;

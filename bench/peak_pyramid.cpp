@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/peak_pyramid.hpp"
+#include "model/peak_pyramid.hpp"
 
 namespace {
 
@@ -29,7 +29,7 @@ const std::vector<float>& hour_of_stereo() {
 void BM_BuildPeakPyramid(benchmark::State& state) {
   const auto& d = hour_of_stereo();
   for (auto _ : state) {
-    auto p = vorlane::core::build_peak_pyramid(d, 2);
+    auto p = vorlane::model::build_peak_pyramid(d, 2);
     benchmark::DoNotOptimize(p);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -16,15 +16,15 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/project_io.hpp"
+#include "project/project_io.hpp"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using vorlane::core::AssetHandle;
-using vorlane::core::Timeline;
+using vorlane::model::AssetHandle;
+using vorlane::model::Timeline;
 
 constexpr std::uint64_t kAudioBytes = 1ull << 30;
 constexpr std::uint16_t kChannels = 2;
@@ -40,7 +40,7 @@ fs::path bench_dir() {
 // One project with one 1 GiB two-channel asset, made once.
 const Timeline& big_project() {
   static const Timeline tl = [] {
-    auto cache = vorlane::core::create_cache_file();
+    auto cache = vorlane::model::create_cache_file();
     if (!cache) {
       std::abort();
     }
@@ -54,16 +54,16 @@ const Timeline& big_project() {
         std::abort();
       }
     }
-    auto asset = vorlane::core::open_sample_cache("big", std::nullopt, 48000, kChannels, kFrames,
-                                                  std::move(*cache));
+    auto asset = vorlane::model::open_sample_cache("big", std::nullopt, 48000, kChannels, kFrames,
+                                                   std::move(*cache));
     if (!asset) {
       std::abort();
     }
-    Timeline t = vorlane::core::new_project(48000);
+    Timeline t = vorlane::model::new_project(48000);
     t.tracks.emplace_back();
     t.tracks[0].id = 1;
     t.tracks[0].name = "Big";
-    vorlane::core::Clip clip;
+    vorlane::model::Clip clip;
     clip.asset = *asset;
     clip.id = 2;
     clip.length = kFrames;
@@ -84,7 +84,7 @@ void BM_SaveProject(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    if (!vorlane::core::save_project(tl, target)) {
+    if (!vorlane::project::save_project(tl, target)) {
       state.SkipWithError("save failed");
       return;
     }
@@ -97,14 +97,14 @@ void BM_SaveProject(benchmark::State& state) {
 
 void BM_LoadProject(benchmark::State& state) {
   const fs::path target = bench_dir() / "big.vorlane";
-  if (!fs::exists(target) && !vorlane::core::save_project(big_project(), target)) {
+  if (!fs::exists(target) && !vorlane::project::save_project(big_project(), target)) {
     state.SkipWithError("save failed");
     return;
   }
   double total = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    auto loaded = vorlane::core::load_project_file(target);
+    auto loaded = vorlane::project::load_project_file(target);
     if (!loaded) {
       state.SkipWithError("load failed");
       return;
@@ -130,7 +130,7 @@ bool run_cp(const fs::path& from, const fs::path& to) {
 void BM_CopyWithCp(benchmark::State& state) {
   const bool with_fsync = state.range(0) != 0;
   const fs::path source = bench_dir() / "big.vorlane";
-  if (!fs::exists(source) && !vorlane::core::save_project(big_project(), source)) {
+  if (!fs::exists(source) && !vorlane::project::save_project(big_project(), source)) {
     state.SkipWithError("save failed");
     return;
   }

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/project_io.hpp"
+#include "project/project_io.hpp"
 
 namespace {
 
@@ -52,15 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t before = count_cache_files(dir);
   {
-    auto loaded = vorlane::core::load_project_file(file);
+    auto loaded = vorlane::project::load_project_file(file);
     if (loaded) {
       // Whatever loaded can be saved and loaded again.
       const std::filesystem::path again =
           dir / ("vorlane-fuzz-again-" + std::to_string(::getpid()) + ".vorlane");
-      if (!vorlane::core::save_project(*loaded, again)) {
+      if (!vorlane::project::save_project(*loaded, again)) {
         std::abort();
       }
-      auto reloaded = vorlane::core::load_project_file(again);
+      auto reloaded = vorlane::project::load_project_file(again);
       if (!reloaded || reloaded->tracks.size() != loaded->tracks.size()) {
         std::abort();
       }

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/project_manifest.hpp"
+#include "project/project_manifest.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto manifest = vorlane::core::read_project_manifest(bytes);
+  auto manifest = vorlane::project::read_project_manifest(bytes);
   if (!manifest) {
     // Every error names its position.
     if (manifest.error().message.empty() || manifest.error().line == 0) {
@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  const std::string written = vorlane::core::write_project_manifest(*manifest);
-  auto again = vorlane::core::read_project_manifest(written);
+  const std::string written = vorlane::project::write_project_manifest(*manifest);
+  auto again = vorlane::project::read_project_manifest(written);
   if (!again) {
     std::abort();
   }
-  if (vorlane::core::write_project_manifest(*again).size() == 0) {
+  if (vorlane::project::write_project_manifest(*again).size() == 0) {
     std::abort();
   }
   return 0;

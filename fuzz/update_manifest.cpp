@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <span>
 
-#include "core/update_check.hpp"
-#include "core/update_manifest.hpp"
+#include "update/update_check.hpp"
+#include "update/update_manifest.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto manifest = vorlane::core::read_update_manifest(std::span(data, size));
+  const auto manifest = vorlane::update::read_update_manifest(std::span(data, size));
   if (manifest) {
-    const auto result = vorlane::core::make_update_check_result(*manifest);
+    const auto result = vorlane::update::make_update_check_result(*manifest);
     // A required update is always an available one.
     if (result.update_required && !result.update_available) {
       __builtin_trap();

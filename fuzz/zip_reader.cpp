@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <span>
 
-#include "core/zip_reader.hpp"
+#include "update/zip_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  const auto entry = vorlane::core::extract_zip_entry_by_suffix(bytes, "vorlane.exe");
+  const auto entry = vorlane::update::extract_zip_entry_by_suffix(bytes, "vorlane.exe");
   if (entry) {
     // Inflating stops one byte past the declared size, which is 32 bits.
     if (entry->size() > 0xFFFF'FFFFull) {

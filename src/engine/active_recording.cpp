@@ -30,12 +30,12 @@ float ActiveRecording::input_peak() const noexcept {
   return shared ? shared->input_peak.load(std::memory_order_relaxed) : 0.0f;
 }
 
-std::vector<std::vector<core::PeakBin>> ActiveRecording::live_bins() const {
+std::vector<std::vector<model::PeakBin>> ActiveRecording::live_bins() const {
   if (!shared) {
     return {};
   }
   std::shared_lock lock(shared->sink_lock);
-  return shared->sink ? shared->sink->live_bins() : std::vector<std::vector<core::PeakBin>>{};
+  return shared->sink ? shared->sink->live_bins() : std::vector<std::vector<model::PeakBin>>{};
 }
 
 }  // namespace vorlane::engine

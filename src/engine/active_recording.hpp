@@ -64,7 +64,7 @@ struct ActiveRecording {
   float input_peak() const noexcept;
   /// The sink's finished live peak bins, one list per recorded channel; empty
   /// once the sink is taken.
-  std::vector<std::vector<core::PeakBin>> live_bins() const;
+  std::vector<std::vector<model::PeakBin>> live_bins() const;
 
   /// Drops the capture stream, sets the stop flag and waits for the writer
   /// to drain the ring and end. Safe to call twice.

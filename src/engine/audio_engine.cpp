@@ -1,8 +1,8 @@
 #include "engine/audio_engine.hpp"
 
-#include "core/timeline.hpp"
 #include "engine/mixer_thread.hpp"
 #include "engine/playback_snapshot.hpp"
+#include "model/timeline.hpp"
 
 namespace vorlane::engine {
 
@@ -16,7 +16,7 @@ EngineShared* AudioEngine::shared() const noexcept {
   return output && output->shared ? output->shared.get() : nullptr;
 }
 
-void AudioEngine::update_project(const core::Timeline& project) {
+void AudioEngine::update_project(const model::Timeline& project) {
   if (output && output->snapshot_lock) {
     if (project.revision == output->published_revision) {
       return;

@@ -34,7 +34,7 @@
 #include "engine/recording_channels.hpp"
 #include "plugins/au_instance_registry.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 struct Timeline;
 }
 
@@ -81,7 +81,7 @@ struct AudioEngine {
   /// revision: builds a snapshot, publishes it, records the revision and
   /// prunes the registry to the project's plug-in slots; with an unchanged
   /// revision: nothing. Without an output block: only the pruning.
-  void update_project(const core::Timeline& project);
+  void update_project(const model::Timeline& project);
 
   // ---- transport (UI thread; no-ops without an output block) --------------
 

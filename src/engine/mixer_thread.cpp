@@ -10,10 +10,10 @@
 #include <mutex>
 #include <thread>
 
-#include "core/clip_render.hpp"
-#include "core/mix_renderer.hpp"
 #include "dsp/numeric.hpp"
 #include "dsp/soft_clip.hpp"
+#include "media/mix_renderer.hpp"
+#include "model/clip_render.hpp"
 
 namespace vorlane::engine {
 namespace {
@@ -50,7 +50,7 @@ std::uint64_t touch_plugins(plugins::AuInstanceRegistry* registry,
 
 bool in_snapshot(const PlaybackSnapshot& snap, std::uint64_t id) noexcept {
   return std::any_of(snap.tracks.begin(), snap.tracks.end(),
-                     [id](const core::Track& t) { return t.id == id; });
+                     [id](const model::Track& t) { return t.id == id; });
 }
 
 template <typename Map>
@@ -174,7 +174,7 @@ void render_block(MixerState& s, const CycleContext& c) {
   // First pass: settings and latency of every track.
   s.track_latencies.clear();
   std::uint64_t max_latency = 0;
-  for (const core::Track& track : snap.tracks) {
+  for (const model::Track& track : snap.tracks) {
     auto it = s.strips.find(track.id);
     if (it == s.strips.end()) {
       it = s.strips.emplace(track.id, dsp::channel_strip_new(rate)).first;
@@ -183,7 +183,7 @@ void render_block(MixerState& s, const CycleContext& c) {
     dsp::strip_set_noise_profile(strip, snap.noise_profile);
     dsp::strip_set_params(strip, rate, track.fx);
     std::uint64_t latency = dsp::strip_latency(strip);
-    const bool audible = core::track_audible(track, any_solo);
+    const bool audible = media::track_audible(track, any_solo);
     if (audible) {
       const std::uint64_t add = touch_plugins(c.registry, track.fx.au_plugins, c.rate);
       latency = latency > UINT64_MAX - add ? UINT64_MAX : latency + add;
@@ -200,12 +200,12 @@ void render_block(MixerState& s, const CycleContext& c) {
   const std::span<float> tr(s.track_right);
   float track_gr = 0.0f;
   for (std::size_t i = 0; i < snap.tracks.size(); ++i) {
-    const core::Track& track = snap.tracks[i];
-    if (!core::track_audible(track, any_solo)) {
+    const model::Track& track = snap.tracks[i];
+    if (!media::track_audible(track, any_solo)) {
       continue;
     }
     for_each_piece(b, c.wrap, [&](std::uint64_t p, std::size_t o, std::size_t n) {
-      core::render_clip_block(track.clips, p, tl.subspan(o, n), tr.subspan(o, n));
+      model::render_clip_block(track.clips, p, tl.subspan(o, n), tr.subspan(o, n));
     });
     dsp::ChannelStrip& strip = s.strips.find(track.id)->second;
     dsp::strip_process(strip, tl, tr);
@@ -222,14 +222,14 @@ void render_block(MixerState& s, const CycleContext& c) {
     }
     if (!track.volume_automation.empty()) {
       for_each_piece(b, c.wrap, [&](std::uint64_t p, std::size_t o, std::size_t n) {
-        core::apply_volume_automation(track.volume_automation, p, tl.subspan(o, n),
-                                      tr.subspan(o, n));
+        model::apply_volume_automation(track.volume_automation, p, tl.subspan(o, n),
+                                       tr.subspan(o, n));
       });
     }
     if (analysed && !c.analyser_on_master) {
       s.meters.feed_track_spectrum(tl, tr);
     }
-    const auto [lf, rf] = core::track_pan_factors(track.gain_db, track.pan);
+    const auto [lf, rf] = media::track_pan_factors(track.gain_db, track.pan);
     for (std::size_t j = 0; j < kMixerBlockFrames; ++j) {
       s.sum_left[j] += tl[j] * lf;
       s.sum_right[j] += tr[j] * rf;

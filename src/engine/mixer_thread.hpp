@@ -32,7 +32,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/timeline.hpp"
 #include "dsp/channel_strip.hpp"
 #include "dsp/live_meters.hpp"
 #include "dsp/master_bus.hpp"
@@ -43,6 +42,7 @@
 #include "engine/output_ring.hpp"
 #include "engine/playback_snapshot.hpp"
 #include "engine/snapshot_lock.hpp"
+#include "model/timeline.hpp"
 #include "plugins/au_instance_registry.hpp"
 
 namespace vorlane::engine {

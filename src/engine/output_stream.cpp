@@ -147,7 +147,7 @@ EngineResult<void> build_output_stream(OutputBlock& block, DeviceLayer& layer,
   return {};
 }
 
-EngineResult<OutputBlock> start_engine(const core::Timeline& project,
+EngineResult<OutputBlock> start_engine(const model::Timeline& project,
                                        const std::optional<std::string>& name,
                                        std::shared_ptr<plugins::AuInstanceRegistry> registry,
                                        DeviceLayer& layer, const MixerThreadMain& mixer) {
@@ -165,7 +165,7 @@ EngineResult<OutputBlock> start_engine(const core::Timeline& project,
 }
 
 void open_output(AudioEngine& engine, const std::optional<std::string>& name,
-                 const core::Timeline& project) {
+                 const model::Timeline& project) {
   EngineResult<void> result;
   if (!engine.devices) {
     result = std::unexpected(EngineError::no_output_device());

@@ -21,7 +21,6 @@
 #include <optional>
 #include <string>
 
-#include "core/timeline.hpp"
 #include "engine/audio_engine.hpp"
 #include "engine/device_layer.hpp"
 #include "engine/engine_error.hpp"
@@ -29,6 +28,7 @@
 #include "engine/mixer_entry.hpp"
 #include "engine/output_block.hpp"
 #include "engine/output_ring.hpp"
+#include "model/timeline.hpp"
 
 namespace vorlane::engine {
 
@@ -68,7 +68,7 @@ EngineResult<void> build_output_stream(OutputBlock& block, DeviceLayer& layer,
 
 /// Creates the shared block and a snapshot lock holding a snapshot of
 /// `project`, then builds the stream. On failure nothing is kept.
-EngineResult<OutputBlock> start_engine(const core::Timeline& project,
+EngineResult<OutputBlock> start_engine(const model::Timeline& project,
                                        const std::optional<std::string>& name,
                                        std::shared_ptr<plugins::AuInstanceRegistry> registry,
                                        DeviceLayer& layer, const MixerThreadMain& mixer);
@@ -78,7 +78,7 @@ EngineResult<OutputBlock> start_engine(const core::Timeline& project,
 /// the error's display text in `last_error` (an existing block stays, without
 /// stream and mixer). UI thread only.
 void open_output(AudioEngine& engine, const std::optional<std::string>& name,
-                 const core::Timeline& project);
+                 const model::Timeline& project);
 
 /// Asks the output callback to play the speaker test tone once from its
 /// start; nothing without an output block.

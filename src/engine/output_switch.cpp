@@ -5,7 +5,7 @@
 namespace vorlane::engine {
 
 void set_output_device(AudioEngine& engine, const std::optional<std::string>& name,
-                       const core::Timeline& project) {
+                       const model::Timeline& project) {
   const bool follow_before = engine.follow_default_output;
   const std::optional<std::string> previous = engine.output_device_name;
   engine.follow_default_output = !name.has_value();
@@ -22,7 +22,7 @@ void set_output_device(AudioEngine& engine, const std::optional<std::string>& na
   engine.last_error = error;
 }
 
-OutputSwitchStatus select_output_device(AudioEngine& engine, core::Timeline& project,
+OutputSwitchStatus select_output_device(AudioEngine& engine, model::Timeline& project,
                                         const std::optional<std::string>& requested) {
   set_output_device(engine, requested, project);
   if (project.tracks.empty()) {
@@ -36,7 +36,7 @@ OutputSwitchStatus select_output_device(AudioEngine& engine, core::Timeline& pro
   return output_switch_status(requested, engine.last_error, engine.output_device_name);
 }
 
-void start_output_from_settings(AudioEngine& engine, const core::Timeline& project) {
+void start_output_from_settings(AudioEngine& engine, const model::Timeline& project) {
   std::optional<std::string> name;
   if (engine.devices) {
     name = saved_output_device(*engine.devices);
@@ -58,7 +58,7 @@ void set_input_device(AudioEngine& engine, const std::optional<std::string>& nam
   engine.input_device_name = name;
 }
 
-OutputWatchAction watch_output_device(AudioEngine& engine, const core::Timeline& project) {
+OutputWatchAction watch_output_device(AudioEngine& engine, const model::Timeline& project) {
   if (!engine.devices) {
     return OutputWatchAction::None;
   }

@@ -4,23 +4,23 @@
 
 namespace vorlane::engine {
 
-core::Track snapshot_track(const core::Track& track) {
+model::Track snapshot_track(const model::Track& track) {
   // Every field of a track is a value except the clips' asset handles, which
   // the copy shares: this is the deep copy without audio.
   return track;
 }
 
-std::uint64_t project_end_frame(const std::vector<core::Track>& tracks) noexcept {
+std::uint64_t project_end_frame(const std::vector<model::Track>& tracks) noexcept {
   std::uint64_t end = 0;
-  for (const core::Track& track : tracks) {
-    for (const core::Clip& clip : track.clips) {
+  for (const model::Track& track : tracks) {
+    for (const model::Clip& clip : track.clips) {
       end = std::max(end, clip.end());
     }
   }
   return end;
 }
 
-PlaybackSnapshot build_playback_snapshot(const core::Timeline& project) {
+PlaybackSnapshot build_playback_snapshot(const model::Timeline& project) {
   PlaybackSnapshot s;
   s.loop_range = project.loop_range;
   if (project.selection_loop_range &&
@@ -29,7 +29,7 @@ PlaybackSnapshot build_playback_snapshot(const core::Timeline& project) {
                               project.selection_loop_range->second};
   }
   s.tracks.reserve(project.tracks.size());
-  for (const core::Track& track : project.tracks) {
+  for (const model::Track& track : project.tracks) {
     s.tracks.push_back(snapshot_track(track));
   }
   s.master_fx = project.master_fx;
@@ -42,9 +42,9 @@ PlaybackSnapshot build_playback_snapshot(const core::Timeline& project) {
   return s;
 }
 
-std::vector<std::uint64_t> project_plugin_slot_ids(const core::Timeline& project) {
+std::vector<std::uint64_t> project_plugin_slot_ids(const model::Timeline& project) {
   std::vector<std::uint64_t> ids;
-  for (const core::Track& track : project.tracks) {
+  for (const model::Track& track : project.tracks) {
     for (const dsp::AuPluginSlot& slot : track.fx.au_plugins) {
       ids.push_back(slot.id);
     }

@@ -19,8 +19,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/timeline.hpp"
 #include "dsp/fx_config.hpp"
+#include "model/timeline.hpp"
 
 namespace vorlane::engine {
 
@@ -34,11 +34,11 @@ struct SelectionLoopRange {
 
 struct PlaybackSnapshot {
   /// The project's stored loop region (frames).
-  std::optional<core::LoopRange> loop_range;
+  std::optional<model::LoopRange> loop_range;
   SelectionLoopRange selection_loop_range;
   /// Every track in project order, muted ones included, with clips,
   /// automation and the complete effect settings with their plug-in slots.
-  std::vector<core::Track> tracks;
+  std::vector<model::Track> tracks;
   dsp::MasterBusConfig master_fx;
   /// End of the project: the largest clip end over every clip (muted clips
   /// and tracks included), saturating at the largest u64; 0 without clips.
@@ -53,16 +53,16 @@ struct PlaybackSnapshot {
 };
 
 /// The deep copy of one track used by `build_playback_snapshot`.
-core::Track snapshot_track(const core::Track& track);
+model::Track snapshot_track(const model::Track& track);
 
 /// The snapshot of a project (pure copy; allocates).
-PlaybackSnapshot build_playback_snapshot(const core::Timeline& project);
+PlaybackSnapshot build_playback_snapshot(const model::Timeline& project);
 
 /// Largest clip end over every clip of every track; 0 without clips.
-std::uint64_t project_end_frame(const std::vector<core::Track>& tracks) noexcept;
+std::uint64_t project_end_frame(const std::vector<model::Track>& tracks) noexcept;
 
 /// Ids of every plug-in slot of the project: every track's slots in track
 /// order, then the master's.
-std::vector<std::uint64_t> project_plugin_slot_ids(const core::Timeline& project);
+std::vector<std::uint64_t> project_plugin_slot_ids(const model::Timeline& project);
 
 }  // namespace vorlane::engine

@@ -9,10 +9,10 @@
 #include <new>
 #include <system_error>
 
-#include "core/timeline.hpp"
-#include "core/tracks.hpp"
 #include "engine/capture_callback.hpp"
 #include "engine/spsc_ring.hpp"
+#include "model/timeline.hpp"
+#include "model/tracks.hpp"
 
 namespace vorlane::engine {
 
@@ -108,15 +108,15 @@ EngineResult<void> open_recording_checked(AudioEngine& engine, DeviceLayer& laye
   // The cache file, its second handle and the sink in a new slot.
   auto shared = std::make_shared<RecordingShared>();
   {
-    auto file = core::create_cache_file();
+    auto file = model::create_cache_file();
     if (!file) {
       return std::unexpected(EngineError::core(file.error()));
     }
-    auto handle = hooks.open_sink ? hooks.open_sink(*file) : core::open_cache_sink(*file);
+    auto handle = hooks.open_sink ? hooks.open_sink(*file) : model::open_cache_sink(*file);
     if (!handle) {
       return std::unexpected(EngineError::core(handle.error()));  // `file` deletes it
     }
-    shared->sink = std::make_unique<core::RecordingSink>(
+    shared->sink = std::make_unique<model::RecordingSink>(
         pick.recorded, std::move(*handle), kRecordingBinFrames, kRecordingWriteBufferBytes);
     shared->file = std::move(*file);
   }
@@ -189,16 +189,16 @@ std::string_view recording_status_text(std::uint8_t language) noexcept {
   return kRecordingStatusTexts[language < kRecordingStatusTexts.size() ? language : kEnglish];
 }
 
-RecordStartReport start_recording(AudioEngine& engine, DeviceLayer& layer, core::Timeline& project,
+RecordStartReport start_recording(AudioEngine& engine, DeviceLayer& layer, model::Timeline& project,
                                   std::uint8_t language, const RecorderHooks& hooks) {
   RecordStartReport report;
   std::uint64_t track_id = 0;
   const auto armed = std::find_if(project.tracks.begin(), project.tracks.end(),
-                                  [](const core::Track& t) { return t.armed; });
+                                  [](const model::Track& t) { return t.armed; });
   if (armed != project.tracks.end()) {
     track_id = armed->id;
   } else {
-    track_id = core::add_default_track(project, fmt::format("Mic {}", project.tracks.size() + 1));
+    track_id = model::add_default_track(project, fmt::format("Mic {}", project.tracks.size() + 1));
     project.tracks.back().armed = true;
     report.added_track = track_id;
   }
@@ -219,7 +219,7 @@ RecordStartReport start_recording(AudioEngine& engine, DeviceLayer& layer, core:
   return report;
 }
 
-RecordStartReport start_recording(AudioEngine& engine, core::Timeline& project,
+RecordStartReport start_recording(AudioEngine& engine, model::Timeline& project,
                                   std::uint8_t language) {
   if (engine.devices) {
     return start_recording(engine, *engine.devices, project, language);
@@ -239,8 +239,8 @@ std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine)
   engine.recording.reset();
   rec.end_capture();
 
-  std::unique_ptr<core::RecordingSink> sink;
-  core::CacheFile file;
+  std::unique_ptr<model::RecordingSink> sink;
+  model::CacheFile file;
   {
     std::unique_lock lock(rec.shared->sink_lock);
     sink = std::move(rec.shared->sink);
@@ -262,33 +262,33 @@ std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine)
         static_cast<std::uint64_t>(st.st_size) / (sizeof(float) * sink->channels());
     frames = std::min(frames, on_disk);
   }
-  auto asset = core::open_sample_cache(std::string(kRecordingName), std::nullopt, rec.sink_rate,
-                                       sink->channels(), frames, std::move(file));
+  auto asset = model::open_sample_cache(std::string(kRecordingName), std::nullopt, rec.sink_rate,
+                                        sink->channels(), frames, std::move(file));
   if (!asset) {
     return std::unexpected(EngineError::core(asset.error()));
   }
   return RecordingResult{rec.track_id, rec.start_frame, std::move(*asset)};
 }
 
-bool place_recording(core::Timeline& project, RecordingResult result) {
+bool place_recording(model::Timeline& project, RecordingResult result) {
   if (project.find_track(result.track_id) == nullptr || !result.asset) {
     return false;  // `result` releases the asset and its file
   }
-  core::push_undo_snapshot(project);
-  core::Track& track = *project.find_track(result.track_id);
-  core::Clip clip;
+  model::push_undo_snapshot(project);
+  model::Track& track = *project.find_track(result.track_id);
+  model::Clip clip;
   clip.name = result.asset->name();
-  clip.id = core::next_id();
+  clip.id = model::next_id();
   clip.timeline_start = result.start_frame;
   clip.length = result.asset->total_frames();
   clip.asset = std::move(result.asset);
   track.clips.push_back(std::move(clip));
-  core::sort_clips(track.clips);
+  model::sort_clips(track.clips);
   project.mark_edited();
   return true;
 }
 
-double recorded_seconds(const core::Asset& asset) noexcept {
+double recorded_seconds(const model::Asset& asset) noexcept {
   return static_cast<double>(asset.total_frames()) / static_cast<double>(asset.sample_rate());
 }
 

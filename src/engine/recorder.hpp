@@ -26,14 +26,14 @@
 #include <string_view>
 #include <thread>
 
-#include "core/asset.hpp"
-#include "core/sample_cache.hpp"
 #include "engine/audio_engine.hpp"
 #include "engine/device_layer.hpp"
 #include "engine/engine_error.hpp"
 #include "engine/recorder_writer.hpp"
+#include "model/asset.hpp"
+#include "model/sample_cache.hpp"
 
-namespace vorlane::core {
+namespace vorlane::model {
 struct Timeline;
 }
 
@@ -52,13 +52,13 @@ inline constexpr std::uint32_t kMinRecordingInputRate = 8000;
 struct RecordingResult {
   std::uint64_t track_id = 0;
   std::uint64_t start_frame = 0;  ///< timeline frame of the take's start
-  core::AssetHandle asset;        ///< "Mic Recording" at the sink's rate
+  model::AssetHandle asset;       ///< "Mic Recording" at the sink's rate
 };
 
 /// Seams for tests; empty members take the real thing.
 struct RecorderHooks {
   /// Opens the sink's writing handle on the cache file.
-  core::SinkOpener open_sink;
+  model::SinkOpener open_sink;
   /// Starts the writer thread; an error text when it cannot.
   std::function<std::expected<std::thread, std::string>(RecorderWriter)> start_writer;
 };
@@ -92,12 +92,12 @@ struct RecordStartReport {
 /// published; then `open_recording` unless a recording runs. The status is
 /// the recording text of `language` (0 vi, 1 en, 2 ja, 3 zh, 4 ko; others
 /// read as en) or "Recording error: " + the error's display text.
-RecordStartReport start_recording(AudioEngine& engine, DeviceLayer& layer, core::Timeline& project,
+RecordStartReport start_recording(AudioEngine& engine, DeviceLayer& layer, model::Timeline& project,
                                   std::uint8_t language, const RecorderHooks& hooks = {});
 
 /// The record command on the engine's own device layer (`devices`); without
 /// one there is no input device to record from.
-RecordStartReport start_recording(AudioEngine& engine, core::Timeline& project,
+RecordStartReport start_recording(AudioEngine& engine, model::Timeline& project,
                                   std::uint8_t language);
 
 /// "Recording from Microphone to disk (.sf32)..." in one of the five
@@ -116,9 +116,9 @@ std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine)
 /// at `start_frame`, offset 0, no fades, 0 dB, not muted), keeps the clips
 /// sorted and gives true. When the track is gone the project is not touched,
 /// the asset is released with `result` and the result is false.
-bool place_recording(core::Timeline& project, RecordingResult result);
+bool place_recording(model::Timeline& project, RecordingResult result);
 
 /// Length of a take in seconds (its frames over its rate).
-double recorded_seconds(const core::Asset& asset) noexcept;
+double recorded_seconds(const model::Asset& asset) noexcept;
 
 }  // namespace vorlane::engine

@@ -36,7 +36,7 @@ void write_block(RecorderWriter& w, std::span<const float> block) {
   if (!s.sink) {
     return;
   }
-  if (!core::write_recording_block(*s.sink, block)) {
+  if (!model::write_recording_block(*s.sink, block)) {
     ++w.failed_blocks;
   }
   s.recorded_frames.store(s.sink->frames_written(), std::memory_order_release);

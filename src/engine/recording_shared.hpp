@@ -20,8 +20,8 @@
 #include <memory>
 #include <shared_mutex>
 
-#include "core/peak_pyramid.hpp"
-#include "core/sample_cache.hpp"
+#include "model/peak_pyramid.hpp"
+#include "model/sample_cache.hpp"
 
 namespace vorlane::engine {
 
@@ -43,9 +43,9 @@ struct RecordingShared {
   /// Guards `sink` and `file`.
   std::shared_mutex sink_lock;
   /// The streaming sink; none once the stop has taken it out.
-  std::unique_ptr<core::RecordingSink> sink;
+  std::unique_ptr<model::RecordingSink> sink;
   /// The cache file the sink writes through its second handle.
-  core::CacheFile file;
+  model::CacheFile file;
 };
 
 }  // namespace vorlane::engine

@@ -5,17 +5,17 @@
 #include <numbers>
 #include <vector>
 
-#include "core/asset.hpp"
 #include "engine/mixer_thread.hpp"
+#include "model/asset.hpp"
 
-#include "core/mix_renderer.hpp"
+#include "media/mix_renderer.hpp"
 
 namespace vorlane::engine {
 namespace {
 
-using core::AssetHandle;
-using core::Clip;
-using core::Track;
+using model::AssetHandle;
+using model::Clip;
+using model::Track;
 
 // A two-channel asset of `frames` frames: left = f(i), right = g(i).
 template <typename F, typename G>
@@ -25,7 +25,7 @@ AssetHandle make_asset(std::uint64_t frames, F f, G g, std::uint32_t rate = 4800
     l[i] = f(i);
     r[i] = g(i);
   }
-  auto a = core::write_sample_cache("test", rate, l, r);
+  auto a = model::write_sample_cache("test", rate, l, r);
   EXPECT_TRUE(a) << a.error().display();
   return *a;
 }
@@ -119,8 +119,8 @@ TEST(MixerThread, EqualRatesGiveTheMixSampleForSampleAfterTheFade) {
   rig.run(6000);
   ASSERT_GE(rig.out.size(), 6000u);
 
-  const auto [al, ar] = core::track_pan_factors(ta.gain_db, ta.pan);
-  const auto [bl, br] = core::track_pan_factors(tb.gain_db, tb.pan);
+  const auto [al, ar] = media::track_pan_factors(ta.gain_db, ta.pan);
+  const auto [bl, br] = media::track_pan_factors(tb.gain_db, tb.pan);
   const float g = std::pow(10.0f, -3.0f * 0.05f);
   const std::uint64_t gen = rig.shared->generation.load();
   EXPECT_EQ(rig.out[0].left, 0.0f);
@@ -222,7 +222,7 @@ void expect_on_position(const std::vector<RingFrame>& out, std::size_t from) {
 TEST(MixerThread, LoopShorterThanOneBlockWrapsInsideTheBlock) {
   PlaybackSnapshot snap = snapshot_of({track_of(1, {clip_of(make_asset(2000, ramp, ramp))})});
   snap.loop_enabled = true;
-  snap.loop_range = core::LoopRange{100, 300};
+  snap.loop_range = model::LoopRange{100, 300};
   Rig rig(snap);
   rig.play_from(150);
   rig.run(3000);
@@ -240,7 +240,7 @@ TEST(MixerThread, LoopShorterThanOneBlockWrapsInsideTheBlock) {
 TEST(MixerThread, SeekPastTheLoopEndPublishesThePositionThatIsHeard) {
   PlaybackSnapshot snap = snapshot_of({track_of(1, {clip_of(make_asset(20000, ramp, ramp))})});
   snap.loop_enabled = true;
-  snap.loop_range = core::LoopRange{1000, 3000};
+  snap.loop_range = model::LoopRange{1000, 3000};
   Rig rig(snap);
   rig.play_from(3700);  // at or past the end: playback starts over at 1000
   rig.run(5000);

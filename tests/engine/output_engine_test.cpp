@@ -53,7 +53,7 @@ struct Rig {
   std::shared_ptr<FakeDeviceLayer> layer = std::make_shared<FakeDeviceLayer>();
   std::shared_ptr<MixerLog> log = std::make_shared<MixerLog>();
   AudioEngine engine;
-  core::Timeline project;
+  model::Timeline project;
 
   Rig() {
     layer->add_output("Speakers", 48000, 2);
@@ -122,7 +122,7 @@ TEST(OpenOutput, FailuresOfAFirstOpenKeepNoBlock) {
     EXPECT_EQ(rig.log->started, 0);
   }
   AudioEngine no_layer;
-  open_output(no_layer, std::nullopt, core::Timeline{});
+  open_output(no_layer, std::nullopt, model::Timeline{});
   EXPECT_EQ(no_layer.last_error, "No CoreAudio output device available");
 }
 

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/timeline.hpp"
 #include "engine/audio_engine.hpp"
 #include "engine/device_layer_sdl.hpp"
 #include "engine/output_stream.hpp"
+#include "model/timeline.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::engine {
@@ -193,7 +193,7 @@ TEST(OutputStreamSdl, TheEnginePlaysThroughTheDiskDriver) {
     ASSERT_TRUE(layer->ready()) << layer->init_error();
     engine.devices = layer;
     engine.mixer_main = sine_mixer(log);
-    core::Timeline project;
+    model::Timeline project;
     open_output(engine, std::nullopt, project);
     ASSERT_EQ(engine.last_error, std::nullopt);
     ASSERT_TRUE(engine.output.has_value());

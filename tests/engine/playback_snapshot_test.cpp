@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "core/asset.hpp"
-#include "core/timeline.hpp"
 #include "engine/audio_engine.hpp"
 #include "engine/snapshot_lock.hpp"
+#include "model/asset.hpp"
+#include "model/timeline.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::engine {
@@ -16,68 +16,68 @@ namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-core::AssetHandle make_asset(std::size_t frames = 64) {
+model::AssetHandle make_asset(std::size_t frames = 64) {
   const std::vector<float> left(frames, 0.25f);
   const std::vector<float> right(frames, -0.25f);
-  auto asset = core::write_sample_cache("tone", 48000, left, right);
+  auto asset = model::write_sample_cache("tone", 48000, left, right);
   EXPECT_TRUE(asset.has_value());
   return asset ? *asset : nullptr;
 }
 
-core::Clip make_clip(core::AssetHandle asset, std::uint64_t start, std::uint64_t length,
-                     bool muted = false) {
-  core::Clip c;
+model::Clip make_clip(model::AssetHandle asset, std::uint64_t start, std::uint64_t length,
+                      bool muted = false) {
+  model::Clip c;
   c.name = "clip";
   c.asset = std::move(asset);
-  c.id = core::next_id();
+  c.id = model::next_id();
   c.timeline_start = start;
   c.length = length;
   c.muted = muted;
   return c;
 }
 
-core::Track make_track(std::string name) {
-  core::Track t;
-  t.id = core::next_id();
+model::Track make_track(std::string name) {
+  model::Track t;
+  t.id = model::next_id();
   t.name = std::move(name);
   return t;
 }
 
 dsp::AuPluginSlot make_slot() {
   dsp::AuPluginSlot slot;
-  slot.id = core::next_id();
+  slot.id = model::next_id();
   slot.name = "Plug";
   slot.enabled = true;
   return slot;
 }
 
 TEST(PlaybackSnapshot, CopiesWhatIsHeard) {
-  core::Timeline tl = core::new_project();
-  const core::AssetHandle asset = make_asset();
+  model::Timeline tl = model::new_project();
+  const model::AssetHandle asset = make_asset();
   tl.name = "Not copied";
   tl.sample_rate = 44100;
   tl.master_gain_db = -3.5f;
   tl.master_fx.mono_monitor = true;
   tl.master_fx.au_plugins.push_back(make_slot());
   tl.loop_enabled = true;
-  tl.loop_range = core::LoopRange{100, 900};
-  tl.selection_loop_range = core::LoopRange{10, 20};
+  tl.loop_range = model::LoopRange{100, 900};
+  tl.selection_loop_range = model::LoopRange{10, 20};
   tl.noise_profile = std::make_shared<const dsp::NoiseProfile>(dsp::NoiseProfile{2048, 44100, {}});
   tl.revision = 17;
-  core::Track a = make_track("A");
+  model::Track a = make_track("A");
   a.muted = true;
   a.pan = 0.5f;
   a.fx.compressor.enabled = true;
   a.fx.au_plugins.push_back(make_slot());
   a.volume_automation.push_back({5, -6.0f});
   a.clips.push_back(make_clip(asset, 0, 1000, /*muted=*/true));
-  core::Track b = make_track("B");
+  model::Track b = make_track("B");
   b.clips.push_back(make_clip(asset, 500, 250));
   tl.tracks = {a, b};
 
   const long refs_before = asset.use_count();
   const PlaybackSnapshot s = build_playback_snapshot(tl);
-  EXPECT_EQ(s.loop_range, (core::LoopRange{100, 900}));
+  EXPECT_EQ(s.loop_range, (model::LoopRange{100, 900}));
   EXPECT_EQ(s.selection_loop_range, (SelectionLoopRange{true, 10, 20}));
   ASSERT_EQ(s.tracks.size(), 2u);
   EXPECT_EQ(s.tracks[0], tl.tracks[0]);
@@ -103,19 +103,19 @@ TEST(PlaybackSnapshot, CopiesWhatIsHeard) {
 }
 
 TEST(PlaybackSnapshot, SelectionLoopRangeAndEndFrame) {
-  const core::AssetHandle asset = make_asset();
+  const model::AssetHandle asset = make_asset();
   struct Case {
-    std::optional<core::LoopRange> selection;
+    std::optional<model::LoopRange> selection;
     SelectionLoopRange expected;
   };
   const Case ranges[] = {
       {std::nullopt, {false, 0, 0}},
-      {core::LoopRange{10, 11}, {true, 10, 11}},
-      {core::LoopRange{30, 30}, {false, 0, 0}},  // start equals end: inactive
-      {core::LoopRange{40, 20}, {false, 0, 0}},
+      {model::LoopRange{10, 11}, {true, 10, 11}},
+      {model::LoopRange{30, 30}, {false, 0, 0}},  // start equals end: inactive
+      {model::LoopRange{40, 20}, {false, 0, 0}},
   };
   for (const Case& c : ranges) {
-    core::Timeline tl = core::new_project();
+    model::Timeline tl = model::new_project();
     tl.selection_loop_range = c.selection;
     EXPECT_EQ(build_playback_snapshot(tl).selection_loop_range, c.expected);
   }
@@ -132,7 +132,7 @@ TEST(PlaybackSnapshot, SelectionLoopRangeAndEndFrame) {
       {{{kMax, 1}, {5, 5}}, kMax},
   };
   for (const EndCase& c : ends) {
-    core::Timeline tl = core::new_project();
+    model::Timeline tl = model::new_project();
     tl.tracks.push_back(make_track("T"));
     tl.tracks.push_back(make_track("U"));  // a track without clips
     for (const auto& [start, length] : c.clips) {
@@ -144,7 +144,7 @@ TEST(PlaybackSnapshot, SelectionLoopRangeAndEndFrame) {
 
 // An engine whose output block was made directly, as `start_engine` does,
 // but without a stream or a mixer.
-void add_block(AudioEngine& engine, const core::Timeline& project) {
+void add_block(AudioEngine& engine, const model::Timeline& project) {
   OutputBlock block;
   block.shared = std::make_shared<EngineShared>();
   block.snapshot_lock = std::make_shared<SnapshotLock>(
@@ -155,7 +155,7 @@ void add_block(AudioEngine& engine, const core::Timeline& project) {
 }
 
 TEST(UpdateProject, PublishesOnlyOnANewRevision) {
-  core::Timeline tl = core::new_project();
+  model::Timeline tl = model::new_project();
   AudioEngine engine;
   add_block(engine, tl);
   const auto first = engine.output->snapshot_lock->current();
@@ -179,13 +179,13 @@ TEST(UpdateProject, PublishesOnlyOnANewRevision) {
 
   // A lower revision (a project replaced by a loaded one) is published too:
   // any difference counts.
-  core::Timeline loaded = core::new_project();
+  model::Timeline loaded = model::new_project();
   engine.update_project(loaded);
   EXPECT_EQ(engine.output->snapshot_lock->current()->revision, 1u);
 }
 
 TEST(UpdateProject, NothingIsBuiltWithoutAnOutputBlock) {
-  core::Timeline tl = core::new_project();
+  model::Timeline tl = model::new_project();
   AudioEngine engine;
   tl.mark_edited();
   engine.update_project(tl);
@@ -200,7 +200,7 @@ TEST(UpdateProject, NothingIsBuiltWithoutAnOutputBlock) {
 
 TEST(UpdateProject, AssetOutlivesTheEditWhileTheMixerHoldsTheOldSnapshot) {
   const std::size_t before = test::count_sf32();
-  core::Timeline tl = core::new_project();
+  model::Timeline tl = model::new_project();
   tl.tracks.push_back(make_track("T"));
   tl.tracks[0].clips.push_back(make_clip(make_asset(), 0, 64));
   EXPECT_EQ(test::count_sf32(), before + 1);
@@ -235,10 +235,10 @@ TEST(UpdateProject, RemovedSlotsLeaveTheRegistryWithOrWithoutOutput) {
   for (const bool with_block : {false, true}) {
     auto registry = std::make_shared<plugins::AuInstanceRegistry>(std::make_shared<InstanceHost>());
     AudioEngine engine(registry);
-    core::Timeline tl = core::new_project();
-    core::Track a = make_track("A");
+    model::Timeline tl = model::new_project();
+    model::Track a = make_track("A");
     a.fx.au_plugins.push_back(make_slot());
-    core::Track b = make_track("B");
+    model::Track b = make_track("B");
     b.fx.au_plugins.push_back(make_slot());
     tl.tracks = {a, b};
     tl.master_fx.au_plugins.push_back(make_slot());

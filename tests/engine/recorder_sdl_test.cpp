@@ -8,9 +8,9 @@
 #include <fstream>
 #include <vector>
 
-#include "core/timeline.hpp"
 #include "engine/device_layer_sdl.hpp"
 #include "engine/recorder.hpp"
+#include "model/timeline.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::engine {
@@ -37,7 +37,7 @@ TEST(RecorderSdl, DiskDriverCaptureReachesTheAsset) {
   SdlDeviceLayer layer;
   ASSERT_TRUE(layer.ready()) << layer.init_error();
   AudioEngine engine;
-  core::Timeline project = core::new_project(48000);
+  model::Timeline project = model::new_project(48000);
   const RecordStartReport report = start_recording(engine, layer, project, 1);
   ASSERT_FALSE(report.is_error) << report.status;
   ASSERT_TRUE(engine.recording.has_value());
@@ -59,7 +59,7 @@ TEST(RecorderSdl, DiskDriverCaptureReachesTheAsset) {
   auto result = stop_recording(engine);
   ASSERT_TRUE(result.has_value());
   ASSERT_TRUE(result->has_value()) << engine_error_text(result->error());
-  const core::Asset& asset = *(*result)->asset;
+  const model::Asset& asset = *(*result)->asset;
   EXPECT_EQ(asset.sample_rate(), 48000u);
   ASSERT_EQ(asset.channels(), 2u);
   const std::span<const float> got = asset.samples();

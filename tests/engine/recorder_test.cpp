@@ -9,11 +9,11 @@
 #include <cmath>
 #include <vector>
 
-#include "core/timeline.hpp"
-#include "core/tracks.hpp"
 #include "dsp/resampler.hpp"
 #include "engine/fake_device_layer.hpp"
 #include "engine/playback_snapshot.hpp"
+#include "model/timeline.hpp"
+#include "model/tracks.hpp"
 #include "recording_test_sinks.hpp"
 #include "support/test_env.hpp"
 
@@ -34,10 +34,10 @@ void add_block(AudioEngine& engine) {
   engine.output = std::move(block);
 }
 
-core::Timeline project_with_tracks(std::size_t n, std::uint32_t rate = 48000) {
-  core::Timeline tl = core::new_project(rate);
+model::Timeline project_with_tracks(std::size_t n, std::uint32_t rate = 48000) {
+  model::Timeline tl = model::new_project(rate);
   for (std::size_t i = 0; i < n; ++i) {
-    core::add_default_track(tl, "Track " + std::to_string(i + 1));
+    model::add_default_track(tl, "Track " + std::to_string(i + 1));
   }
   return tl;
 }
@@ -59,7 +59,7 @@ FakeStream& capture_stream(FakeDeviceLayer& layer) {
   return *s;
 }
 
-std::vector<float> asset_samples(const core::Asset& a) {
+std::vector<float> asset_samples(const model::Asset& a) {
   return {a.samples().begin(), a.samples().end()};
 }
 
@@ -69,13 +69,13 @@ TEST(Recorder, TakesTheFirstArmedTrackOrAddsArmsAndSelectsMicN) {
   {
     // No armed track among three: "Mic 4" is added, armed and reported.
     AudioEngine engine;
-    core::Timeline tl = project_with_tracks(3);
+    model::Timeline tl = project_with_tracks(3);
     const std::uint64_t revision = tl.revision;
     const RecordStartReport r = start_recording(engine, layer, tl, kEn);
     EXPECT_EQ(r.status, kRecordingText);
     EXPECT_FALSE(r.is_error);
     ASSERT_EQ(tl.tracks.size(), 4u);
-    const core::Track& mic = tl.tracks.back();
+    const model::Track& mic = tl.tracks.back();
     EXPECT_EQ(mic.name, "Mic 4");
     EXPECT_TRUE(mic.armed);
     EXPECT_EQ(r.added_track, mic.id);
@@ -90,7 +90,7 @@ TEST(Recorder, TakesTheFirstArmedTrackOrAddsArmsAndSelectsMicN) {
   {
     // The first armed track takes the recording; nothing is added.
     AudioEngine engine;
-    core::Timeline tl = project_with_tracks(3);
+    model::Timeline tl = project_with_tracks(3);
     tl.tracks[1].armed = true;
     tl.tracks[2].armed = true;
     const RecordStartReport r = start_recording(engine, layer, tl, kEn);
@@ -103,7 +103,7 @@ TEST(Recorder, TakesTheFirstArmedTrackOrAddsArmsAndSelectsMicN) {
 
 TEST(Recorder, RecordsThroughTheEnginesOwnDeviceLayer) {
   AudioEngine engine;
-  core::Timeline tl = project_with_tracks(1);
+  model::Timeline tl = project_with_tracks(1);
   // Without a layer there is no input device.
   RecordStartReport r = start_recording(engine, tl, kEn);
   EXPECT_EQ(r.status, "Recording error: No CoreAudio input device available");
@@ -140,7 +140,7 @@ TEST(Recorder, StartsAtThePlayheadAndPlaysOnlyWithAnOutput) {
     s.playhead = 12345;
     const std::uint64_t generation = s.generation;
     engine.last_error = "old failure";
-    core::Timeline tl = project_with_tracks(1);
+    model::Timeline tl = project_with_tracks(1);
     start_recording(engine, layer, tl, kEn);
     ASSERT_TRUE(engine.recording.has_value());
     EXPECT_EQ(engine.recording->start_frame, 12345u);
@@ -160,7 +160,7 @@ TEST(Recorder, StartsAtThePlayheadAndPlaysOnlyWithAnOutput) {
   }
   {
     AudioEngine engine;  // no output block
-    core::Timeline tl = project_with_tracks(1);
+    model::Timeline tl = project_with_tracks(1);
     start_recording(engine, layer, tl, kEn);
     ASSERT_TRUE(engine.recording.has_value());
     EXPECT_EQ(engine.recording->start_frame, 0u);
@@ -173,7 +173,7 @@ TEST(Recorder, TheTakeHoldsEverySampleCapturedBeforeTheStop) {
   AudioEngine engine;
   add_block(engine);
   engine.shared()->playhead = 500;
-  core::Timeline tl = project_with_tracks(0);
+  model::Timeline tl = project_with_tracks(0);
   start_recording(engine, layer, tl, kEn);
   ASSERT_TRUE(engine.recording.has_value());
   FakeStream& stream = capture_stream(layer);
@@ -195,7 +195,7 @@ TEST(Recorder, TheTakeHoldsEverySampleCapturedBeforeTheStop) {
   ASSERT_TRUE(result->has_value()) << engine_error_text(result->error());
   EXPECT_EQ(layer.streams().size(), 0u) << "the capture stream is closed";
   EXPECT_FALSE(engine.recording.has_value());
-  const core::AssetHandle asset = (*result)->asset;
+  const model::AssetHandle asset = (*result)->asset;
   EXPECT_EQ(asset->name(), "Mic Recording");
   EXPECT_EQ(asset->sample_rate(), 48000u);
   EXPECT_EQ(asset->channels(), 2u);
@@ -209,9 +209,9 @@ TEST(Recorder, TheTakeHoldsEverySampleCapturedBeforeTheStop) {
   const std::size_t undo_depth = tl.undo_stack.size();
   const std::uint64_t revision = tl.revision;
   ASSERT_TRUE(place_recording(tl, std::move(**result)));
-  const core::Track& track = *tl.find_track(track_id);
+  const model::Track& track = *tl.find_track(track_id);
   ASSERT_EQ(track.clips.size(), 1u);
-  const core::Clip& clip = track.clips[0];
+  const model::Clip& clip = track.clips[0];
   EXPECT_EQ(clip.name, "Mic Recording");
   EXPECT_EQ(clip.asset, asset);
   EXPECT_EQ(clip.timeline_start, 500u);
@@ -224,7 +224,7 @@ TEST(Recorder, TheTakeHoldsEverySampleCapturedBeforeTheStop) {
   EXPECT_EQ(tl.undo_stack.size(), undo_depth + 1);
   EXPECT_EQ(tl.revision, revision + 1);
   EXPECT_TRUE(tl.modified);
-  ASSERT_TRUE(core::undo(tl));
+  ASSERT_TRUE(model::undo(tl));
   EXPECT_TRUE(tl.find_track(track_id)->clips.empty());
 }
 
@@ -234,7 +234,7 @@ TEST(Recorder, ConvertsTheDeviceRateToTheProjectRate) {
   FakeDeviceLayer layer;
   layer.default_input = layer.add_input("USB Mic", 44100, 1);
   AudioEngine engine;
-  core::Timeline tl = project_with_tracks(1);
+  model::Timeline tl = project_with_tracks(1);
   start_recording(engine, layer, tl, kEn);
   ASSERT_TRUE(engine.recording.has_value());
   EXPECT_EQ(engine.recording->input_rate, 44100u);
@@ -246,7 +246,7 @@ TEST(Recorder, ConvertsTheDeviceRateToTheProjectRate) {
   }
   auto result = stop_recording(engine);
   ASSERT_TRUE(result && result->has_value());
-  const core::Asset& asset = *(*result)->asset;
+  const model::Asset& asset = *(*result)->asset;
   EXPECT_EQ(asset.sample_rate(), 48000u);
   EXPECT_EQ(asset.total_frames(),
             static_cast<std::uint64_t>(std::llround(20000.0 * 48000 / 44100)));
@@ -262,7 +262,7 @@ TEST(Recorder, ProjectRateBelow8000IsRecordedAt8000) {
   FakeDeviceLayer layer;
   layer.default_input = layer.add_input("Mic", 8000, 1);
   AudioEngine engine;
-  core::Timeline tl = project_with_tracks(1);
+  model::Timeline tl = project_with_tracks(1);
   tl.sample_rate = 4000;  // impossible for a project; the sink floors it
   start_recording(engine, layer, tl, kEn);
   ASSERT_TRUE(engine.recording.has_value());
@@ -281,7 +281,7 @@ TEST(Recorder, AChannelChoiceBeyondTheDeviceFallsBackToItsLastChannel) {
   layer.default_input = layer.add_input("Stereo In", 48000, 2);
   AudioEngine engine;
   engine.recording_channels = RecordingChannels::mono(5);
-  core::Timeline tl = project_with_tracks(1);
+  model::Timeline tl = project_with_tracks(1);
   start_recording(engine, layer, tl, kEn);
   ASSERT_TRUE(engine.recording.has_value());
   EXPECT_EQ(engine.recording->pick, (ChannelPick{2, 1, {1, 0}}));
@@ -289,7 +289,7 @@ TEST(Recorder, AChannelChoiceBeyondTheDeviceFallsBackToItsLastChannel) {
   capture_stream(layer).pump_input(take);
   auto result = stop_recording(engine);
   ASSERT_TRUE(result && result->has_value());
-  const core::Asset& asset = *(*result)->asset;
+  const model::Asset& asset = *(*result)->asset;
   ASSERT_EQ(asset.channels(), 1u);
   ASSERT_EQ(asset.total_frames(), 64u);
   for (std::size_t f = 0; f < 64; ++f) {
@@ -311,7 +311,7 @@ TEST(Recorder, ChoosesTheNamedInputDeviceElseTheDefault) {
     SCOPED_TRACE(c.name.value_or("(default)"));
     AudioEngine engine;
     engine.input_device_name = c.name;
-    core::Timeline tl = project_with_tracks(1);
+    model::Timeline tl = project_with_tracks(1);
     EXPECT_FALSE(start_recording(engine, layer, tl, kEn).is_error);
     EXPECT_EQ(capture_stream(layer).device_name(), c.device);
     EXPECT_EQ(capture_stream(layer).config().sample_rate, c.rate);
@@ -327,7 +327,7 @@ TEST(Recorder, AFailedStartLeavesNothingButTheAddedTrack) {
     std::string status;
   };
   const auto failing_opener =
-      [](const core::CacheFile&) -> core::CoreResult<std::unique_ptr<core::ByteSink>> {
+      [](const model::CacheFile&) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
     return std::unexpected(core::CoreError::io("no handle"));
   };
   const std::vector<Case> cases = {
@@ -386,7 +386,7 @@ TEST(Recorder, AFailedStartLeavesNothingButTheAddedTrack) {
     c.script(layer, hooks);
     AudioEngine engine;
     add_block(engine);
-    core::Timeline tl = project_with_tracks(2);
+    model::Timeline tl = project_with_tracks(2);
     const RecordStartReport r = start_recording(engine, layer, tl, kEn, hooks);
     EXPECT_EQ(r.status, c.status);
     EXPECT_TRUE(r.is_error);
@@ -407,7 +407,7 @@ TEST(Recorder, RecordWhileRecordingChangesNothing) {
   FakeDeviceLayer layer;
   layer.default_input = layer.add_input("Mic", 48000, 1);
   AudioEngine engine;
-  core::Timeline tl = project_with_tracks(1);
+  model::Timeline tl = project_with_tracks(1);
   start_recording(engine, layer, tl, kEn);
   ASSERT_TRUE(engine.recording.has_value());
   const std::uint64_t track = engine.recording->track_id;
@@ -425,7 +425,7 @@ TEST(Recorder, StopRightAfterStartGivesAnEmptyTake) {
   AudioEngine engine;
   add_block(engine);
   engine.shared()->playhead = 777;
-  core::Timeline tl = project_with_tracks(1);
+  model::Timeline tl = project_with_tracks(1);
   start_recording(engine, layer, tl, kEn);
   auto result = stop_recording(engine);
   ASSERT_TRUE(result && result->has_value());
@@ -443,7 +443,7 @@ TEST(Recorder, ATakeForAVanishedTrackIsReleasedWithItsFile) {
   FakeDeviceLayer layer;
   layer.default_input = layer.add_input("Mic", 48000, 1);
   AudioEngine engine;
-  core::Timeline tl = project_with_tracks(1);
+  model::Timeline tl = project_with_tracks(1);
   tl.tracks[0].armed = true;
   start_recording(engine, layer, tl, kEn);
   capture_stream(layer).pump_input(frames_of(100, 1));
@@ -466,13 +466,13 @@ TEST(Recorder, StopFailuresEndTheRecordingAndDeleteItsFile) {
     FakeDeviceLayer layer;
     layer.default_input = layer.add_input("Mic", 48000, 1);
     AudioEngine engine;
-    core::Timeline tl = project_with_tracks(1);
+    model::Timeline tl = project_with_tracks(1);
     start_recording(engine, layer, tl, kEn);
     ASSERT_TRUE(engine.recording.has_value());
     {
       std::unique_lock lock(engine.recording->shared->sink_lock);
       engine.recording->shared->sink.reset();
-      engine.recording->shared->file = core::CacheFile();
+      engine.recording->shared->file = model::CacheFile();
     }
     auto result = stop_recording(engine);
     ASSERT_TRUE(result.has_value());
@@ -489,14 +489,14 @@ TEST(Recorder, StopFailuresEndTheRecordingAndDeleteItsFile) {
     layer.default_input = layer.add_input("Mic", 48000, 1);
     RecorderHooks hooks;
     hooks.open_sink =
-        [](const core::CacheFile&) -> core::CoreResult<std::unique_ptr<core::ByteSink>> {
+        [](const model::CacheFile&) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
       auto sink =
           std::make_unique<test_sinks::MemorySink>(std::make_shared<std::vector<std::byte>>());
       sink->fail_write(1);
       return sink;
     };
     AudioEngine engine;
-    core::Timeline tl = project_with_tracks(1);
+    model::Timeline tl = project_with_tracks(1);
     start_recording(engine, layer, tl, kEn, hooks);
     capture_stream(layer).pump_input(frames_of(10, 1));
     auto result = stop_recording(engine);
@@ -514,10 +514,10 @@ TEST(Recorder, AFailedWriteDuringTheTakeKeepsWhatReachedTheFile) {
   layer.default_input = layer.add_input("Mic", 48000, 1);
   RecorderHooks hooks;
   hooks.open_sink =
-      [](const core::CacheFile& file) -> core::CoreResult<std::unique_ptr<core::ByteSink>> {
+      [](const model::CacheFile& file) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
     // The real file, but its first write out of the 64 KiB buffer fails.
-    struct FlakySink final : core::ByteSink {
-      std::unique_ptr<core::ByteSink> real;
+    struct FlakySink final : model::ByteSink {
+      std::unique_ptr<model::ByteSink> real;
       int writes = 0;
       core::CoreResult<void> write_all(std::span<const std::byte> b) override {
         if (++writes == 1) {
@@ -526,7 +526,7 @@ TEST(Recorder, AFailedWriteDuringTheTakeKeepsWhatReachedTheFile) {
         return real->write_all(b);
       }
     };
-    auto real = core::open_cache_sink(file);
+    auto real = model::open_cache_sink(file);
     if (!real) {
       return std::unexpected(real.error());
     }
@@ -535,7 +535,7 @@ TEST(Recorder, AFailedWriteDuringTheTakeKeepsWhatReachedTheFile) {
     return sink;
   };
   AudioEngine engine;
-  core::Timeline tl = project_with_tracks(1);
+  model::Timeline tl = project_with_tracks(1);
   start_recording(engine, layer, tl, kEn, hooks);
   // 40000 mono frames are 160000 bytes: more than two buffers' worth.
   const std::vector<float> take = frames_of(40000, 1);
@@ -545,7 +545,7 @@ TEST(Recorder, AFailedWriteDuringTheTakeKeepsWhatReachedTheFile) {
   auto result = stop_recording(engine);
   ASSERT_TRUE(result.has_value());
   ASSERT_TRUE(result->has_value()) << engine_error_text(result->error());
-  const core::Asset& asset = *(*result)->asset;
+  const model::Asset& asset = *(*result)->asset;
   EXPECT_GT(asset.total_frames(), 0u);
   EXPECT_LT(asset.total_frames(), 40000u);
   // What is there is the end of the take, in order.
@@ -559,7 +559,7 @@ TEST(Recorder, DroppingTheEngineMidTakeDeletesTheUnfinishedFile) {
   layer.default_input = layer.add_input("Mic", 48000, 2);
   {
     AudioEngine engine;
-    core::Timeline tl = project_with_tracks(1);
+    model::Timeline tl = project_with_tracks(1);
     start_recording(engine, layer, tl, kEn);
     capture_stream(layer).pump_input(frames_of(256, 2));
     EXPECT_EQ(count_sf32(), 1u);
@@ -569,8 +569,8 @@ TEST(Recorder, DroppingTheEngineMidTakeDeletesTheUnfinishedFile) {
 }
 
 TEST(Recorder, RecordedSecondsAreFramesOverTheRate) {
-  const auto asset = core::write_sample_cache("x", 48000, std::vector<float>(24000, 0.0f),
-                                              std::vector<float>(24000, 0.0f));
+  const auto asset = model::write_sample_cache("x", 48000, std::vector<float>(24000, 0.0f),
+                                               std::vector<float>(24000, 0.0f));
   ASSERT_TRUE(asset.has_value());
   EXPECT_DOUBLE_EQ(recorded_seconds(**asset), 0.5);
 }

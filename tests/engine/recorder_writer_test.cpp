@@ -30,7 +30,7 @@ struct Harness {
     producer = std::move(p);
     auto s = std::make_unique<MemorySink>(bytes);
     sink = s.get();
-    shared->sink = std::make_unique<core::RecordingSink>(channels, std::move(s), 64, write_buffer);
+    shared->sink = std::make_unique<model::RecordingSink>(channels, std::move(s), 64, write_buffer);
     writer = make_recorder_writer(std::move(c), shared, channels, in_rate, out_rate);
   }
   void push(std::span<const float> samples) {

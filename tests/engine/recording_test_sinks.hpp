@@ -8,13 +8,13 @@
 #include <span>
 #include <vector>
 
-#include "core/sample_cache.hpp"
+#include "model/sample_cache.hpp"
 
 namespace vorlane::engine::test_sinks {
 
 /// Keeps every byte written; shares its store so the test can read it after
 /// the sink has been handed over.
-class MemorySink final : public core::ByteSink {
+class MemorySink final : public model::ByteSink {
  public:
   explicit MemorySink(std::shared_ptr<std::vector<std::byte>> store) : store_(std::move(store)) {}
   core::CoreResult<void> write_all(std::span<const std::byte> bytes) override {

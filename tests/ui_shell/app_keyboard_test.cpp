@@ -62,7 +62,7 @@ TEST_F(KeyboardAppTest, TourAndOnboardingTakeTheKeys) {
   frame_with_keys({press(key::kEscape)});
   EXPECT_TRUE(std::holds_alternative<std::monostate>(app->overlay.modal));
   // The preset byte of the App picks the bindings: Logic's M mutes.
-  app->doc.project.tracks.push_back(core::Track{});
+  app->doc.project.tracks.push_back(model::Track{});
   app->settings.keymap_preset = 2;
   frame_with_keys({press(key::ch('m'))});
   EXPECT_TRUE(app->doc.project.tracks[0].muted);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/tracks.hpp"
 #include "engine/output_stream.hpp"
+#include "model/tracks.hpp"
 #include "shell_fixture.hpp"
 #include "ui/shell/app_update.hpp"
 #include "ui/shell/menu_ids.hpp"
@@ -94,22 +94,22 @@ TEST_F(UpdateTest, QueuedMenuCommandsRunNextFrameInOrderAndNewOnesWait) {
 
 TEST_F(UpdateTest, SelectionRangeFollowsTheTimeSelection) {
   app = make_app();
-  core::Timeline& p = app->doc.project;
+  model::Timeline& p = app->doc.project;
   struct Step {
-    core::SelectionKind kind;
+    model::SelectionKind kind;
     std::uint64_t start, end;
-    std::optional<core::LoopRange> range;
+    std::optional<model::LoopRange> range;
     std::uint64_t revision_rise;
   };
   const Step steps[] = {
-      {core::SelectionKind::None, 0, 0, std::nullopt, 0},
-      {core::SelectionKind::AllTracks, 100, 200, core::LoopRange{100, 200}, 1},
-      {core::SelectionKind::AllTracks, 100, 200, core::LoopRange{100, 200}, 0},
-      {core::SelectionKind::OneTrack, 100, 300, core::LoopRange{100, 300}, 1},
-      {core::SelectionKind::AllTracks, 300, 300, std::nullopt, 1},  // empty
-      {core::SelectionKind::AllTracks, 300, 300, std::nullopt, 0},
-      {core::SelectionKind::AllTracks, 50, 60, core::LoopRange{50, 60}, 1},
-      {core::SelectionKind::None, 50, 60, std::nullopt, 1},  // kind none
+      {model::SelectionKind::None, 0, 0, std::nullopt, 0},
+      {model::SelectionKind::AllTracks, 100, 200, model::LoopRange{100, 200}, 1},
+      {model::SelectionKind::AllTracks, 100, 200, model::LoopRange{100, 200}, 0},
+      {model::SelectionKind::OneTrack, 100, 300, model::LoopRange{100, 300}, 1},
+      {model::SelectionKind::AllTracks, 300, 300, std::nullopt, 1},  // empty
+      {model::SelectionKind::AllTracks, 300, 300, std::nullopt, 0},
+      {model::SelectionKind::AllTracks, 50, 60, model::LoopRange{50, 60}, 1},
+      {model::SelectionKind::None, 50, 60, std::nullopt, 1},  // kind none
   };
   const bool modified = p.modified;
   for (const Step& s : steps) {
@@ -127,15 +127,15 @@ TEST_F(UpdateTest, SelectionRangeFollowsTheTimeSelection) {
 TEST_F(UpdateTest, SelectionRangeWaitsWhilePlayingWithoutLoop) {
   add_default_output("Speakers");
   app = make_app();
-  core::Timeline& p = app->doc.project;
+  model::Timeline& p = app->doc.project;
   app->audio.engine.play();
-  p.selection = {core::SelectionKind::AllTracks, 0, 10, 20};
+  p.selection = {model::SelectionKind::AllTracks, 0, 10, 20};
   FrameContext frame;
   frame_steps_before_panels(*app, frame);
   EXPECT_FALSE(p.selection_loop_range);
   p.loop_enabled = true;
   frame_steps_before_panels(*app, frame);
-  EXPECT_EQ(p.selection_loop_range, (core::LoopRange{10, 20}));
+  EXPECT_EQ(p.selection_loop_range, (model::LoopRange{10, 20}));
   // The new revision reached the engine in the same frame.
   EXPECT_EQ(app->audio.engine.output->published_revision, p.revision);
 }
@@ -194,8 +194,8 @@ fx::FxPanelAction fx_action(fx::FxPanelCode code) {
 
 TEST_F(UpdateTest, MovePluginSlotClampsAndIgnoresNoMoves) {
   app = make_app();
-  core::Timeline& p = app->doc.project;
-  const std::uint64_t track = core::add_default_track(p, "Voice");
+  model::Timeline& p = app->doc.project;
+  const std::uint64_t track = model::add_default_track(p, "Voice");
   p.find_track(track)->fx.au_plugins = {slot(1, "A"), slot(2, "B"), slot(3, "C")};
   p.undo_stack.clear();
   struct Case {
@@ -227,7 +227,7 @@ TEST_F(UpdateTest, MovePluginSlotClampsAndIgnoresNoMoves) {
 
 TEST_F(UpdateTest, RemovePluginSlotFromTheMasterBusIsUndoable) {
   app = make_app();
-  core::Timeline& p = app->doc.project;
+  model::Timeline& p = app->doc.project;
   p.master_fx.au_plugins = {slot(5, "Limiter X"), slot(6, "Glue")};
   fx::FxPanelAction a = fx_action(fx::FxPanelCode::RemovePluginSlot);
   a.target_id = 5;
@@ -236,7 +236,7 @@ TEST_F(UpdateTest, RemovePluginSlotFromTheMasterBusIsUndoable) {
   EXPECT_EQ(slot_ids(p.master_fx.au_plugins), std::vector<std::uint64_t>{6});
   EXPECT_EQ(app->jobs.status_text, "Removed Audio Unit 'Limiter X'.");
   EXPECT_TRUE(p.modified);
-  ASSERT_TRUE(core::undo(p));
+  ASSERT_TRUE(model::undo(p));
   EXPECT_EQ(slot_ids(p.master_fx.au_plugins), (std::vector<std::uint64_t>{5, 6}));
   // A slot of a track that is gone: nothing.
   a.on_track = 1;
@@ -256,7 +256,7 @@ TEST_F(UpdateTest, OfflineRendersNeedATrackExceptNoiseReduction) {
     }
   };
   app = make_app();
-  core::Timeline& p = app->doc.project;
+  model::Timeline& p = app->doc.project;
   dispatch_fx_panel_action(*app, fx_action(fx::FxPanelCode::RenderEq), toolkit::Language::En);
   dispatch_fx_panel_action(*app, fx_action(fx::FxPanelCode::ApplyNoiseReduction),
                            toolkit::Language::En);
@@ -276,8 +276,8 @@ TEST_F(UpdateTest, OfflineRendersNeedATrackExceptNoiseReduction) {
   EXPECT_EQ(nr->profile.fft_size, 2048u);
 
   // With tracks: the selected one, else the first.
-  const std::uint64_t first = core::add_default_track(p, "One");
-  const std::uint64_t second = core::add_default_track(p, "Two");
+  const std::uint64_t first = model::add_default_track(p, "One");
+  const std::uint64_t second = model::add_default_track(p, "Two");
   p.find_track(first)->fx.noise_reduction.reduction_db = 3.0f;
   p.find_track(second)->fx.noise_reduction.reduction_db = 7.0f;
   dispatch_fx_panel_action(*app, fx_action(fx::FxPanelCode::ApplyNoiseReduction),
@@ -336,9 +336,9 @@ TEST_F(UpdateTest, NoiseCaptureRenderChainAndMeterResetToasts) {
 
 TEST_F(UpdateTest, AddTrackNamesItAfterTheCountAndSelectsIt) {
   app = make_app();
-  core::Timeline& p = app->doc.project;
+  model::Timeline& p = app->doc.project;
   for (const char* n : {"a", "b", "c"}) {
-    core::add_default_track(p, n);
+    model::add_default_track(p, n);
   }
   app->ui.fx_panel_open = false;
   dispatch_timeline_action(*app, {timeline::TimelineActionCode::AddTrack, 0});
@@ -370,7 +370,7 @@ TEST_F(UpdateTest, SeekOnlyWithAStreamOpen) {
 
 TEST_F(UpdateTest, EditMarkerOpensTheEditorOnACopy) {
   app = make_app();
-  core::Marker m;
+  model::Marker m;
   m.id = 31;
   m.frame = 900;
   m.name = "Chorus";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/tracks.hpp"
 #include "engine/output_stream.hpp"
+#include "model/tracks.hpp"
 #include "shell_fixture.hpp"
 #include "ui/shell/chores.hpp"
 
@@ -112,7 +112,7 @@ TEST_F(ChoreTest, AnEmptyProjectAdoptsTheNewRateOneWithTracksKeepsIt) {
     SetUp();
     app = make_app();
     if (with_track) {
-      core::add_default_track(app->doc.project, "Audio 1");
+      model::add_default_track(app->doc.project, "Audio 1");
     }
     const std::uint64_t rev = app->doc.project.revision;
     const bool modified = app->doc.project.modified;

@@ -9,7 +9,7 @@
 namespace vorlane::ui::shell {
 namespace {
 
-float peak_of(const core::AssetHandle& a) {
+float peak_of(const model::AssetHandle& a) {
   float p = 0.0f;
   for (float x : a->samples()) {
     p = std::max(p, std::fabs(x));
@@ -25,7 +25,7 @@ TEST(DemoClips, Lengths) {
 }
 
 TEST(DemoClips, ThreeTracksAt44100) {
-  core::Timeline project = core::new_project(44100);
+  model::Timeline project = model::new_project(44100);
   const auto chirp = add_demo_tracks(project);
   ASSERT_TRUE(chirp.has_value());
   ASSERT_EQ(project.tracks.size(), 3u);
@@ -40,8 +40,8 @@ TEST(DemoClips, ThreeTracksAt44100) {
     EXPECT_EQ(t.clips[0].asset->sample_rate(), 44100u);
   }
   EXPECT_EQ(project.tracks[0].id, *chirp);
-  EXPECT_EQ(project.tracks[0].view_mode, core::TrackViewMode::Split);
-  EXPECT_EQ(project.tracks[1].view_mode, core::TrackViewMode::Waveform);
+  EXPECT_EQ(project.tracks[0].view_mode, model::TrackViewMode::Split);
+  EXPECT_EQ(project.tracks[1].view_mode, model::TrackViewMode::Waveform);
   EXPECT_EQ(project.undo_stack.size(), 3u);  // one undoable edit per track
 
   // Amplitudes: chirp 0.35, sine 0.4, noise within 0.06; both sides equal
@@ -60,15 +60,15 @@ TEST(DemoClips, ThreeTracksAt44100) {
 
 TEST(DemoClips, AnyFailureAddsNothing) {
   for (int fail_from = 0; fail_from < 3; ++fail_from) {
-    core::Timeline project = core::new_project();
+    model::Timeline project = model::new_project();
     auto calls = std::make_shared<int>(0);
-    core::SinkOpener opener =
-        [calls,
-         fail_from](const core::CacheFile& f) -> core::CoreResult<std::unique_ptr<core::ByteSink>> {
+    model::SinkOpener opener =
+        [calls, fail_from](
+            const model::CacheFile& f) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
       if ((*calls)++ >= fail_from) {
         return std::unexpected(core::CoreError::io("disk full"));
       }
-      return core::open_cache_sink(f);
+      return model::open_cache_sink(f);
     };
     EXPECT_FALSE(add_demo_tracks(project, opener).has_value()) << fail_from;
     EXPECT_TRUE(project.tracks.empty());

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/asset.hpp"
 #include "engine/fake_device_layer.hpp"
 #include "engine/output_stream.hpp"
+#include "model/asset.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -33,10 +33,10 @@ struct FakeHost final : ShellHost {
 // not) an output stream on a fake device and no mixer thread.
 struct Rig {
   std::shared_ptr<engine::FakeDeviceLayer> layer = std::make_shared<engine::FakeDeviceLayer>();
-  core::Timeline project = core::new_project();
+  model::Timeline project = model::new_project();
   timeline::TimelineViewState view;
   engine::AudioEngine engine;
-  core::Clipboard clipboard;
+  model::Clipboard clipboard;
   bool fx_open = true;
   bool fx_master = false;
   std::string status;
@@ -63,15 +63,15 @@ struct Rig {
   void run(C code, std::uint8_t arg = 0) { run(KeyAction{code, arg, 0.0, 0}); }
   std::uint64_t playhead() { return engine.shared()->playhead.load(); }
   bool playing() { return engine.shared()->playing.load(); }
-  core::Track& add_track(const std::string& name, std::vector<std::uint64_t> starts,
-                         std::uint64_t len = 48000) {
-    core::Track t;
-    t.id = core::next_id();
+  model::Track& add_track(const std::string& name, std::vector<std::uint64_t> starts,
+                          std::uint64_t len = 48000) {
+    model::Track t;
+    t.id = model::next_id();
     t.name = name;
     for (std::uint64_t s : starts) {
-      core::Clip c;
+      model::Clip c;
       c.name = name + " clip";
-      c.id = core::next_id();
+      c.id = model::next_id();
       c.timeline_start = s;
       c.length = len;
       t.clips.push_back(std::move(c));
@@ -84,7 +84,7 @@ struct Rig {
 TEST(KeyActions, TransportKeysNeedAnOutputStream) {
   Rig rig(false);
   rig.add_track("A", {0});
-  rig.project.selection = {core::SelectionKind::AllTracks, 0, 96000, 192000};
+  rig.project.selection = {model::SelectionKind::AllTracks, 0, 96000, 192000};
   const auto rev = rig.project.revision;
   for (C code : {C::PlayFromSelectionStart, C::ShuttleRewind, C::ShuttleForward, C::JumpToStart,
                  C::JumpToEnd, C::ScrubPlayhead, C::JumpToClipEdge, C::JumpToMarker}) {
@@ -105,11 +105,11 @@ TEST(KeyActions, PlaybackOnTheStream) {
   rig.run(C::TogglePlayback);
   EXPECT_FALSE(rig.playing());
   // Shift+Space plays from the selection start and hands the range over.
-  rig.project.selection = {core::SelectionKind::AllTracks, 0, 96000, 192000};
+  rig.project.selection = {model::SelectionKind::AllTracks, 0, 96000, 192000};
   rig.run(C::PlayFromSelectionStart);
   EXPECT_TRUE(rig.playing());
   EXPECT_EQ(rig.playhead(), 96000u);
-  EXPECT_EQ(rig.project.selection_loop_range, (core::LoopRange{96000, 192000}));
+  EXPECT_EQ(rig.project.selection_loop_range, (model::LoopRange{96000, 192000}));
   rig.run(C::ShuttleStop);
   EXPECT_FALSE(rig.playing());
   // Left at 0.4 s seeks to 0, not below; Shift+Right moves 5 s.
@@ -141,11 +141,11 @@ TEST(KeyActions, TogglePlaybackStartingPoints) {
   EXPECT_EQ(rig.playhead(), 240000u);
   rig.run(C::TogglePlayback);
   // A selection from 2 s to 4 s with the playhead at 4.5 s: from 2 s.
-  rig.project.selection = {core::SelectionKind::AllTracks, 0, 96000, 192000};
+  rig.project.selection = {model::SelectionKind::AllTracks, 0, 96000, 192000};
   rig.engine.seek(216000);
   rig.run(C::TogglePlayback);
   EXPECT_EQ(rig.playhead(), 96000u);
-  EXPECT_EQ(rig.project.selection_loop_range, (core::LoopRange{96000, 192000}));
+  EXPECT_EQ(rig.project.selection_loop_range, (model::LoopRange{96000, 192000}));
   // While recording, play/pause and stop end the recording instead.
   EXPECT_TRUE(rig.host.calls.empty());
 }
@@ -199,10 +199,11 @@ TEST(KeyActions, MarksClipsAndDeletion) {
   // Playhead 0 without a stream: mark in at 0, mark out at 0 gives 0..0.
   rig.run(C::SetMarkIn);
   EXPECT_EQ(rig.status, "Set Mark In (00:00.000) — press O for Mark Out.");
-  EXPECT_EQ(rig.project.selection.kind, core::SelectionKind::AllTracks);
+  EXPECT_EQ(rig.project.selection.kind, model::SelectionKind::AllTracks);
   rig.run(C::SelectClipAtPlayhead);
   EXPECT_EQ(rig.status, "Selected clip 'A clip'.");
-  EXPECT_EQ(rig.project.selection, (core::Selection{core::SelectionKind::OneTrack, tid, 0, 48000}));
+  EXPECT_EQ(rig.project.selection,
+            (model::Selection{model::SelectionKind::OneTrack, tid, 0, 48000}));
   rig.run(C::SetMarkOut);  // playhead 0 is not after the start: 0..0
   EXPECT_EQ(rig.status, "Selected 00:00.000 → 00:00.000 (0.00s).");
   rig.run(C::SelectNone);
@@ -210,7 +211,7 @@ TEST(KeyActions, MarksClipsAndDeletion) {
   EXPECT_EQ(rig.status, "Deleted clip.");
   EXPECT_FALSE(rig.view.selected_clip.has_value());
   EXPECT_EQ(rig.project.tracks[0].clips.size(), 1u);
-  rig.project.selection = {core::SelectionKind::AllTracks, 0, 0, 48000};
+  rig.project.selection = {model::SelectionKind::AllTracks, 0, 0, 48000};
   rig.run(C::DeleteSelectionOrClip, 1);
   EXPECT_EQ(rig.status, "Ripple deleted selection.");
   EXPECT_EQ(rig.project.tracks[0].clips[0].timeline_start, 48000u);

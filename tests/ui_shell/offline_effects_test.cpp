@@ -6,18 +6,18 @@
 #include <numbers>
 #include <vector>
 
-#include "core/asset.hpp"
 #include "dsp/loudness.hpp"
+#include "model/asset.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
 
-using core::AssetHandle;
-using core::Clip;
-using core::SelectionKind;
-using core::Timeline;
-using core::Track;
+using model::AssetHandle;
+using model::Clip;
+using model::SelectionKind;
+using model::Timeline;
+using model::Track;
 using toolkit::Language;
 
 constexpr std::uint32_t kRate = 48000;
@@ -32,7 +32,7 @@ std::vector<float> sine(std::size_t n, float amp, float hz = 1000.0f) {
 }
 
 AssetHandle make_asset(const std::vector<float>& s) {
-  auto a = core::write_sample_cache("src", kRate, s, s);
+  auto a = model::write_sample_cache("src", kRate, s, s);
   EXPECT_TRUE(a.has_value());
   return *a;
 }
@@ -41,7 +41,7 @@ Clip clip_of(const AssetHandle& a, std::uint64_t start, std::string name = "clip
   Clip c;
   c.name = std::move(name);
   c.asset = a;
-  c.id = core::next_id();
+  c.id = model::next_id();
   c.timeline_start = start;
   c.length = a->total_frames();
   return c;
@@ -49,21 +49,21 @@ Clip clip_of(const AssetHandle& a, std::uint64_t start, std::string name = "clip
 
 Track& add_track(Timeline& tl, const std::string& name) {
   Track t;
-  t.id = core::next_id();
+  t.id = model::next_id();
   t.name = name;
   tl.tracks.push_back(std::move(t));
   return tl.tracks.back();
 }
 
 // A sink opener that fails from the `fail_from`-th call on.
-core::SinkOpener failing_after(int fail_from) {
+model::SinkOpener failing_after(int fail_from) {
   auto calls = std::make_shared<int>(0);
   return [calls, fail_from](
-             const core::CacheFile& f) -> core::CoreResult<std::unique_ptr<core::ByteSink>> {
+             const model::CacheFile& f) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
     if ((*calls)++ >= fail_from) {
       return std::unexpected(core::CoreError::io("disk full"));
     }
-    return core::open_cache_sink(f);
+    return model::open_cache_sink(f);
   };
 }
 
@@ -232,7 +232,7 @@ TEST(OfflineEffectProcess, ProcessorsRunWithTheirSwitchForcedOn) {
 class ApplyOfflineEffect : public ::testing::Test {
  protected:
   void SetUp() override { project_.tracks.reserve(4); }
-  Timeline project_ = core::new_project();
+  Timeline project_ = model::new_project();
 };
 
 TEST_F(ApplyOfflineEffect, EmptyProjectReportsNoFramesWithoutUndoStep) {
@@ -286,7 +286,7 @@ TEST_F(ApplyOfflineEffect, ReverseInTheMiddleOfAClipLeavesThreeClips) {
   const auto s = clips[1].asset->samples();
   EXPECT_GT(s[0], s[2 * 299]);
 
-  ASSERT_TRUE(core::undo(project_));
+  ASSERT_TRUE(model::undo(project_));
   ASSERT_EQ(project_.tracks[0].clips.size(), 1u);
   EXPECT_EQ(project_.tracks[0].clips[0].id, old_id);
 }
@@ -327,7 +327,7 @@ TEST_F(ApplyOfflineEffect, FailureOnALaterTrackRollsEverythingBack) {
   for (const char* name : {"A", "B", "C"}) {
     add_track(project_, name).clips.push_back(clip_of(asset, 0));
   }
-  core::push_undo_snapshot(project_);  // an earlier edit stays undoable
+  model::push_undo_snapshot(project_);  // an earlier edit stays undoable
   const auto before = project_.tracks;
   const auto selection = project_.selection;
   const auto rev = project_.revision;

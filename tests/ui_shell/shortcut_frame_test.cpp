@@ -28,10 +28,10 @@ constexpr std::int32_t kScanSpace = 44;
 
 TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   toolkit::HeadlessUi ui;
-  core::Timeline project = core::new_project();
+  model::Timeline project = model::new_project();
   timeline::TimelineViewState view;
   engine::AudioEngine engine;
-  core::Clipboard clipboard;
+  model::Clipboard clipboard;
   bool fx_open = false;
   bool fx_master = false;
   std::string status;
@@ -56,7 +56,7 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
 
   // Ctrl+Z: consumed; Space in the same frame is not matched (Undo came
   // first) and, as a look-only key, stays visible to the widgets.
-  core::push_undo_snapshot(project);
+  model::push_undo_snapshot(project);
   project.loop_enabled = true;
   ui.press_key(key::ch('z'), toolkit::kModCtrl, kScanZ);
   ui.press_key(key::kSpace, toolkit::kModNone, kScanSpace);
@@ -80,14 +80,14 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   EXPECT_TRUE(fx_open);
 
   // Escape with a tool window open closes it and clears nothing.
-  project.selection = {core::SelectionKind::AllTracks, 0, 0, 10};
+  project.selection = {model::SelectionKind::AllTracks, 0, 0, 10};
   ui.press_key(key::kEscape, toolkit::kModNone, 41);
   ui.frame([&](toolkit::FrameInput& in) {
     handle_shortcuts(in, ShortcutContext{false, false, ModalGate::Other}, KeymapPreset::Vorlane,
                      st);
   });
   EXPECT_EQ(host.closed, 1);
-  EXPECT_EQ(project.selection.kind, core::SelectionKind::AllTracks);
+  EXPECT_EQ(project.selection.kind, model::SelectionKind::AllTracks);
 }
 
 TEST(ShortcutFrame, PrimaryClickReleased) {

@@ -121,7 +121,7 @@ TEST_F(ShellTest, DeviceAt44100MakesTheEmptyProjectAModified44100Project) {
   write_setting_file("tour_seen_v1.txt", "1");
   add_default_output("Speakers", 44100);
   auto app = make_app();
-  const core::Timeline fresh;
+  const model::Timeline fresh;
   EXPECT_EQ(app->doc.project.sample_rate, 44100u);
   EXPECT_EQ(app->doc.project.revision, fresh.revision + 1);
   EXPECT_TRUE(app->doc.project.modified);

@@ -12,15 +12,15 @@ void set_status(App& app, std::string_view text, std::uint8_t kind) {
   app.jobs.status_kind = kind;
 }
 
-bool time_selection_counts(const core::Timeline& project) noexcept {
-  return project.selection.kind != core::SelectionKind::None &&
+bool time_selection_counts(const model::Timeline& project) noexcept {
+  return project.selection.kind != model::SelectionKind::None &&
          project.selection.end > project.selection.start;
 }
 
 void sync_selection_range(App& app) {
-  core::Timeline& p = app.doc.project;
+  model::Timeline& p = app.doc.project;
   if (time_selection_counts(p)) {
-    const core::LoopRange range{p.selection.start, p.selection.end};
+    const model::LoopRange range{p.selection.start, p.selection.end};
     if (p.selection_loop_range != range) {
       p.selection_loop_range = range;
       ++p.revision;
@@ -57,11 +57,11 @@ void refresh_audio_devices(App& app) {
   app.audio.input_devices = engine::list_input_devices(*e.devices);
 }
 
-void touch_plugin_instances(const engine::AudioEngine& engine, const core::Timeline& project) {
+void touch_plugin_instances(const engine::AudioEngine& engine, const model::Timeline& project) {
   if (!engine.registry) {
     return;
   }
-  for (const core::Track& t : project.tracks) {
+  for (const model::Track& t : project.tracks) {
     for (const dsp::AuPluginSlot& slot : t.fx.au_plugins) {
       (void)engine.registry->get_instance(slot.id);
     }

@@ -21,11 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/clip_edit.hpp"
-#include "core/timeline.hpp"
-#include "core/update_check.hpp"
 #include "engine/audio_devices.hpp"
 #include "engine/audio_engine.hpp"
+#include "model/clip_edit.hpp"
+#include "model/timeline.hpp"
 #include "plugins/plugin_catalogue.hpp"
 #include "ui/shell/app_message.hpp"
 #include "ui/shell/menu_inputs.hpp"
@@ -34,6 +33,7 @@
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
+#include "update/update_check.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -83,8 +83,8 @@ struct PanelLayoutMemory {
 
 /// Project and editing.
 struct DocumentGroup {
-  core::Timeline project;
-  core::Clipboard clipboard;
+  model::Timeline project;
+  model::Clipboard clipboard;
 };
 
 /// View state of the panels.
@@ -136,7 +136,7 @@ struct SettingsGroup {
 
 /// Update check and install.
 struct UpdateGroup {
-  std::optional<core::UpdateCheckResult> update_check;
+  std::optional<update::UpdateCheckResult> update_check;
   bool update_available = false;
   bool update_required = false;
   std::optional<std::string> update_error;
@@ -182,7 +182,7 @@ struct App {
 void set_status(App& app, std::string_view text, std::uint8_t kind);
 
 /// Whether the time selection counts: present with end after start.
-bool time_selection_counts(const core::Timeline& project) noexcept;
+bool time_selection_counts(const model::Timeline& project) noexcept;
 
 /// Lets the project's selection range follow the time selection; a change
 /// raises the revision (no undo step, modified untouched).
@@ -202,6 +202,6 @@ void refresh_audio_devices(App& app);
 
 /// Looks every plug-in slot of the project up in the registry (read lock
 /// only); creates and changes nothing.
-void touch_plugin_instances(const engine::AudioEngine& engine, const core::Timeline& project);
+void touch_plugin_instances(const engine::AudioEngine& engine, const model::Timeline& project);
 
 }  // namespace vorlane::ui::shell

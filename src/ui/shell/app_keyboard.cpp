@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "core/navigation.hpp"
 #include "engine/recorder.hpp"
+#include "model/navigation.hpp"
 #include "ui/shell/demo_clips.hpp"
 #include "ui/shell/menu_ids.hpp"
 
@@ -113,7 +113,7 @@ void load_demo_clips(App& app) {
   v.selected_track = *chirp;
   v.scroll_s = 0.0;
   v.px_per_s = std::clamp(0.85 * std::max<double>(v.lane_width, 300.0) /
-                              std::max(core::project_duration_secs(app.doc.project), 2.0),
+                              std::max(model::project_duration_secs(app.doc.project), 2.0),
                           0.15, 4000.0);
   set_status(app, toolkit::tr(app.settings.language, kDemoLoadedText), kStatusInfo);
 }

@@ -19,16 +19,16 @@
 
 #include <tbb/concurrent_queue.h>
 
-#include "core/asset.hpp"
-#include "core/timeline.hpp"
-#include "core/update_check.hpp"
-#include "core/update_install.hpp"
+#include "model/asset.hpp"
+#include "model/timeline.hpp"
 #include "plugins/plugin_catalogue.hpp"
+#include "update/update_check.hpp"
+#include "update/update_install.hpp"
 
 namespace vorlane::ui::shell {
 
 struct ImportDone {
-  std::expected<core::AssetHandle, std::string> result;
+  std::expected<model::AssetHandle, std::string> result;
   double elapsed_ms = 0.0;
 };
 struct ExportDone {
@@ -41,7 +41,7 @@ struct SaveDone {
   double elapsed_ms = 0.0;
 };
 struct ProjectLoaded {
-  std::expected<std::unique_ptr<core::Timeline>, std::string> result;
+  std::expected<std::unique_ptr<model::Timeline>, std::string> result;
   double elapsed_ms = 0.0;
 };
 struct AuScanDone {
@@ -49,11 +49,11 @@ struct AuScanDone {
   double elapsed_ms = 0.0;
 };
 struct UpdateCheckDone {
-  std::expected<core::UpdateCheckResult, std::string> result;
+  std::expected<update::UpdateCheckResult, std::string> result;
   bool user_initiated = false;
 };
 struct UpdateInstallDone {
-  std::expected<core::UpdateInstallOutcome, std::string> result;
+  std::expected<update::UpdateInstallOutcome, std::string> result;
 };
 
 using AppMessage = std::variant<ImportDone, ExportDone, SaveDone, ProjectLoaded, AuScanDone,

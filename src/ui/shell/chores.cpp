@@ -90,10 +90,10 @@ void run_memory_chore(App& app) {
 }
 
 void run_registry_chore(App& app) {
-  const core::Timeline& p = app.doc.project;
+  const model::Timeline& p = app.doc.project;
   const bool any_slot =
       !p.master_fx.au_plugins.empty() ||
-      std::ranges::any_of(p.tracks, [](const core::Track& t) { return !t.fx.au_plugins.empty(); });
+      std::ranges::any_of(p.tracks, [](const model::Track& t) { return !t.fx.au_plugins.empty(); });
   if (!any_slot) {
     return;
   }
@@ -109,7 +109,7 @@ namespace {
 
 /// Reopens the output after the watch decided to; gives whether a stream is
 /// open afterwards.
-bool reopen_output(engine::AudioEngine& e, const core::Timeline& project,
+bool reopen_output(engine::AudioEngine& e, const model::Timeline& project,
                    const std::optional<std::string>& name) {
   engine::open_output(e, name, project);
   if (name && e.last_error) {
@@ -130,7 +130,7 @@ void run_output_watch(App& app) {
   }
   app.chores.device_watch_timer = now;
   engine::AudioEngine& e = app.audio.engine;
-  core::Timeline& project = app.doc.project;
+  model::Timeline& project = app.doc.project;
   if (!e.devices) {
     return;
   }

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
-#include "core/generators.hpp"
-#include "core/tracks.hpp"
 #include "dsp/numeric.hpp"
+#include "media/generators.hpp"
+#include "model/tracks.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -28,10 +28,10 @@ constexpr double kDemoSeconds = 5.0;
 // Fills n interleaved stereo frames from frame i0 on.
 using FrameFill = std::function<void(std::uint64_t i0, std::size_t n, float* block)>;
 
-core::CoreResult<core::AssetHandle> synthesise(std::string name, std::uint32_t rate,
-                                               std::uint64_t frames, const FrameFill& fill,
-                                               const core::SinkOpener& open_sink) {
-  auto file = core::create_cache_file();
+core::CoreResult<model::AssetHandle> synthesise(std::string name, std::uint32_t rate,
+                                                std::uint64_t frames, const FrameFill& fill,
+                                                const model::SinkOpener& open_sink) {
+  auto file = model::create_cache_file();
   if (!file) {
     return std::unexpected(file.error());
   }
@@ -40,11 +40,11 @@ core::CoreResult<core::AssetHandle> synthesise(std::string name, std::uint32_t r
     if (!sink) {
       return std::unexpected(sink.error());  // dropping `file` deletes it
     }
-    core::CacheWriter writer(std::move(*sink));
-    std::vector<float> block(core::kCacheBlockFrames * 2);
-    for (std::uint64_t i0 = 0; i0 < frames; i0 += core::kCacheBlockFrames) {
+    model::CacheWriter writer(std::move(*sink));
+    std::vector<float> block(model::kCacheBlockFrames * 2);
+    for (std::uint64_t i0 = 0; i0 < frames; i0 += model::kCacheBlockFrames) {
       const auto n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(core::kCacheBlockFrames, frames - i0));
+          static_cast<std::size_t>(std::min<std::uint64_t>(model::kCacheBlockFrames, frames - i0));
       fill(i0, n, block.data());
       if (auto r = writer.append(std::span<const float>(block.data(), 2 * n)); !r) {
         return std::unexpected(r.error());
@@ -54,7 +54,7 @@ core::CoreResult<core::AssetHandle> synthesise(std::string name, std::uint32_t r
       return std::unexpected(r.error());
     }
   }
-  return core::open_sample_cache(std::move(name), std::nullopt, rate, 2, frames, std::move(*file));
+  return model::open_sample_cache(std::move(name), std::nullopt, rate, 2, frames, std::move(*file));
 }
 
 }  // namespace
@@ -69,8 +69,8 @@ float demo_sine_sample(std::uint64_t i, std::uint32_t rate) noexcept {
   return static_cast<float>(0.4 * std::sin(kTwoPi * (p - std::floor(p))));
 }
 
-std::optional<std::array<core::AssetHandle, 3>> make_demo_assets(
-    std::uint32_t rate, const core::SinkOpener& open_sink) {
+std::optional<std::array<model::AssetHandle, 3>> make_demo_assets(
+    std::uint32_t rate, const model::SinkOpener& open_sink) {
   // Assets are made at 8000 Hz or more; the demo follows so its five
   // seconds stay five seconds.
   rate = dsp::floor_rate(rate);
@@ -101,28 +101,28 @@ std::optional<std::array<core::AssetHandle, 3>> make_demo_assets(
   if (!b) {
     return std::nullopt;
   }
-  auto c = core::generate_noise_asset("Hiss Noise Floor", rate, 0.06f, 5.0f, open_sink);
+  auto c = media::generate_noise_asset("Hiss Noise Floor", rate, 0.06f, 5.0f, open_sink);
   if (!c) {
     return std::nullopt;
   }
-  return std::array<core::AssetHandle, 3>{std::move(*a), std::move(*b), std::move(*c)};
+  return std::array<model::AssetHandle, 3>{std::move(*a), std::move(*b), std::move(*c)};
 }
 
-std::optional<std::uint64_t> add_demo_tracks(core::Timeline& project,
-                                             const core::SinkOpener& open_sink) {
+std::optional<std::uint64_t> add_demo_tracks(model::Timeline& project,
+                                             const model::SinkOpener& open_sink) {
   auto assets = make_demo_assets(project.sample_rate, open_sink);
   if (!assets) {
     return std::nullopt;
   }
   std::uint64_t chirp_id = 0;
   for (std::size_t k = 0; k < assets->size(); ++k) {
-    const std::uint64_t id = core::add_track(project, (*assets)[k], 0);
+    const std::uint64_t id = model::add_track(project, (*assets)[k], 0);
     if (k == 0) {
       chirp_id = id;
     }
   }
-  if (core::Track* t = project.find_track(chirp_id)) {
-    t->view_mode = core::TrackViewMode::Split;
+  if (model::Track* t = project.find_track(chirp_id)) {
+    t->view_mode = model::TrackViewMode::Split;
   }
   return chirp_id;
 }

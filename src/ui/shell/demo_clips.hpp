@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/asset.hpp"
-#include "core/sample_cache.hpp"
-#include "core/timeline.hpp"
+#include "model/asset.hpp"
+#include "model/sample_cache.hpp"
+#include "model/timeline.hpp"
 #include "ui/toolkit/language.hpp"
 
 namespace vorlane::ui::shell {
@@ -26,14 +26,14 @@ float demo_sine_sample(std::uint64_t i, std::uint32_t rate) noexcept;
 
 /// The three demo assets in table order (chirp, sine, noise), or none when
 /// any of them failed (those already made are released).
-std::optional<std::array<core::AssetHandle, 3>> make_demo_assets(
-    std::uint32_t rate, const core::SinkOpener& open_sink = core::open_cache_sink);
+std::optional<std::array<model::AssetHandle, 3>> make_demo_assets(
+    std::uint32_t rate, const model::SinkOpener& open_sink = model::open_cache_sink);
 
 /// Adds the three demo tracks (each an undoable edit) with their clips at
 /// frame 0; the chirp's track shows the split view. Returns the chirp
 /// track's id, or none (and no change) when an asset could not be made.
 std::optional<std::uint64_t> add_demo_tracks(
-    core::Timeline& project, const core::SinkOpener& open_sink = core::open_cache_sink);
+    model::Timeline& project, const model::SinkOpener& open_sink = model::open_cache_sink);
 
 /// The toast after the demo loaded.
 extern const toolkit::LocalText kDemoLoadedText;

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/navigation.hpp"
-#include "core/tracks.hpp"
 #include "dsp/numeric.hpp"
+#include "model/navigation.hpp"
+#include "model/tracks.hpp"
 #include "ui/shell/offline_effects.hpp"
 #include "ui/toolkit/time_format.hpp"
 
@@ -135,7 +135,7 @@ constexpr LocalText kAutomationHiddenWord{"Tắt", "hidden", "OFF", "隐藏", "�
 
 // ---- helpers ---------------------------------------------------------------
 
-std::uint64_t rate_of(const core::Timeline& p) noexcept {
+std::uint64_t rate_of(const model::Timeline& p) noexcept {
   return p.sample_rate == 0 ? 1 : p.sample_rate;
 }
 
@@ -149,14 +149,14 @@ void toast_tr(KeyActionState& st, const LocalText& text, Args&&... args) {
   toast(st, fmt::format(fmt::runtime(toolkit::tr(st.language, text)), std::forward<Args>(args)...));
 }
 
-bool selection_counts(const core::Selection& s) noexcept {
-  return s.kind != core::SelectionKind::None && s.end > s.start;
+bool selection_counts(const model::Selection& s) noexcept {
+  return s.kind != model::SelectionKind::None && s.end > s.start;
 }
 
 // The selection range follows the time selection (revision up on a change).
-void follow_selection(core::Timeline& p) {
+void follow_selection(model::Timeline& p) {
   if (selection_counts(p.selection)) {
-    const core::LoopRange range{p.selection.start, p.selection.end};
+    const model::LoopRange range{p.selection.start, p.selection.end};
     if (p.selection_loop_range != range) {
       p.selection_loop_range = range;
       ++p.revision;
@@ -194,19 +194,19 @@ Scope scope_of(const timeline::TimelineViewState& v) noexcept {
   return v.selected_track ? Scope{true, *v.selected_track} : Scope{};
 }
 
-core::Selection selection_on_scope(const timeline::TimelineViewState& v, std::uint64_t start,
-                                   std::uint64_t end) {
+model::Selection selection_on_scope(const timeline::TimelineViewState& v, std::uint64_t start,
+                                    std::uint64_t end) {
   if (v.selected_track) {
-    return {core::SelectionKind::OneTrack, *v.selected_track, start, end};
+    return {model::SelectionKind::OneTrack, *v.selected_track, start, end};
   }
-  return {core::SelectionKind::AllTracks, 0, start, end};
+  return {model::SelectionKind::AllTracks, 0, start, end};
 }
 
 // The selected track when it exists, else the first track; none without tracks.
-const core::Track* target_track(const core::Timeline& p,
-                                const timeline::TimelineViewState& v) noexcept {
+const model::Track* target_track(const model::Timeline& p,
+                                 const timeline::TimelineViewState& v) noexcept {
   if (v.selected_track) {
-    if (const core::Track* t = p.find_track(*v.selected_track)) {
+    if (const model::Track* t = p.find_track(*v.selected_track)) {
       return t;
     }
   }
@@ -221,10 +221,10 @@ void zoom_about_centre(timeline::TimelineViewState& v, double f) {
   v.px_per_s = p2;
 }
 
-void zoom_fit(timeline::TimelineViewState& v, const core::Timeline& p) {
+void zoom_fit(timeline::TimelineViewState& v, const model::Timeline& p) {
   v.scroll_s = 0.0;
   v.px_per_s = std::clamp(
-      0.85 * std::max<double>(v.lane_width, 300.0) / std::max(core::project_duration_secs(p), 2.0),
+      0.85 * std::max<double>(v.lane_width, 300.0) / std::max(model::project_duration_secs(p), 2.0),
       0.15, 4000.0);
 }
 
@@ -238,16 +238,16 @@ void zoom_selection(timeline::TimelineViewState& v, std::uint64_t start, std::ui
   v.scroll_s = std::max(0.0, a - 0.08 * w / v.px_per_s);
 }
 
-const core::Clip* selected_clip(const core::Timeline& p,
-                                const timeline::TimelineViewState& v) noexcept {
+const model::Clip* selected_clip(const model::Timeline& p,
+                                 const timeline::TimelineViewState& v) noexcept {
   if (!v.selected_clip) {
     return nullptr;
   }
-  const core::Track* t = p.find_track(v.selected_clip->track_id);
+  const model::Track* t = p.find_track(v.selected_clip->track_id);
   if (t == nullptr) {
     return nullptr;
   }
-  for (const core::Clip& c : t->clips) {
+  for (const model::Clip& c : t->clips) {
     if (c.id == v.selected_clip->clip_id) {
       return &c;
     }
@@ -266,9 +266,9 @@ void seek_if_open(KeyActionState& st, std::uint64_t frame) {
 // ---- editing algorithms ----------------------------------------------------
 
 void set_mark_in(KeyActionState& st) {
-  core::Timeline& p = st.project;
+  model::Timeline& p = st.project;
   const std::uint64_t x = playhead_position(st.engine);
-  if (p.selection.kind != core::SelectionKind::None && x < p.selection.end) {
+  if (p.selection.kind != model::SelectionKind::None && x < p.selection.end) {
     p.selection.start = x;
   } else {
     p.selection = selection_on_scope(st.view, x, x);
@@ -277,9 +277,9 @@ void set_mark_in(KeyActionState& st) {
 }
 
 void set_mark_out(KeyActionState& st) {
-  core::Timeline& p = st.project;
+  model::Timeline& p = st.project;
   const std::uint64_t x = playhead_position(st.engine);
-  if (p.selection.kind != core::SelectionKind::None && p.selection.start < x) {
+  if (p.selection.kind != model::SelectionKind::None && p.selection.start < x) {
     p.selection.end = x;
   } else {
     p.selection = selection_on_scope(st.view, 0, x);
@@ -291,10 +291,10 @@ void set_mark_out(KeyActionState& st) {
 }
 
 void select_clip_at_playhead(KeyActionState& st) {
-  core::Timeline& p = st.project;
+  model::Timeline& p = st.project;
   const std::uint64_t x = playhead_position(st.engine);
   std::optional<ClipHit> hit;
-  if (const core::Track* t = target_track(p, st.view)) {
+  if (const model::Track* t = target_track(p, st.view)) {
     hit = find_clip_at(p.tracks, x, t->id);
   }
   if (!hit) {
@@ -304,20 +304,20 @@ void select_clip_at_playhead(KeyActionState& st) {
     return;
   }
   st.view.selected_clip = timeline::ClipRef{hit->track_id, hit->clip_id};
-  p.selection = {core::SelectionKind::OneTrack, hit->track_id, std::min(hit->start, hit->end),
+  p.selection = {model::SelectionKind::OneTrack, hit->track_id, std::min(hit->start, hit->end),
                  std::max(hit->start, hit->end)};
   toast_tr(st, kSelectedClipText, hit->name);
 }
 
 void nudge_clip(KeyActionState& st, std::int64_t ms) {
-  core::Timeline& p = st.project;
+  model::Timeline& p = st.project;
   std::optional<timeline::ClipRef> chosen;
   if (selected_clip(p, st.view) != nullptr) {
     chosen = st.view.selected_clip;
-  } else if (const core::Track* t = target_track(p, st.view); t != nullptr && !t->clips.empty()) {
+  } else if (const model::Track* t = target_track(p, st.view); t != nullptr && !t->clips.empty()) {
     const std::uint64_t x = playhead_position(st.engine);
-    const core::Clip* pick = &t->clips.front();
-    for (const core::Clip& c : t->clips) {
+    const model::Clip* pick = &t->clips.front();
+    for (const model::Clip& c : t->clips) {
       if (c.timeline_start <= x && x <= c.end()) {
         pick = &c;
         break;
@@ -331,32 +331,32 @@ void nudge_clip(KeyActionState& st, std::int64_t ms) {
   st.view.selected_clip = chosen;
   const std::int64_t offset =
       frames_of(static_cast<double>(rate_of(p)), static_cast<double>(ms) / 1000.0);
-  if (core::move_clip(p, chosen->track_id, chosen->clip_id, offset)) {
+  if (model::move_clip(p, chosen->track_id, chosen->clip_id, offset)) {
     toast_tr(st, kNudgedText, ms);
   }
 }
 
 void delete_selection_or_clip(KeyActionState& st, bool ripple) {
-  core::Timeline& p = st.project;
+  model::Timeline& p = st.project;
   if (selection_counts(p.selection)) {
-    core::delete_range(p, p.selection, ripple);
+    model::delete_range(p, p.selection, ripple);
     toast_tr(st, ripple ? kRippleDeletedText : kDeletedSelectionText);
     return;
   }
   if (st.view.selected_clip &&
-      core::remove_clip(p, st.view.selected_clip->track_id, st.view.selected_clip->clip_id)) {
+      model::remove_clip(p, st.view.selected_clip->track_id, st.view.selected_clip->clip_id)) {
     st.view.selected_clip.reset();
     toast_tr(st, kDeletedClipText);
   }
 }
 
-void track_switch(KeyActionState& st, bool core::Track::*field, std::string_view on,
+void track_switch(KeyActionState& st, bool model::Track::*field, std::string_view on,
                   std::string_view off) {
   const auto idx = selected_track_index(st.project, st.view);
   if (!idx) {
     return;
   }
-  core::Track& t = st.project.tracks[*idx];
+  model::Track& t = st.project.tracks[*idx];
   t.*field = !(t.*field);
   st.project.mark_edited();
   toast(st, fmt::format("{}: {}", t.name, t.*field ? on : off));
@@ -367,20 +367,20 @@ void cycle_view_mode(KeyActionState& st) {
   if (!idx) {
     return;
   }
-  core::Track& t = st.project.tracks[*idx];
+  model::Track& t = st.project.tracks[*idx];
   std::string_view name;
   switch (t.view_mode) {
-    case core::TrackViewMode::Waveform:
-      t.view_mode = core::TrackViewMode::Spectrogram;
+    case model::TrackViewMode::Waveform:
+      t.view_mode = model::TrackViewMode::Spectrogram;
       name = "Spectrogram";
       break;
-    case core::TrackViewMode::Spectrogram:
-      t.view_mode = core::TrackViewMode::Split;
+    case model::TrackViewMode::Spectrogram:
+      t.view_mode = model::TrackViewMode::Split;
       name = "Split (Wave + Spec)";
       break;
-    case core::TrackViewMode::Split:
+    case model::TrackViewMode::Split:
     default:
-      t.view_mode = core::TrackViewMode::Waveform;
+      t.view_mode = model::TrackViewMode::Waveform;
       name = "Waveform";
       break;
   }
@@ -388,11 +388,11 @@ void cycle_view_mode(KeyActionState& st) {
 }
 
 void play_from_selection_start(KeyActionState& st) {
-  core::Timeline& p = st.project;
+  model::Timeline& p = st.project;
   std::uint64_t start = 0;
   if (selection_counts(p.selection)) {
     start = p.selection.start;
-  } else if (const core::Clip* c = selected_clip(p, st.view)) {
+  } else if (const model::Clip* c = selected_clip(p, st.view)) {
     start = c->timeline_start;
   }
   follow_selection(p);
@@ -434,7 +434,7 @@ std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept {
   return 0;
 }
 
-std::optional<std::size_t> selected_track_index(const core::Timeline& project,
+std::optional<std::size_t> selected_track_index(const model::Timeline& project,
                                                 const timeline::TimelineViewState& view) noexcept {
   if (project.tracks.empty()) {
     return std::nullopt;
@@ -459,7 +459,7 @@ void toggle_playback(KeyActionState& st) {
     st.engine.pause();
     return;
   }
-  core::Timeline& p = st.project;
+  model::Timeline& p = st.project;
   follow_selection(p);
   const std::uint64_t pos = playhead_position(st.engine);
   if (p.selection_loop_range) {
@@ -468,7 +468,7 @@ void toggle_playback(KeyActionState& st) {
       seek_if_open(st, s);
     }
   } else {
-    const std::uint64_t end = core::project_end_frame(p.tracks);
+    const std::uint64_t end = model::project_end_frame(p.tracks);
     if (end != 0 && pos >= end && !p.loop_enabled) {
       seek_if_open(st, 0);
     }
@@ -480,25 +480,25 @@ void toggle_playback(KeyActionState& st) {
 }
 
 void add_marker_at_playhead(KeyActionState& st) {
-  core::Timeline& p = st.project;
+  model::Timeline& p = st.project;
   const std::uint64_t pos = playhead_position(st.engine);
   const std::size_t count = p.markers.size();
   std::string name = fmt::format("M{}", count + 1);
-  core::push_undo_snapshot(p);
-  core::Marker m;
+  model::push_undo_snapshot(p);
+  model::Marker m;
   m.name = name;
-  m.id = core::next_id();
+  m.id = model::next_id();
   m.frame = pos;
   m.color_idx = static_cast<std::uint8_t>(count % 8);
   p.markers.push_back(std::move(m));
-  core::sort_markers(p.markers);
+  model::sort_markers(p.markers);
   p.mark_edited();
   toast_tr(st, kMarkerAddedText, name, format_minutes_seconds(pos, p.sample_rate));
 }
 
 void toggle_volume_automation(KeyActionState& st) {
-  core::Timeline& p = st.project;
-  core::Track* t = nullptr;
+  model::Timeline& p = st.project;
+  model::Track* t = nullptr;
   if (st.view.selected_track) {
     t = p.find_track(*st.view.selected_track);
   } else if (!p.tracks.empty()) {
@@ -519,7 +519,7 @@ void toggle_volume_automation(KeyActionState& st) {
 
 void run_key_action(const KeyAction& action, KeyActionState& st) {
   using C = KeyActionCode;
-  core::Timeline& p = st.project;
+  model::Timeline& p = st.project;
   timeline::TimelineViewState& v = st.view;
   engine::AudioEngine& e = st.engine;
   const bool open = key_output_open(e);
@@ -568,7 +568,7 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       seek_if_open(st, 0);
       break;
     case C::JumpToEnd:
-      seek_if_open(st, core::project_end_frame(p.tracks));
+      seek_if_open(st, model::project_end_frame(p.tracks));
       break;
     case C::ScrubPlayhead:
       if (open) {
@@ -578,11 +578,11 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       break;
     case C::JumpToClipEdge:
       if (open) {
-        const core::Track* t = target_track(p, v);
+        const model::Track* t = target_track(p, v);
         const std::uint64_t id = t != nullptr ? t->id : 0;
         const std::uint64_t x = playhead_position(e);
-        const auto to = action.arg != 0 ? core::next_clip_edge(p.tracks, x, t != nullptr, id)
-                                        : core::prev_clip_edge(p.tracks, x, t != nullptr, id);
+        const auto to = action.arg != 0 ? model::next_clip_edge(p.tracks, x, t != nullptr, id)
+                                        : model::prev_clip_edge(p.tracks, x, t != nullptr, id);
         if (to) {
           e.seek(*to);
         }
@@ -591,8 +591,8 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
     case C::JumpToMarker:
       if (open) {
         const std::uint64_t x = playhead_position(e);
-        const auto to = action.arg != 0 ? core::next_marker_frame(p.markers, x)
-                                        : core::prev_marker_frame(p.markers, x);
+        const auto to = action.arg != 0 ? model::next_marker_frame(p.markers, x)
+                                        : model::prev_marker_frame(p.markers, x);
         if (to) {
           e.seek(*to);
         }
@@ -615,7 +615,7 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       break;
     case C::LoopSelection:
       if (selection_counts(p.selection)) {
-        p.loop_range = core::LoopRange{p.selection.start, p.selection.end};
+        p.loop_range = model::LoopRange{p.selection.start, p.selection.end};
         p.loop_enabled = true;
         p.mark_edited();
         toast_tr(st, kLoopSelectionText);
@@ -634,7 +634,7 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       break;
     case C::SplitAtPlayhead: {
       const Scope s = scope_of(v);
-      if (core::split_at(p, playhead_position(e), s.one_track, s.track_id)) {
+      if (model::split_at(p, playhead_position(e), s.one_track, s.track_id)) {
         toast_tr(st, kSplitText);
       }
       break;
@@ -643,7 +643,7 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       const Scope s = scope_of(v);
       const bool ripple = action.arg != 0;
       const auto [ok, to] =
-          core::trim_clip_start_at(p, playhead_position(e), s.one_track, s.track_id, ripple);
+          model::trim_clip_start_at(p, playhead_position(e), s.one_track, s.track_id, ripple);
       if (ok) {
         if (ripple) {
           seek_if_open(st, to);
@@ -655,7 +655,7 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
     case C::TrimClipEnd: {
       const Scope s = scope_of(v);
       const bool ripple = action.arg != 0;
-      if (core::trim_clip_end_at(p, playhead_position(e), s.one_track, s.track_id, ripple)) {
+      if (model::trim_clip_end_at(p, playhead_position(e), s.one_track, s.track_id, ripple)) {
         toast_tr(st, ripple ? kRippleTrimEndText : kTrimEndText);
       }
       break;
@@ -674,7 +674,7 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       const Scope s = scope_of(v);
       const bool in = action.code == C::FadeInToPlayhead;
       if (const auto secs =
-              core::set_clip_fade_at(p, playhead_position(e), s.one_track, s.track_id, in)) {
+              model::set_clip_fade_at(p, playhead_position(e), s.one_track, s.track_id, in)) {
         toast_tr(st, in ? kFadeInText : kFadeOutText, *secs);
       }
       break;
@@ -697,13 +697,13 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       toast_tr(st, p.master_fx.mono_monitor ? kMonoOnText : kMonoOffText);
       break;
     case C::ToggleMute:
-      track_switch(st, &core::Track::muted, "Muted", "Unmuted");
+      track_switch(st, &model::Track::muted, "Muted", "Unmuted");
       break;
     case C::ToggleSolo:
-      track_switch(st, &core::Track::solo, "Solo ON", "Solo OFF");
+      track_switch(st, &model::Track::solo, "Solo ON", "Solo OFF");
       break;
     case C::ToggleArm:
-      track_switch(st, &core::Track::armed, toolkit::tr(st.language, kArmedText),
+      track_switch(st, &model::Track::armed, toolkit::tr(st.language, kArmedText),
                    toolkit::tr(st.language, kDisarmedText));
       break;
     case C::CycleViewMode:
@@ -726,7 +726,7 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       break;
     case C::NewAudioTrack: {
       const std::size_t n = p.tracks.size() + 1;
-      v.selected_track = core::add_default_track(p, fmt::format("Audio {}", n));
+      v.selected_track = model::add_default_track(p, fmt::format("Audio {}", n));
       toast_tr(st, kCreatedTrackText, n);
       break;
     }
@@ -746,42 +746,42 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       st.host.spawn_export_mixdown(KeyExport::M4a256);
       break;
     case C::Undo:
-      if (core::undo(p)) {
+      if (model::undo(p)) {
         toast_tr(st, kUndoText);
       }
       break;
     case C::Redo:
-      if (core::redo(p)) {
+      if (model::redo(p)) {
         toast_tr(st, kRedoText);
       }
       break;
     case C::Copy:
-      if (auto cb = core::copy_selection(p)) {
+      if (auto cb = model::copy_selection(p)) {
         st.clipboard = std::move(*cb);
         toast_tr(st, kCopiedText);
       }
       break;
     case C::Cut:
-      if (auto cb = core::cut_selection(p)) {
+      if (auto cb = model::cut_selection(p)) {
         st.clipboard = std::move(*cb);
         toast_tr(st, kCutText);
       }
       break;
     case C::Paste:
-      if (core::paste_clipboard(p, playhead_position(e), selected_track_index(p, v).value_or(0),
-                                st.clipboard.entries)) {
+      if (model::paste_clipboard(p, playhead_position(e), selected_track_index(p, v).value_or(0),
+                                 st.clipboard.entries)) {
         toast_tr(st, kPastedText);
       }
       break;
     case C::DuplicateClip:
       if (v.selected_clip &&
-          core::duplicate_clip(p, v.selected_clip->track_id, v.selected_clip->clip_id)) {
+          model::duplicate_clip(p, v.selected_clip->track_id, v.selected_clip->clip_id)) {
         toast_tr(st, kDuplicatedText);
       }
       break;
     case C::SelectAll:
-      if (const std::uint64_t end = core::project_end_frame(p.tracks); end > 0) {
-        p.selection = {core::SelectionKind::AllTracks, 0, 0, end};
+      if (const std::uint64_t end = model::project_end_frame(p.tracks); end > 0) {
+        p.selection = {model::SelectionKind::AllTracks, 0, 0, end};
       }
       break;
     case C::SelectNone:
@@ -846,13 +846,13 @@ void handle_shortcuts(toolkit::FrameInput& input, const ShortcutContext& context
 
 // ---- pure helpers ------------------------------------------------------------
 
-std::optional<ClipHit> find_clip_at(std::span<const core::Track> tracks, std::uint64_t frame,
+std::optional<ClipHit> find_clip_at(std::span<const model::Track> tracks, std::uint64_t frame,
                                     std::optional<std::uint64_t> track_id) {
-  for (const core::Track& t : tracks) {
+  for (const model::Track& t : tracks) {
     if (track_id && t.id != *track_id) {
       continue;
     }
-    for (const core::Clip& c : t.clips) {
+    for (const model::Clip& c : t.clips) {
       if (c.timeline_start <= frame && frame <= c.end()) {
         return ClipHit{t.id, c.id, c.timeline_start, c.end(), c.name};
       }

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/clip_edit.hpp"
-#include "core/timeline.hpp"
 #include "engine/audio_engine.hpp"
+#include "model/clip_edit.hpp"
+#include "model/timeline.hpp"
 #include "ui/shell/shortcuts.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/frame_input.hpp"
@@ -57,10 +57,10 @@ class ShellHost {
 /// The state one action works on (the timeline view state's selection,
 /// zoom, scroll, snap, follow and tool fields are the ones it touches).
 struct KeyActionState {
-  core::Timeline& project;
+  model::Timeline& project;
   timeline::TimelineViewState& view;
   engine::AudioEngine& engine;
-  core::Clipboard& clipboard;  // no entries: empty
+  model::Clipboard& clipboard;  // no entries: empty
   bool& fx_panel_open;
   bool& fx_panel_master_tab;
   std::string& status_text;
@@ -90,7 +90,7 @@ std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept;
 
 /// Index of the selected track (0 when none is selected or it is gone); none
 /// without tracks.
-std::optional<std::size_t> selected_track_index(const core::Timeline& project,
+std::optional<std::size_t> selected_track_index(const model::Timeline& project,
                                                 const timeline::TimelineViewState& view) noexcept;
 
 /// Play/pause: ends a recording, pauses while playing, else plays from the
@@ -116,7 +116,7 @@ struct ClipHit {
 
 /// The first clip, in track and clip order, whose [start, end] (both ends
 /// included) holds the frame; only on `track_id` when given.
-std::optional<ClipHit> find_clip_at(std::span<const core::Track> tracks, std::uint64_t frame,
+std::optional<ClipHit> find_clip_at(std::span<const model::Track> tracks, std::uint64_t frame,
                                     std::optional<std::uint64_t> track_id = std::nullopt);
 
 /// Whether this frame released the primary button within the drag

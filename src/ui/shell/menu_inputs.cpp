@@ -5,7 +5,7 @@
 namespace vorlane::ui::shell {
 
 MenuInputs gather_menu_inputs(const App& app, bool text_focus) {
-  const core::Timeline& p = app.doc.project;
+  const model::Timeline& p = app.doc.project;
   const engine::AudioEngine& e = app.audio.engine;
   MenuInputs m;
   for (const auto& d : app.audio.output_devices) {

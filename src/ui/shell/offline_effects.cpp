@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/asset.hpp"
-#include "core/selection_tools.hpp"
 #include "dsp/biquad.hpp"
 #include "dsp/compressor.hpp"
 #include "dsp/loudness.hpp"
@@ -18,6 +16,8 @@
 #include "dsp/parametric_eq.hpp"
 #include "dsp/stereo_delay.hpp"
 #include "dsp/stereo_reverb.hpp"
+#include "media/selection_tools.hpp"
+#include "model/asset.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -205,35 +205,35 @@ void process_offline_effect(const OfflineEffect& effect, std::span<float> left,
       effect.kind);
 }
 
-EffectOutcome apply_offline_effect(core::Timeline& project, const OfflineEffect& effect,
+EffectOutcome apply_offline_effect(model::Timeline& project, const OfflineEffect& effect,
                                    std::string_view display_name, toolkit::Language language,
-                                   const core::SinkOpener& open_sink) {
+                                   const model::SinkOpener& open_sink) {
   auto error_toast = [&](const core::CoreError& e) {
     return EffectOutcome{{fmt::format("{}: {}", display_name, e.display()), 1}, false};
   };
-  const auto range = core::find_tool_range(project);
+  const auto range = media::find_tool_range(project);
   if (!range) {
     return error_toast(core::CoreError::no_frames());
   }
-  core::ToolRollback rollback{project.tracks, project.selection};
-  core::push_undo_snapshot(project);
+  media::ToolRollback rollback{project.tracks, project.selection};
+  model::push_undo_snapshot(project);
   try {
     std::vector<float> l;
     std::vector<float> r;
-    for (core::Track& t : project.tracks) {
-      if (!core::track_in_scope(*range, t) ||
-          !core::track_has_clip_in(t, range->start, range->end)) {
+    for (model::Track& t : project.tracks) {
+      if (!media::track_in_scope(*range, t) ||
+          !media::track_has_clip_in(t, range->start, range->end)) {
         continue;
       }
-      core::render_track_clips(t, range->start, range->frames(), l, r);
+      media::render_track_clips(t, range->start, range->frames(), l, r);
       process_offline_effect(effect, l, r, project.sample_rate);
-      auto asset = core::write_sample_cache(fmt::format("{} (FX)", t.name), project.sample_rate, l,
-                                            r, open_sink);
+      auto asset = model::write_sample_cache(fmt::format("{} (FX)", t.name), project.sample_rate, l,
+                                             r, open_sink);
       if (!asset) {
         rollback.apply(project);
         return error_toast(asset.error());
       }
-      core::replace_range_clips(t, range->start, range->end, range->frames(), *asset);
+      media::replace_range_clips(t, range->start, range->end, range->frames(), *asset);
     }
   } catch (const std::bad_alloc&) {
     rollback.apply(project);

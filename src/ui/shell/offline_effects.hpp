@@ -21,9 +21,9 @@
 #include <string_view>
 #include <variant>
 
-#include "core/sample_cache.hpp"
-#include "core/timeline.hpp"
 #include "dsp/fx_config.hpp"
+#include "model/sample_cache.hpp"
+#include "model/timeline.hpp"
 #include "ui/toolkit/language.hpp"
 
 namespace vorlane::ui::shell {
@@ -100,9 +100,9 @@ struct EffectOutcome {
 /// Applies the effect to the project's time selection (or, without one, to
 /// the whole project on every track) as one undo step; `display_name` names
 /// it in the toasts. `open_sink` opens the cache writes (a test seam).
-EffectOutcome apply_offline_effect(core::Timeline& project, const OfflineEffect& effect,
+EffectOutcome apply_offline_effect(model::Timeline& project, const OfflineEffect& effect,
                                    std::string_view display_name, toolkit::Language language,
-                                   const core::SinkOpener& open_sink = core::open_cache_sink);
+                                   const model::SinkOpener& open_sink = model::open_cache_sink);
 
 /// Every text table of this file, for the glyph coverage of the font atlas.
 std::vector<toolkit::LocalText> offline_effect_texts();

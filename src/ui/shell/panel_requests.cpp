@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "core/au_render.hpp"
-#include "core/noise_profile_learner.hpp"
-#include "core/tracks.hpp"
 #include "engine/recorder.hpp"
+#include "media/au_render.hpp"
+#include "media/noise_profile_learner.hpp"
+#include "model/tracks.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -40,14 +40,14 @@ using fx::FxPanelCode;
 struct SlotRef {
   std::vector<dsp::AuPluginSlot>* list = nullptr;
   std::size_t index = 0;
-  const core::Track* track = nullptr;
+  const model::Track* track = nullptr;
 };
 
-std::optional<SlotRef> find_slot(core::Timeline& project, const fx::FxPanelAction& a) {
+std::optional<SlotRef> find_slot(model::Timeline& project, const fx::FxPanelAction& a) {
   std::vector<dsp::AuPluginSlot>* list = nullptr;
-  const core::Track* track = nullptr;
+  const model::Track* track = nullptr;
   if ((a.on_track & 1) != 0) {
-    core::Track* t = project.find_track(a.track_id);
+    model::Track* t = project.find_track(a.track_id);
     if (t == nullptr) {
       return std::nullopt;
     }
@@ -77,10 +77,10 @@ void clear_spectrograms(App& app) {
 
 }  // namespace
 
-core::Track* fx_target_track(App& app) {
-  core::Timeline& p = app.doc.project;
+model::Track* fx_target_track(App& app) {
+  model::Timeline& p = app.doc.project;
   if (app.ui.view.selected_track) {
-    if (core::Track* t = p.find_track(*app.ui.view.selected_track)) {
+    if (model::Track* t = p.find_track(*app.ui.view.selected_track)) {
       return t;
     }
   }
@@ -91,16 +91,16 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
   if (a.code == static_cast<std::uint8_t>(FxPanelCode::None)) {
     return;
   }
-  core::Timeline& project = app.doc.project;
+  model::Timeline& project = app.doc.project;
   // A copy: the operations below may change or drop the track.
   std::optional<dsp::TrackFxConfig> target_fx;
-  if (const core::Track* t = fx_target_track(app)) {
+  if (const model::Track* t = fx_target_track(app)) {
     target_fx = t->fx;
   }
 
   switch (static_cast<FxPanelCode>(a.code)) {
     case FxPanelCode::CaptureNoiseProfile: {
-      auto learned = core::learn_noise_profile(project);
+      auto learned = media::learn_noise_profile(project);
       if (learned) {
         set_status(app, toolkit::tr(language, kCapturedNoiseProfileText), kStatusInfo);
       } else {
@@ -157,7 +157,7 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
       if (auto slot = find_slot(project, a)) {
         const std::string name = (*slot->list)[slot->index].name;
         // The undo snapshot copies the lists; the project's own stay in place.
-        core::push_undo_snapshot(project);
+        model::push_undo_snapshot(project);
         slot->list->erase(slot->list->begin() + static_cast<std::ptrdiff_t>(slot->index));
         project.mark_edited();
         set_status(app, fmt::format(fmt::runtime(toolkit::tr(language, kRemovedPluginText)), name),
@@ -170,7 +170,7 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
         const auto i = static_cast<std::int64_t>(slot->index);
         const std::int64_t j = std::clamp<std::int64_t>(i + a.delta, 0, last);
         if (j != i) {
-          core::push_undo_snapshot(project);
+          model::push_undo_snapshot(project);
           std::swap((*slot->list)[static_cast<std::size_t>(i)],
                     (*slot->list)[static_cast<std::size_t>(j)]);
           project.mark_edited();
@@ -179,7 +179,7 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
       break;
     case FxPanelCode::RenderPluginChain: {
       touch_plugin_instances(app.audio.engine, project);
-      auto prepared = core::prepare_au_render(project, a.target_id);
+      auto prepared = media::prepare_au_render(project, a.target_id);
       if (prepared) {
         clear_spectrograms(app);
         set_status(app, toolkit::tr(language, kRenderedPluginChainText), kStatusInfo);
@@ -203,7 +203,7 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
 
 void dispatch_timeline_action(App& app, const timeline::TimelineAction& a) {
   using timeline::TimelineActionCode;
-  core::Timeline& project = app.doc.project;
+  model::Timeline& project = app.doc.project;
   switch (a.code) {
     case TimelineActionCode::Seek:
       if (output_stream_open(app.audio.engine)) {
@@ -217,7 +217,7 @@ void dispatch_timeline_action(App& app, const timeline::TimelineAction& a) {
       break;
     case TimelineActionCode::AddTrack: {
       const std::uint64_t id =
-          core::add_default_track(project, fmt::format("Audio {}", project.tracks.size() + 1));
+          model::add_default_track(project, fmt::format("Audio {}", project.tracks.size() + 1));
       app.ui.view.selected_track = id;
       break;
     }
@@ -241,7 +241,7 @@ void dispatch_timeline_action(App& app, const timeline::TimelineAction& a) {
       break;
     }
     case TimelineActionCode::EditMarker: {
-      auto it = std::ranges::find(project.markers, a.value, &core::Marker::id);
+      auto it = std::ranges::find(project.markers, a.value, &model::Marker::id);
       if (it != project.markers.end()) {
         app.overlay.modal = EditMarkerModal{it->name, it->id, it->frame};
       }

@@ -21,7 +21,7 @@ void dispatch_timeline_action(App& app, const timeline::TimelineAction& action);
 
 /// The track the effects panel works on: the selected one when it exists,
 /// else the first; null without tracks.
-core::Track* fx_target_track(App& app);
+model::Track* fx_target_track(App& app);
 
 // ---- toast texts ------------------------------------------------------------
 extern const toolkit::LocalText kCapturedNoiseProfileText;

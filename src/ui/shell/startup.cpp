@@ -115,7 +115,7 @@ std::unique_ptr<App> create_app(StartupEnv env) {
   app->settings.palette = build_theme_palette(settings.dark_theme);
 
   // 6. Project and registry.
-  app->doc.project = core::Timeline{};
+  app->doc.project = model::Timeline{};
   engine::AudioEngine& eng = app->audio.engine;
   if (env.registry) {
     eng.registry = std::move(env.registry);
@@ -171,7 +171,7 @@ std::unique_ptr<App> create_app(StartupEnv env) {
   if (plan.start_tour) {
     app->overlay.modal = std::monostate{};
     const bool has_clip = std::ranges::any_of(
-        app->doc.project.tracks, [](const core::Track& t) { return !t.clips.empty(); });
+        app->doc.project.tracks, [](const model::Track& t) { return !t.clips.empty(); });
     if (!has_clip && app->hooks.load_demo_clips) {
       app->hooks.load_demo_clips(*app);
       sync_engine_snapshot(*app);

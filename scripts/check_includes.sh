@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Fails when a library under src/ includes a header from a library above it.
+# Each line lists a folder and the include prefixes it may use (itself and
+# what lies below it). A folder missing from the list may include anything.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+below_platform="engine plugins project media update model core dsp"
+rules=(
+  "dsp:dsp"
+  "core:core dsp"
+  "model:model core dsp"
+  "media:media model core dsp"
+  "project:project media model core dsp"
+  "update:update core dsp"
+  "plugins:plugins core dsp"
+  "engine:engine plugins media model core dsp"
+  "ui/platform:ui/platform $below_platform"
+  "ui/toolkit:ui/toolkit ui/platform $below_platform"
+  "ui/widgets:ui/widgets ui/toolkit ui/platform $below_platform"
+  "ui/timeline:ui/timeline ui/widgets ui/toolkit ui/platform $below_platform"
+  "ui/fx:ui/fx ui/widgets ui/toolkit ui/platform $below_platform"
+  "ui/tools:ui/tools ui/widgets ui/toolkit ui/platform $below_platform"
+  "ui/shell:ui/shell ui/timeline ui/fx ui/tools ui/widgets ui/toolkit ui/platform $below_platform"
+)
+
+status=0
+for rule in "${rules[@]}"; do
+  folder=${rule%%:*}
+  allowed=${rule#*:}
+  [[ -d src/$folder ]] || continue
+  # Quoted includes with a folder part; same-folder includes ("x.hpp") are fine.
+  while IFS=: read -r file line text; do
+    header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"$text")
+    ok=0
+    for prefix in $allowed; do
+      [[ $header == "$prefix"/* ]] && ok=1 && break
+    done
+    if [[ $ok -eq 0 ]]; then
+      echo "$file:$line: $folder may not include \"$header\"" >&2
+      status=1
+    fi
+  done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/' \
+             src/"$folder"/*.hpp src/"$folder"/*.cpp 2>/dev/null || true)
+done
+
+if [[ $status -ne 0 ]]; then
+  echo "check_includes: upward include found (allowed prefixes: scripts/check_includes.sh)" >&2
+fi
+exit $status

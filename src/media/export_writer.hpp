@@ -1,0 +1,79 @@
+#pragma once
+// Export writers: a render pulled block by block from a `BlockSource` becomes
+// a stereo WAV (16-bit dithered, 24-bit, 32-bit float), a 24-bit FLAC, or an
+// AAC/M4A file through the system converter where it exists.
+//
+// Design notes:
+// - Runs on one export-job thread. WAV streams through two 4096-frame
+//   buffers; FLAC holds the whole export as 32-bit integers, encodes it in
+//   memory and writes the file in one go, so a failed encode writes nothing.
+// - The 16-bit dither is a fixed 64-bit LCG reseeded for every file: two
+//   exports of the same render are byte-identical.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "core/error.hpp"
+
+namespace vorlane::media {
+using core::CoreResult;
+
+enum class WavSampleType : std::uint8_t { Int16Dithered = 0, Int24 = 1, Float32 = 2 };
+
+struct ExportWav {
+  WavSampleType sample_type = WavSampleType::Int24;
+};
+struct ExportFlac {};
+struct ExportM4a {
+  std::uint32_t aac_kbps = 256;
+};
+using ExportFormat = std::variant<ExportWav, ExportFlac, ExportM4a>;
+
+/// What the writer pulls audio from: fills `left` and `right` (zeroed by the
+/// writer, equal length) with the next frames of the render.
+class BlockSource {
+ public:
+  virtual ~BlockSource() = default;
+  virtual void fill(std::span<float> left, std::span<float> right) = 0;
+};
+
+/// Frames per block the writer asks for.
+inline constexpr std::size_t kExportBlockFrames = 4096;
+
+/// Writes `frames` frames of `source` at `sample_rate` Hz to `path`.
+/// Errors: Encode (WAV writer or FLAC encoder message, the AAC converter's
+/// texts); Io (writing the encoded FLAC, the temporary WAV of an M4A export).
+CoreResult<void> write_export_file(const std::filesystem::path& path, const ExportFormat& format,
+                                   std::uint32_t sample_rate, std::uint64_t frames,
+                                   BlockSource& source);
+
+/// The path of the system AAC converter.
+inline constexpr const char* kAacConverterPath = "/usr/bin/afconvert";
+
+/// As `write_export_file` for M4A, with the converter at `converter` (a seam
+/// for tests).
+CoreResult<void> write_m4a_export(const std::filesystem::path& path, std::uint32_t aac_kbps,
+                                  std::uint32_t sample_rate, std::uint64_t frames,
+                                  BlockSource& source, const std::string& converter);
+
+/// The converter's bit-rate argument: clamp(kbps, 64, 320) * 1000 in digits.
+std::string aac_bitrate_argument(std::uint32_t aac_kbps);
+
+/// One step of the dither generator: advances `state` and returns a uniform
+/// value in [0, 1) with 24 bits.
+inline float dither_step(std::uint64_t& state) noexcept {
+  state = state * 6364136223846793005ull + 1442695040888963407ull;
+  return static_cast<float>(state >> 40) / 16777216.0f;
+}
+inline constexpr std::uint64_t kDitherSeed = 0x123456789ABCDEF0ull;
+
+/// A sample as a 24-bit integer: clamp to [-1, 1], x 8388607, round half away
+/// from zero; NaN gives 0.
+std::int32_t to_int24(float x) noexcept;
+/// A sample as a dithered 16-bit integer, taking two generator steps.
+std::int16_t to_int16_dithered(float x, std::uint64_t& state) noexcept;
+
+}  // namespace vorlane::media

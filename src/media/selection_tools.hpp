@@ -1,0 +1,68 @@
+#pragma once
+// Shared steps of the offline tools that replace the audio of a range on
+// every affected track (silence truncation, time and pitch): finding the
+// range, rendering a track's clips over it, and rebuilding the clip list
+// around the new audio. UI thread only; these allocate and may do file I/O.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "model/timeline.hpp"
+
+namespace vorlane::media {
+using model::AssetHandle;
+using model::Selection;
+using model::SelectionKind;
+using model::Timeline;
+using model::Track;
+
+/// The range a tool works on: the selection when it is set and not empty,
+/// else the whole project in scope AllTracks.
+struct ToolRange {
+  SelectionKind scope = SelectionKind::AllTracks;  // AllTracks or OneTrack
+  std::uint64_t track_id = 0;                      // for OneTrack
+  std::uint64_t start = 0;                         // in frames
+  std::uint64_t end = 0;                           // in frames, exclusive
+  bool from_selection = false;
+  std::uint64_t frames() const noexcept { return end - start; }
+};
+
+/// None when there is no selection and no tracks or a project end of 0.
+std::optional<ToolRange> find_tool_range(const Timeline& tl);
+
+/// Whether a track takes part in a tool with this scope.
+bool track_in_scope(const ToolRange& range, const Track& track) noexcept;
+
+/// Whether any clip of the track overlaps [start, end).
+bool track_has_clip_in(const Track& track, std::uint64_t start, std::uint64_t end) noexcept;
+
+/// Renders the track's clips (clip gain, fades, clip mute; no track gain, pan,
+/// automation or effects) over `frames` frames from `start` into new buffers.
+void render_track_clips(const Track& track, std::uint64_t start, std::uint64_t frames,
+                        std::vector<float>& left, std::vector<float>& right);
+
+/// Replaces [start, end) of the track by `new_len` frames of new audio:
+/// clips before stay, a clip reaching into the range keeps its left part
+/// (same id), one reaching past it keeps its right part (new id) at
+/// start + new_len, later clips move by new_len - (end - start) (never before
+/// 0). Then, when `asset` is set, a clip of the whole asset at `start` (no
+/// fades, gain 0 dB, a new id) is added, and the clips come out sorted.
+void replace_range_clips(Track& track, std::uint64_t start, std::uint64_t end,
+                         std::uint64_t new_len, const AssetHandle& asset);
+
+/// Puts back the tracks and selection a tool saw before it started, and drops
+/// the undo step it pushed: a tool that fails half-way leaves no partial edit.
+struct ToolRollback {
+  std::vector<Track> tracks;
+  Selection selection;
+  void apply(Timeline& tl);
+};
+
+/// The project's rate as a divisor (0 counts as 1).
+inline double rate_divisor(std::uint32_t rate) noexcept {
+  return rate == 0 ? 1.0 : rate;
+}
+
+}  // namespace vorlane::media

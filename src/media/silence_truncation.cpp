@@ -1,0 +1,256 @@
+#include "media/silence_truncation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "dsp/numeric.hpp"
+#include "media/selection_tools.hpp"
+#include "model/asset.hpp"
+#include "model/clip_render.hpp"
+
+namespace vorlane::media {
+using core::CoreError;
+using model::AssetHandle;
+using model::Clip;
+using model::open_cache_sink;
+using model::push_undo_snapshot;
+using model::Track;
+using model::write_sample_cache;
+
+namespace {
+
+// A NaN or negative length counts as none: the kept gap's clamp needs a valid
+// upper bound.
+float non_negative(float s) noexcept {
+  return s >= 0.0f ? s : 0.0f;
+}
+
+std::uint64_t frames_of(double seconds, double rate) noexcept {
+  return dsp::saturate_round<std::uint64_t>(seconds * rate);
+}
+
+std::uint64_t kept_total(const KeptRanges& kept) noexcept {
+  std::uint64_t sum = 0;
+  for (const auto& [a, b] : kept) {
+    sum += b - a;
+  }
+  return sum;
+}
+
+SilenceReport make_report(const KeptRanges& kept, std::uint64_t range_frames, std::uint32_t rate) {
+  const double div = rate_divisor(rate);
+  const std::uint64_t k = kept_total(kept);
+  SilenceReport r;
+  r.cuts = kept.empty() ? 0 : kept.size() - 1;
+  r.before_s = static_cast<double>(range_frames) / div;
+  r.after_s = static_cast<double>(k) / div;
+  r.removed_s = static_cast<double>(range_frames - k) / div;
+  return r;
+}
+
+// Joins the kept ranges of one track's render, cross-fading each join over up
+// to `xfade` frames.
+void join_kept(const KeptRanges& kept, std::uint64_t xfade, const std::vector<float>& in_l,
+               const std::vector<float>& in_r, std::vector<float>& out_l,
+               std::vector<float>& out_r) {
+  out_l.clear();
+  out_r.clear();
+  bool first = true;
+  for (const auto& [a, b] : kept) {
+    std::uint64_t from = a;
+    if (!first && b > a && !out_l.empty()) {
+      const std::uint64_t p = std::min({xfade, static_cast<std::uint64_t>(out_l.size()), b - a});
+      const std::size_t base = out_l.size() - p;
+      for (std::uint64_t j = 0; j < p; ++j) {
+        const float t = static_cast<float>(j) / static_cast<float>(p);
+        out_l[base + j] = out_l[base + j] * (1.0f - t) + in_l[a + j] * t;
+        out_r[base + j] = out_r[base + j] * (1.0f - t) + in_r[a + j] * t;
+      }
+      from = a + p;
+    }
+    out_l.insert(out_l.end(), in_l.begin() + static_cast<std::ptrdiff_t>(from),
+                 in_l.begin() + static_cast<std::ptrdiff_t>(b));
+    out_r.insert(out_r.end(), in_r.begin() + static_cast<std::ptrdiff_t>(from),
+                 in_r.begin() + static_cast<std::ptrdiff_t>(b));
+    first = false;
+  }
+}
+
+}  // namespace
+
+std::optional<SelectionMix> render_selection_mix(const Timeline& tl) {
+  const auto range = find_tool_range(tl);
+  if (!range) {
+    return std::nullopt;
+  }
+  SelectionMix mix;
+  mix.scope = range->scope;
+  mix.track_id = range->track_id;
+  mix.start = range->start;
+  mix.end = range->end;
+  const std::uint64_t n = range->frames();
+  mix.left.assign(n, 0.0f);
+  mix.right.assign(n, 0.0f);
+  std::vector<float> l;
+  std::vector<float> r;
+  for (const Track& t : tl.tracks) {
+    if (!track_in_scope(*range, t) || t.muted) {
+      continue;
+    }
+    render_track_clips(t, range->start, n, l, r);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      mix.left[i] += l[i];
+      mix.right[i] += r[i];
+    }
+  }
+  return mix;
+}
+
+KeptRanges silence_keep_ranges(std::span<const float> left, std::span<const float> right,
+                               std::uint32_t sample_rate, const SilenceParams& params) {
+  const std::uint64_t n = std::min(left.size(), right.size());
+  if (n == 0) {
+    return {};
+  }
+  const double r = std::max<std::uint32_t>(sample_rate, 8000);
+  const float min_silence = non_negative(params.min_silence_s);
+  const std::uint64_t w = std::max<std::uint64_t>(32, frames_of(0.01, r));
+  const std::uint64_t m =
+      std::max(w, frames_of(static_cast<double>(std::max(min_silence, 0.05f)), r));
+  const float gap_s = std::clamp(non_negative(params.keep_gap_s), 0.0f, min_silence);
+  const std::uint64_t g = std::min(frames_of(static_cast<double>(gap_s), r), m);
+
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  bool in_run = false;
+  std::uint64_t run_start = 0;
+  for (std::uint64_t c = 0; c < n; c += w) {
+    const std::uint64_t e = std::min(c + w, n);
+    double sum = 0.0;
+    for (std::uint64_t i = c; i < e; ++i) {
+      const float v = std::fmax(std::fabs(left[i]), std::fabs(right[i]));
+      sum += static_cast<double>(v) * v;
+    }
+    const double rms = std::sqrt(sum / static_cast<double>(e - c));
+    const double level = rms <= 1e-6 ? -120.0 : 20.0 * std::log10(rms);
+    if (level < params.threshold_db) {
+      if (!in_run) {
+        in_run = true;
+        run_start = c;
+      }
+    } else if (in_run) {
+      if (c - run_start >= m) {
+        runs.emplace_back(run_start, c);
+      }
+      in_run = false;
+    }
+  }
+  if (in_run && n - run_start >= m) {
+    runs.emplace_back(run_start, n);
+  }
+  if (runs.empty()) {
+    return {{0, n}};
+  }
+  const std::uint64_t head = g / 2;
+  const std::uint64_t tail = g - head;
+  KeptRanges kept;
+  std::uint64_t p = 0;
+  for (const auto& [s, e] : runs) {
+    const std::uint64_t a = s + head;
+    const std::uint64_t b = e < tail ? 0 : e - tail;
+    if (a < b) {
+      if (p < a) {
+        kept.emplace_back(p, a);
+      }
+      p = b;
+    }
+  }
+  if (p < n) {
+    kept.emplace_back(p, n);
+  }
+  return kept;
+}
+
+SilenceReport analyze_silence(const Timeline& tl, const SilenceParams& params) {
+  try {
+    const auto mix = render_selection_mix(tl);
+    if (!mix) {
+      return {};
+    }
+    const KeptRanges kept = silence_keep_ranges(mix->left, mix->right, tl.sample_rate, params);
+    return make_report(kept, mix->end - mix->start, tl.sample_rate);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+CoreResult<SilenceReport> truncate_silence(Timeline& tl, const SilenceParams& params) {
+  return truncate_silence(tl, params, open_cache_sink);
+}
+
+CoreResult<SilenceReport> truncate_silence(Timeline& tl, const SilenceParams& params,
+                                           const SinkOpener& open_sink) {
+  std::optional<ToolRollback> rollback;
+  try {
+    auto mix = render_selection_mix(tl);
+    if (!mix) {
+      return std::unexpected(CoreError::no_frames());
+    }
+    const KeptRanges kept = silence_keep_ranges(mix->left, mix->right, tl.sample_rate, params);
+    const std::uint64_t h = mix->end - mix->start;
+    const std::uint64_t kept_frames = kept_total(kept);
+    const std::uint64_t removed = h - kept_frames;
+    const SilenceReport report = make_report(kept, h, tl.sample_rate);
+    if (removed == 0) {
+      return report;
+    }
+    const ToolRange range{mix->scope, mix->track_id, mix->start, mix->end, false};
+    mix.reset();  // the mix is no longer needed; free it before the track renders
+
+    rollback = ToolRollback{tl.tracks, tl.selection};
+    push_undo_snapshot(tl);
+    const std::uint64_t xfade = std::max<std::uint64_t>(
+        16, dsp::saturate_round<std::uint64_t>(0.008 * static_cast<double>(tl.sample_rate)));
+    std::vector<float> in_l;
+    std::vector<float> in_r;
+    std::vector<float> out_l;
+    std::vector<float> out_r;
+    for (Track& t : tl.tracks) {
+      if (!track_in_scope(range, t)) {
+        continue;
+      }
+      if (!track_has_clip_in(t, range.start, range.end)) {
+        if (range.scope == SelectionKind::AllTracks) {
+          for (Clip& c : t.clips) {
+            if (c.timeline_start >= range.end) {
+              c.timeline_start = c.timeline_start > removed ? c.timeline_start - removed : 0;
+            }
+          }
+        }
+        continue;
+      }
+      render_track_clips(t, range.start, h, in_l, in_r);
+      join_kept(kept, xfade, in_l, in_r, out_l, out_r);
+      const std::uint64_t new_len = out_l.size();
+      auto asset =
+          write_sample_cache(t.name + " (Trimmed)", tl.sample_rate, out_l, out_r, open_sink);
+      if (!asset) {
+        rollback->apply(tl);
+        return std::unexpected(asset.error());
+      }
+      replace_range_clips(t, range.start, range.end, new_len, new_len > 0 ? *asset : AssetHandle{});
+    }
+    if (tl.selection.kind != SelectionKind::None) {
+      tl.selection.end = tl.selection.start + kept_frames;
+    }
+    tl.mark_edited();
+    return report;
+  } catch (const std::bad_alloc&) {
+    if (rollback) {
+      rollback->apply(tl);
+    }
+    return std::unexpected(CoreError::io("out of memory"));
+  }
+}
+
+}  // namespace vorlane::media

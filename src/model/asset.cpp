@@ -1,0 +1,173 @@
+#include "model/asset.hpp"
+
+#include <fmt/format.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace vorlane::model {
+using core::CoreError;
+
+namespace {
+
+std::atomic<std::uint64_t> g_next_asset_id{1};
+
+constexpr std::uint64_t kMaxSamples = std::uint64_t{1} << 62;
+
+}  // namespace
+
+std::uint64_t peek_next_asset_id() noexcept {
+  return g_next_asset_id.load(std::memory_order_seq_cst);
+}
+
+Asset::Mapping::~Mapping() {
+  if (base != nullptr) {
+    ::munmap(const_cast<void*>(base), len);
+  }
+}
+
+Asset::Asset(Key, std::string name, std::optional<std::filesystem::path> source_path,
+             std::uint32_t sample_rate, std::uint16_t channels, std::uint64_t total_frames,
+             CacheFile cache, const void* map_base, std::size_t map_len, PeakPyramid peaks,
+             std::uint64_t id)
+    : mapping_(map_base, map_len),
+      name_(std::move(name)),
+      peaks_(std::move(peaks)),
+      source_path_(std::move(source_path)),
+      cache_(std::move(cache)),
+      id_(id),
+      total_frames_(total_frames),
+      sample_rate_(sample_rate),
+      channels_(channels) {
+  if (map_base != nullptr) {
+    samples_ = std::span<const float>(static_cast<const float*>(map_base),
+                                      static_cast<std::size_t>(total_frames) * channels);
+  }
+}
+
+CoreResult<AssetHandle> open_sample_cache(std::string name,
+                                          std::optional<std::filesystem::path> source_path,
+                                          std::uint32_t sample_rate, std::uint16_t channels,
+                                          std::uint64_t total_frames, CacheFile cache) {
+  // Every early return drops `cache`, which closes and deletes the file.
+  if (channels == 0) {
+    channels = 1;
+  }
+  std::uint64_t sample_count = 0;
+  if (__builtin_mul_overflow(total_frames, std::uint64_t{channels}, &sample_count) ||
+      sample_count >= kMaxSamples) {
+    return std::unexpected(CoreError::invalid_edit("Audio size overflow"));
+  }
+  const std::uint64_t byte_count = sample_count * 4;
+  sample_rate = std::max<std::uint32_t>(sample_rate, 8000);
+
+  try {
+    if (byte_count == 0) {
+      const std::uint64_t id = g_next_asset_id.fetch_add(1, std::memory_order_seq_cst);
+      return std::make_shared<const Asset>(Asset::Key{}, std::move(name), std::move(source_path),
+                                           sample_rate, channels, 0, std::move(cache), nullptr, 0,
+                                           PeakPyramid{}, id);
+    }
+    if (!cache.valid()) {
+      return std::unexpected(CoreError::io("cache file is not open"));
+    }
+    struct stat st {};
+    if (::fstat(cache.fd(), &st) != 0) {
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    const auto file_len = static_cast<std::uint64_t>(st.st_size);
+    if (st.st_size < 0 ||
+        file_len > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::unexpected(CoreError::io("memory map length overflows isize"));
+    }
+    // A file shorter than the samples is refused before mapping; this also
+    // covers an empty file, which cannot be mapped at all.
+    if (file_len < byte_count) {
+      return std::unexpected(CoreError::decode(
+          fmt::format("PCM cache truncated: expected {} bytes, got {}", byte_count, file_len)));
+    }
+    void* base =
+        ::mmap(nullptr, static_cast<std::size_t>(file_len), PROT_READ, MAP_SHARED, cache.fd(), 0);
+    if (base == MAP_FAILED) {
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    if (reinterpret_cast<std::uintptr_t>(base) % alignof(float) != 0) {
+      // Page-aligned mappings always are; anything else is a broken system.
+      std::fputs("mmap base address must be f32-aligned\n", stderr);
+      std::abort();
+    }
+    PeakPyramid peaks;
+    try {
+      peaks = build_peak_pyramid(std::span<const float>(static_cast<const float*>(base),
+                                                        static_cast<std::size_t>(sample_count)),
+                                 channels);
+    } catch (...) {
+      ::munmap(base, static_cast<std::size_t>(file_len));
+      throw;
+    }
+    const std::uint64_t id = g_next_asset_id.fetch_add(1, std::memory_order_seq_cst);
+    try {
+      return std::make_shared<const Asset>(Asset::Key{}, std::move(name), std::move(source_path),
+                                           sample_rate, channels, total_frames, std::move(cache),
+                                           base, static_cast<std::size_t>(file_len),
+                                           std::move(peaks), id);
+    } catch (...) {
+      ::munmap(base, static_cast<std::size_t>(file_len));
+      throw;
+    }
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(CoreError::io("out of memory while opening the sample cache"));
+  } catch (const std::exception& e) {
+    return std::unexpected(CoreError::io(e.what()));
+  }
+}
+
+CoreResult<AssetHandle> write_sample_cache(std::string name, std::uint32_t sample_rate,
+                                           std::span<const float> left,
+                                           std::span<const float> right) {
+  return write_sample_cache(std::move(name), sample_rate, left, right, open_cache_sink);
+}
+
+CoreResult<AssetHandle> write_sample_cache(std::string name, std::uint32_t sample_rate,
+                                           std::span<const float> left,
+                                           std::span<const float> right,
+                                           const SinkOpener& open_sink) {
+  auto file = create_cache_file();
+  if (!file) {
+    return std::unexpected(file.error());
+  }
+  {
+    auto sink = open_sink(*file);
+    if (!sink) {
+      return std::unexpected(sink.error());  // `file` deletes the cache file
+    }
+    CacheWriter writer(std::move(*sink));
+    const std::size_t frames = std::min(left.size(), right.size());
+    std::vector<float> block(kCacheBlockFrames * 2);
+    for (std::size_t f0 = 0; f0 < frames; f0 += kCacheBlockFrames) {
+      const std::size_t n = std::min(kCacheBlockFrames, frames - f0);
+      for (std::size_t i = 0; i < n; ++i) {
+        block[2 * i] = left[f0 + i];
+        block[2 * i + 1] = right[f0 + i];
+      }
+      if (auto r = writer.append(std::span<const float>(block.data(), 2 * n)); !r) {
+        return std::unexpected(r.error());
+      }
+    }
+    if (auto r = writer.finish(); !r) {
+      return std::unexpected(r.error());
+    }
+    return open_sample_cache(std::move(name), std::nullopt, sample_rate, 2, frames,
+                             std::move(*file));
+  }
+}
+
+}  // namespace vorlane::model

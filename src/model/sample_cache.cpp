@@ -1,0 +1,151 @@
+#include "model/sample_cache.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace vorlane::model {
+using core::CoreError;
+
+CacheFile::~CacheFile() {
+  if (fd_ >= 0) {
+    // Delete first, then close; a failed delete is ignored.
+    ::unlink(path_.c_str());
+    ::close(fd_);
+  }
+}
+
+CacheFile::CacheFile(CacheFile&& o) noexcept : path_(std::move(o.path_)), fd_(o.fd_) {
+  o.fd_ = -1;
+}
+
+CacheFile& CacheFile::operator=(CacheFile&& o) noexcept {
+  if (this != &o) {
+    CacheFile dropped(std::move(*this));
+    path_ = std::move(o.path_);
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+namespace {
+
+std::filesystem::path temp_folder() {
+  const char* env = std::getenv("TMPDIR");
+  if (env != nullptr && *env != '\0') {
+    return env;
+  }
+  return "/tmp";
+}
+
+}  // namespace
+
+CoreResult<CacheFile> create_cache_file() {
+  // mkstemps draws the six characters from A-Z, a-z and 0-9 and retries with
+  // another name when one exists; the file is created O_EXCL with mode 0600.
+  std::string tmpl = (temp_folder() / ".tmpXXXXXX.sf32").string();
+  const int fd = ::mkstemps(tmpl.data(), 5);
+  if (fd < 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  return CacheFile(std::filesystem::path(tmpl), fd);
+}
+
+FdSink::~FdSink() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+CoreResult<void> FdSink::write_all(std::span<const std::byte> bytes) {
+  const std::byte* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    if (n == 0) {
+      return std::unexpected(CoreError::io("failed to write whole buffer"));
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+CoreResult<std::unique_ptr<ByteSink>> open_cache_sink(const CacheFile& file) {
+  if (!file.valid()) {
+    return std::unexpected(CoreError::io("cache file is not open"));
+  }
+  const int fd = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  return std::make_unique<FdSink>(fd);
+}
+
+CacheWriter::CacheWriter(std::unique_ptr<ByteSink> sink, std::size_t capacity)
+    : sink_(std::move(sink)), buf_(std::max<std::size_t>(capacity / 4 * 4, 4)) {}
+
+CoreResult<void> CacheWriter::append(std::span<const float> samples) {
+  if (!sink_) {
+    return std::unexpected(CoreError::io("cache writer is closed"));
+  }
+  std::size_t i = 0;
+  while (i < samples.size()) {
+    if (used_ == buf_.size()) {
+      if (auto r = flush(); !r) {
+        return r;
+      }
+    }
+    const std::size_t room = (buf_.size() - used_) / 4;
+    const std::size_t take = std::min(room, samples.size() - i);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(buf_.data() + used_, samples.data() + i, take * 4);
+    } else {
+      for (std::size_t k = 0; k < take; ++k) {
+        const auto bits = std::bit_cast<std::uint32_t>(samples[i + k]);
+        for (int b = 0; b < 4; ++b) {
+          buf_[used_ + k * 4 + static_cast<std::size_t>(b)] =
+              static_cast<std::byte>((bits >> (8 * b)) & 0xffu);
+        }
+      }
+    }
+    used_ += take * 4;
+    i += take;
+  }
+  appended_ += samples.size();
+  return {};
+}
+
+CoreResult<void> CacheWriter::flush() {
+  if (!sink_) {
+    return std::unexpected(CoreError::io("cache writer is closed"));
+  }
+  if (used_ == 0) {
+    return {};
+  }
+  auto r = sink_->write_all(std::span<const std::byte>(buf_.data(), used_));
+  used_ = 0;
+  return r;
+}
+
+CoreResult<void> CacheWriter::finish() {
+  auto r = flush();
+  sink_.reset();
+  return r;
+}
+
+}  // namespace vorlane::model

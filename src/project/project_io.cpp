@@ -1,0 +1,652 @@
+// Index: file handles and buffered I/O; per-target save locks; manifest from
+// a project; save_project; project from a manifest; load_project_file;
+// read_project_file.
+
+#include "project/project_io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/utf8.hpp"
+#include "model/sample_cache.hpp"
+#include "project/project_manifest.hpp"
+
+namespace vorlane::project {
+using core::CoreError;
+using core::is_valid_utf8;
+using model::AssetHandle;
+using model::Clip;
+using model::create_cache_file;
+using model::Marker;
+using model::NoiseProfile;
+using model::open_cache_sink;
+using model::open_sample_cache;
+using model::raise_next_id;
+using model::Selection;
+using model::sort_automation;
+using model::sort_clips;
+using model::sort_markers;
+using model::Track;
+
+namespace {
+
+// ---- file handles and buffered I/O --------------------------------------------
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const noexcept { return fd_; }
+  /// Closes now, reporting a failure of close itself.
+  CoreResult<void> close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+CoreError short_read() {
+  return CoreError::io("failed to fill whole buffer");
+}
+
+CoreResult<void> write_fully(int fd, const std::byte* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    if (w == 0) {
+      return std::unexpected(CoreError::io("failed to write whole buffer"));
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return {};
+}
+
+// Writes through one buffer; pieces at least as large as the buffer go out
+// directly once it is empty, so samples are copied only once.
+class BufferedWriter {
+ public:
+  explicit BufferedWriter(int fd) : fd_(fd), buf_(kProjectIoBufferBytes) {}
+
+  CoreResult<void> write(std::span<const std::byte> bytes) {
+    if (used_ + bytes.size() > buf_.size()) {
+      if (auto st = flush(); !st) {
+        return st;
+      }
+    }
+    if (bytes.size() >= buf_.size()) {
+      return write_fully(fd_, bytes.data(), bytes.size());
+    }
+    std::memcpy(buf_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return {};
+  }
+
+  CoreResult<void> flush() {
+    auto st = write_fully(fd_, buf_.data(), used_);
+    used_ = 0;
+    return st;
+  }
+
+ private:
+  int fd_;
+  std::vector<std::byte> buf_;
+  std::size_t used_ = 0;
+};
+
+// Reads through one buffer; large reads bypass it once it is drained.
+class BufferedReader {
+ public:
+  explicit BufferedReader(int fd) : fd_(fd), buf_(kProjectIoBufferBytes) {}
+
+  /// Fills `out` completely or fails: Io with the system's text on a read
+  /// error, Io "failed to fill whole buffer" at the end of the file.
+  CoreResult<void> read_exact(std::span<std::byte> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      if (head_ < tail_) {
+        const std::size_t n = std::min(tail_ - head_, out.size() - done);
+        std::memcpy(out.data() + done, buf_.data() + head_, n);
+        head_ += n;
+        done += n;
+        continue;
+      }
+      const std::size_t want = out.size() - done;
+      std::byte* dst = want >= buf_.size() ? out.data() + done : buf_.data();
+      const std::size_t cap = want >= buf_.size() ? want : buf_.size();
+      const ssize_t r = ::read(fd_, dst, cap);
+      if (r < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return std::unexpected(CoreError::io_errno(errno));
+      }
+      if (r == 0) {
+        return std::unexpected(short_read());
+      }
+      consumed_ += static_cast<std::uint64_t>(r);
+      if (dst == buf_.data()) {
+        head_ = 0;
+        tail_ = static_cast<std::size_t>(r);
+      } else {
+        done += static_cast<std::size_t>(r);
+      }
+    }
+    return {};
+  }
+
+  /// Bytes of the file handed out so far.
+  std::uint64_t position() const noexcept { return consumed_ - (tail_ - head_); }
+
+ private:
+  int fd_;
+  std::vector<std::byte> buf_;
+  std::size_t head_ = 0;
+  std::size_t tail_ = 0;
+  std::uint64_t consumed_ = 0;  // bytes taken from the file
+};
+
+std::uint64_t read_u64_le(const std::byte* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) {
+    v = (v << 8) | static_cast<std::uint64_t>(p[i]);
+  }
+  return v;
+}
+
+void put_u64_le(std::byte* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) {
+    p[i] = static_cast<std::byte>(v >> (8 * i));
+  }
+}
+
+// ---- per-target save locks ------------------------------------------------------
+
+// One mutex per canonical target path, alive while a save to it runs.
+class TargetLocks {
+  struct Entry {
+    std::mutex mutex;
+    int users = 0;
+  };
+
+ public:
+  /// Holds the lock of one target from construction to destruction.
+  class Guard {
+   public:
+    Guard(TargetLocks& owner, std::string key) : owner_(owner), key_(std::move(key)) {
+      entry_ = &owner_.acquire(key_);
+      entry_->mutex.lock();
+    }
+    ~Guard() {
+      entry_->mutex.unlock();
+      owner_.release(key_);
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    TargetLocks& owner_;
+    std::string key_;
+    Entry* entry_ = nullptr;
+  };
+
+ private:
+  // Map nodes never move, so an entry stays put while it has users.
+  Entry& acquire(const std::string& key) {
+    std::lock_guard lock(map_mutex_);
+    Entry& e = entries_[key];
+    ++e.users;
+    return e;
+  }
+  void release(const std::string& key) {
+    std::lock_guard lock(map_mutex_);
+    auto it = entries_.find(key);
+    if (it != entries_.end() && --it->second.users == 0) {
+      entries_.erase(it);
+    }
+  }
+  std::mutex map_mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
+TargetLocks& target_locks() {
+  static TargetLocks locks;
+  return locks;
+}
+
+std::string lock_key(const std::filesystem::path& target) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(target, ec);
+  if (ec) {
+    abs = target;
+  }
+  std::filesystem::path canon = std::filesystem::weakly_canonical(abs, ec);
+  if (ec) {
+    canon = abs.lexically_normal();
+  }
+  return canon.string();
+}
+
+// ---- manifest from a project -------------------------------------------------------
+
+ProjectManifest build_manifest(const Timeline& project, const std::filesystem::path& target,
+                               std::vector<AssetHandle>& assets) {
+  ProjectManifest m;
+  std::unordered_set<std::uint64_t> seen;
+  for (const Track& t : project.tracks) {
+    for (const Clip& c : t.clips) {
+      if (c.asset && seen.insert(c.asset->id()).second) {
+        assets.push_back(c.asset);
+      }
+    }
+  }
+  m.assets.reserve(assets.size());
+  for (const AssetHandle& a : assets) {
+    m.assets.push_back({a->id(), a->name(), a->sample_rate(), a->channels(), a->total_frames(),
+                        std::uint64_t{a->channels()} * a->total_frames() * 4});
+  }
+  m.tracks.reserve(project.tracks.size());
+  for (const Track& t : project.tracks) {
+    SavedTrack s;
+    s.id = t.id;
+    s.name = t.name;
+    s.color = t.color;
+    s.gain_db = t.gain_db;
+    s.pan = t.pan;
+    s.muted = t.muted;
+    s.solo = t.solo;
+    s.armed = t.armed;
+    s.height = t.height;
+    s.view_mode = t.view_mode;
+    s.fx = t.fx;
+    s.volume_automation = t.volume_automation;
+    s.show_automation = t.show_automation;
+    s.clips.reserve(t.clips.size());
+    for (const Clip& c : t.clips) {
+      s.clips.push_back({c.id, c.name, c.asset ? c.asset->id() : 0, c.timeline_start,
+                         c.source_offset, c.length, c.gain_db, c.fade_in_frames, c.fade_out_frames,
+                         c.muted});
+    }
+    m.tracks.push_back(std::move(s));
+  }
+  const std::string stem = target.stem().string();
+  m.name = !stem.empty() && is_valid_utf8(stem) ? stem : project.name;
+  m.version = kProjectFileVersion;
+  m.sample_rate = project.sample_rate;
+  m.master_gain_db = project.master_gain_db;
+  m.master_fx = project.master_fx;
+  m.loop_enabled = project.loop_enabled;
+  m.loop_range = project.loop_range;
+  m.auto_crossfade = project.auto_crossfade;
+  m.snap_zero_crossing = project.snap_zero_crossing;
+  if (project.noise_profile) {
+    m.noise_profile = *project.noise_profile;
+  }
+  m.markers = project.markers;
+  return m;
+}
+
+// Copies a payload from the asset's mapping in 65536-sample pieces.
+CoreResult<void> copy_from_mapping(BufferedWriter& out, std::span<const float> samples) {
+  constexpr std::size_t kPieceSamples = 65536;
+  for (std::size_t i = 0; i < samples.size(); i += kPieceSamples) {
+    const auto piece = samples.subspan(i, std::min(kPieceSamples, samples.size() - i));
+    if (auto st = out.write(std::as_bytes(piece)); !st) {
+      return st;
+    }
+  }
+  return {};
+}
+
+// Copies a payload by reading the cache file itself through one 256 KiB
+// buffer: touching a large mapping page by page costs far more than reading
+// the same (usually cached) file.
+CoreResult<void> copy_from_cache_file(BufferedWriter& out, int fd, std::uint64_t bytes) {
+  if (auto st = out.flush(); !st) {
+    return st;
+  }
+  std::vector<std::byte> buf(kProjectIoBufferBytes);
+  std::uint64_t offset = 0;
+  while (offset < bytes) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), bytes - offset));
+    const ssize_t r = ::pread(fd, buf.data(), want, static_cast<off_t>(offset));
+    if (r < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    if (r == 0) {
+      return std::unexpected(short_read());
+    }
+    if (auto st = out.write(std::span(buf.data(), static_cast<std::size_t>(r))); !st) {
+      return st;
+    }
+    offset += static_cast<std::uint64_t>(r);
+  }
+  return {};
+}
+
+CoreResult<void> write_project_bytes(int fd, const std::string& manifest,
+                                     const std::vector<AssetHandle>& assets) {
+  BufferedWriter out(fd);
+  std::byte header[16];
+  std::memcpy(header, kProjectMagic, 8);
+  put_u64_le(header + 8, manifest.size());
+  if (auto st = out.write(header); !st) {
+    return st;
+  }
+  if (auto st = out.write(std::as_bytes(std::span(manifest))); !st) {
+    return st;
+  }
+  // The cache files already hold little-endian bytes: copy them as they are.
+  for (const AssetHandle& a : assets) {
+    const std::span<const float> samples = a->samples();
+    if (samples.empty()) {
+      continue;
+    }
+    if (auto st = a->cache_fd() >= 0
+                      ? copy_from_cache_file(out, a->cache_fd(), samples.size_bytes())
+                      : copy_from_mapping(out, samples);
+        !st) {
+      return st;
+    }
+  }
+  return out.flush();
+}
+
+}  // namespace
+
+std::filesystem::path project_temp_path(const std::filesystem::path& target) {
+  std::filesystem::path tmp = target;
+  tmp.replace_extension("vorlane.tmp");
+  return tmp;
+}
+
+// ---- save_project ------------------------------------------------------------------
+
+CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target) {
+  const std::filesystem::path parent = target.parent_path();
+  if (!parent.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) {
+      return std::unexpected(CoreError::io(ec.message(), ec.value()));
+    }
+  }
+  std::vector<AssetHandle> assets;
+  std::string manifest;
+  try {
+    manifest = write_project_manifest(build_manifest(project, target, assets));
+  } catch (const std::exception& e) {
+    return std::unexpected(CoreError::encode(fmt::format("Manifest JSON: {}", e.what())));
+  }
+
+  // From creating the temporary file to the rename, no other save to this
+  // target may touch the same temporary file.
+  TargetLocks::Guard guard(target_locks(), lock_key(target));
+  const std::filesystem::path tmp = project_temp_path(target);
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  if (auto st = write_project_bytes(fd.get(), manifest, assets); !st) {
+    return st;
+  }
+  // Without this the rename can reach the disk before the data does, and a
+  // power loss would leave an empty or cut file in place of the user's one.
+  if (::fsync(fd.get()) != 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  if (auto st = fd.close(); !st) {
+    return st;
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  return {};
+}
+
+// ---- load_project_file ---------------------------------------------------------------
+
+namespace {
+
+CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
+  BufferedReader in(fd);
+  std::byte head[8];
+  if (!in.read_exact(head)) {
+    return std::unexpected(CoreError::decode("File không đúng định dạng Vorlane (.vorlane)"));
+  }
+  if (std::memcmp(head, kProjectMagic, 8) != 0) {
+    return std::unexpected(
+        CoreError::decode("Header không hợp lệ — không phải file dự án Vorlane"));
+  }
+  if (auto st = in.read_exact(head); !st) {
+    return std::unexpected(st.error());
+  }
+  const std::uint64_t manifest_len = read_u64_le(head);
+  if (manifest_len == 0 || manifest_len > kMaxManifestBytes) {
+    return std::unexpected(CoreError::decode(
+        fmt::format("Kích thước manifest dự án không hợp lệ ({} bytes)", manifest_len)));
+  }
+  // A file shorter than what it announces fails before anything is
+  // allocated or written for it.
+  std::optional<std::uint64_t> file_size;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    file_size = static_cast<std::uint64_t>(st.st_size);
+  }
+  auto remaining = [&]() -> std::uint64_t {
+    return file_size && *file_size > in.position() ? *file_size - in.position() : 0;
+  };
+  if (file_size && remaining() < manifest_len) {
+    return std::unexpected(short_read());
+  }
+  std::string manifest_bytes(manifest_len, '\0');
+  if (auto r = in.read_exact(std::as_writable_bytes(std::span(manifest_bytes))); !r) {
+    return std::unexpected(r.error());
+  }
+  auto parsed = read_project_manifest(manifest_bytes);
+  if (!parsed) {
+    return std::unexpected(
+        CoreError::decode(fmt::format("Lỗi đọc metadata dự án: {}", parsed.error().display())));
+  }
+  std::string().swap(manifest_bytes);
+  ProjectManifest& m = *parsed;
+  if (m.version != kProjectFileVersion) {
+    return std::unexpected(
+        CoreError::decode(fmt::format("Phiên bản file .vorlane v{} chưa được hỗ trợ", m.version)));
+  }
+
+  std::unordered_map<std::uint64_t, AssetHandle> by_id;
+  by_id.reserve(m.assets.size());
+  std::vector<std::byte> copy(kProjectIoBufferBytes);
+  for (const SavedAssetMeta& meta : m.assets) {
+    // Wraps on overflow; the sample cache refuses sizes that overflow.
+    const std::uint64_t expected =
+        std::uint64_t{std::max<std::uint16_t>(meta.channels, 1)} * meta.total_frames * 4;
+    if (meta.byte_len != expected) {
+      return std::unexpected(CoreError::decode(fmt::format(
+          "Asset '{}' có byte_len không khớp ({} != {})", meta.name, meta.byte_len, expected)));
+    }
+    if (file_size && remaining() < meta.byte_len) {
+      return std::unexpected(short_read());
+    }
+    auto cache = create_cache_file();
+    if (!cache) {
+      return std::unexpected(cache.error());
+    }
+    {
+      auto sink = open_cache_sink(*cache);
+      if (!sink) {
+        return std::unexpected(sink.error());
+      }
+      for (std::uint64_t left = meta.byte_len; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, copy.size()));
+        const std::span<std::byte> piece(copy.data(), n);
+        if (auto r = in.read_exact(piece); !r) {
+          return std::unexpected(r.error());
+        }
+        if (auto w = (*sink)->write_all(piece); !w) {
+          return std::unexpected(w.error());
+        }
+        left -= n;
+      }
+    }  // the writing handle is closed here
+    auto asset = open_sample_cache(meta.name, path, meta.sample_rate, meta.channels,
+                                   meta.total_frames, std::move(*cache));
+    if (!asset) {
+      return std::unexpected(asset.error());
+    }
+    by_id.insert_or_assign(meta.id, std::move(*asset));
+  }
+
+  Timeline tl;
+  std::uint64_t max_id = 0;
+  tl.tracks.reserve(m.tracks.size());
+  for (SavedTrack& s : m.tracks) {
+    Track t;
+    t.id = s.id;
+    t.name = std::move(s.name);
+    t.color = s.color;
+    t.gain_db = s.gain_db;
+    t.pan = s.pan;
+    t.muted = s.muted;
+    t.solo = s.solo;
+    t.armed = s.armed;
+    t.show_automation = s.show_automation;
+    t.height = std::clamp(s.height, kMinTrackHeight, kMaxTrackHeight);
+    t.view_mode = s.view_mode;
+    t.fx = std::move(s.fx);
+    t.volume_automation = std::move(s.volume_automation);
+    max_id = std::max(max_id, t.id);
+    for (const dsp::AuPluginSlot& slot : t.fx.au_plugins) {
+      max_id = std::max(max_id, slot.id);
+    }
+    t.clips.reserve(s.clips.size());
+    for (SavedClip& c : s.clips) {
+      auto it = by_id.find(c.asset_id);
+      if (it == by_id.end()) {
+        return std::unexpected(CoreError::decode(
+            fmt::format("Thiếu dữ liệu media asset #{} cho clip '{}'", c.asset_id, c.name)));
+      }
+      Clip clip;
+      clip.name = std::move(c.name);
+      clip.asset = it->second;
+      clip.id = c.id;
+      clip.timeline_start = c.timeline_start;
+      clip.source_offset = c.source_offset;
+      clip.length = c.length;
+      clip.fade_in_frames = c.fade_in_frames;
+      clip.fade_out_frames = c.fade_out_frames;
+      clip.gain_db = c.gain_db;
+      clip.muted = c.muted;
+      max_id = std::max(max_id, clip.id);
+      t.clips.push_back(std::move(clip));
+    }
+    sort_clips(t.clips);
+    sort_automation(t.volume_automation);
+    tl.tracks.push_back(std::move(t));
+  }
+  sort_markers(m.markers);
+  for (const Marker& mk : m.markers) {
+    max_id = std::max(max_id, mk.id);
+  }
+  for (const dsp::AuPluginSlot& slot : m.master_fx.au_plugins) {
+    max_id = std::max(max_id, slot.id);
+  }
+  raise_next_id(max_id);
+
+  tl.name = std::move(m.name);
+  tl.sample_rate = std::max<std::uint32_t>(m.sample_rate, 8000);
+  tl.master_gain_db = m.master_gain_db;
+  tl.master_fx = std::move(m.master_fx);
+  tl.markers = std::move(m.markers);
+  tl.loop_enabled = m.loop_enabled;
+  tl.loop_range = m.loop_range;
+  tl.auto_crossfade = m.auto_crossfade;
+  tl.snap_zero_crossing = m.snap_zero_crossing;
+  // A profile that would size the noise reducer's buffers wrongly is dropped.
+  if (m.noise_profile && noise_profile_is_usable(*m.noise_profile)) {
+    tl.noise_profile = std::make_shared<const NoiseProfile>(std::move(*m.noise_profile));
+  }
+  tl.file_path = path;
+  tl.selection = Selection{};
+  tl.revision = 1;
+  tl.modified = false;
+  return tl;
+}
+
+}  // namespace
+
+CoreResult<Timeline> load_project_file(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  try {
+    return load_from_fd(fd.get(), path);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(CoreError::io("out of memory while reading the project file"));
+  }
+}
+
+// ---- read_project_file --------------------------------------------------------------
+
+void read_project_file(const std::filesystem::path& path,
+                       const std::function<void(ProjectLoadResult)>& send,
+                       const std::function<void()>& request_repaint) {
+  const auto start = std::chrono::steady_clock::now();
+  auto loaded = load_project_file(path);
+  ProjectLoadResult result;
+  if (loaded) {
+    result.project = std::make_unique<Timeline>(std::move(*loaded));
+  } else {
+    result.error = loaded.error().display();
+  }
+  result.elapsed_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (send) {
+    send(std::move(result));
+  }
+  if (request_repaint) {
+    request_repaint();
+  }
+}
+
+}  // namespace vorlane::project

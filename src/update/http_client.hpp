@@ -1,0 +1,46 @@
+#pragma once
+// The updater's one HTTP operation: a blocking GET with an overall time
+// limit and a body cap, over libcurl with its OpenSSL TLS. Called only on
+// updater threads.
+//
+// Only http and https are spoken and redirects are never followed: the
+// callers check an address before fetching it, and a redirect would take the
+// request to a host nobody checked.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlane::update {
+
+struct HttpResponse {
+  std::uint16_t status = 0;
+  /// Empty when the status is 400 or above.
+  std::vector<std::uint8_t> body;
+};
+
+using HttpResult = std::expected<HttpResponse, std::string>;
+
+/// Body bytes kept at most (128 MiB); more are not read and raise no error.
+inline constexpr std::size_t http_body_cap = std::size_t{128} << 20;
+
+/// GET `url` with "Cache-Control: no-cache" and the updater's User-Agent,
+/// the whole exchange bounded by `timeout_ms`. Error texts:
+/// "TLS initialization failed: {}", "Could not reach Telquin update server
+/// ({})" when no response arrived, "Interrupted while downloading update: {}"
+/// when the body could not be read to its end.
+HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms);
+
+/// The same with another body cap (tests use a small one).
+HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms, std::size_t body_cap);
+
+/// How the updater threads fetch; tests may hand in their own.
+using HttpGetFn = std::function<HttpResult(std::string_view url, std::uint32_t timeout_ms)>;
+
+/// `http_get_bytes` with the standard body cap, as an `HttpGetFn`.
+HttpGetFn default_http_get();
+
+}  // namespace vorlane::update

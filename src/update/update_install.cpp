@@ -1,0 +1,375 @@
+#include "update/update_install.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "update/update_platform.hpp"
+#include "update/zip_reader.hpp"
+
+extern char** environ;
+
+namespace vorlane::update {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// Writes all of `bytes`; false with errno set on failure.
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string errno_text(int err) {
+  return std::error_code(err, std::generic_category()).message();
+}
+
+// Opens `path` for writing as a new file, never through a symbolic link: a
+// regular file of that name is removed first; anything else there (a link, a
+// directory, another user's file in a shared folder) makes the open fail.
+int create_replacing(const fs::path& path, mode_t mode) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    ::unlink(path.c_str());
+  }
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+}  // namespace
+
+// ---- address, digest and version forms -------------------------------------
+
+bool is_authorized_package_url(std::string_view url, bool loopback_allowed) {
+  const std::string_view s = trim_white_space(url);
+  const std::string host(update_host);
+  if (starts_with(s, "https://" + host + "/") || starts_with(s, "https://www." + host + "/")) {
+    return true;
+  }
+  if (!loopback_allowed || !starts_with(s, "http://")) {
+    return false;
+  }
+  std::string_view rest = s.substr(7);
+  if (starts_with(rest, "127.0.0.1:")) {
+    rest.remove_prefix(10);
+  } else if (starts_with(rest, "localhost:")) {
+    rest.remove_prefix(10);
+  } else {
+    return false;
+  }
+  // The port: digits only, then the path or the end. Anything else here
+  // (an "@" of user info, a second host) is refused.
+  std::size_t digits = 0;
+  std::uint32_t port = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+    port = port * 10 + static_cast<std::uint32_t>(rest[digits] - '0');
+    if (++digits > 5) {
+      return false;
+    }
+  }
+  if (digits == 0 || port == 0 || port > 65535) {
+    return false;
+  }
+  return digits == rest.size() || rest[digits] == '/';
+}
+
+bool loopback_packages_allowed() {
+  return std::getenv("VORLANE_UPDATE_URL") != nullptr;
+}
+
+std::optional<std::string> normalize_expected_sha256(std::string_view digest) {
+  const std::string_view t = trim_white_space(digest);
+  if (t.size() != 64) {
+    return std::nullopt;
+  }
+  std::string out(t);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'F') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1) {
+    return {};
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(len * 2);
+  for (unsigned int i = 0; i < len; ++i) {
+    out.push_back(kHex[md[i] >> 4]);
+    out.push_back(kHex[md[i] & 0x0F]);
+  }
+  return out;
+}
+
+std::string sanitize_version(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+        c == '-') {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// ---- real file operations --------------------------------------------------
+
+std::optional<fs::path> UpdateFileOps::running_executable() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || p.empty()) {
+    return std::nullopt;
+  }
+  return p;
+}
+
+bool UpdateFileOps::write_new_executable(const fs::path& to, std::span<const std::uint8_t> bytes,
+                                         const fs::path& mode_of) {
+  struct stat st {};
+  if (::stat(mode_of.c_str(), &st) != 0) {
+    return false;
+  }
+  const int fd = create_replacing(to, S_IRWXU);
+  if (fd < 0) {
+    return false;
+  }
+  // Permission bits only: no set-id bits travel to the new file.
+  const bool ok = write_all(fd, bytes) && ::fchmod(fd, st.st_mode & 0777) == 0 && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok) {
+    ::unlink(to.c_str());
+    return false;
+  }
+  return true;
+}
+
+void UpdateFileOps::remove_file(const fs::path& path) {
+  ::unlink(path.c_str());
+}
+
+bool UpdateFileOps::rename_file(const fs::path& from, const fs::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+fs::path UpdateFileOps::fallback_folder() {
+  // An empty USERPROFILE would make a folder relative to wherever the
+  // program was started; it counts as unset.
+  if (const char* profile = std::getenv("USERPROFILE"); profile != nullptr && *profile != '\0') {
+    return fs::path(profile) / "Downloads";
+  }
+  std::error_code ec;
+  fs::path tmp = fs::temp_directory_path(ec);
+  return ec ? fs::path("/tmp") : tmp;
+}
+
+std::expected<void, std::string> UpdateFileOps::save_archive(const fs::path& path,
+                                                             std::span<const std::uint8_t> bytes) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  const int fd = create_replacing(path, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+  if (fd < 0) {
+    return std::unexpected(errno_text(errno));
+  }
+  const bool ok = write_all(fd, bytes);
+  const int write_err = errno;
+  if (::close(fd) != 0 || !ok) {
+    const int err = ok ? errno : write_err;
+    ::unlink(path.c_str());
+    return std::unexpected(errno_text(err));
+  }
+  return {};
+}
+
+void UpdateFileOps::reveal(const fs::path& path) {
+  // The folder opens in the file manager; argv only, no shell, no wait.
+  const std::string folder = path.parent_path().string();
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    return;
+  }
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char prog[] = "xdg-open";
+  std::string arg = folder;
+  char* argv[] = {prog, arg.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, prog, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    return;
+  }
+  try {
+    std::thread([pid] {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without a reaper the child stays a zombie until the program ends.
+  }
+}
+
+void UpdateFileOps::start_relaunch(const fs::path& executable) {
+  try {
+    std::thread(relaunch_after_update, executable).detach();
+  } catch (const std::system_error& e) {
+    // The new executable is already in place; it runs at the next start.
+    spdlog::warn("update installed but the relaunch thread could not start: {}", e.what());
+  }
+}
+
+// ---- install ----------------------------------------------------------------
+
+namespace {
+
+// Swaps the running executable X for `program`: write N, drop an old D,
+// move X to D, move N to X; a failed move undoes what came before it. The
+// path of X once swapped; none when the swap failed and the folder is back
+// as it was (but for an old D, which is gone).
+std::optional<fs::path> swap_executable(std::span<const std::uint8_t> program, UpdateFileOps& ops) {
+  const auto exe = ops.running_executable();
+  if (!exe || exe->empty()) {
+    return std::nullopt;
+  }
+  const fs::path folder = exe->parent_path();
+  if (folder.empty()) {
+    return std::nullopt;
+  }
+  const fs::path fresh = folder / update_new_executable_name;
+  const fs::path aside = fs::path(exe->native() + std::string(update_old_suffix));
+  if (!ops.write_new_executable(fresh, program, *exe)) {
+    return std::nullopt;
+  }
+  ops.remove_file(aside);
+  if (!ops.rename_file(*exe, aside)) {
+    ops.remove_file(fresh);
+    return std::nullopt;
+  }
+  if (!ops.rename_file(fresh, *exe)) {
+    ops.rename_file(aside, *exe);
+    ops.remove_file(fresh);
+    return std::nullopt;
+  }
+  return *exe;
+}
+
+}  // namespace
+
+std::expected<UpdateInstallOutcome, std::string> install_update_zip(
+    std::span<const std::uint8_t> archive, std::string_view sanitized_version, UpdateFileOps& ops) {
+  auto program = extract_zip_entry_by_suffix(archive, update_executable_entry_suffix);
+  if (!program) {
+    return std::unexpected(std::move(program.error()));
+  }
+  const std::string version(sanitized_version);
+  if (const auto exe = swap_executable(*program, ops)) {
+    ops.start_relaunch(*exe);
+    return UpdateInstallOutcome::installed(version);
+  }
+
+  const fs::path file = ops.fallback_folder() / fmt::format("{}{}{}", update_saved_archive_prefix,
+                                                            version, update_saved_archive_suffix);
+  if (auto saved = ops.save_archive(file, archive); !saved) {
+    return std::unexpected(fmt::format("Failed to save update ZIP: {}", saved.error()));
+  }
+  ops.reveal(file);
+  return UpdateInstallOutcome::saved_zip(version, file);
+}
+
+void relaunch_after_update(fs::path executable) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  std::string path = executable.string();
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = 0;
+  posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ);
+  // No clean-up, no destructors: the new program has taken over.
+  ::_exit(0);
+}
+
+// ---- download -----------------------------------------------------------------
+
+std::expected<UpdateInstallOutcome, std::string> run_update_download(
+    std::string_view url, std::string_view expected_sha256, std::string_view version,
+    const HttpGetFn& get, UpdateFileOps& ops) {
+  const std::string_view address = trim_white_space(url);
+  if (!is_authorized_package_url(address, loopback_packages_allowed())) {
+    return std::unexpected("Update URL is not from an authorized Telquin domain.");
+  }
+  const auto expected = normalize_expected_sha256(expected_sha256);
+  if (!expected) {
+    return std::unexpected("Invalid expected SHA-256 checksum in update manifest.");
+  }
+  auto response = get(address, update_download_timeout_ms);
+  if (!response) {
+    return std::unexpected(std::move(response.error()));
+  }
+  if (response->status < 200 || response->status > 299) {
+    return std::unexpected(fmt::format("Download failed with HTTP {}", response->status));
+  }
+  const std::string actual = sha256_hex(response->body);
+  if (actual != *expected) {
+    return std::unexpected(
+        fmt::format("SHA-256 integrity check failed (expected {}, got {}).", *expected, actual));
+  }
+  return install_update_zip(response->body, sanitize_version(version), ops);
+}
+
+void download_update(const UpdateInstallSink& send, std::string url, std::string expected_sha256,
+                     std::string version, const RepaintFn& repaint, const HttpGetFn& get,
+                     UpdateFileOps* ops) {
+  UpdateFileOps real;
+  UpdateInstallMessage message{std::unexpected(std::string())};
+  try {
+    message.result =
+        run_update_download(url, expected_sha256, version, get, ops != nullptr ? *ops : real);
+  } catch (const std::exception& e) {
+    // The thread must end with a message on every path.
+    message.result = std::unexpected(fmt::format("Update failed: {}", e.what()));
+  }
+  try {
+    send(std::move(message));
+  } catch (...) {
+    // The UI has gone; nobody is left to tell.
+  }
+  if (repaint) {
+    repaint();
+  }
+}
+
+}  // namespace vorlane::update

@@ -1,0 +1,229 @@
+#include "media/media_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/run_tool.hpp"
+#include "support/test_env.hpp"
+
+namespace vorlane::media {
+using core::CoreError;
+using core::is_valid_utf8;
+using model::Asset;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Interleaved test signal: channel c is a sine of its own frequency, so a
+// swapped or dropped channel shows.
+std::vector<float> make_signal(std::size_t frames, int channels, std::uint32_t rate) {
+  std::vector<float> s(frames * static_cast<std::size_t>(channels));
+  for (std::size_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      const double f = 220.0 * (c + 1);
+      s[i * channels + c] =
+          static_cast<float>(0.5 * std::sin(2.0 * M_PI * f * static_cast<double>(i) / rate));
+    }
+  }
+  return s;
+}
+
+fs::path write_raw(const std::vector<float>& s, const std::string& name) {
+  const fs::path p = fs::path(test::temp_dir()).parent_path() / name;
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size() * 4));
+  return p;
+}
+
+// Encodes raw f32 with ffmpeg. Files go next to (not into) TMPDIR so that
+// counting cache files there stays exact.
+fs::path encode(const std::vector<float>& s, int channels, std::uint32_t rate,
+                const std::vector<std::string>& codec_args, const std::string& name) {
+  const fs::path raw = write_raw(s, name + ".f32");
+  const fs::path out = raw.parent_path() / name;
+  std::vector<std::string> argv = {"ffmpeg",
+                                   "-nostdin",
+                                   "-v",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "f32le",
+                                   "-ar",
+                                   std::to_string(rate),
+                                   "-ac",
+                                   std::to_string(channels),
+                                   "-i",
+                                   raw.string()};
+  argv.insert(argv.end(), codec_args.begin(), codec_args.end());
+  argv.push_back(out.string());
+  const auto r = test::run_tool(argv);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  return out;
+}
+
+double rms(std::span<const float> s) {
+  double acc = 0;
+  for (float x : s)
+    acc += double{x} * x;
+  return s.empty() ? 0.0 : std::sqrt(acc / static_cast<double>(s.size()));
+}
+
+struct FormatCase {
+  const char* file;
+  std::vector<std::string> args;
+  double tolerance;  // per sample; < 0 for lossy codecs
+};
+
+TEST(MediaImport, EveryCommonFormatAtTheProjectRate) {
+  const std::uint32_t rate = 48000;
+  const std::size_t frames = 24000;
+  const auto src = make_signal(frames, 2, rate);
+  const std::vector<FormatCase> cases = {
+      {"s16.wav", {"-c:a", "pcm_s16le"}, 1.0 / 32768},
+      {"s24.wav", {"-c:a", "pcm_s24le"}, 1.0 / 8388608},
+      {"f32.wav", {"-c:a", "pcm_f32le"}, 0.0},
+      {"u8.wav", {"-c:a", "pcm_u8"}, 1.0 / 128},
+      {"s16.aiff", {"-c:a", "pcm_s16be"}, 1.0 / 32768},
+      {"s24.flac", {"-c:a", "flac", "-sample_fmt", "s32"}, 1.0 / 8388608},
+      {"alac.m4a", {"-c:a", "alac"}, 1.0 / 32768},
+      {"s16.caf", {"-c:a", "pcm_s16le"}, 1.0 / 32768},
+      {"x.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}, -1},
+      {"x.ogg", {"-c:a", "libvorbis"}, -1},
+      {"x.m4a", {"-c:a", "aac", "-b:a", "192k"}, -1},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = encode(src, 2, rate, c.args, c.file);
+    auto asset = import_audio_file(file, rate);
+    ASSERT_TRUE(asset.has_value()) << c.file << ": " << asset.error().display();
+    const Asset& a = **asset;
+    EXPECT_EQ(a.name(), c.file);
+    EXPECT_EQ(a.sample_rate(), rate) << c.file;
+    EXPECT_EQ(a.channels(), 2) << c.file;
+    EXPECT_EQ(a.source_path(), file);
+    if (c.tolerance >= 0) {
+      ASSERT_EQ(a.total_frames(), frames) << c.file;
+      const auto s = a.samples();
+      for (std::size_t i = 0; i < s.size(); ++i) {
+        ASSERT_NEAR(s[i], src[i], c.tolerance + 1e-9) << c.file << " sample " << i;
+      }
+    } else {
+      // Lossy codecs add priming and padding frames; level and channel
+      // content must survive.
+      EXPECT_NEAR(static_cast<double>(a.total_frames()), frames, 3000.0) << c.file;
+      std::vector<float> left, right;
+      for (std::size_t i = 0; i < a.total_frames(); ++i) {
+        left.push_back(a.samples()[2 * i]);
+        right.push_back(a.samples()[2 * i + 1]);
+      }
+      EXPECT_NEAR(rms(left), 0.5 / std::sqrt(2.0), 0.03) << c.file;
+      EXPECT_NEAR(rms(right), 0.5 / std::sqrt(2.0), 0.03) << c.file;
+    }
+  }
+}
+
+TEST(MediaImport, ChannelRules) {
+  const std::uint32_t rate = 48000;
+  // Six channels keep the first two.
+  const auto six = make_signal(4800, 6, rate);
+  auto a6 = import_audio_file(encode(six, 6, rate, {"-c:a", "pcm_f32le"}, "six.wav"), rate);
+  ASSERT_TRUE(a6.has_value()) << a6.error().display();
+  ASSERT_EQ((*a6)->channels(), 2);
+  for (std::size_t i = 0; i < 4800; ++i) {
+    ASSERT_EQ((*a6)->samples()[2 * i], six[6 * i]);
+    ASSERT_EQ((*a6)->samples()[2 * i + 1], six[6 * i + 1]);
+  }
+  // Mono stays mono.
+  const auto mono = make_signal(4800, 1, rate);
+  auto a1 = import_audio_file(encode(mono, 1, rate, {"-c:a", "pcm_f32le"}, "mono.wav"), rate);
+  ASSERT_TRUE(a1.has_value()) << a1.error().display();
+  EXPECT_EQ((*a1)->channels(), 1);
+  EXPECT_EQ((*a1)->total_frames(), 4800u);
+}
+
+TEST(MediaImport, ConvertsTheRateToExactLength) {
+  const auto src = make_signal(44100, 2, 44100);
+  auto a = import_audio_file(encode(src, 2, 44100, {"-c:a", "pcm_f32le"}, "cd.wav"), 48000);
+  ASSERT_TRUE(a.has_value()) << a.error().display();
+  EXPECT_EQ((*a)->sample_rate(), 48000u);
+  EXPECT_EQ((*a)->total_frames(), 48000u);
+  // The 220 Hz sine keeps its level through the converter.
+  std::vector<float> left;
+  for (std::size_t i = 4000; i < 44000; ++i)
+    left.push_back((*a)->samples()[2 * i]);
+  EXPECT_NEAR(rms(left), 0.5 / std::sqrt(2.0), 0.005);
+}
+
+TEST(MediaImport, TruncatedFileImportsWhatCameBeforeTheCut) {
+  const auto src = make_signal(48000, 2, 48000);
+  const fs::path file = encode(src, 2, 48000, {"-c:a", "pcm_s16le"}, "cut.wav");
+  const auto size = fs::file_size(file);
+  fs::resize_file(file, size / 2);
+  auto a = import_audio_file(file, 48000);
+  ASSERT_TRUE(a.has_value()) << a.error().display();
+  EXPECT_GT((*a)->total_frames(), 20000u);
+  EXPECT_LT((*a)->total_frames(), 48000u);
+  EXPECT_NEAR((*a)->samples()[200], src[200], 1.0 / 32768);
+}
+
+TEST(MediaImport, FailuresLeaveNoCacheFile) {
+  const fs::path dir = fs::path(test::temp_dir()).parent_path();
+  // A text file named .wav is not recognised.
+  const fs::path text = dir / "notes.wav";
+  std::ofstream(text) << "this is not audio, just some text that goes on for a while\n";
+  auto r1 = import_audio_file(text, 48000);
+  ASSERT_FALSE(r1.has_value());
+  EXPECT_EQ(r1.error().kind(), CoreError::Kind::Decode);
+  EXPECT_EQ(r1.error().display().rfind("Audio decode error: probe failed: ", 0), 0u)
+      << r1.error().display();
+
+  // A valid file of zero frames.
+  const fs::path empty = encode({}, 2, 48000, {"-c:a", "pcm_s16le"}, "empty.wav");
+  auto r2 = import_audio_file(empty, 48000);
+  ASSERT_FALSE(r2.has_value());
+  EXPECT_EQ(r2.error().display(), "Audio stream contains no frames");
+
+  auto r3 = import_audio_file(dir / "missing.wav", 48000);
+  ASSERT_FALSE(r3.has_value());
+  EXPECT_EQ(r3.error().kind(), CoreError::Kind::Io);
+  EXPECT_EQ(test::count_sf32(), 0u);
+}
+
+TEST(MediaImport, CacheFileLivesAsLongAsTheAsset) {
+  const auto src = make_signal(1000, 2, 48000);
+  {
+    auto a = import_audio_file(encode(src, 2, 48000, {"-c:a", "pcm_f32le"}, "keep.wav"), 48000);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(test::count_sf32(), 1u);
+    EXPECT_FALSE((*a)->peaks().empty());
+  }
+  EXPECT_EQ(test::count_sf32(), 0u);
+}
+
+TEST(MediaImport, NamesAndHints) {
+  struct Case {
+    const char* path;
+    const char* hint;
+  };
+  const Case cases[] = {{"/x/song.mp3", "mp3"}, {"/x/archive.tar.gz", "gz"}, {"/x/.wav", ""},
+                        {"/x/README", ""},      {"a.b/noext", ""},           {"/x/a.\xff", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(import_extension_hint(c.path), c.hint) << c.path;
+  }
+  EXPECT_TRUE(is_valid_utf8("Tiếng Việt.wav"));
+  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));      // overlong
+  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // surrogate
+
+  const auto src = make_signal(100, 2, 48000);
+  const fs::path good = encode(src, 2, 48000, {"-c:a", "pcm_f32le"}, "b\xff.wav");
+  auto a = import_audio_file(good, 48000);
+  ASSERT_TRUE(a.has_value()) << a.error().display();
+  EXPECT_EQ((*a)->name(), "Audio");
+}
+
+}  // namespace
+}  // namespace vorlane::media

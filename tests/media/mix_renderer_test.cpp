@@ -1,0 +1,194 @@
+#include "media/mix_renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/test_env.hpp"
+
+namespace vorlane::media {
+using core::CoreError;
+using model::AssetHandle;
+using model::AutomationPoint;
+using model::Clip;
+using model::new_project;
+using model::next_id;
+using model::NoiseProfile;
+using model::Timeline;
+using model::Track;
+using model::write_sample_cache;
+
+namespace {
+
+constexpr std::uint32_t kRate = 48000;
+
+AssetHandle asset_of(const std::vector<float>& l, const std::vector<float>& r) {
+  auto a = write_sample_cache("a", kRate, l, r);
+  EXPECT_TRUE(a.has_value());
+  return *a;
+}
+
+AssetHandle dc_asset(std::size_t n, float v) {
+  return asset_of(std::vector<float>(n, v), std::vector<float>(n, v));
+}
+
+Clip clip_at(const AssetHandle& a, std::uint64_t start) {
+  Clip c;
+  c.name = "c";
+  c.asset = a;
+  c.id = next_id();
+  c.timeline_start = start;
+  c.length = a->total_frames();
+  return c;
+}
+
+Timeline project_with(std::vector<std::vector<Clip>> tracks) {
+  Timeline tl = new_project();
+  for (auto& clips : tracks) {
+    Track t;
+    t.id = next_id();
+    t.clips = std::move(clips);
+    tl.tracks.push_back(std::move(t));
+  }
+  return tl;
+}
+
+struct Rendered {
+  std::vector<float> l, r;
+};
+
+// Pulls a whole render the way the writer does.
+Rendered render(const Timeline& tl, std::uint64_t start, std::uint64_t end) {
+  Mixdown mix(tl, start, end);
+  Rendered out{std::vector<float>(end - start), std::vector<float>(end - start)};
+  for (std::uint64_t done = 0; done < end - start; done += kExportBlockFrames) {
+    const std::size_t k = std::min<std::uint64_t>(kExportBlockFrames, end - start - done);
+    mix.fill(std::span(out.l.data() + done, k), std::span(out.r.data() + done, k));
+  }
+  return out;
+}
+
+TEST(Mixdown, PlacementAndSilence) {
+  Timeline empty = project_with({});
+  const auto silent = render(empty, 0, 48000);
+  EXPECT_EQ(silent.l, std::vector<float>(48000, 0.0f));
+
+  Timeline tl = project_with({{clip_at(dc_asset(20000, 0.25f), 96000)}});
+  EXPECT_EQ(render(tl, 0, 48000).l, std::vector<float>(48000, 0.0f));
+  const auto part = render(tl, 90000, 100000);
+  EXPECT_EQ(part.l[5999], 0.0f);
+  EXPECT_FLOAT_EQ(part.l[6000], 0.25f);
+  EXPECT_FLOAT_EQ(part.r[9999], 0.25f);
+}
+
+TEST(Mixdown, LatencyIsCompensatedAndAligned) {
+  std::vector<float> click(4000, 0.0f);
+  click[1000] = 0.5f;
+  Timeline tl =
+      project_with({{clip_at(dc_asset(1, 0.0f), 0)}, {clip_at(asset_of(click, click), 0)}});
+  auto profile = std::make_shared<NoiseProfile>();
+  profile->fft_size = 2048;
+  profile->sample_rate = kRate;
+  profile->bin_floor.assign(1025, 0.0f);
+  tl.noise_profile = profile;
+  tl.tracks[0].fx.noise_reduction.enabled = true;
+  tl.master_fx.limiter.enabled = true;
+  EXPECT_EQ(Mixdown(tl, 0, 10).preroll(), 2125u);
+  for (std::uint64_t start : {0u, 1u, 500u, 1000u}) {
+    const auto out = render(tl, start, 3000);
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < out.l.size(); ++i) {
+      if (std::fabs(out.l[i]) > std::fabs(out.l[peak]))
+        peak = i;
+    }
+    EXPECT_EQ(peak, 1000 - start) << start;
+    EXPECT_GT(out.l[peak], 0.4f);
+  }
+  // A muted track's latency never counts, and never wraps the others' delay.
+  tl.tracks[0].muted = true;
+  Mixdown muted(tl, 0, 3000);
+  EXPECT_EQ(muted.max_latency(), 0u);
+  EXPECT_EQ(muted.preroll(), 77u);
+  EXPECT_GT(render(tl, 0, 3000).l[1000], 0.4f);
+}
+
+TEST(Mixdown, GainsPanSoloAndAutomation) {
+  struct Case {
+    const char* name;
+    float track_gain;
+    float pan;
+    std::vector<AutomationPoint> env;
+    float want_l;
+    float want_r;
+  };
+  const float g = 0.25f;
+  const Case cases[] = {
+      {"unity", 0, 0, {}, g, g},
+      {"track -120 dB", -120, 0, {}, 0, 0},
+      {"pan right", 0, 1, {}, 0, g},
+      {"pan left", 0, -1, {}, g, 0},
+      {"envelope -59.5 dB", 0, 0, {{0, -59.5f}}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Timeline tl = project_with({{clip_at(dc_asset(1000, g), 0)}});
+    tl.tracks[0].gain_db = c.track_gain;
+    tl.tracks[0].pan = c.pan;
+    tl.tracks[0].volume_automation = c.env;
+    const auto out = render(tl, 0, 1000);
+    EXPECT_NEAR(out.l[500], c.want_l, 1e-6) << c.name;
+    EXPECT_NEAR(out.r[500], c.want_r, 1e-6) << c.name;
+  }
+  Timeline env = project_with({{clip_at(dc_asset(1000, g), 0)}});
+  env.tracks[0].volume_automation = {{0, -59.4f}};
+  EXPECT_GT(render(env, 0, 1000).l[500], 0.0f);
+
+  // A soloed muted track plays; an unsoloed one does not.
+  Timeline solo =
+      project_with({{clip_at(dc_asset(100, 0.1f), 0)}, {clip_at(dc_asset(100, 0.2f), 0)}});
+  solo.tracks[0].solo = true;
+  solo.tracks[0].muted = true;
+  EXPECT_FLOAT_EQ(render(solo, 0, 100).l[50], 0.1f);
+}
+
+TEST(Mixdown, RendersAreBitIdenticalAndEmptyRangesFail) {
+  std::vector<float> noise(30000);
+  std::uint32_t s = 1;
+  for (float& x : noise) {
+    s = s * 1664525u + 1013904223u;
+    x = static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
+  }
+  Timeline tl = project_with({{clip_at(asset_of(noise, noise), 0)}});
+  tl.tracks[0].fx.compressor.enabled = true;
+  tl.tracks[0].fx.reverb.enabled = true;
+  tl.master_fx.limiter.enabled = true;
+  const auto a = render(tl, 100, 25000);
+  const auto b = render(tl, 100, 25000);
+  EXPECT_EQ(a.l, b.l);
+  EXPECT_EQ(a.r, b.r);
+  auto none = render_mixdown(tl, test::temp_dir() / "x.wav", ExportWav{}, 5, 5);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().kind(), CoreError::Kind::NoFrames);
+}
+
+TEST(StemSource, TrackLatencyComesOutLate) {
+  std::vector<float> click(6000, 0.0f);
+  click[10] = 0.5f;
+  Timeline tl = project_with({{clip_at(asset_of(click, click), 0)}});
+  auto profile = std::make_shared<NoiseProfile>();
+  profile->fft_size = 2048;
+  profile->bin_floor.assign(1025, 0.0f);
+  tl.tracks[0].fx.noise_reduction.enabled = true;
+  auto strip = dsp::channel_strip_new(kRate);
+  dsp::strip_set_noise_profile(strip, profile);
+  dsp::strip_set_params(strip, kRate, tl.tracks[0].fx);
+  const auto [lf, rf] = track_pan_factors(0.0f, 1.0f);
+  auto src = stem_block_source(tl.tracks[0], strip, lf, rf, 0);
+  std::vector<float> l(4096), r(4096);
+  src.fill(l, r);
+  EXPECT_NEAR(r[2058], 0.5f, 1e-3);
+  EXPECT_NEAR(l[2058], 0.0f, 1e-6);
+}
+
+}  // namespace
+}  // namespace vorlane::media

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "model/asset.hpp"
+#include "support/test_env.hpp"
+
+namespace vorlane::model {
+using core::CoreError;
+using core::CoreResult;
+
+namespace {
+
+using test::count_sf32;
+
+// A cache file holding `bytes` bytes of the given floats (truncated or padded).
+CacheFile cache_with(const std::vector<float>& samples, std::size_t bytes) {
+  auto f = create_cache_file();
+  EXPECT_TRUE(f.has_value());
+  std::vector<unsigned char> raw(bytes, 0);
+  if (!samples.empty() && bytes > 0) {
+    std::memcpy(raw.data(), samples.data(), std::min(bytes, samples.size() * 4));
+  }
+  EXPECT_EQ(::write(f->fd(), raw.data(), raw.size()), static_cast<ssize_t>(raw.size()));
+  return std::move(*f);
+}
+
+TEST(SampleCache, CreateNamesAndPlacesTheFile) {
+  auto f = create_cache_file();
+  ASSERT_TRUE(f.has_value());
+  const std::string name = f->path().filename().string();
+  ASSERT_EQ(name.size(), 4u + 6u + 5u);
+  EXPECT_EQ(name.substr(0, 4), ".tmp");
+  EXPECT_EQ(name.substr(10), ".sf32");
+  for (char c : name.substr(4, 6)) {
+    EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;
+  }
+  EXPECT_EQ(f->path().parent_path(), test::temp_dir());
+  const auto perms = std::filesystem::status(f->path()).permissions();
+  EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(count_sf32(), 1u);
+  { CacheFile dropped = std::move(*f); }
+  EXPECT_EQ(count_sf32(), 0u);
+}
+
+TEST(SampleCache, OpenReadsSamplesAndDeletesFileWithLastHandle) {
+  const std::vector<float> data{0.5f, -0.5f, 0.25f, NAN, 1.0f, -1.0f};
+  auto a = open_sample_cache("clip", std::filesystem::path("/x/y.wav"), 44100, 2, 3,
+                             cache_with(data, data.size() * 4 + 12));  // extra bytes ignored
+  ASSERT_TRUE(a.has_value()) << a.error().display();
+  AssetHandle h = std::move(*a);
+  EXPECT_EQ(h->name(), "clip");
+  EXPECT_EQ(h->source_path(), std::filesystem::path("/x/y.wav"));
+  EXPECT_EQ(h->sample_rate(), 44100u);
+  EXPECT_EQ(h->channels(), 2);
+  EXPECT_EQ(h->total_frames(), 3u);
+  ASSERT_EQ(h->samples().size(), 6u);
+  EXPECT_EQ(h->samples()[0], 0.5f);
+  EXPECT_TRUE(std::isnan(h->samples()[3]));  // stored unchanged
+  EXPECT_EQ(h->peaks().levels.size(), 5u);
+  const auto path = h->cache_path();
+  EXPECT_TRUE(std::filesystem::exists(path));
+  AssetHandle second = h;
+  h.reset();
+  EXPECT_TRUE(std::filesystem::exists(path));
+  second.reset();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(count_sf32(), 0u);
+}
+
+TEST(SampleCache, ChannelsAndRatesAreCorrected) {
+  struct Case {
+    std::uint32_t rate_in;
+    std::uint32_t rate_out;
+  };
+  for (const Case c : {Case{0, 8000}, Case{44, 8000}, Case{8000, 8000}, Case{8001, 8001}}) {
+    auto a = open_sample_cache("m", std::nullopt, c.rate_in, 0, 4, cache_with({1, 2, 3, 4}, 16));
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ((*a)->sample_rate(), c.rate_out);
+    EXPECT_EQ((*a)->channels(), 1);  // 0 is taken as 1
+    EXPECT_EQ((*a)->samples().size(), 4u);
+  }
+  EXPECT_EQ(count_sf32(), 0u);
+}
+
+TEST(SampleCache, ZeroFramesHasNoMappingAndNoPeaks) {
+  auto a = open_sample_cache("empty", std::nullopt, 48000, 2, 0, cache_with({1, 2}, 8));
+  ASSERT_TRUE(a.has_value());
+  EXPECT_TRUE((*a)->samples().empty());
+  EXPECT_TRUE((*a)->peaks().empty());
+  EXPECT_EQ((*a)->total_frames(), 0u);
+}
+
+TEST(SampleCache, FailuresDeleteTheFileAndTakeNoId) {
+  auto first = write_sample_cache("a", 48000, std::vector<float>{1}, std::vector<float>{1});
+  ASSERT_TRUE(first.has_value());
+  const std::uint64_t id0 = (*first)->id();
+
+  auto trunc = open_sample_cache("t", std::nullopt, 48000, 2, 1, cache_with({1, 2}, 7));
+  ASSERT_FALSE(trunc.has_value());
+  EXPECT_EQ(trunc.error().kind(), CoreError::Kind::Decode);
+  EXPECT_EQ(trunc.error().text(), "PCM cache truncated: expected 8 bytes, got 7");
+
+  auto empty_file = open_sample_cache("t", std::nullopt, 48000, 2, 5, cache_with({}, 0));
+  ASSERT_FALSE(empty_file.has_value());
+  EXPECT_EQ(empty_file.error().text(), "PCM cache truncated: expected 40 bytes, got 0");
+
+  for (auto [frames, ch] : {std::pair<std::uint64_t, std::uint16_t>{UINT64_MAX, 2},
+                            {std::uint64_t{1} << 62, 1},
+                            {std::uint64_t{1} << 61, 2}}) {
+    auto big = open_sample_cache("o", std::nullopt, 48000, ch, frames, cache_with({}, 0));
+    ASSERT_FALSE(big.has_value());
+    EXPECT_EQ(big.error(), CoreError::invalid_edit("Audio size overflow"));
+  }
+  EXPECT_EQ(count_sf32(), 1u);  // only the first asset's file
+
+  auto next = write_sample_cache("b", 48000, std::vector<float>{1}, std::vector<float>{1});
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ((*next)->id(), id0 + 1);
+}
+
+TEST(SampleCache, WriteInterleavesTheShorterLength) {
+  const std::vector<float> l{1, 2, 3};
+  const std::vector<float> r{-1, -2, -3, -4, -5};
+  auto a = write_sample_cache("w", 22050, l, r);
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ((*a)->total_frames(), 3u);
+  EXPECT_EQ((*a)->channels(), 2);
+  EXPECT_EQ(std::filesystem::file_size((*a)->cache_path()), 24u);
+  const std::vector<float> got((*a)->samples().begin(), (*a)->samples().end());
+  EXPECT_EQ(got, (std::vector<float>{1, -1, 2, -2, 3, -3}));
+}
+
+TEST(SampleCache, WriteSpansManyBlocksAndBuffers) {
+  // 100000 frames: several 2048-frame blocks and more than one 256 KiB buffer.
+  std::vector<float> l(100000);
+  std::vector<float> r(100000);
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    l[i] = static_cast<float>(i);
+    r[i] = -static_cast<float>(i);
+  }
+  auto a = write_sample_cache("big", 48000, l, r);
+  ASSERT_TRUE(a.has_value());
+  const auto s = (*a)->samples();
+  ASSERT_EQ(s.size(), 200000u);
+  for (std::size_t i = 0; i < l.size(); i += 997) {
+    ASSERT_EQ(s[2 * i], l[i]);
+    ASSERT_EQ(s[2 * i + 1], r[i]);
+  }
+}
+
+class FailingSink final : public ByteSink {
+ public:
+  CoreResult<void> write_all(std::span<const std::byte>) override {
+    return std::unexpected(CoreError::io("No space left on device"));
+  }
+};
+
+TEST(SampleCache, WriteFailureLeavesNothing) {
+  const std::uint64_t id = peek_next_asset_id();
+  std::vector<float> l(10, 0.5f);
+  SinkOpener failing_write = [](const CacheFile&) -> CoreResult<std::unique_ptr<ByteSink>> {
+    return std::make_unique<FailingSink>();
+  };
+  SinkOpener failing_open = [](const CacheFile&) -> CoreResult<std::unique_ptr<ByteSink>> {
+    return std::unexpected(CoreError::io("cannot reopen"));
+  };
+  for (const SinkOpener* op : {&failing_write, &failing_open}) {
+    auto a = write_sample_cache("x", 48000, l, l, *op);
+    ASSERT_FALSE(a.has_value());
+    EXPECT_EQ(a.error().kind(), CoreError::Kind::Io);
+    EXPECT_EQ(count_sf32(), 0u);
+  }
+  EXPECT_EQ(peek_next_asset_id(), id);
+}
+
+}  // namespace
+}  // namespace vorlane::model

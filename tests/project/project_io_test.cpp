@@ -1,0 +1,569 @@
+#include "project/project_io.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "project/project_manifest.hpp"
+#include "support/test_env.hpp"
+
+namespace vorlane::project {
+using core::CoreError;
+using core::CoreResult;
+using model::AssetHandle;
+using model::create_cache_file;
+using model::LoopRange;
+using model::MasterBusConfig;
+using model::new_project;
+using model::next_id;
+using model::NoiseProfile;
+using model::open_sample_cache;
+using model::SelectionKind;
+using model::Timeline;
+using model::Track;
+using model::TrackViewMode;
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::count_sf32;
+
+// An asset of `channels` interleaved channels whose samples count up from
+// `first` (so every sample differs).
+AssetHandle make_asset(std::string name, std::uint16_t channels, std::uint64_t frames,
+                       float first = 0.0f, std::uint32_t rate = 44100) {
+  auto f = create_cache_file();
+  EXPECT_TRUE(f);
+  std::vector<float> s(std::size_t{channels} * frames);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    s[i] = first + static_cast<float>(i) * 0.001f;
+  }
+  EXPECT_EQ(::write(f->fd(), s.data(), s.size() * 4), static_cast<ssize_t>(s.size() * 4));
+  auto a = open_sample_cache(std::move(name), std::nullopt, rate, channels, frames, std::move(*f));
+  EXPECT_TRUE(a) << a.error().display();
+  return *a;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string u64_le(std::uint64_t v) {
+  std::string s(8, '\0');
+  for (int i = 0; i < 8; ++i) {
+    s[i] = static_cast<char>(v >> (8 * i));
+  }
+  return s;
+}
+
+// A container around a manifest text and payload bytes.
+std::string container(std::string_view manifest, std::string_view payload = {}) {
+  return std::string("VORLANE1") + u64_le(manifest.size()) + std::string(manifest) +
+         std::string(payload);
+}
+
+std::string load_error(const fs::path& p) {
+  auto r = load_project_file(p);
+  return r ? std::string("ok") : r.error().display();
+}
+
+constexpr std::string_view kFx =
+    R"({"noise_reduction":[false,12,2,2],"gate":[false,-42,-36,4,90,160],)"
+    R"("eq":[false,20,120,0,1000,0,1,8000,0,20000],"deesser":[false,6500,-24,9],)"
+    R"("compressor":[false,-18,4,10,120,6,0]})";
+
+std::string track_json(std::string_view extra, std::string_view clips = "[]") {
+  return std::string(R"({"id":5,"name":"T","color":[1,2,3],"gain_db":0,"pan":0,"muted":false,)"
+                     R"("solo":false,"armed":false,"height":)") +
+         std::string(extra) + R"(,"view_mode":"Split","fx":)" + std::string(kFx) + R"(,"clips":)" +
+         std::string(clips) + "}";
+}
+
+std::string manifest_json(std::string_view assets, std::string_view tracks,
+                          std::string_view head = R"("version":1)",
+                          std::string_view rate = "44100") {
+  return "{" + std::string(head) + R"(,"name":"P","sample_rate":)" + std::string(rate) +
+         R"(,"master_gain_db":-1.5,"assets":[)" + std::string(assets) + R"(],"tracks":[)" +
+         std::string(tracks) + "]}";
+}
+
+Timeline sample_project() {
+  Timeline tl = new_project(44100);
+  tl.name = "Own name";
+  tl.master_gain_db = -3.25f;
+  tl.master_fx.limiter.enabled = true;
+  dsp::AuPluginSlot master_slot;
+  master_slot.id = 77;
+  master_slot.name = "M";
+  tl.master_fx.au_plugins.push_back(master_slot);
+  tl.master_fx.mono_monitor = true;
+  tl.loop_enabled = true;
+  tl.loop_range = LoopRange{100, 50};
+  tl.auto_crossfade = false;
+  tl.snap_zero_crossing = false;
+  tl.noise_profile = std::make_shared<const NoiseProfile>(
+      NoiseProfile{2048, 44100, std::vector<float>(1025, 0.25f)});
+  tl.markers = {{"B", 11, 500, 3}, {"A", 12, 500, 250}};
+  const AssetHandle stereo = make_asset("drums", 2, 3000, 0.5f);
+  const AssetHandle mono = make_asset("voice", 1, 1500, -0.5f, 48000);
+  Track t1;
+  t1.id = 21;
+  t1.name = "Trống";
+  t1.color = {10, 20, 30};
+  t1.gain_db = -6.0f;
+  t1.pan = 0.25f;
+  t1.muted = true;
+  t1.solo = true;
+  t1.armed = true;
+  t1.show_automation = true;
+  t1.height = 200.0f;
+  t1.view_mode = TrackViewMode::Spectrogram;
+  t1.fx.delay.enabled = true;
+  dsp::AuPluginSlot slot;
+  slot.id = 30;
+  slot.name = "Slot";
+  slot.state_plist_b64 = "QUJD";
+  t1.fx.au_plugins.push_back(slot);
+  t1.volume_automation = {{0, -3.0f}, {100, 6.0f}};
+  t1.clips.push_back({.name = "a",
+                      .asset = stereo,
+                      .id = 22,
+                      .timeline_start = 0,
+                      .source_offset = 10,
+                      .length = 1000,
+                      .fade_in_frames = 5,
+                      .fade_out_frames = 6,
+                      .gain_db = 1.5f,
+                      .muted = true});
+  t1.clips.push_back({.name = "b",
+                      .asset = stereo,
+                      .id = 23,
+                      .timeline_start = 2000,
+                      .length = 4000});  // extends past its asset: kept as stored
+  Track t2;
+  t2.id = 24;
+  t2.name = "Voice";
+  t2.clips.push_back({.name = "v", .asset = mono, .id = 25, .timeline_start = 7, .length = 1500});
+  tl.tracks = {t1, t2};
+  return tl;
+}
+
+TEST(ProjectFile, RoundTripKeepsEveryFieldAndEverySampleByte) {
+  const Timeline tl = sample_project();
+  const fs::path path = test::temp_dir() / "sub" / "dir" / "My song.vorlane";
+  ASSERT_TRUE(save_project(tl, path));
+  EXPECT_FALSE(fs::exists(project_temp_path(path)));
+
+  // Container: magic, length, one-line manifest, then each asset once.
+  const std::string bytes = read_file(path);
+  ASSERT_EQ(bytes.substr(0, 8), "VORLANE1");
+  std::uint64_t len = 0;
+  std::memcpy(&len, bytes.data() + 8, 8);
+  auto m = read_project_manifest(std::string_view(bytes).substr(16, len));
+  ASSERT_TRUE(m) << m.error().display();
+  EXPECT_EQ(m->name, "My song");
+  EXPECT_EQ(m->version, 1u);
+  ASSERT_EQ(m->assets.size(), 2u);
+  EXPECT_EQ(m->assets[0].name, "drums");
+  EXPECT_EQ(m->assets[0].byte_len, 2u * 3000 * 4);
+  EXPECT_EQ(m->assets[1].byte_len, 1u * 1500 * 4);
+  EXPECT_EQ(bytes.size(), 16 + len + 2 * 3000 * 4 + 1500 * 4);
+  EXPECT_EQ(std::string_view(bytes).substr(16, len).find('\n'), std::string::npos);
+
+  const std::size_t before = count_sf32();
+  auto loaded = load_project_file(path);
+  ASSERT_TRUE(loaded) << loaded.error().display();
+  EXPECT_EQ(count_sf32(), before + 2);
+  Timeline& got = *loaded;
+  EXPECT_EQ(got.name, "My song");
+  EXPECT_EQ(got.sample_rate, 44100u);
+  EXPECT_EQ(got.master_gain_db, tl.master_gain_db);
+  EXPECT_EQ(got.master_fx, tl.master_fx);
+  EXPECT_EQ(got.loop_enabled, true);
+  EXPECT_EQ(got.loop_range, tl.loop_range);
+  EXPECT_FALSE(got.auto_crossfade);
+  EXPECT_FALSE(got.snap_zero_crossing);
+  ASSERT_TRUE(got.noise_profile);
+  EXPECT_EQ(*got.noise_profile, *tl.noise_profile);
+  EXPECT_EQ(got.markers, tl.markers);
+  EXPECT_EQ(got.file_path, path);
+  EXPECT_EQ(got.revision, 1u);
+  EXPECT_FALSE(got.modified);
+  EXPECT_EQ(got.selection.kind, SelectionKind::None);
+  EXPECT_TRUE(got.undo_stack.empty());
+  ASSERT_EQ(got.tracks.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    Track want = tl.tracks[i];
+    Track have = got.tracks[i];
+    ASSERT_EQ(want.clips.size(), have.clips.size());
+    for (std::size_t c = 0; c < want.clips.size(); ++c) {
+      const AssetHandle& wa = want.clips[c].asset;
+      const AssetHandle& ha = have.clips[c].asset;
+      EXPECT_NE(wa->id(), ha->id());  // fresh ids for unpacked assets
+      EXPECT_EQ(ha->name(), wa->name());
+      EXPECT_EQ(ha->sample_rate(), wa->sample_rate());
+      EXPECT_EQ(ha->channels(), wa->channels());
+      EXPECT_EQ(ha->source_path(), path);
+      ASSERT_EQ(ha->samples().size(), wa->samples().size());
+      EXPECT_EQ(std::memcmp(ha->samples().data(), wa->samples().data(), wa->samples().size() * 4),
+                0);
+      want.clips[c].asset = nullptr;
+      have.clips[c].asset = nullptr;
+    }
+    EXPECT_EQ(have, want);
+  }
+  // Two clips of one asset share it again.
+  EXPECT_EQ(got.tracks[0].clips[0].asset, got.tracks[0].clips[1].asset);
+}
+
+TEST(ProjectFile, NonFiniteSettingsSaveAndReopenAsDefaults) {
+  Timeline tl = new_project(48000);
+  tl.master_gain_db = std::numeric_limits<float>::quiet_NaN();
+  tl.master_fx.compressor.ratio = std::numeric_limits<float>::infinity();
+  Track t;
+  t.id = 1;
+  t.gain_db = -std::numeric_limits<float>::infinity();
+  t.height = std::numeric_limits<float>::quiet_NaN();
+  t.fx.reverb.mix = std::numeric_limits<float>::quiet_NaN();
+  t.volume_automation = {{5, std::numeric_limits<float>::infinity()}};
+  tl.tracks.push_back(t);
+  const fs::path path = test::temp_dir() / "nan.vorlane";
+  ASSERT_TRUE(save_project(tl, path));
+  auto got = load_project_file(path);
+  ASSERT_TRUE(got) << got.error().display();
+  EXPECT_EQ(got->master_gain_db, 0.0f);
+  EXPECT_EQ(got->master_fx.compressor.ratio, 4.0f);
+  EXPECT_EQ(got->tracks[0].gain_db, 0.0f);
+  EXPECT_EQ(got->tracks[0].height, 136.0f);
+  EXPECT_EQ(got->tracks[0].fx.reverb.mix, 0.22f);
+  EXPECT_EQ(got->tracks[0].volume_automation[0].gain_db, 0.0f);
+}
+
+TEST(ProjectFile, HeaderAndContainerFaults) {
+  const std::string empty_ok = manifest_json("", "");
+  const std::string one_asset =
+      manifest_json(R"({"id":1,"name":"a","sample_rate":8000,"channels":2,)"
+                    R"("total_frames":4,"byte_len":32})",
+                    "");
+  const std::pair<std::string, std::string> cases[] = {
+      {"VORLA", "Audio decode error: File không đúng định dạng Vorlane (.vorlane)"},
+      {"", "Audio decode error: File không đúng định dạng Vorlane (.vorlane)"},
+      {"VORLANE2" + u64_le(1) + "{",
+       "Audio decode error: Header không hợp lệ — không phải file dự án Vorlane"},
+      {"VORLANE1abcd", "I/O error: failed to fill whole buffer"},
+      {"VORLANE1" + u64_le(0),
+       "Audio decode error: Kích thước manifest dự án không hợp lệ (0 bytes)"},
+      {"VORLANE1" + u64_le(67108865),
+       "Audio decode error: Kích thước manifest dự án không hợp lệ (67108865 bytes)"},
+      {"VORLANE1" + u64_le(18446744073709551615u),
+       "Audio decode error: Kích thước manifest dự án không hợp lệ (18446744073709551615 bytes)"},
+      // The largest length passes the size check; the file is then too short.
+      {"VORLANE1" + u64_le(67108864) + "{}", "I/O error: failed to fill whole buffer"},
+      {container("{}"),
+       "Audio decode error: Lỗi đọc metadata dự án: missing field `version` at line 1 column 2"},
+      {container(empty_ok + "x"),
+       "Audio decode error: Lỗi đọc metadata dự án: trailing characters at line 1 column " +
+           std::to_string(empty_ok.size() + 1)},
+      {container(manifest_json("", "", R"("version":2)")),
+       "Audio decode error: Phiên bản file .vorlane v2 chưa được hỗ trợ"},
+      {container(manifest_json(R"({"id":1,"name":"bad","sample_rate":8000,"channels":2,)"
+                               R"("total_frames":4,"byte_len":31})",
+                               "")),
+       "Audio decode error: Asset 'bad' có byte_len không khớp (31 != 32)"},
+      {container(one_asset, std::string(31, '\0')), "I/O error: failed to fill whole buffer"},
+      {container(manifest_json("", track_json("100", R"([{"id":9,"name":"lost","asset_id":3,)"
+                                                     R"("timeline_start":0,"source_offset":0,)"
+                                                     R"("length":1,"gain_db":0,)"
+                                                     R"("fade_in_frames":0,"fade_out_frames":0,)"
+                                                     R"("muted":false}])"))),
+       "Audio decode error: Thiếu dữ liệu media asset #3 cho clip 'lost'"},
+  };
+  const fs::path path = test::temp_dir() / "bad.vorlane";
+  for (const auto& [bytes, message] : cases) {
+    write_file(path, bytes);
+    EXPECT_EQ(load_error(path), message) << bytes.substr(0, 40);
+    EXPECT_EQ(count_sf32(), 0u) << bytes.substr(0, 40);
+  }
+  EXPECT_EQ(load_error(test::temp_dir() / "missing.vorlane").rfind("I/O error: ", 0), 0u);
+
+  // Trailing bytes after the last payload are ignored.
+  write_file(path, container(one_asset, std::string(32, '\0') + "tail"));
+  EXPECT_EQ(load_error(path), "ok");
+  EXPECT_EQ(count_sf32(), 0u);  // no clip uses the asset: released at once
+}
+
+TEST(ProjectFile, TruncatedPayloadOfALaterAssetLeavesNoCacheFile) {
+  const Timeline tl = sample_project();
+  const fs::path path = test::temp_dir() / "cut.vorlane";
+  ASSERT_TRUE(save_project(tl, path));
+  const std::string whole = read_file(path);
+  const std::size_t base = count_sf32();
+  for (const std::size_t cut : {whole.size() - 1, whole.size() - 1500 * 4 - 3}) {
+    write_file(path, whole.substr(0, cut));
+    EXPECT_EQ(load_error(path), "I/O error: failed to fill whole buffer");
+    EXPECT_EQ(count_sf32(), base);
+  }
+}
+
+TEST(ProjectFile, LoadRulesOfTheManifest) {
+  const fs::path path = test::temp_dir() / "rules.vorlane";
+  auto load = [&](const std::string& manifest, std::string_view payload = {}) {
+    write_file(path, container(manifest, payload));
+    return load_project_file(path);
+  };
+  // Defaults of a minimal manifest; sample rate floor; height clamps.
+  auto minimal = load(
+      manifest_json("", track_json("20") + "," + track_json("1000"), R"("version":1)", "4000"));
+  ASSERT_TRUE(minimal) << minimal.error().display();
+  EXPECT_EQ(minimal->name, "P");
+  EXPECT_EQ(minimal->sample_rate, 8000u);
+  EXPECT_EQ(minimal->master_fx, MasterBusConfig{});
+  EXPECT_FALSE(minimal->loop_enabled);
+  EXPECT_FALSE(minimal->loop_range);
+  EXPECT_TRUE(minimal->auto_crossfade);
+  EXPECT_TRUE(minimal->snap_zero_crossing);
+  EXPECT_FALSE(minimal->noise_profile);
+  EXPECT_TRUE(minimal->markers.empty());
+  EXPECT_EQ(minimal->tracks[0].height, 68.0f);
+  EXPECT_EQ(minimal->tracks[1].height, 360.0f);
+  EXPECT_EQ(minimal->tracks[0].view_mode, TrackViewMode::Split);
+  EXPECT_TRUE(minimal->tracks[0].volume_automation.empty());
+  EXPECT_FALSE(minimal->tracks[0].show_automation);
+  EXPECT_EQ(load(manifest_json("", "", R"("version":1)", "0"))->sample_rate, 8000u);
+
+  // Clips, markers and points sort stably; ids raise the id counter; a
+  // repeated asset id keeps the later asset; channels 0 loads as mono.
+  const std::string assets =
+      R"({"id":4,"name":"first","sample_rate":8000,"channels":1,"total_frames":1,"byte_len":4},)"
+      R"({"id":4,"name":"second","sample_rate":8000,"channels":0,"total_frames":2,"byte_len":8})";
+  auto clip = [](int id, int start) {
+    return "{\"id\":" + std::to_string(id) + R"(,"name":"c","asset_id":4,"timeline_start":)" +
+           std::to_string(start) +
+           R"(,"source_offset":0,"length":9,"gain_db":0,"fade_in_frames":0,)"
+           R"("fade_out_frames":0,"muted":false})";
+  };
+  std::string head = R"("version":1,"markers":[{"id":41,"frame":9,"name":"x","color_idx":0},)"
+                     R"({"id":3,"frame":2,"name":"y","color_idx":1},)"
+                     R"({"id":2,"frame":9,"name":"z","color_idx":2}])";
+  std::string tracks =
+      track_json("100", "[" + clip(8, 50) + "," + clip(6, 10) + "," + clip(7, 50) + "]");
+  tracks.insert(tracks.size() - 1,
+                R"(,"volume_automation":[{"frame":5,"gain_db":1},{"frame":1,"gain_db":2},)"
+                R"({"frame":5,"gain_db":3}],"extra":{"k":[1,{"n":null}]})");
+  const std::size_t base = count_sf32();
+  auto sorted =
+      load(manifest_json(assets, tracks, head), std::string(4, '\0') + std::string(8, '\x01'));
+  ASSERT_TRUE(sorted) << sorted.error().display();
+  EXPECT_EQ(count_sf32(), base + 1);  // the replaced asset is gone
+  const auto& clips = sorted->tracks[0].clips;
+  ASSERT_EQ(clips.size(), 3u);
+  EXPECT_EQ(clips[0].id, 6u);
+  EXPECT_EQ(clips[1].id, 8u);
+  EXPECT_EQ(clips[2].id, 7u);
+  EXPECT_EQ(clips[0].asset->name(), "second");
+  EXPECT_EQ(clips[0].asset->channels(), 1);
+  EXPECT_EQ(clips[0].asset->total_frames(), 2u);
+  const auto& pts = sorted->tracks[0].volume_automation;
+  EXPECT_EQ(pts[0].gain_db, 2.0f);
+  EXPECT_EQ(pts[1].gain_db, 1.0f);
+  EXPECT_EQ(pts[2].gain_db, 3.0f);
+  EXPECT_EQ(sorted->markers[0].name, "y");
+  EXPECT_EQ(sorted->markers[1].name, "x");
+  EXPECT_EQ(sorted->markers[2].name, "z");
+  EXPECT_GE(next_id(), 42u);
+}
+
+TEST(ProjectFile, UnusableNoiseProfileIsDropped) {
+  const fs::path path = test::temp_dir() / "np.vorlane";
+  auto profile = [](std::uint64_t fft, std::size_t bins) {
+    std::string s = R"("version":1,"noise_profile":{"fft_size":)" + std::to_string(fft) +
+                    R"(,"sample_rate":48000,"bin_floor":[)";
+    for (std::size_t i = 0; i < bins; ++i) {
+      s += i ? ",0.5" : "0.5";
+    }
+    return s + "]}";
+  };
+  const std::tuple<std::uint64_t, std::size_t, bool> cases[] = {
+      {2048, 1025, true}, {256, 129, true}, {2048, 1024, false}, {2048, 0, false},
+      {1000, 501, false}, {128, 65, false}, {0, 1, false},       {131072, 65537, false},
+  };
+  for (const auto& [fft, bins, kept] : cases) {
+    write_file(path, container(manifest_json("", "", profile(fft, bins))));
+    auto tl = load_project_file(path);
+    ASSERT_TRUE(tl) << tl.error().display();
+    EXPECT_EQ(tl->noise_profile != nullptr, kept) << fft << " " << bins;
+  }
+}
+
+TEST(ProjectFile, ManifestRecordMessages) {
+  auto msg = [](const std::string& manifest) {
+    auto r = read_project_manifest(manifest);
+    return r ? std::string("ok") : r.error().message;
+  };
+  auto with_track = [](std::string_view field, std::string_view value) {
+    std::string t = track_json("100");
+    const std::size_t at = t.find("\"" + std::string(field) + "\":");
+    const std::size_t start = t.find(':', at) + 1;
+    std::size_t end = start;
+    int depth = 0;
+    while (depth > 0 || (t[end] != ',' && t[end] != '}')) {
+      depth += (t[end] == '[' || t[end] == '{') - (t[end] == ']' || t[end] == '}');
+      ++end;
+    }
+    t.replace(start, end - start, value);
+    return manifest_json("", t);
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {with_track("view_mode", R"("waveform")"),
+       "unknown variant `waveform`, expected one of `Waveform`, `Spectrogram`, `Split`"},
+      {with_track("view_mode", R"({"Spectrogram":null})"), "ok"},
+      {with_track("color", "[1,2,3,4]"), "trailing characters"},
+      {with_track("color", "[1,2,300]"), "invalid value: integer `300`, expected u8"},
+      {manifest_json("", "", R"("version":1,"loop_range":[1])"),
+       "invalid length 1, expected a tuple of size 2"},
+      {manifest_json("", "", R"("version":1,"loop_range":null)"), "ok"},
+      {manifest_json("", track_json("100", R"([{"id":1,"name":"c","asset_id":1,)"
+                                           R"("timeline_start":0,"source_offset":0,"length":1,)"
+                                           R"("gain_db":0,"fade_out_frames":0,"muted":false}])")),
+       "missing field `fade_in_frames`"},
+      {R"([1,"n",44100,0])", "invalid length 11, expected struct ProjectManifest with 13 elements"},
+      {"{}", "missing field `version`"},
+      {"[]", "invalid length 0, expected struct ProjectManifest with 13 elements"},
+      {manifest_json(R"({"id":1})", ""), "missing field `name`"},
+      {manifest_json(R"([1,"a",8000,70000,1,4])", ""),
+       "invalid value: integer `70000`, expected u16"},
+      {manifest_json("", "",
+                     R"("version":1,"markers":[{"id":1,"frame":1,"name":"m","color_idx":256}])"),
+       "invalid value: integer `256`, expected u8"},
+      {manifest_json("", "", R"("version":1,"noise_profile":{"fft_size":-1})"),
+       "invalid value: integer `-1`, expected usize"},
+      {manifest_json("", "", R"("version":1,"version":1)"), "duplicate field `version`"},
+      {manifest_json("", "", R"("version":1,"future":{"a":[1,{"b":2}]})"), "ok"},
+  };
+  for (const auto& [input, message] : cases) {
+    EXPECT_EQ(msg(input), message) << input;
+  }
+  // A manifest in array form reads like the object form.
+  auto arr = read_project_manifest(R"([1,"n",44100,0,{},true,[1,2],false,false,null,[],[],[]])");
+  ASSERT_TRUE(arr) << arr.error().display();
+  EXPECT_EQ(arr->loop_range, LoopRange(1, 2));
+  EXPECT_FALSE(arr->auto_crossfade);
+}
+
+TEST(ProjectFile, TempPathAndManifestName) {
+  EXPECT_EQ(project_temp_path("/d/song.vorlane"), fs::path("/d/song.vorlane.tmp"));
+  EXPECT_EQ(project_temp_path("/d/song"), fs::path("/d/song.vorlane.tmp"));
+  EXPECT_EQ(project_temp_path("/d/a.b.vorlane"), fs::path("/d/a.b.vorlane.tmp"));
+
+  Timeline tl = new_project(48000);
+  tl.name = "Fallback";
+  const fs::path dir = test::temp_dir();
+  for (const auto& [file, want] :
+       {std::pair{"x.vorlane", "x"}, std::pair{"song", "song"}, std::pair{".vorlane", ".vorlane"},
+        std::pair{"\xFF\xFE.vorlane", "Fallback"}}) {
+    ASSERT_TRUE(save_project(tl, dir / file));
+    auto got = load_project_file(dir / file);
+    ASSERT_TRUE(got) << got.error().display();
+    EXPECT_EQ(got->name, want) << file;
+  }
+  // Renamed on disk, it keeps its stored name.
+  fs::rename(dir / "x.vorlane", dir / "y.vorlane");
+  EXPECT_EQ(load_project_file(dir / "y.vorlane")->name, "x");
+}
+
+TEST(ProjectFile, FailedSaveLeavesTargetAndTemporaryFile) {
+  const fs::path dir = test::temp_dir();
+  Timeline tl = sample_project();
+  // The target is a folder holding a file: the rename fails.
+  const fs::path target = dir / "song.vorlane";
+  fs::create_directories(target / "inner");
+  auto r = save_project(tl, target);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), CoreError::Kind::Io);
+  EXPECT_TRUE(fs::is_directory(target / "inner"));
+  const fs::path tmp = project_temp_path(target);
+  ASSERT_TRUE(fs::exists(tmp));
+  // The temporary file is whole: it loads as the project.
+  auto loaded = load_project_file(tmp);
+  ASSERT_TRUE(loaded) << loaded.error().display();
+  EXPECT_EQ(loaded->tracks.size(), 2u);
+
+  // A parent that is a file cannot be created.
+  write_file(dir / "plain", "x");
+  auto p = save_project(tl, dir / "plain" / "a.vorlane");
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error().kind(), CoreError::Kind::Io);
+}
+
+TEST(ProjectFile, ConcurrentSavesToOneTargetLeaveOneWholeProject) {
+  Timeline a = sample_project();
+  a.tracks.resize(1);
+  Timeline b = new_project(48000);
+  b.tracks.emplace_back();
+  b.tracks[0].id = 99;
+  b.tracks[0].name = "B";
+  b.tracks[0].clips.push_back(
+      {.name = "big", .asset = make_asset("big", 2, 200000, 1.0f), .id = 100, .length = 10});
+  const fs::path target = test::temp_dir() / "shared.vorlane";
+  for (int round = 0; round < 4; ++round) {
+    CoreResult<void> ra, rb;
+    std::thread ta([&] { ra = save_project(a, target); });
+    std::thread tb([&] { rb = save_project(b, target); });
+    ta.join();
+    tb.join();
+    ASSERT_TRUE(ra) << ra.error().display();
+    ASSERT_TRUE(rb) << rb.error().display();
+    auto got = load_project_file(target);
+    ASSERT_TRUE(got) << got.error().display();
+    ASSERT_EQ(got->tracks.size(), 1u);
+    const Timeline& want = got->tracks[0].id == 99 ? b : a;
+    const auto& gs = got->tracks[0].clips[0].asset->samples();
+    const auto& ws = want.tracks[0].clips[0].asset->samples();
+    ASSERT_EQ(gs.size(), ws.size());
+    EXPECT_EQ(std::memcmp(gs.data(), ws.data(), ws.size() * 4), 0);
+    EXPECT_FALSE(fs::exists(project_temp_path(target)));
+  }
+}
+
+TEST(ProjectFile, OpenJobSendsExactlyOneResult) {
+  const fs::path path = test::temp_dir() / "job.vorlane";
+  ASSERT_TRUE(save_project(sample_project(), path));
+  int sent = 0;
+  int repaints = 0;
+  ProjectLoadResult last;
+  auto send = [&](ProjectLoadResult r) {
+    ++sent;
+    last = std::move(r);
+  };
+  read_project_file(path, send, [&] { ++repaints; });
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(repaints, 1);
+  ASSERT_TRUE(last.project);
+  EXPECT_TRUE(last.error.empty());
+  EXPECT_GE(last.elapsed_ms, 0.0);
+
+  write_file(path, "VORLANE9xxxxxxxx");
+  read_project_file(path, send, [&] { ++repaints; });
+  EXPECT_EQ(sent, 2);
+  EXPECT_FALSE(last.project);
+  EXPECT_EQ(last.error, "Audio decode error: Header không hợp lệ — không phải file dự án Vorlane");
+}
+
+}  // namespace
+}  // namespace vorlane::project
