@@ -11,9 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/navigation.hpp"
-#include "core/tracks.hpp"
 #include "engine/audio_engine.hpp"
+#include "model/navigation.hpp"
+#include "model/tracks.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -27,7 +27,7 @@ constexpr int kTracks = 32;
 constexpr int kClipsPerTrack = 200;
 constexpr double kProjectSeconds = 2 * 3600.0;
 
-core::AssetHandle make_asset() {
+model::AssetHandle make_asset() {
   std::vector<float> left(60 * kRate);
   std::vector<float> right(left.size());
   for (std::size_t i = 0; i < left.size(); ++i) {
@@ -35,18 +35,18 @@ core::AssetHandle make_asset() {
     left[i] = static_cast<float>(0.6 * std::sin(2 * M_PI * 220 * t) * std::sin(0.7 * t));
     right[i] = left[i] * 0.5f;
   }
-  auto asset = core::write_sample_cache("bench", kRate, left, right);
+  auto asset = model::write_sample_cache("bench", kRate, left, right);
   return asset ? *asset : nullptr;
 }
 
-core::Timeline make_project(const core::AssetHandle& asset) {
-  core::Timeline tl = core::new_project(kRate);
+model::Timeline make_project(const model::AssetHandle& asset) {
+  model::Timeline tl = model::new_project(kRate);
   const auto clip_frames = static_cast<std::uint64_t>(kProjectSeconds * kRate / kClipsPerTrack);
   for (int t = 0; t < kTracks; ++t) {
-    core::Track track = core::make_new_track("Track " + std::to_string(t + 1), tl.tracks.size());
+    model::Track track = model::make_new_track("Track " + std::to_string(t + 1), tl.tracks.size());
     for (int c = 0; c < kClipsPerTrack; ++c) {
-      core::Clip clip;
-      clip.id = core::next_id();
+      model::Clip clip;
+      clip.id = model::next_id();
       clip.name = "Clip " + std::to_string(c + 1);
       clip.asset = asset;
       clip.timeline_start = static_cast<std::uint64_t>(c) * clip_frames;
@@ -63,12 +63,12 @@ core::Timeline make_project(const core::AssetHandle& asset) {
 }
 
 void BM_TimelineDraw(benchmark::State& state) {
-  const core::AssetHandle asset = make_asset();
+  const model::AssetHandle asset = make_asset();
   if (!asset) {
     state.SkipWithError("cannot write the asset");
     return;
   }
-  core::Timeline project = make_project(asset);
+  model::Timeline project = make_project(asset);
   const std::vector<ui::toolkit::LocalText> texts = ui::timeline::timeline_texts();
   ui::toolkit::HeadlessUi ui({1400.0f, 860.0f}, ui::toolkit::Language::En, texts);
   // The OpenGL renderer draws large meshes with vertex offsets; so does the

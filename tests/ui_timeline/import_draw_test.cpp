@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "core/media_import.hpp"
-#include "core/tracks.hpp"
 #include "engine/audio_engine.hpp"
+#include "media/media_import.hpp"
+#include "model/tracks.hpp"
 #include "support/run_tool.hpp"
 #include "support/test_env.hpp"
 #include "ui/timeline/timeline_panel.hpp"
@@ -26,15 +26,15 @@ TEST(ImportedFile, ShowsItsWaveformInTheLane) {
       test::run_tool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                       "aevalsrc=0.8*sin(2*PI*110*t):s=44100:d=4", "-ac", "2", file.string()});
   ASSERT_EQ(made.exit_code, 0) << made.output;
-  core::Timeline project = core::new_project(48000);
-  auto asset = core::import_audio_file(file, project.sample_rate);
+  model::Timeline project = model::new_project(48000);
+  auto asset = media::import_audio_file(file, project.sample_rate);
   fs::remove(file);
   ASSERT_TRUE(asset.has_value());
 
-  core::Track track = core::make_new_track("Tone", 0);
+  model::Track track = model::make_new_track("Tone", 0);
   track.color = {250, 100, 0};
-  core::Clip clip;
-  clip.id = core::next_id();
+  model::Clip clip;
+  clip.id = model::next_id();
   clip.name = "tone";
   clip.asset = *asset;
   clip.length = (*asset)->total_frames();

@@ -4,15 +4,15 @@
 
 #include <cmath>
 
-#include "core/tracks.hpp"
+#include "model/tracks.hpp"
 #include "ui/timeline/row_requests.hpp"
 
 namespace vorlane::ui::timeline {
 namespace {
 
-core::Clip clip_at(std::uint64_t start, std::uint64_t length) {
-  core::Clip c;
-  c.id = core::next_id();
+model::Clip clip_at(std::uint64_t start, std::uint64_t length) {
+  model::Clip c;
+  c.id = model::next_id();
   c.timeline_start = start;
   c.length = length;
   return c;
@@ -23,8 +23,8 @@ TEST(LaneLayout, RowHeightAndTrackColour) {
   EXPECT_EQ(row_height(500.0f), 320.0f);
   EXPECT_EQ(row_height(136.0f), 136.0f);
   EXPECT_EQ(row_height(NAN), 112.0f);
-  EXPECT_EQ(track_colour_drawn({200, 100, 50}, false), (core::Rgb{144, 72, 36}));
-  EXPECT_EQ(track_colour_drawn({200, 100, 50}, true), (core::Rgb{200, 100, 50}));
+  EXPECT_EQ(track_colour_drawn({200, 100, 50}, false), (model::Rgb{144, 72, 36}));
+  EXPECT_EQ(track_colour_drawn({200, 100, 50}, true), (model::Rgb{200, 100, 50}));
 }
 
 TEST(LaneLayout, ClipSpansAreClampedToTheLane) {
@@ -45,7 +45,7 @@ TEST(LaneLayout, ClipSpansAreClampedToTheLane) {
 }
 
 TEST(LaneLayout, SourceRangeTakesSignedDifferences) {
-  core::Clip c = clip_at(1000, 500);
+  model::Clip c = clip_at(1000, 500);
   c.source_offset = 40;
   // The frame under the left edge rounded to one before the start.
   EXPECT_EQ(visible_source_range(c, 999, 1200).first, 40u);
@@ -58,7 +58,7 @@ TEST(LaneLayout, SourceRangeTakesSignedDifferences) {
 TEST(LaneLayout, CrossfadeMarksOnlyBetweenListNeighboursAtLeast4Wide) {
   const TimeAxis axis{0.0f, 0.0, 100.0, 100};  // 1 frame per point
   std::vector<CrossfadeMark> marks;
-  std::vector<core::Clip> clips = {clip_at(0, 100), clip_at(97, 100)};  // 3 points of overlap
+  std::vector<model::Clip> clips = {clip_at(0, 100), clip_at(97, 100)};  // 3 points of overlap
   crossfade_marks(clips, axis, 1000.0f, marks);
   EXPECT_TRUE(marks.empty());
   clips[1].timeline_start = 96;  // 4 points
@@ -108,11 +108,11 @@ RowRequests down(std::size_t i) {
 }
 
 struct RowFixture {
-  core::Timeline tl = core::new_project();
+  model::Timeline tl = model::new_project();
   TimelineViewState view;
   RowFixture() {
     for (int i = 0; i < 3; ++i) {
-      tl.tracks.push_back(core::make_new_track("T", tl.tracks.size()));
+      tl.tracks.push_back(model::make_new_track("T", tl.tracks.size()));
     }
   }
   std::uint64_t id(std::size_t i) const { return tl.tracks[i].id; }
@@ -137,11 +137,11 @@ TEST(RowRequests, DeleteReselectsAndClearsItsOneTrackSelection) {
   const auto first = f.id(0);
   const auto second = f.id(1);
   f.view.selected_track = first;
-  f.tl.selection = {core::SelectionKind::OneTrack, first, 10, 20};
+  f.tl.selection = {model::SelectionKind::OneTrack, first, 10, 20};
   apply_row_requests(f.tl, f.view, remove(first));
   EXPECT_EQ(f.tl.tracks.size(), 2u);
   EXPECT_EQ(f.view.selected_track, second);
-  EXPECT_EQ(f.tl.selection.kind, core::SelectionKind::None);
+  EXPECT_EQ(f.tl.selection.kind, model::SelectionKind::None);
   EXPECT_EQ(f.tl.undo_stack.size(), 1u);
   EXPECT_TRUE(f.tl.modified);
   // An id no track carries still makes an undo step and a revision.

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "core/tracks.hpp"
 #include "engine/active_recording.hpp"
+#include "model/tracks.hpp"
 #include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/track_lanes.hpp"
 
@@ -19,7 +19,7 @@ using toolkit::PaintKind;
 
 // One track with clips, drawn into a lane 242..1242 at 1 frame per point.
 struct LaneFixture {
-  core::Timeline project = core::new_project();
+  model::Timeline project = model::new_project();
   TimelineViewState view;
   toolkit::ThemePalette palette = toolkit::theme_palette(true);
   RowRequests requests;
@@ -35,14 +35,14 @@ struct LaneFixture {
   LaneFixture() {
     project.sample_rate = 100;
     view.px_per_s = 100.0;
-    project.tracks.push_back(core::make_new_track("A", 0));
-    project.tracks.push_back(core::make_new_track("B", 1));
+    project.tracks.push_back(model::make_new_track("A", 0));
+    project.tracks.push_back(model::make_new_track("B", 1));
     project.tracks[0].color = {200, 100, 50};
   }
-  core::Clip& add_clip(std::size_t track, std::uint64_t start, std::uint64_t length,
-                       std::string name = "clip") {
-    core::Clip c;
-    c.id = core::next_id();
+  model::Clip& add_clip(std::size_t track, std::uint64_t start, std::uint64_t length,
+                        std::string name = "clip") {
+    model::Clip c;
+    c.id = model::next_id();
     c.name = std::move(name);
     c.timeline_start = start;
     c.length = length;
@@ -118,12 +118,12 @@ TEST(Lanes, CrossfadeXOnlyBetweenNeighboursAtLeast4Wide) {
 TEST(Lanes, SelectionOfOneTrackShowsOnlyInItsLaneAndPlayheadTurnsRedWhileRecording) {
   LaneFixture f;
   const Color32 edge = toolkit::with_alpha(f.palette.selection, 255);
-  f.project.selection = {core::SelectionKind::OneTrack, f.project.tracks[1].id, 100, 300};
+  f.project.selection = {model::SelectionKind::OneTrack, f.project.tracks[1].id, 100, 300};
   f.draw(0);
   EXPECT_EQ(f.lines_of(edge, 1.2f), 0u);
   f.draw(1);
   EXPECT_EQ(f.lines_of(edge, 1.2f), 2u);
-  f.project.selection.kind = core::SelectionKind::AllTracks;
+  f.project.selection.kind = model::SelectionKind::AllTracks;
   f.draw(0);
   EXPECT_EQ(f.lines_of(edge, 1.2f), 2u);
 
@@ -139,7 +139,7 @@ TEST(Lanes, SelectionOfOneTrackShowsOnlyInItsLaneAndPlayheadTurnsRedWhileRecordi
 
 TEST(Lanes, FadeInStartsAtTheVisibleLeftEdge) {
   LaneFixture f;
-  core::Clip& c = f.add_clip(0, 0, 1000);
+  model::Clip& c = f.add_clip(0, 0, 1000);
   c.fade_in_frames = 300;
   f.view.scroll_s = 1.0;  // the clip's first 100 frames are scrolled out
   f.draw();
@@ -149,7 +149,7 @@ TEST(Lanes, FadeInStartsAtTheVisibleLeftEdge) {
   EXPECT_EQ(tris[0]->points[1].x, 442.0f);
 }
 
-class NullSink final : public core::ByteSink {
+class NullSink final : public model::ByteSink {
  public:
   core::CoreResult<void> write_all(std::span<const std::byte>) override { return {}; }
 };
@@ -158,7 +158,7 @@ TEST(Lanes, RecordingRegionIsAtLeast256FramesAndShowsLiveColumns) {
   LaneFixture f;
   engine::ActiveRecording live;
   live.shared = std::make_shared<engine::RecordingShared>();
-  live.shared->sink = std::make_unique<core::RecordingSink>(1, std::make_unique<NullSink>());
+  live.shared->sink = std::make_unique<model::RecordingSink>(1, std::make_unique<NullSink>());
   f.recording = true;
   f.recording_view = {f.project.tracks[0].id, 100, 10, &live};
   f.draw();
@@ -179,7 +179,7 @@ TEST(Lanes, RecordingRegionDrawsWhileTheWriterAppends) {
   LaneFixture f;
   engine::ActiveRecording live;
   live.shared = std::make_shared<engine::RecordingShared>();
-  live.shared->sink = std::make_unique<core::RecordingSink>(2, std::make_unique<NullSink>());
+  live.shared->sink = std::make_unique<model::RecordingSink>(2, std::make_unique<NullSink>());
   f.recording = true;
   f.recording_view = {f.project.tracks[0].id, 0, 0, &live};
   std::atomic<bool> done{false};
@@ -187,7 +187,7 @@ TEST(Lanes, RecordingRegionDrawsWhileTheWriterAppends) {
     const std::vector<float> block(2 * 64, 0.25f);
     for (int i = 0; i < 300; ++i) {
       std::unique_lock lock(live.shared->sink_lock);
-      if (!core::write_recording_block(*live.shared->sink, block).has_value()) {
+      if (!model::write_recording_block(*live.shared->sink, block).has_value()) {
         ADD_FAILURE() << "write failed";
         break;
       }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/tracks.hpp"
 #include "engine/audio_engine.hpp"
+#include "model/tracks.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -17,7 +17,7 @@ struct PanelFixture {
 
   std::vector<toolkit::LocalText> texts = timeline_texts();
   toolkit::HeadlessUi ui;
-  core::Timeline project = core::new_project();
+  model::Timeline project = model::new_project();
   engine::AudioEngine engine;
   TimelineViewState view;
   SpectrogramCache cache;
@@ -51,7 +51,7 @@ struct PanelFixture {
   }
   void add_tracks(int n) {
     for (int i = 0; i < n; ++i) {
-      project.tracks.push_back(core::make_new_track("Track", project.tracks.size()));
+      project.tracks.push_back(model::make_new_track("Track", project.tracks.size()));
     }
   }
 };
@@ -143,10 +143,10 @@ TEST(Panel, DrawsEveryRowAndTheWaveformOfAClip) {
   for (std::size_t i = 0; i < tone.size(); ++i) {
     tone[i] = (i / 50) % 2 ? 0.8f : -0.8f;
   }
-  auto asset = core::write_sample_cache("tone", 48000, tone, tone);
+  auto asset = model::write_sample_cache("tone", 48000, tone, tone);
   ASSERT_TRUE(asset.has_value());
-  core::Clip clip;
-  clip.id = core::next_id();
+  model::Clip clip;
+  clip.id = model::next_id();
   clip.name = "tone";
   clip.asset = *asset;
   clip.length = 48000;

@@ -19,7 +19,7 @@ TEST(RecordingRegion, ColumnCountWithinOneTo1500) {
 }
 
 TEST(RecordingRegion, BinsAggregatePerColumn) {
-  const std::vector<core::PeakBin> bins = {
+  const std::vector<model::PeakBin> bins = {
       {-0.1f, 0.2f, 0.1f}, {-0.5f, 0.1f, 0.3f}, {-0.2f, 0.9f, 0.5f}, {-0.3f, 0.4f, 0.2f}};
   std::vector<PeakColumn> out;
   // Two columns over 256 frames of 64-frame bins: two bins each.
@@ -47,7 +47,7 @@ TEST(RecordingRegion, BinsAggregatePerColumn) {
   EXPECT_EQ(out.size(), 4u);
 }
 
-class NullSink final : public core::ByteSink {
+class NullSink final : public model::ByteSink {
  public:
   core::CoreResult<void> write_all(std::span<const std::byte>) override { return {}; }
 };
@@ -59,7 +59,7 @@ TEST(RecordingRegion, NoSinkNoColumnsAndAnEmptySinkGivesZeroColumns) {
   rec.shared = std::make_shared<engine::RecordingShared>();
   EXPECT_FALSE(live_recording_columns(rec, 0, 256, 4, out));
   EXPECT_TRUE(out.empty());
-  rec.shared->sink = std::make_unique<core::RecordingSink>(1, std::make_unique<NullSink>());
+  rec.shared->sink = std::make_unique<model::RecordingSink>(1, std::make_unique<NullSink>());
   EXPECT_TRUE(live_recording_columns(rec, 0, 256, 4, out));
   EXPECT_EQ(out, std::vector<PeakColumn>(4));
 }
@@ -69,13 +69,13 @@ TEST(RecordingRegion, NoSinkNoColumnsAndAnEmptySinkGivesZeroColumns) {
 TEST(RecordingRegion, WriterAppendsBinsWhileTheViewReadsThem) {
   engine::ActiveRecording rec;
   rec.shared = std::make_shared<engine::RecordingShared>();
-  rec.shared->sink = std::make_unique<core::RecordingSink>(2, std::make_unique<NullSink>());
+  rec.shared->sink = std::make_unique<model::RecordingSink>(2, std::make_unique<NullSink>());
   std::atomic<bool> done{false};
   std::thread writer([&] {
     std::vector<float> block(2 * 512, 0.5f);
     for (int i = 0; i < 200; ++i) {
       std::unique_lock lock(rec.shared->sink_lock);
-      if (!core::write_recording_block(*rec.shared->sink, block).has_value()) {
+      if (!model::write_recording_block(*rec.shared->sink, block).has_value()) {
         ADD_FAILURE() << "write failed";
         break;
       }

@@ -9,8 +9,8 @@
 namespace vorlane::ui::timeline {
 namespace {
 
-core::AssetHandle make_asset(std::vector<float> left) {
-  auto a = core::write_sample_cache("w", 48000, left, left);
+model::AssetHandle make_asset(std::vector<float> left) {
+  auto a = model::write_sample_cache("w", 48000, left, left);
   EXPECT_TRUE(a.has_value());
   return a ? *a : nullptr;
 }
@@ -38,7 +38,7 @@ TEST(Waveform, ColumnCountIsTheRoundedWidthWithinOneTo2000) {
 TEST(Waveform, LevelChoiceByFramesPerColumn) {
   const auto asset = make_asset(std::vector<float>(100000, 0.5f));
   ASSERT_TRUE(asset);
-  const core::PeakPyramid& p = asset->peaks();
+  const model::PeakPyramid& p = asset->peaks();
   ASSERT_EQ(p.levels.size(), 5u);
   EXPECT_EQ(waveform_level(p, 63.9), std::nullopt);
   const auto block = [&](double h) { return p.levels[*waveform_level(p, h)].frames_per_bin; };
@@ -46,7 +46,7 @@ TEST(Waveform, LevelChoiceByFramesPerColumn) {
   EXPECT_EQ(block(255.9), 64u);
   EXPECT_EQ(block(300.0), 256u);
   EXPECT_EQ(block(20000.0), 16384u);
-  EXPECT_EQ(waveform_level(core::PeakPyramid{}, 20000.0), std::nullopt);
+  EXPECT_EQ(waveform_level(model::PeakPyramid{}, 20000.0), std::nullopt);
 }
 
 TEST(Waveform, ColumnsFromSamplesAndFromThePyramidAgree) {

@@ -13,7 +13,7 @@ float row_height(float stored) noexcept {
   return stored >= kMinRowHeight ? std::min(stored, kMaxRowHeight) : kMinRowHeight;
 }
 
-core::Rgb track_colour_drawn(core::Rgb c, bool dark) noexcept {
+model::Rgb track_colour_drawn(model::Rgb c, bool dark) noexcept {
   if (dark) {
     return c;
   }
@@ -23,7 +23,7 @@ core::Rgb track_colour_drawn(core::Rgb c, bool dark) noexcept {
   return {shade(c.r), shade(c.g), shade(c.b)};
 }
 
-std::optional<ClipSpan> visible_clip_span(const core::Clip& clip, const TimeAxis& axis,
+std::optional<ClipSpan> visible_clip_span(const model::Clip& clip, const TimeAxis& axis,
                                           float lane_right) noexcept {
   ClipSpan s;
   s.x_start = axis.x_of_frame(clip.timeline_start);
@@ -47,7 +47,7 @@ std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) noexcept {
 
 }  // namespace
 
-SourceRange visible_source_range(const core::Clip& clip, std::uint64_t f0,
+SourceRange visible_source_range(const model::Clip& clip, std::uint64_t f0,
                                  std::uint64_t f1) noexcept {
   const std::uint64_t start = clip.timeline_start;
   const std::uint64_t end = clip.end();
@@ -58,12 +58,12 @@ SourceRange visible_source_range(const core::Clip& clip, std::uint64_t f0,
   return r;
 }
 
-void crossfade_marks(std::span<const core::Clip> clips, const TimeAxis& axis, float lane_right,
+void crossfade_marks(std::span<const model::Clip> clips, const TimeAxis& axis, float lane_right,
                      std::vector<CrossfadeMark>& out) {
   out.clear();
   for (std::size_t i = 1; i < clips.size(); ++i) {
-    const core::Clip& a = clips[i - 1];
-    const core::Clip& b = clips[i];
+    const model::Clip& a = clips[i - 1];
+    const model::Clip& b = clips[i];
     if (b.length == 0 || !(a.timeline_start < b.timeline_start && b.timeline_start < a.end())) {
       continue;
     }

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 #include "ui/timeline/timeline_coords.hpp"
 
 namespace vorlane::ui::timeline {
@@ -31,7 +31,7 @@ float row_height(float stored) noexcept;
 
 /// The track colour as the lanes draw it: unchanged in the dark theme, each
 /// channel x 0.72 (truncated) in the light theme.
-core::Rgb track_colour_drawn(core::Rgb c, bool dark) noexcept;
+model::Rgb track_colour_drawn(model::Rgb c, bool dark) noexcept;
 
 /// Where a clip lies on screen, clamped to the lane.
 struct ClipSpan {
@@ -44,7 +44,7 @@ struct ClipSpan {
 
 /// The clip's span in the lane [lane_left, lane_right], or none when it does
 /// not reach the lane.
-std::optional<ClipSpan> visible_clip_span(const core::Clip& clip, const TimeAxis& axis,
+std::optional<ClipSpan> visible_clip_span(const model::Clip& clip, const TimeAxis& axis,
                                           float lane_right) noexcept;
 
 /// The asset frames shown between the timeline frames f0 and f1 (the frames
@@ -54,7 +54,7 @@ struct SourceRange {
   std::uint64_t first = 0;
   std::uint64_t last = 0;
 };
-SourceRange visible_source_range(const core::Clip& clip, std::uint64_t f0,
+SourceRange visible_source_range(const model::Clip& clip, std::uint64_t f0,
                                  std::uint64_t f1) noexcept;
 
 /// The x-range of an overlap between list neighbours, clamped to the lane.
@@ -64,7 +64,7 @@ struct CrossfadeMark {
 };
 /// Marks of every neighbour pair (a, b) with a.start < b.start < a.end whose
 /// overlap is at least 4 points wide on screen.
-void crossfade_marks(std::span<const core::Clip> clips, const TimeAxis& axis, float lane_right,
+void crossfade_marks(std::span<const model::Clip> clips, const TimeAxis& axis, float lane_right,
                      std::vector<CrossfadeMark>& out);
 
 /// Times in seconds of the grid lines over the visible lane width.

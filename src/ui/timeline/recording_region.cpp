@@ -15,7 +15,7 @@ std::size_t recording_column_count(float width) noexcept {
   return static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 1, kMaxRecordingColumns));
 }
 
-void aggregate_recording_bins(std::span<const core::PeakBin> bins, double frames_per_bin,
+void aggregate_recording_bins(std::span<const model::PeakBin> bins, double frames_per_bin,
                               std::uint64_t a, std::uint64_t span, std::size_t n,
                               std::vector<PeakColumn>& out) {
   out.clear();
@@ -53,12 +53,12 @@ bool live_recording_columns(const engine::ActiveRecording& recording, std::uint6
     return false;
   }
   std::shared_lock slot(recording.shared->sink_lock);
-  const core::RecordingSink* sink = recording.shared->sink.get();
+  const model::RecordingSink* sink = recording.shared->sink.get();
   if (sink == nullptr) {
     return false;
   }
   bool built = false;
-  sink->visit_live_bins([&](std::span<const std::vector<core::PeakBin>> channels) {
+  sink->visit_live_bins([&](std::span<const std::vector<model::PeakBin>> channels) {
     if (channels.empty()) {
       return;
     }

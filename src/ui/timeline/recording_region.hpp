@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "core/peak_pyramid.hpp"
+#include "model/peak_pyramid.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 
 namespace vorlane::engine {
@@ -33,7 +33,7 @@ std::size_t recording_column_count(float width) noexcept;
 /// Fills `out` with `n` columns over the recorded frames [a, a + span) from
 /// bins of `frames_per_bin` frames each; columns past the last bin are
 /// (0, 0, 0), and with no bins every column is.
-void aggregate_recording_bins(std::span<const core::PeakBin> bins, double frames_per_bin,
+void aggregate_recording_bins(std::span<const model::PeakBin> bins, double frames_per_bin,
                               std::uint64_t a, std::uint64_t span, std::size_t n,
                               std::vector<PeakColumn>& out);
 

@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/clip_edit.hpp"
+#include "model/clip_edit.hpp"
 
 namespace vorlane::ui::timeline {
 
 namespace {
 
-void delete_track(core::Timeline& project, TimelineViewState& view, std::uint64_t id) {
+void delete_track(model::Timeline& project, TimelineViewState& view, std::uint64_t id) {
   // Always one undo step, also for an id no track carries: the request came
   // from a button the user pressed.
-  core::push_undo_snapshot(project);
-  std::erase_if(project.tracks, [id](const core::Track& t) { return t.id == id; });
-  if (project.selection.kind == core::SelectionKind::OneTrack && project.selection.track_id == id) {
-    project.selection = core::Selection{};
+  model::push_undo_snapshot(project);
+  std::erase_if(project.tracks, [id](const model::Track& t) { return t.id == id; });
+  if (project.selection.kind == model::SelectionKind::OneTrack &&
+      project.selection.track_id == id) {
+    project.selection = model::Selection{};
   }
   project.mark_edited();
   if (view.selected_track == id) {
@@ -25,19 +26,19 @@ void delete_track(core::Timeline& project, TimelineViewState& view, std::uint64_
   }
 }
 
-void swap_rows(core::Timeline& project, std::size_t upper) {
-  core::push_undo_snapshot(project);
+void swap_rows(model::Timeline& project, std::size_t upper) {
+  model::push_undo_snapshot(project);
   std::swap(project.tracks[upper], project.tracks[upper + 1]);
   project.mark_edited();
 }
 
 }  // namespace
 
-void apply_row_requests(core::Timeline& project, TimelineViewState& view,
+void apply_row_requests(model::Timeline& project, TimelineViewState& view,
                         const RowRequests& requests) {
   if (requests.arm) {
     // At most one armed track; arming the armed one again disarms it.
-    for (core::Track& t : project.tracks) {
+    for (model::Track& t : project.tracks) {
       t.armed = t.id == *requests.arm ? !t.armed : false;
     }
   }
@@ -52,7 +53,7 @@ void apply_row_requests(core::Timeline& project, TimelineViewState& view,
     swap_rows(project, *i);
   }
   if (requests.razor_cut) {
-    core::split_at(project, requests.razor_cut->frame, true, requests.razor_cut->track_id);
+    model::split_at(project, requests.razor_cut->frame, true, requests.razor_cut->track_id);
   }
   if (requests.changed) {
     project.mark_edited();

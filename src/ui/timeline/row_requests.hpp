@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 
 namespace vorlane::ui::timeline {
@@ -29,7 +29,7 @@ struct RowRequests {
 
 /// Carries out the requests in order: arm (no edit), delete, move up, move
 /// down, Razor cut, then one revision raise for `changed`.
-void apply_row_requests(core::Timeline& project, TimelineViewState& view,
+void apply_row_requests(model::Timeline& project, TimelineViewState& view,
                         const RowRequests& requests);
 
 }  // namespace vorlane::ui::timeline

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/navigation.hpp"
 #include "engine/audio_engine.hpp"
+#include "model/navigation.hpp"
 #include "ui/timeline/row_requests.hpp"
 #include "ui/timeline/timeline_coords.hpp"
 #include "ui/timeline/timeline_parts.hpp"
@@ -63,7 +63,7 @@ std::string tracks_label(toolkit::Language language, std::size_t count) {
 }
 
 void draw_corner_box(toolkit::Painter& painter, const toolkit::ThemePalette& pal,
-                     toolkit::Language language, core::Timeline& project, TimelineViewState& view,
+                     toolkit::Language language, model::Timeline& project, TimelineViewState& view,
                      TimelineAction& action, float x0, float y0, float x1) {
   const float right = x0 + kHeaderWidth;
   const float bottom = y0 + kRulerHeight;
@@ -125,8 +125,8 @@ void draw_empty_timeline(toolkit::Painter& painter, const toolkit::ThemePalette&
 
 }  // namespace
 
-void zoom_to_fit(TimelineViewState& view, const core::Timeline& project) {
-  zoom_to_fit_duration(view, core::project_duration_secs(project));
+void zoom_to_fit(TimelineViewState& view, const model::Timeline& project) {
+  zoom_to_fit_duration(view, model::project_duration_secs(project));
 }
 
 void show_empty_timeline_actions(toolkit::Language language, const toolkit::ThemePalette& pal,
@@ -180,7 +180,7 @@ std::uint64_t panel_playhead(const engine::AudioEngine& engine) noexcept {
 }
 
 TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit::Language language,
-                                   core::Timeline& project, engine::AudioEngine& engine,
+                                   model::Timeline& project, engine::AudioEngine& engine,
                                    TimelineViewState& view, SpectrogramCache& spectrogram_cache,
                                    const SpectrogramSettings& spectrogram_settings) {
   TimelineAction action;

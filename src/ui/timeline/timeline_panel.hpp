@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 #include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/timeline/track_lanes.hpp"
@@ -24,12 +24,12 @@ namespace vorlane::ui::timeline {
 
 /// Draws and operates the panel in the current window's content region.
 TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit::Language language,
-                                   core::Timeline& project, engine::AudioEngine& engine,
+                                   model::Timeline& project, engine::AudioEngine& engine,
                                    TimelineViewState& view, SpectrogramCache& spectrogram_cache,
                                    const SpectrogramSettings& spectrogram_settings);
 
 /// Scroll to 0 and fit the project into the lane (at most 4000 px/s).
-void zoom_to_fit(TimelineViewState& view, const core::Timeline& project);
+void zoom_to_fit(TimelineViewState& view, const model::Timeline& project);
 
 /// The button row of the empty timeline: "Open Audio File…", "Load 3-Track
 /// Demo", "Record Mic".

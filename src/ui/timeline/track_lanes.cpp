@@ -26,7 +26,7 @@ namespace {
 constexpr float kHeightHandleAbove = 4.0f;
 constexpr float kHeightHandleBelow = 2.0f;
 
-Color32 opaque(core::Rgb c) {
+Color32 opaque(model::Rgb c) {
   return Color32{c.r, c.g, c.b, 255};
 }
 
@@ -84,7 +84,7 @@ void draw_columns(toolkit::Painter& painter, LaneScratch& scratch, bool dark, fl
   paint_mesh(painter, scratch.mesh);
 }
 
-void draw_waveform(toolkit::Painter& painter, LanesContext& ctx, const core::Asset& asset,
+void draw_waveform(toolkit::Painter& painter, LanesContext& ctx, const model::Asset& asset,
                    const SourceRange& range, float width, float x0, float y0, float x1, float y1,
                    Color32 colour) {
   const std::size_t n = waveform_column_count(width);
@@ -127,8 +127,9 @@ TopRoundedRect top_rounded_rect(float x0, float y0, float x1, float y1, float ra
   return out;
 }
 
-void draw_clip(toolkit::Painter& painter, LanesContext& ctx, const core::Track& track,
-               const core::Clip& clip, const ClipSpan& span, const RowGeometry& g, Color32 colour) {
+void draw_clip(toolkit::Painter& painter, LanesContext& ctx, const model::Track& track,
+               const model::Clip& clip, const ClipSpan& span, const RowGeometry& g,
+               Color32 colour) {
   const toolkit::ThemePalette& pal = ctx.palette;
   const bool dark = pal.dark;
   const float x0 = span.x0;
@@ -157,18 +158,18 @@ void draw_clip(toolkit::Painter& painter, LanesContext& ctx, const core::Track& 
   const TimeAxis axis = axis_for(ctx, g.lane_left);
   const SourceRange range = visible_source_range(clip, axis.frame_at_x(x0), axis.frame_at_x(x1));
   if (clip.asset) {
-    const core::Asset& asset = *clip.asset;
+    const model::Asset& asset = *clip.asset;
     switch (track.view_mode) {
-      case core::TrackViewMode::Waveform:
+      case model::TrackViewMode::Waveform:
         draw_waveform(painter, ctx, asset, range, span.w, x0, g.band_bottom, x1, g.body_bottom,
                       colour);
         break;
-      case core::TrackViewMode::Spectrogram:
+      case model::TrackViewMode::Spectrogram:
         request_spectrogram_tile(painter, ctx.spectrogram_cache, ctx.spectrogram_settings, asset,
                                  range.first, range.last, x0, g.band_bottom, x1, g.body_bottom,
                                  pal);
         break;
-      case core::TrackViewMode::Split: {
+      case model::TrackViewMode::Split: {
         const float split = g.band_bottom + (g.body_bottom - g.band_bottom) * 0.52f;
         draw_waveform(painter, ctx, asset, range, span.w, x0, g.band_bottom, x1, split, colour);
         request_spectrogram_tile(painter, ctx.spectrogram_cache, ctx.spectrogram_settings, asset,
@@ -214,7 +215,7 @@ void draw_clip(toolkit::Painter& painter, LanesContext& ctx, const core::Track& 
 // One track row: header, height handle, lane, input. Returns nothing; the
 // row's rectangle has been allocated by the caller.
 void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
-  core::Track& track = ctx.project.tracks[index];
+  model::Track& track = ctx.project.tracks[index];
   const toolkit::ThemePalette& pal = ctx.palette;
   ImDrawList& dl = *ImGui::GetWindowDrawList();
   toolkit::DrawListPainter painter(dl);
@@ -303,7 +304,7 @@ RowGeometry row_geometry(float left, float right, float top, float height) noexc
 }
 
 // The lane's drawing, steps background to playhead.
-void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const core::Track& track,
+void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const model::Track& track,
                std::size_t index, const RowGeometry& g) {
   const Color32 colour = opaque(track_colour_drawn(track.color, ctx.palette.dark));
   const toolkit::ThemePalette& pal = ctx.palette;
@@ -325,7 +326,7 @@ void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const core::Track& 
   const float mid = (g.top + g.bottom) * 0.5f;
   painter.line({lane_left, mid}, {lane_right, mid}, pal.grid_line_strong, 0.6f);
 
-  for (const core::Clip& clip : track.clips) {
+  for (const model::Clip& clip : track.clips) {
     if (const auto span = visible_clip_span(clip, axis, lane_right)) {
       draw_clip(painter, ctx, track, clip, *span, g, colour);
     }
@@ -341,7 +342,7 @@ void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const core::Track& 
   }
 
   const Color32 marker_colour = with_alpha(pal.accent, by_theme(dark, 58, 70));
-  for (const core::Marker& marker : ctx.project.markers) {
+  for (const model::Marker& marker : ctx.project.markers) {
     const float x = axis.x_of_frame(marker.frame);
     if (x >= lane_left && x <= lane_right) {
       painter.line({x, g.top}, {x, g.bottom}, marker_colour, 0.8f);
@@ -357,9 +358,9 @@ void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const core::Track& 
     draw_recording_region(painter, ctx, lane_left, lane_right, g.top, g.bottom);
   }
 
-  const core::Selection& sel = ctx.project.selection;
-  if (sel.kind != core::SelectionKind::None && sel.start < sel.end &&
-      (sel.kind == core::SelectionKind::AllTracks || sel.track_id == track.id)) {
+  const model::Selection& sel = ctx.project.selection;
+  if (sel.kind != model::SelectionKind::None && sel.start < sel.end &&
+      (sel.kind == model::SelectionKind::AllTracks || sel.track_id == track.id)) {
     const float xa = std::max(axis.x_of_frame(sel.start), lane_left);
     const float xb = std::min(axis.x_of_frame(sel.end), lane_right);
     if (xa < xb) {

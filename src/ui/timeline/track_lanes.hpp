@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/timeline.hpp"
+#include "model/timeline.hpp"
 #include "ui/timeline/lane_layout.hpp"
 #include "ui/timeline/row_requests.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
@@ -48,7 +48,7 @@ struct LaneScratch {
 
 /// Everything `draw_timeline` reads and writes, borrowed for one frame.
 struct LanesContext {
-  core::Timeline& project;
+  model::Timeline& project;
   TimelineViewState& view;
   const toolkit::ThemePalette& palette;
   toolkit::Language language;
@@ -76,7 +76,7 @@ struct RowGeometry {
 RowGeometry row_geometry(float left, float right, float top, float height) noexcept;
 
 /// The drawing of one lane, from its background to its playhead line.
-void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const core::Track& track,
+void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const model::Track& track,
                std::size_t index, const RowGeometry& geometry);
 
 /// Draws and operates all rows in the current window, starting at its

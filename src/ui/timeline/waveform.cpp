@@ -18,14 +18,14 @@ std::uint32_t pack(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t 
 
 // Columns merged from several pyramid bins: extremes of min and max, rms as
 // the root of the mean square.
-PeakColumn merge_bins(std::span<const core::PeakBin> bins) noexcept {
+PeakColumn merge_bins(std::span<const model::PeakBin> bins) noexcept {
   if (bins.size() == 1) {
     return {bins[0].min, bins[0].max, bins[0].rms};
   }
   float lo = bins[0].min;
   float hi = bins[0].max;
   double sum_sq = 0.0;
-  for (const core::PeakBin& bin : bins) {
+  for (const model::PeakBin& bin : bins) {
     lo = std::min(lo, bin.min);
     hi = std::max(hi, bin.max);
     sum_sq += static_cast<double>(bin.rms) * bin.rms;
@@ -33,7 +33,7 @@ PeakColumn merge_bins(std::span<const core::PeakBin> bins) noexcept {
   return {lo, hi, static_cast<float>(std::sqrt(sum_sq / static_cast<double>(bins.size())))};
 }
 
-void columns_from_samples(const core::Asset& asset, double s, double h, std::size_t n,
+void columns_from_samples(const model::Asset& asset, double s, double h, std::size_t n,
                           std::vector<PeakColumn>& out) {
   const std::span<const float> samples = asset.samples();
   const std::uint64_t channels = std::max<std::uint64_t>(asset.channels(), 1);
@@ -61,11 +61,11 @@ void columns_from_samples(const core::Asset& asset, double s, double h, std::siz
   }
 }
 
-void columns_from_level(const core::PeakLevel& level, double s, double h, std::size_t n,
+void columns_from_level(const model::PeakLevel& level, double s, double h, std::size_t n,
                         std::vector<PeakColumn>& out) {
   const double block = static_cast<double>(std::max<std::uint64_t>(level.frames_per_bin, 1));
-  const std::span<const core::PeakBin> bins =
-      level.channels.empty() ? std::span<const core::PeakBin>{} : level.channels[0];
+  const std::span<const model::PeakBin> bins =
+      level.channels.empty() ? std::span<const model::PeakBin>{} : level.channels[0];
   for (std::size_t i = 0; i < n; ++i) {
     const double pos = s + static_cast<double>(i) * h;
     const auto a = dsp::saturate_cast<std::uint64_t>(std::floor(pos / block));
@@ -89,7 +89,7 @@ std::size_t waveform_column_count(float width) noexcept {
   return n == 0 ? 1 : static_cast<std::size_t>(n);
 }
 
-std::optional<std::size_t> waveform_level(const core::PeakPyramid& pyramid,
+std::optional<std::size_t> waveform_level(const model::PeakPyramid& pyramid,
                                           double frames_per_column) noexcept {
   if (!(frames_per_column >= kSamplePathLimit) || pyramid.levels.empty()) {
     return std::nullopt;
@@ -103,7 +103,7 @@ std::optional<std::size_t> waveform_level(const core::PeakPyramid& pyramid,
   return pick;
 }
 
-void build_peak_columns(const core::Asset& asset, std::uint64_t s, std::uint64_t e, std::size_t n,
+void build_peak_columns(const model::Asset& asset, std::uint64_t s, std::uint64_t e, std::size_t n,
                         std::vector<PeakColumn>& out) {
   out.clear();
   if (s >= e || asset.total_frames() == 0 || n == 0) {
@@ -120,7 +120,7 @@ void build_peak_columns(const core::Asset& asset, std::uint64_t s, std::uint64_t
 }
 
 const std::vector<PeakColumn>& cached_peak_columns(WaveformColumnCache& cache, std::uint64_t& clock,
-                                                   const core::Asset& asset, std::uint64_t s,
+                                                   const model::Asset& asset, std::uint64_t s,
                                                    std::uint64_t e, std::size_t n) {
   const std::uint64_t stamp = ++clock;
   const WaveformKey key{asset.id(), s, e, n};

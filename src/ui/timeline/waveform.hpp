@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "core/asset.hpp"
+#include "model/asset.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 
 namespace vorlane::ui::timeline {
@@ -30,19 +30,19 @@ std::size_t waveform_column_count(float width) noexcept;
 /// The pyramid level to read for `frames_per_column`: the one with the
 /// largest block that is at most that many frames; none when the samples are
 /// to be read (fewer than 64 frames per column, or no levels).
-std::optional<std::size_t> waveform_level(const core::PeakPyramid& pyramid,
+std::optional<std::size_t> waveform_level(const model::PeakPyramid& pyramid,
                                           double frames_per_column) noexcept;
 
 /// Fills `out` with `n` columns of the first channel over the asset frames
 /// [s, e); leaves it empty when s >= e or the asset has no frames.
-void build_peak_columns(const core::Asset& asset, std::uint64_t s, std::uint64_t e, std::size_t n,
+void build_peak_columns(const model::Asset& asset, std::uint64_t s, std::uint64_t e, std::size_t n,
                         std::vector<PeakColumn>& out);
 
 /// The columns for (asset, s, e, n): from the cache, or built and stored,
 /// evicting the least recently used entry beyond 64. Raises the clock once.
 /// The reference is valid until the next lookup.
 const std::vector<PeakColumn>& cached_peak_columns(WaveformColumnCache& cache, std::uint64_t& clock,
-                                                   const core::Asset& asset, std::uint64_t s,
+                                                   const model::Asset& asset, std::uint64_t s,
                                                    std::uint64_t e, std::size_t n);
 
 /// A vertex of a flat-coloured mesh (laid out as ImGui's vertex).
