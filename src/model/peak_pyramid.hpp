@@ -114,6 +114,16 @@ class RecordingSink {
   }
   /// Copy of the finished live bins, one list per channel.
   std::vector<std::vector<PeakBin>> live_bins() const;
+  /// Calls `visit` with the finished live bins (one list per channel) while
+  /// holding the read lock, so a view can read them without copying; keep
+  /// the visit short, the writer waits for it.
+  template <class Visit>
+  void visit_live_bins(Visit&& visit) const {
+    std::shared_lock lock(peaks_mutex_);
+    visit(std::span<const std::vector<PeakBin>>(bins_));
+  }
+  /// Frames each live bin covers.
+  std::uint64_t frames_per_bin() const noexcept { return frames_per_bin_; }
   /// Frames counted into the bin not yet finished.
   std::uint64_t pending_frames() const;
   /// The unfinished bin of one channel, as running values.

@@ -1,0 +1,43 @@
+#pragma once
+// The timeline panel of the central area: corner box, ruler, track rows in a
+// vertical scroll area, footer, or the empty-timeline screen; zoom, scroll
+// and follow-playhead; the row requests carried out after the rows; and the
+// one request handed back to the App.
+//
+// UI thread, once per frame, inside the central panel. The panel never opens
+// dialogs or starts jobs: those leave as the returned `TimelineAction`.
+
+#include <cstdint>
+
+#include "model/timeline.hpp"
+#include "ui/timeline/spectrogram_tiles.hpp"
+#include "ui/timeline/timeline_view_state.hpp"
+#include "ui/timeline/track_lanes.hpp"
+#include "ui/toolkit/language.hpp"
+#include "ui/toolkit/theme_palette.hpp"
+
+namespace vorlane::engine {
+struct AudioEngine;
+}
+
+namespace vorlane::ui::timeline {
+
+/// Draws and operates the panel in the current window's content region.
+TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit::Language language,
+                                   model::Timeline& project, engine::AudioEngine& engine,
+                                   TimelineViewState& view, SpectrogramCache& spectrogram_cache,
+                                   const SpectrogramSettings& spectrogram_settings);
+
+/// Scroll to 0 and fit the project into the lane (at most 4000 px/s).
+void zoom_to_fit(TimelineViewState& view, const model::Timeline& project);
+
+/// The button row of the empty timeline: "Open Audio File…", "Load 3-Track
+/// Demo", "Record Mic".
+void show_empty_timeline_actions(toolkit::Language language, const toolkit::ThemePalette& palette,
+                                 TimelineAction& action);
+
+/// The playhead the panel shows: while recording the record head, else the
+/// engine's published playhead while a stream is open, else 0.
+std::uint64_t panel_playhead(const engine::AudioEngine& engine) noexcept;
+
+}  // namespace vorlane::ui::timeline

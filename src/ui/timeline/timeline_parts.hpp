@@ -1,0 +1,84 @@
+#pragma once
+// The timeline's parts that are drawn inside the panel's frame by their own
+// code: ruler strip, track header controls, clip handles and drags, volume
+// envelope, footer and spectrogram tiles. The panel and the lanes call them
+// at fixed points of the frame.
+
+#include <cstdint>
+#include <span>
+
+#include "model/timeline.hpp"
+#include "ui/timeline/row_requests.hpp"
+#include "ui/timeline/timeline_view_state.hpp"
+#include "ui/toolkit/language.hpp"
+#include "ui/toolkit/painter.hpp"
+#include "ui/toolkit/pointer.hpp"
+#include "ui/toolkit/theme_palette.hpp"
+
+namespace vorlane::ui::timeline {
+
+struct SpectrogramCache;
+struct SpectrogramSettings;
+
+/// The rectangle of a lane: lane left .. row right, row top .. row bottom.
+struct LaneRect {
+  float left = 0.0f;
+  float right = 0.0f;
+  float top = 0.0f;
+  float bottom = 0.0f;
+};
+
+/// Ruler strip over the lanes (x0 + header .. x1, y0 .. y0 + ruler height):
+/// draws it and takes its clicks; may set the action (seek, edit marker).
+void draw_ruler(toolkit::Painter& painter, model::Timeline& project, TimelineViewState& view,
+                const toolkit::ThemePalette& palette, float left, float top, float right,
+                float bottom, std::uint64_t playhead, TimelineAction& action);
+
+/// The three rows of a track header, inside the header's child area.
+void show_track_row_menu(model::Track& track, std::size_t index, std::size_t track_count,
+                         const toolkit::ThemePalette& palette, toolkit::Language language,
+                         RowRequests& requests);
+void show_track_header(model::Track& track, const toolkit::ThemePalette& palette,
+                       toolkit::Language language, TimelineViewState& view, RowRequests& requests,
+                       TimelineAction& action);
+void show_track_gain_pan(model::Track& track, const toolkit::ThemePalette& palette,
+                         RowRequests& requests);
+
+/// Handles and hover decorations of the clips in a lane whose envelope is
+/// hidden, and the snap guides of a running clip drag.
+void draw_clip_decorations(toolkit::Painter& painter, const model::Track& track,
+                           const TimelineViewState& view, const toolkit::ThemePalette& palette,
+                           const LaneRect& lane, std::uint32_t rate,
+                           const toolkit::PointerResponse& response);
+
+/// Clicks and drags in a clip lane: selection, clip moves, trims, fades,
+/// time selection, playhead grab, Razor.
+void handle_lane_input(model::Timeline& project, std::size_t track_index, TimelineViewState& view,
+                       const LaneRect& lane, std::uint32_t rate, std::uint64_t playhead,
+                       const toolkit::PointerResponse& response, RowRequests& requests,
+                       TimelineAction& action);
+
+/// The volume envelope of a track, drawn over its lane.
+void draw_volume_envelope(toolkit::Painter& painter, const model::Track& track,
+                          const TimelineViewState& view, const toolkit::ThemePalette& palette,
+                          const LaneRect& lane, std::uint32_t rate);
+
+/// Clicks and drags on the envelope of a lane whose envelope is shown.
+void handle_envelope_input(model::Timeline& project, std::size_t track_index,
+                           TimelineViewState& view, const LaneRect& lane, std::uint32_t rate,
+                           const toolkit::PointerResponse& response, RowRequests& requests);
+
+/// Footer strip over the whole panel width (panel left .. right): visible
+/// range and zoom readouts and the overview scroll bar.
+void draw_timeline_footer(toolkit::Painter& painter, const model::Timeline& project,
+                          TimelineViewState& view, const toolkit::ThemePalette& palette,
+                          toolkit::Language language, float left, float top, float right,
+                          float bottom, std::uint64_t playhead);
+
+/// The spectrogram picture of an asset frame range in a rectangle.
+void request_spectrogram_tile(toolkit::Painter& painter, SpectrogramCache& cache,
+                              const SpectrogramSettings& settings, const model::Asset& asset,
+                              std::uint64_t first, std::uint64_t last, float x0, float y0, float x1,
+                              float y1, const toolkit::ThemePalette& palette);
+
+}  // namespace vorlane::ui::timeline

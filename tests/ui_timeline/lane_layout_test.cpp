@@ -1,0 +1,189 @@
+#include "ui/timeline/lane_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/tracks.hpp"
+#include "ui/timeline/row_requests.hpp"
+
+namespace vorlane::ui::timeline {
+namespace {
+
+model::Clip clip_at(std::uint64_t start, std::uint64_t length) {
+  model::Clip c;
+  c.id = model::next_id();
+  c.timeline_start = start;
+  c.length = length;
+  return c;
+}
+
+TEST(LaneLayout, RowHeightAndTrackColour) {
+  EXPECT_EQ(row_height(60.0f), 112.0f);
+  EXPECT_EQ(row_height(500.0f), 320.0f);
+  EXPECT_EQ(row_height(136.0f), 136.0f);
+  EXPECT_EQ(row_height(NAN), 112.0f);
+  EXPECT_EQ(track_colour_drawn({200, 100, 50}, false), (model::Rgb{144, 72, 36}));
+  EXPECT_EQ(track_colour_drawn({200, 100, 50}, true), (model::Rgb{200, 100, 50}));
+}
+
+TEST(LaneLayout, ClipSpansAreClampedToTheLane) {
+  // Lane 100..600, 1 frame per point (rate 100, 100 px/s).
+  const TimeAxis axis{100.0f, 0.0, 100.0, 100};
+  const auto span = visible_clip_span(clip_at(50, 0), axis, 600.0f);
+  ASSERT_TRUE(span);  // a clip 0 frames long still has a body 1 wide
+  EXPECT_EQ(span->w, 1.0f);
+  EXPECT_EQ(span->x0, 150.0f);
+  const auto wide = visible_clip_span(clip_at(0, 10000), axis, 600.0f);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->x0, 100.0f);
+  EXPECT_EQ(wide->x1, 600.0f);
+  EXPECT_FALSE(visible_clip_span(clip_at(500, 10), axis, 600.0f));  // starts at the right edge
+  const TimeAxis scrolled{100.0f, 2.0, 100.0, 100};
+  EXPECT_FALSE(visible_clip_span(clip_at(0, 150), scrolled, 600.0f));  // ends left of the lane
+  EXPECT_TRUE(visible_clip_span(clip_at(0, 200), scrolled, 600.0f));   // ends on the left edge
+}
+
+TEST(LaneLayout, SourceRangeTakesSignedDifferences) {
+  model::Clip c = clip_at(1000, 500);
+  c.source_offset = 40;
+  // The frame under the left edge rounded to one before the start.
+  EXPECT_EQ(visible_source_range(c, 999, 1200).first, 40u);
+  EXPECT_EQ(visible_source_range(c, 999, 1200).last, 240u);
+  EXPECT_EQ(visible_source_range(c, 1100, 9999).first, 140u);
+  EXPECT_EQ(visible_source_range(c, 1100, 9999).last, 540u);
+  EXPECT_EQ(visible_source_range(c, 0, 900).last, 40u);  // right edge before the start
+}
+
+TEST(LaneLayout, CrossfadeMarksOnlyBetweenListNeighboursAtLeast4Wide) {
+  const TimeAxis axis{0.0f, 0.0, 100.0, 100};  // 1 frame per point
+  std::vector<CrossfadeMark> marks;
+  std::vector<model::Clip> clips = {clip_at(0, 100), clip_at(97, 100)};  // 3 points of overlap
+  crossfade_marks(clips, axis, 1000.0f, marks);
+  EXPECT_TRUE(marks.empty());
+  clips[1].timeline_start = 96;  // 4 points
+  crossfade_marks(clips, axis, 1000.0f, marks);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].xa, 96.0f);
+  EXPECT_EQ(marks[0].xb, 100.0f);
+  // A third clip overlapping only the first is not its list neighbour.
+  clips = {clip_at(0, 500), clip_at(100, 10), clip_at(200, 100)};
+  crossfade_marks(clips, axis, 1000.0f, marks);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].xa, 100.0f);
+  EXPECT_EQ(marks[0].xb, 110.0f);
+  // A clip of length 0 makes no mark.
+  clips = {clip_at(0, 500), clip_at(100, 0)};
+  crossfade_marks(clips, axis, 1000.0f, marks);
+  EXPECT_TRUE(marks.empty());
+}
+
+TEST(LaneLayout, GridLinesCoverTheVisibleWidthPlusOneStep) {
+  std::vector<double> t;
+  grid_line_times(2.5, 120.0, 600.0f, t);  // step 1 s, visible 2.5 .. 7.5
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.front(), 2.0);
+  EXPECT_EQ(t.back(), 8.0);
+}
+
+RowRequests arm(std::uint64_t id) {
+  RowRequests r;
+  r.arm = id;
+  return r;
+}
+RowRequests remove(std::uint64_t id) {
+  RowRequests r;
+  r.delete_track = id;
+  return r;
+}
+RowRequests up(std::size_t i) {
+  RowRequests r;
+  r.move_up = i;
+  return r;
+}
+RowRequests down(std::size_t i) {
+  RowRequests r;
+  r.move_down = i;
+  return r;
+}
+
+struct RowFixture {
+  model::Timeline tl = model::new_project();
+  TimelineViewState view;
+  RowFixture() {
+    for (int i = 0; i < 3; ++i) {
+      tl.tracks.push_back(model::make_new_track("T", tl.tracks.size()));
+    }
+  }
+  std::uint64_t id(std::size_t i) const { return tl.tracks[i].id; }
+};
+
+TEST(RowRequests, ArmIsExclusiveAndNoEdit) {
+  RowFixture f;
+  const auto rev = f.tl.revision;
+  f.tl.tracks[0].armed = true;
+  apply_row_requests(f.tl, f.view, arm(f.id(1)));
+  EXPECT_FALSE(f.tl.tracks[0].armed);
+  EXPECT_TRUE(f.tl.tracks[1].armed);
+  apply_row_requests(f.tl, f.view, arm(f.id(1)));
+  EXPECT_FALSE(f.tl.tracks[1].armed);
+  EXPECT_EQ(f.tl.revision, rev);
+  EXPECT_TRUE(f.tl.undo_stack.empty());
+  EXPECT_FALSE(f.tl.modified);
+}
+
+TEST(RowRequests, DeleteReselectsAndClearsItsOneTrackSelection) {
+  RowFixture f;
+  const auto first = f.id(0);
+  const auto second = f.id(1);
+  f.view.selected_track = first;
+  f.tl.selection = {model::SelectionKind::OneTrack, first, 10, 20};
+  apply_row_requests(f.tl, f.view, remove(first));
+  EXPECT_EQ(f.tl.tracks.size(), 2u);
+  EXPECT_EQ(f.view.selected_track, second);
+  EXPECT_EQ(f.tl.selection.kind, model::SelectionKind::None);
+  EXPECT_EQ(f.tl.undo_stack.size(), 1u);
+  EXPECT_TRUE(f.tl.modified);
+  // An id no track carries still makes an undo step and a revision.
+  const auto rev = f.tl.revision;
+  apply_row_requests(f.tl, f.view, remove(999999));
+  EXPECT_EQ(f.tl.undo_stack.size(), 2u);
+  EXPECT_EQ(f.tl.revision, rev + 1);
+  EXPECT_EQ(f.view.selected_track, second);
+  // Deleting the rest leaves no selection.
+  apply_row_requests(f.tl, f.view, remove(f.id(0)));
+  apply_row_requests(f.tl, f.view, remove(f.id(0)));
+  EXPECT_TRUE(f.tl.tracks.empty());
+  EXPECT_FALSE(f.view.selected_track.has_value());
+}
+
+TEST(RowRequests, MovesSwapRowsAndOutOfRangeMovesPushNoUndo) {
+  RowFixture f;
+  const auto a = f.id(0);
+  const auto c = f.id(2);
+  apply_row_requests(f.tl, f.view, up(0));
+  apply_row_requests(f.tl, f.view, down(2));
+  apply_row_requests(f.tl, f.view, up(7));
+  apply_row_requests(f.tl, f.view, down(std::size_t(-1)));
+  EXPECT_TRUE(f.tl.undo_stack.empty());
+  EXPECT_FALSE(f.tl.modified);
+  apply_row_requests(f.tl, f.view, up(2));
+  EXPECT_EQ(f.id(1), c);
+  apply_row_requests(f.tl, f.view, down(0));
+  EXPECT_EQ(f.id(1), a);
+  EXPECT_EQ(f.tl.undo_stack.size(), 2u);
+}
+
+TEST(RowRequests, ChangedRaisesTheRevisionOnce) {
+  RowFixture f;
+  const auto rev = f.tl.revision;
+  RowRequests changed;
+  changed.changed = true;
+  apply_row_requests(f.tl, f.view, changed);
+  EXPECT_EQ(f.tl.revision, rev + 1);
+  EXPECT_TRUE(f.tl.modified);
+  EXPECT_TRUE(f.tl.undo_stack.empty());
+}
+
+}  // namespace
+}  // namespace vorlane::ui::timeline

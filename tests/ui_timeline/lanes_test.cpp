@@ -1,0 +1,210 @@
+// The lane drawing through a recording painter: the facts of colours,
+// shapes and texts the lanes promise, without a GUI context.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "engine/active_recording.hpp"
+#include "model/tracks.hpp"
+#include "ui/timeline/spectrogram_tiles.hpp"
+#include "ui/timeline/track_lanes.hpp"
+
+namespace vorlane::ui::timeline {
+namespace {
+
+using toolkit::Color32;
+using toolkit::PaintKind;
+
+// One track with clips, drawn into a lane 242..1242 at 1 frame per point.
+struct LaneFixture {
+  model::Timeline project = model::new_project();
+  TimelineViewState view;
+  toolkit::ThemePalette palette = toolkit::theme_palette(true);
+  RowRequests requests;
+  TimelineAction action;
+  SpectrogramCache spectrogram_cache;
+  SpectrogramSettings spectrogram_settings;
+  LaneScratch scratch;
+  RecordingView recording_view;
+  bool recording = false;
+  std::uint64_t playhead = 0;
+  toolkit::RecordingPainter painter;
+
+  LaneFixture() {
+    project.sample_rate = 100;
+    view.px_per_s = 100.0;
+    project.tracks.push_back(model::make_new_track("A", 0));
+    project.tracks.push_back(model::make_new_track("B", 1));
+    project.tracks[0].color = {200, 100, 50};
+  }
+  model::Clip& add_clip(std::size_t track, std::uint64_t start, std::uint64_t length,
+                        std::string name = "clip") {
+    model::Clip c;
+    c.id = model::next_id();
+    c.name = std::move(name);
+    c.timeline_start = start;
+    c.length = length;
+    project.tracks[track].clips.push_back(c);
+    return project.tracks[track].clips.back();
+  }
+  void draw(std::size_t track = 0) {
+    painter.clear();
+    LanesContext ctx{project,
+                     view,
+                     palette,
+                     toolkit::Language::En,
+                     requests,
+                     action,
+                     project.sample_rate,
+                     playhead,
+                     recording ? &recording_view : nullptr,
+                     spectrogram_cache,
+                     spectrogram_settings,
+                     scratch};
+    draw_lane(painter, ctx, project.tracks[track], track,
+              row_geometry(0.0f, 1242.0f, 100.0f, 136.0f));
+  }
+  std::size_t lines_of(Color32 colour, float thickness) const {
+    std::size_t n = 0;
+    for (const auto* c : painter.of_kind(PaintKind::Line)) {
+      n += c->color == colour && c->thickness == thickness;
+    }
+    return n;
+  }
+};
+
+TEST(Lanes, ClipTintUsesTheTrackColourDarkenedInTheLightTheme) {
+  LaneFixture f;
+  f.palette = toolkit::theme_palette(false);
+  f.add_clip(0, 100, 200);
+  f.draw();
+  const auto fills = f.painter.of_kind(PaintKind::RectFilled);
+  ASSERT_GE(fills.size(), 3u);  // lane background, body, tint
+  EXPECT_EQ(fills[1]->color, f.palette.surface);
+  EXPECT_EQ(fills[2]->color, (Color32{144, 72, 36, 14}));
+  EXPECT_EQ(fills[2]->points[0].x, 342.0f);
+  EXPECT_EQ(fills[2]->points[1].x, 542.0f);
+  f.palette = toolkit::theme_palette(true);
+  f.draw();
+  EXPECT_EQ(f.painter.of_kind(PaintKind::RectFilled)[2]->color, (Color32{200, 100, 50, 22}));
+}
+
+TEST(Lanes, ClipNameNeedsMoreThan32Points) {
+  LaneFixture f;
+  f.add_clip(0, 0, 30, "thirty");
+  f.add_clip(0, 100, 33, "thirty-three");
+  f.draw();
+  EXPECT_EQ(f.painter.find_text("thirty"), nullptr);
+  const auto* name = f.painter.find_text("thirty-three");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->points[0].x, 342.0f + 6.0f);
+  EXPECT_EQ(name->size, 10.5f);
+}
+
+TEST(Lanes, CrossfadeXOnlyBetweenNeighboursAtLeast4Wide) {
+  LaneFixture f;
+  f.add_clip(0, 0, 100);
+  f.add_clip(0, 97, 100);  // 3 points of overlap
+  f.draw();
+  const Color32 diagonal = toolkit::with_alpha(f.palette.accent, 150);
+  EXPECT_EQ(f.lines_of(diagonal, 1.1f), 0u);
+  f.project.tracks[0].clips[1].timeline_start = 90;
+  f.draw();
+  EXPECT_EQ(f.lines_of(diagonal, 1.1f), 2u);
+}
+
+TEST(Lanes, SelectionOfOneTrackShowsOnlyInItsLaneAndPlayheadTurnsRedWhileRecording) {
+  LaneFixture f;
+  const Color32 edge = toolkit::with_alpha(f.palette.selection, 255);
+  f.project.selection = {model::SelectionKind::OneTrack, f.project.tracks[1].id, 100, 300};
+  f.draw(0);
+  EXPECT_EQ(f.lines_of(edge, 1.2f), 0u);
+  f.draw(1);
+  EXPECT_EQ(f.lines_of(edge, 1.2f), 2u);
+  f.project.selection.kind = model::SelectionKind::AllTracks;
+  f.draw(0);
+  EXPECT_EQ(f.lines_of(edge, 1.2f), 2u);
+
+  f.playhead = 50;
+  f.draw(0);
+  EXPECT_EQ(f.lines_of(f.palette.playhead, 1.5f), 1u);
+  f.recording = true;
+  f.recording_view.track_id = f.project.tracks[1].id;
+  f.draw(0);
+  EXPECT_EQ(f.lines_of(f.palette.playhead, 1.5f), 0u);
+  EXPECT_EQ(f.lines_of(f.palette.danger, 1.5f), 1u);
+}
+
+TEST(Lanes, FadeInStartsAtTheVisibleLeftEdge) {
+  LaneFixture f;
+  model::Clip& c = f.add_clip(0, 0, 1000);
+  c.fade_in_frames = 300;
+  f.view.scroll_s = 1.0;  // the clip's first 100 frames are scrolled out
+  f.draw();
+  const auto tris = f.painter.of_kind(PaintKind::TriangleFilled);
+  ASSERT_EQ(tris.size(), 1u);
+  EXPECT_EQ(tris[0]->points[0].x, 242.0f);
+  EXPECT_EQ(tris[0]->points[1].x, 442.0f);
+}
+
+class NullSink final : public model::ByteSink {
+ public:
+  core::CoreResult<void> write_all(std::span<const std::byte>) override { return {}; }
+};
+
+TEST(Lanes, RecordingRegionIsAtLeast256FramesAndShowsLiveColumns) {
+  LaneFixture f;
+  engine::ActiveRecording live;
+  live.shared = std::make_shared<engine::RecordingShared>();
+  live.shared->sink = std::make_unique<model::RecordingSink>(1, std::make_unique<NullSink>());
+  f.recording = true;
+  f.recording_view = {f.project.tracks[0].id, 100, 10, &live};
+  f.draw();
+  const auto outline = f.painter.of_kind(PaintKind::Rect);
+  ASSERT_FALSE(outline.empty());
+  const auto* region = outline.back();
+  EXPECT_EQ(region->color, f.palette.danger);
+  EXPECT_EQ(region->points[0].x, 342.0f);
+  EXPECT_EQ(region->points[1].x, 342.0f + 256.0f);
+  EXPECT_NE(f.painter.find_text("REC"), nullptr);
+  // No bins yet: a flat line of zero columns, one range quad per column.
+  EXPECT_EQ(f.painter.of_kind(PaintKind::Quad).size(), 256u);
+}
+
+// The recorder's writer appends bins while the lane is drawn again and
+// again; under ThreadSanitizer this checks the locking of the live region.
+TEST(Lanes, RecordingRegionDrawsWhileTheWriterAppends) {
+  LaneFixture f;
+  engine::ActiveRecording live;
+  live.shared = std::make_shared<engine::RecordingShared>();
+  live.shared->sink = std::make_unique<model::RecordingSink>(2, std::make_unique<NullSink>());
+  f.recording = true;
+  f.recording_view = {f.project.tracks[0].id, 0, 0, &live};
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    const std::vector<float> block(2 * 64, 0.25f);
+    for (int i = 0; i < 300; ++i) {
+      std::unique_lock lock(live.shared->sink_lock);
+      if (!model::write_recording_block(*live.shared->sink, block).has_value()) {
+        ADD_FAILURE() << "write failed";
+        break;
+      }
+      live.shared->recorded_frames.store(live.shared->sink->frames_written(),
+                                         std::memory_order_release);
+    }
+    done.store(true, std::memory_order_release);
+  });
+  int frames = 0;
+  while (!done.load(std::memory_order_acquire) || frames == 0) {
+    f.recording_view.frames_recorded = live.recorded_frames();
+    f.draw();
+    ++frames;
+  }
+  writer.join();
+  EXPECT_GT(frames, 0);
+}
+
+}  // namespace
+}  // namespace vorlane::ui::timeline
