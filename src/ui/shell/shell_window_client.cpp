@@ -11,6 +11,7 @@
 #include "ui/shell/app_update.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
+#include "ui/shell/timeline_panel_hook.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
@@ -28,6 +29,7 @@ bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
   env.start_instant = start_instant_;
   env.devices = std::make_shared<engine::SdlDeviceLayer>();
   install_keyboard_and_effects(env.hooks);
+  install_timeline_panel(env.hooks);
   env.hooks.setup_fonts = [](std::uint8_t language) {
     setup_fonts(static_cast<toolkit::Language>(language));
   };
