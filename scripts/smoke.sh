@@ -53,14 +53,14 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
   done < <(tail -n +2 <<<"$got")
 }
 
-# Pixels: the top chrome, then the timeline (1400 wide: the side panel starts
-# at 1090) or the side panel (960 wide: it starts at 650), then the timeline
-# or the bottom bar.
+# Pixels: the top chrome, then (1400 wide) the third demo clip's body and the
+# empty area below the last row, or (960 wide: the side panel starts at 650)
+# the side panel and the bottom bar.
 if got=$(run dark dark.png); then
-  check "dark theme" "$got" 1400 860 222428 18191C 18191C
+  check "dark theme" "$got" 1400 860 222428 3C3631 141518
 else fail=1; fi
 if got=$(run light light.png); then
-  check "light theme" "$got" 1400 860 EBEBE8 FAFAF9 FAFAF9
+  check "light theme" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
 else fail=1; fi
 if got=$(run light small.png 500x300); then
   check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
