@@ -875,29 +875,6 @@ std::string format_minutes_seconds(std::uint64_t frames, std::uint32_t rate) {
   return toolkit::format_min_sec(t, 3, 2);
 }
 
-std::string platform_shortcut_text(std::string_view text) {
-  constexpr std::string_view kSymbols[] = {"⌃", "⌘", "⌥", "⌫", "⇧"};
-  if (std::none_of(std::begin(kSymbols), std::end(kSymbols),
-                   [&](std::string_view s) { return text.find(s) != std::string_view::npos; })) {
-    return std::string(text);
-  }
-  std::string out(text);
-  auto replace_all = [&out](std::string_view from, std::string_view to) {
-    for (std::size_t at = out.find(from); at != std::string::npos;
-         at = out.find(from, at + to.size())) {
-      out.replace(at, from.size(), to);
-    }
-  };
-  replace_all("⇧⌘", "Ctrl+Shift+");
-  replace_all("⌥⌘", "Ctrl+Alt+");
-  replace_all("⌘", "Ctrl+");
-  replace_all("⌃", "Ctrl+");
-  replace_all("⌥", "Alt+");
-  replace_all("⇧", "Shift+");
-  replace_all("⌫", "Backspace");
-  return out;
-}
-
 std::vector<toolkit::LocalText> key_action_texts() {
   return {kSplitText,
           kRippleTrimStartText,

@@ -25,8 +25,12 @@
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/language.hpp"
+#include "ui/widgets/shortcut_text.hpp"
 
 namespace vorlane::ui::shell {
+
+// Hover and menu texts show shortcuts in the Ctrl+ form (one definition, in widgets).
+using widgets::platform_shortcut_text;
 
 /// Mixdown formats the keyboard exports.
 enum class KeyExport : std::uint8_t { Wav24, M4a256 };
@@ -125,10 +129,6 @@ bool primary_click_released();
 
 /// "mm:ss.mmm" of a frame position at a rate (0 counts as 1).
 std::string format_minutes_seconds(std::uint64_t frames, std::uint32_t rate);
-
-/// Shortcut texts written with the Mac symbols in the words of this platform
-/// (⇧⌘Z -> Ctrl+Shift+Z); other texts come back unchanged.
-std::string platform_shortcut_text(std::string_view text);
 
 /// Every text table of the key actions (for the font atlas's glyphs).
 std::vector<toolkit::LocalText> key_action_texts();
