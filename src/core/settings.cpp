@@ -42,7 +42,7 @@ std::optional<std::filesystem::path> app_data_dir() {
   return std::nullopt;
 }
 
-std::optional<std::string> read_setting(std::string_view name) {
+std::optional<std::string> read_setting_file(std::string_view name) {
   auto dir = app_data_dir();
   if (!dir) {
     return std::nullopt;
@@ -56,7 +56,15 @@ std::optional<std::string> read_setting(std::string_view name) {
   if (in.bad()) {
     return std::nullopt;
   }
-  std::string s = std::move(ss).str();
+  return std::move(ss).str();
+}
+
+std::optional<std::string> read_setting(std::string_view name) {
+  auto text = read_setting_file(name);
+  if (!text) {
+    return std::nullopt;
+  }
+  std::string s = std::move(*text);
   std::size_t b = 0;
   std::size_t e = s.size();
   while (b < e && is_space(s[b])) {

@@ -15,6 +15,10 @@ namespace vorlane::core {
 /// None when nothing applies. Only computes the path.
 std::optional<std::filesystem::path> app_data_dir();
 
+/// The whole settings file `name`, untouched; none when there is no folder or
+/// the file cannot be read.
+std::optional<std::string> read_setting_file(std::string_view name);
+
 /// Reads the settings file `name` with surrounding white space trimmed; none
 /// when there is no folder or the file cannot be read.
 std::optional<std::string> read_setting(std::string_view name);

@@ -3,8 +3,6 @@
 #include "core/settings.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -65,22 +63,8 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-// The whole file, untouched; none when there is no folder or no file.
 std::optional<std::string> read_file(std::string_view name) {
-  auto dir = core::app_data_dir();
-  if (!dir) {
-    return std::nullopt;
-  }
-  std::ifstream in(*dir / std::filesystem::path(name), std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  return std::move(ss).str();
+  return core::read_setting_file(name);
 }
 
 std::optional<std::string> env_text(const char* name) {
