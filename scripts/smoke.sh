@@ -3,7 +3,8 @@
 # card), lets it draw a few frames, saves a screenshot and checks the window
 # size and the panel layout in the theme's colours (top chrome, timeline,
 # effects side panel, bottom bar); then asks for a window smaller than the
-# minimum and checks it stays 960 x 580.
+# minimum and checks it stays 960 x 580; last, opens the File menu before the
+# screenshot and checks that its popup covers the timeline.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -20,21 +21,22 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 export VORLANE_SCREENSHOT_FRAMES=4
 
 fail=0
-run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
-  local theme=$1 shot="$out/$2" resize=${3:-}
+run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe's lines
+  local theme=$1 shot="$out/$2" resize=${3:-} menu=${4:-}
   export APPDATA="$work/$2"
   mkdir -p "$APPDATA/Vorlane"
   printf 'en' >"$APPDATA/Vorlane/language.txt"
   printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
   rm -f "$shot"
-  VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" \
+  VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_OPEN_MENU="$menu" \
     timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
   if [[ ! -s $shot ]]; then
     echo "smoke: no screenshot ($2)" >&2; cat "$out/$2.log" >&2; return 1
   fi
-  "$probe" "$shot" 5 5 700 430 950 570
+  # shellcheck disable=SC2086  # the pixel list splits into arguments
+  "$probe" "$shot" ${PROBE_PIXELS:-5 5 700 430 950 570}
 }
 
 check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
@@ -64,6 +66,13 @@ if got=$(run light light.png); then
 else fail=1; fi
 if got=$(run light small.png 500x300); then
   check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
+else
+  fail=1
+fi
+# The File menu's popup (white in the light theme) over the first track's
+# clip and the second.
+if got=$(PROBE_PIXELS="5 5 250 100 300 225" run light menu.png "" 1); then
+  check "File menu open" "$got" 1400 860 EBEBE8 FFFFFF FFFFFF
 else
   fail=1
 fi

@@ -26,6 +26,7 @@
 #include "model/clip_edit.hpp"
 #include "model/timeline.hpp"
 #include "plugins/plugin_catalogue.hpp"
+#include "ui/platform/window_control.hpp"
 #include "ui/shell/app_message.hpp"
 #include "ui/shell/menu_inputs.hpp"
 #include "ui/shell/modal_state.hpp"
@@ -163,6 +164,8 @@ struct App {
 
   /// The dispatch points into panels, windows, menus and jobs.
   ShellHooks hooks;
+  /// What the menus may do with the main window; none without a window.
+  platform::WindowControl* window = nullptr;
   Clock clock = [] { return std::chrono::steady_clock::now(); };
 
   SettingsGroup settings;

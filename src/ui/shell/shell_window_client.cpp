@@ -1,6 +1,7 @@
 #include "ui/shell/shell_window_client.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ui/toolkit/animation.hpp"
 
@@ -9,6 +10,8 @@
 #include "engine/device_layer_sdl.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
+#include "ui/shell/menu_bar.hpp"
+#include "ui/shell/menu_commands.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
@@ -21,7 +24,7 @@ ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant star
 
 ShellWindowClient::~ShellWindowClient() = default;
 
-bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
+bool ShellWindowClient::start(platform::PlatformServices& services) {
   toolkit::attach_toolkit_context(toolkit_);
   toolkit_.ui_texts = all_ui_texts();
   StartupEnv env;
@@ -30,10 +33,15 @@ bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
   env.devices = std::make_shared<engine::SdlDeviceLayer>();
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
+  install_menus(env.hooks);
   env.hooks.setup_fonts = [](std::uint8_t language) {
     setup_fonts(static_cast<toolkit::Language>(language));
   };
   app_ = create_app(std::move(env));
+  app_->window = &services.window;
+  if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
+    smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));
+  }
   return true;
 }
 
@@ -45,6 +53,10 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   FrameContext frame;
   frame.input = toolkit::FrameInput::from_events(std::move(events));
   frame.text_focus = ImGui::GetIO().WantTextInput;
+  // The menu is published at the end of the first frame.
+  if (++frames_ == 2 && smoke_open_menu_) {
+    open_app_menu(*smoke_open_menu_);
+  }
   const std::chrono::milliseconds delay = app_update(*app_, frame);
   platform::FrameResult r;
   r.repaint_after_s = std::chrono::duration<double>(delay).count();

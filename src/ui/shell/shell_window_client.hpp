@@ -4,6 +4,7 @@
 // deadline; drops the App (engine first) before the window goes.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ class ShellWindowClient final : public platform::WindowClient {
   Instant start_instant_;
   toolkit::ToolkitContext toolkit_;
   std::unique_ptr<App> app_;
+  /// Smoke-test hook: the top-level menu to open on the second frame.
+  std::optional<std::size_t> smoke_open_menu_;
+  int frames_ = 0;
 };
 
 }  // namespace vorlane::ui::shell

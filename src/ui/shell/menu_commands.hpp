@@ -1,0 +1,61 @@
+#pragma once
+// The menu commands: one handler for every command code, and the App-level
+// operations it shares with the keyboard, the transport bar and the toolbar
+// (new project, language switch, language onboarding).
+//
+// Design notes:
+// - UI thread only. A command changes the App in place, starts a job, opens
+//   a tool window or shows a toast; it never blocks except inside a native
+//   file dialog.
+// - Commands that write the engine's transport (seek, play, the test chime)
+//   do so only while an output stream is open.
+// - Dialogs, jobs, tool windows and the quick tour belong to other parts of
+//   the shell; the handler reaches them through `MenuServices` (an empty
+//   function does nothing), which `install_menus` fills.
+
+#include <functional>
+
+#include "core/error.hpp"
+#include "model/asset.hpp"
+#include "ui/shell/app.hpp"
+#include "ui/shell/menu_ids.hpp"
+
+namespace vorlane::ui::shell {
+
+/// The parts of the shell the commands hand work to.
+struct MenuServices {
+  /// Open, save and export commands (codes 11 and 14-26): dialog and job.
+  std::function<void(App&, const MenuCommand&)> start_job;
+  /// Commands that open a tool window (codes 0, 1, 6, 27, 48-54, 63-65),
+  /// after the command's own work (device refresh, update check).
+  std::function<void(App&, const MenuCommand&)> open_tool_window;
+  std::function<void(App&)> start_quick_tour;
+  /// Places a freshly generated asset (or reports its error).
+  std::function<void(App&, core::CoreResult<model::AssetHandle>)> insert_generated_asset;
+};
+
+/// Runs one command.
+void run_menu_command(App& app, const MenuCommand& command, const MenuServices& services);
+
+/// Zoom factor of the Zoom In command (Zoom Out uses its inverse).
+inline constexpr double kMenuZoomFactor = 1.4;
+
+/// Replaces the project by an empty one at the output's rate (floored at
+/// 8000 Hz; 48000 without a stream), discarding a running recording and
+/// rewinding the transport; the clipboard, the open modal, the device lists
+/// and the settings stay.
+void new_project(App& app);
+
+/// Switches the UI language (files, fonts, the onboarding closed when it is
+/// open) with its toast; choosing the current language outside the
+/// onboarding does nothing.
+void set_language(App& app, toolkit::Language language);
+
+/// Opens the language onboarding over whatever was open, stopping the tour.
+void open_language_onboarding(App& app);
+
+/// Fills the menu hooks: the command handler, the menu model rebuild and,
+/// while no transport bar is installed, a top bar with the menu bar alone.
+void install_menus(ShellHooks& hooks);
+
+}  // namespace vorlane::ui::shell
