@@ -40,12 +40,15 @@ TEST(FontPlan, NoLanguageChosenOnWindows) {
   EXPECT_EQ(p.monospace, (Keys{"sf_mono", "macos_cjk"}));
 }
 
-TEST(FontPlan, LatinLanguagesLoadNoScriptFont) {
+TEST(FontPlan, LatinLanguagesPutTheScriptFontLast) {
   for (Language lang : {Language::Vi, Language::En}) {
     const FontPlan p = plan_fonts(lang, files({kSegoe, kConsolas, kMalgun, kYahei, kNoto}));
-    EXPECT_EQ(p.find("macos_cjk"), nullptr);
-    EXPECT_EQ(p.proportional, (Keys{"sf_pro"}));
+    ASSERT_NE(p.find("macos_cjk"), nullptr);
+    EXPECT_EQ(p.find("macos_cjk")->path, kYahei);
+    // The Latin fonts draw every glyph they have; the script font only fills in.
+    EXPECT_EQ(p.proportional, (Keys{"sf_pro", "macos_cjk"}));
     EXPECT_EQ(p.monospace, (Keys{"sf_mono"}));
+    EXPECT_EQ(plan_fonts(lang, files({kSegoe, kConsolas})).proportional, (Keys{"sf_pro"}));
   }
 }
 

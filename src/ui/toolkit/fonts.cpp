@@ -121,6 +121,15 @@ FontPlan plan_fonts(Language lang, const FontFileProbe& can_read) {
     case Language::En:
       break;
   }
+  if (cjk.empty()) {
+    // A Latin UI still shows the other languages' own names (the language
+    // menus) and names from outside in any script: a general CJK font comes
+    // last, for the glyphs the Latin fonts lack.
+    if (auto s = first_readable("macos_cjk", kAnyScript, can_read)) {
+      plan.sources.push_back(*s);
+      plan.proportional.push_back("macos_cjk");
+    }
+  }
   if (!cjk.empty()) {
     if (auto s = first_readable("macos_cjk", cjk, can_read)) {
       plan.sources.push_back(*s);
