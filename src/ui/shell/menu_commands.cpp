@@ -15,6 +15,7 @@
 #include "model/clip_edit.hpp"
 #include "model/tracks.hpp"
 #include "ui/shell/app_keyboard.hpp"
+#include "ui/shell/jobs.hpp"
 #include "ui/shell/key_actions.hpp"
 #include "ui/shell/menu_bar.hpp"
 #include "ui/shell/menu_model.hpp"
@@ -40,22 +41,19 @@ constexpr std::uint32_t kRateWithoutStream = 48000;
 // menu command runs them.
 class CommandHost final : public ShellHost {
  public:
-  CommandHost(App& app, const MenuServices& services) : app_(app), services_(services) {}
+  explicit CommandHost(App& app) : app_(app) {}
 
   void start_recording() override {}
   void finish_recording() override {}
   void new_project() override { shell::new_project(app_); }
-  void show_open_project_dialog() override { job(C::OpenProject); }
-  void show_import_dialog() override {
-    if (app_.hooks.show_import_dialog) {
-      app_.hooks.show_import_dialog(app_);
-    }
-  }
-  void spawn_project_save(bool save_as) override {
-    job(save_as ? C::SaveProjectAs : C::SaveProject);
-  }
+  void show_open_project_dialog() override { shell::show_open_project_dialog(app_); }
+  void show_import_dialog() override { shell::show_import_dialog(app_); }
+  void spawn_project_save(bool save_as) override { shell::spawn_project_save(app_, save_as); }
   void spawn_export_mixdown(KeyExport format) override {
-    job(format == KeyExport::Wav24 ? C::ExportMixdownWav24 : C::ExportMixdownM4a);
+    const media::ExportFormat f = format == KeyExport::Wav24
+                                      ? media::ExportFormat{media::ExportWav{}}
+                                      : media::ExportFormat{media::ExportM4a{}};
+    shell::spawn_export_mixdown(app_, f, false);
   }
   void open_audio_devices() override {}
   void clear_spectrogram_cache() override {
@@ -67,19 +65,12 @@ class CommandHost final : public ShellHost {
   void close_modal() override { app_.overlay.modal = std::monostate{}; }
 
  private:
-  void job(MenuCode code) {
-    if (services_.start_job) {
-      services_.start_job(app_, menu_command(code));
-    }
-  }
   App& app_;
-  const MenuServices& services_;
 };
 
 // Runs one of the key actions whose menu form is the same operation.
-void run_shared_action(App& app, const MenuServices& services, KeyActionCode code,
-                       std::uint8_t arg = 0) {
-  CommandHost host(app, services);
+void run_shared_action(App& app, KeyActionCode code, std::uint8_t arg = 0) {
+  CommandHost host(app);
   KeyActionState st{app.doc.project,       app.ui.view,
                     app.audio.engine,      app.doc.clipboard,
                     app.ui.fx_panel_open,  app.ui.fx_panel_master_tab,
@@ -97,11 +88,12 @@ std::string_view text(const App& app, MenuText t) {
 
 // ---- commands ---------------------------------------------------------------------
 
-void start_job(App& app, const MenuServices& services, const MenuCommand& c) {
-  if (services.start_job) {
-    services.start_job(app, c);
-  }
-}
+// The export formats of the menu.
+const media::ExportFormat kWav16{media::ExportWav{media::WavSampleType::Int16Dithered}};
+const media::ExportFormat kWav24{media::ExportWav{media::WavSampleType::Int24}};
+const media::ExportFormat kWav32{media::ExportWav{media::WavSampleType::Float32}};
+const media::ExportFormat kFlac24{media::ExportFlac{}};
+const media::ExportFormat kM4a256{media::ExportM4a{256}};
 
 void open_tool_window(App& app, const MenuServices& services, const MenuCommand& c) {
   if (services.open_tool_window) {
@@ -324,9 +316,7 @@ void run_menu_command(App& app, const MenuCommand& c, const MenuServices& servic
       v.selected_track = model::add_default_track(p, fmt::format("Audio {}", p.tracks.size() + 1));
       break;
     case C::ImportAudio:
-      if (app.hooks.show_import_dialog) {
-        app.hooks.show_import_dialog(app);
-      }
+      show_import_dialog(app);
       break;
     case C::LoadDemoSession:
       if (app.hooks.load_demo_clips) {
@@ -334,41 +324,67 @@ void run_menu_command(App& app, const MenuCommand& c, const MenuServices& servic
       }
       break;
     case C::OpenProject:
+      show_open_project_dialog(app);
+      break;
     case C::SaveProject:
+      spawn_project_save(app, false);
+      break;
     case C::SaveProjectAs:
+      spawn_project_save(app, true);
+      break;
     case C::ExportMixdownWav24:
+      spawn_export_mixdown(app, kWav24, false);
+      break;
     case C::ExportMixdownM4a:
+      spawn_export_mixdown(app, kM4a256, false);
+      break;
     case C::ExportMixdownWav16:
+      spawn_export_mixdown(app, kWav16, false);
+      break;
     case C::ExportMixdownWav32:
+      spawn_export_mixdown(app, kWav32, false);
+      break;
     case C::ExportMixdownFlac24:
+      spawn_export_mixdown(app, kFlac24, false);
+      break;
     case C::ExportSelectionWav24:
+      spawn_export_mixdown(app, kWav24, true);
+      break;
     case C::ExportSelectionFlac24:
+      spawn_export_mixdown(app, kFlac24, true);
+      break;
     case C::ExportSelectionM4a:
+      spawn_export_mixdown(app, kM4a256, true);
+      break;
     case C::ExportStemsWav24:
+      spawn_export_stems(app, kWav24);
+      break;
     case C::ExportStemsFlac24:
+      spawn_export_stems(app, kFlac24);
+      break;
     case C::ExportStemsM4a:
-      start_job(app, services, c);
+      spawn_export_stems(app, kM4a256);
       break;
     case C::ExportMarkerSegments:
       open_tool_window(app, services, c);
       break;
     case C::Undo:
-      run_shared_action(app, services, K::Undo);
+      run_shared_action(app, K::Undo);
       break;
     case C::Redo:
-      run_shared_action(app, services, K::Redo);
+      run_shared_action(app, K::Redo);
       break;
     case C::CutSelection:
-      run_shared_action(app, services, K::Cut);
+      run_shared_action(app, K::Cut);
       break;
     case C::CopySelection:
-      run_shared_action(app, services, K::Copy);
+      run_shared_action(app, K::Copy);
       break;
     case C::PasteAtPlayhead:
-      run_shared_action(app, services, K::Paste);
+      run_shared_action(app, K::Paste);
       break;
     case C::DuplicateClip:
-      run_shared_action(app, services, K::DuplicateClip);
+      run_shared_action(app, K::DuplicateClip);
       break;
     case C::DeleteSelection:
       delete_selection(app, false);
@@ -377,28 +393,28 @@ void run_menu_command(App& app, const MenuCommand& c, const MenuServices& servic
       delete_selection(app, true);
       break;
     case C::SelectAll:
-      run_shared_action(app, services, K::SelectAll);
+      run_shared_action(app, K::SelectAll);
       break;
     case C::SplitAtPlayhead:
-      run_shared_action(app, services, K::SplitAtPlayhead);
+      run_shared_action(app, K::SplitAtPlayhead);
       break;
     case C::TrimClipStartToPlayhead:
-      run_shared_action(app, services, K::TrimClipStart, 0);
+      run_shared_action(app, K::TrimClipStart, 0);
       break;
     case C::TrimClipEndToPlayhead:
-      run_shared_action(app, services, K::TrimClipEnd, 0);
+      run_shared_action(app, K::TrimClipEnd, 0);
       break;
     case C::FadeInToPlayhead:
-      run_shared_action(app, services, K::FadeInToPlayhead);
+      run_shared_action(app, K::FadeInToPlayhead);
       break;
     case C::FadeOutFromPlayhead:
-      run_shared_action(app, services, K::FadeOutToPlayhead);
+      run_shared_action(app, K::FadeOutToPlayhead);
       break;
     case C::AddMarkerAtPlayhead:
-      run_shared_action(app, services, K::AddMarker);
+      run_shared_action(app, K::AddMarker);
       break;
     case C::ToggleVolumeAutomation:
-      run_shared_action(app, services, K::ToggleVolumeAutomation);
+      run_shared_action(app, K::ToggleVolumeAutomation);
       break;
     case C::ToggleAutoCrossfade:
       flip_project_switch(app, &model::Timeline::auto_crossfade);

@@ -9,9 +9,9 @@
 //   file dialog.
 // - Commands that write the engine's transport (seek, play, the test chime)
 //   do so only while an output stream is open.
-// - Dialogs, jobs, tool windows and the quick tour belong to other parts of
-//   the shell; the handler reaches them through `MenuServices` (an empty
-//   function does nothing), which `install_menus` fills.
+// - Tool windows and the quick tour belong to other parts of the shell; the
+//   handler reaches them through `MenuServices` (an empty function does
+//   nothing), which `install_menus` fills.
 
 #include <functional>
 
@@ -24,8 +24,6 @@ namespace vorlane::ui::shell {
 
 /// The parts of the shell the commands hand work to.
 struct MenuServices {
-  /// Open, save and export commands (codes 11 and 14-26): dialog and job.
-  std::function<void(App&, const MenuCommand&)> start_job;
   /// Commands that open a tool window (codes 0, 1, 6, 27, 48-54, 63-65),
   /// after the command's own work (device refresh, update check).
   std::function<void(App&, const MenuCommand&)> open_tool_window;
