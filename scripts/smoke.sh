@@ -18,6 +18,8 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # Mesa and the X libraries keep allocations until exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 export VORLANE_SCREENSHOT_FRAMES=4
+# Two marker flags on the ruler.
+export VORLANE_SMOKE_MARKERS=1,3.5
 
 fail=0
 run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
