@@ -36,17 +36,6 @@ void show_track_header(model::Track& /*track*/, const toolkit::ThemePalette& /*p
 void show_track_gain_pan(model::Track& /*track*/, const toolkit::ThemePalette& /*palette*/,
                          RowRequests& /*requests*/) {}
 
-void draw_clip_decorations(toolkit::Painter& /*painter*/, const model::Track& /*track*/,
-                           const TimelineViewState& /*view*/,
-                           const toolkit::ThemePalette& /*palette*/, const LaneRect& /*lane*/,
-                           std::uint32_t /*rate*/, const toolkit::PointerResponse& /*response*/) {}
-
-void handle_lane_input(model::Timeline& /*project*/, std::size_t /*track_index*/,
-                       TimelineViewState& /*view*/, const LaneRect& /*lane*/,
-                       std::uint32_t /*rate*/, std::uint64_t /*playhead*/,
-                       const toolkit::PointerResponse& /*response*/, RowRequests& /*requests*/,
-                       TimelineAction& /*action*/) {}
-
 void draw_volume_envelope(toolkit::Painter& /*painter*/, const model::Track& /*track*/,
                           const TimelineViewState& /*view*/,
                           const toolkit::ThemePalette& /*palette*/, const LaneRect& /*lane*/,

@@ -1,6 +1,7 @@
 #include "ui/timeline/timeline_text.hpp"
 
 #include "core/utf8.hpp"
+#include "ui/timeline/snap_guides.hpp"
 
 namespace vorlane::ui::timeline {
 
@@ -19,9 +20,14 @@ std::string truncate_label(std::string_view text, std::size_t n) {
 }
 
 std::vector<LocalText> timeline_texts() {
-  return {kTracksLabel,   kAddTrackHover, kZoomFitHover,   kSnapOnHover,   kSnapOffHover,
-          kDropAudioHere, kFormatsLine,   kOpenAudioFile,  kLoadDemo,      kRecordMic,
-          kShortcutsLine, kDropHint,      kAddTrackButton, kOpenFileButton};
+  std::vector<LocalText> out = {kTracksLabel,    kAddTrackHover, kZoomFitHover,  kSnapOnHover,
+                                kSnapOffHover,   kDropAudioHere, kFormatsLine,   kOpenAudioFile,
+                                kLoadDemo,       kRecordMic,     kShortcutsLine, kDropHint,
+                                kAddTrackButton, kOpenFileButton};
+  for (const LocalText& t : snap_label_texts()) {
+    out.push_back(t);
+  }
+  return out;
 }
 
 }  // namespace vorlane::ui::timeline

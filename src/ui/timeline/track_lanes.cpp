@@ -273,9 +273,8 @@ void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
   draw_lane(painter, ctx, track, index, g);
   const LaneRect lane{g.lane_left, g.right, g.top, g.bottom};
   const bool envelope_shown = !track.volume_automation.empty() || track.show_automation;
-  if (!envelope_shown) {
-    draw_clip_decorations(painter, track, ctx.view, pal, lane, ctx.rate, lane_response);
-  }
+  draw_clip_decorations(painter, track, ctx.view, pal, lane, ctx.rate, lane_response, ctx.playhead,
+                        ctx.recording != nullptr, envelope_shown);
   painter.pop_clip_rect();
   painter.line({g.lane_left, g.bottom - 0.5f}, {g.right, g.bottom - 0.5f}, pal.border, 1.0f);
   if (envelope_shown) {
@@ -283,7 +282,7 @@ void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
                           ctx.requests);
   } else {
     handle_lane_input(ctx.project, index, ctx.view, lane, ctx.rate, ctx.playhead, lane_response,
-                      ctx.requests, ctx.action);
+                      ctx.requests, ctx.action, ctx.language);
   }
   ImGui::PopID();
 }
