@@ -486,7 +486,7 @@ void draw_lane_decorations(toolkit::Painter& painter, const model::Track& track,
     }
   }
 
-  const bool playhead_hover = hover && hover->target == HitTarget::Playhead;
+  const bool playhead_hover = !drag_here && hover && hover->target == HitTarget::Playhead;
   if (playhead_hover || grabbed_here) {
     std::optional<float> y;
     if (in.pointer) {
@@ -500,9 +500,9 @@ void draw_clip_decorations(toolkit::Painter& painter, const model::Track& track,
                            const TimelineViewState& view, const toolkit::ThemePalette& palette,
                            const LaneRect& lane, std::uint32_t rate,
                            const toolkit::PointerResponse& response, std::uint64_t playhead,
-                           bool recording, bool envelope_shown) {
+                           bool recording, bool envelope_editing) {
   draw_lane_snap_guides(painter, track, view, palette, lane, rate);
-  if (envelope_shown) {
+  if (envelope_editing) {
     return;
   }
   DecorationInput in;
