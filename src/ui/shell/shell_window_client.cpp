@@ -12,6 +12,7 @@
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
+#include "ui/shell/transport_bar.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
@@ -21,7 +22,7 @@ ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant star
 
 ShellWindowClient::~ShellWindowClient() = default;
 
-bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
+bool ShellWindowClient::start(platform::PlatformServices& services) {
   toolkit::attach_toolkit_context(toolkit_);
   toolkit_.ui_texts = all_ui_texts();
   StartupEnv env;
@@ -30,6 +31,7 @@ bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
   env.devices = std::make_shared<engine::SdlDeviceLayer>();
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
+  install_transport_and_toolbar(env.hooks, &services.window);
   env.hooks.setup_fonts = [](std::uint8_t language) {
     setup_fonts(static_cast<toolkit::Language>(language));
   };
