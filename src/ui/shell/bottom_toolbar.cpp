@@ -116,6 +116,8 @@ void show_language_quick_menu(Language current, ToolbarRequests& req, Language l
     }
     ImGui::GetWindowDrawList()->AddText(ImGui::GetItemRectMin(), ImGui::GetColorU32(ImGuiCol_Text),
                                         text.data(), text.data() + text.size());
+    widgets::record_widget("language_menu", std::to_string(i),
+                           ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
     ImGui::PopID();
   }
   ImGui::Separator();
@@ -124,6 +126,8 @@ void show_language_quick_menu(Language current, ToolbarRequests& req, Language l
     req.open_quick_setup = true;
     ImGui::CloseCurrentPopup();
   }
+  widgets::record_widget("language_menu", "quick_setup",
+                         ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
 }
 
 }  // namespace
@@ -270,10 +274,11 @@ void show_bottom_toolbar(App& app, const PanelFrame& frame) {
     bar_text(FontFamily::Proportional, kButtonTextSize,
              ImVec2(cell.rect.Min.x + 2.0f, cy - ls.y * 0.5f), pal.text_dim, label);
     bar_hover_text(cell, "Switch interface language instantly (5 languages)");
+    widgets::record_widget("language_label", label, cell.rect);
     if (cell.response.clicked) {
       ImGui::OpenPopup(kLanguageMenuId);
     }
-    ImGui::SetNextWindowPos(ImVec2(lang_frame.Max.x, lang_frame.Min.y - 2.0f), ImGuiCond_Appearing,
+    ImGui::SetNextWindowPos(ImVec2(lang_frame.Max.x, lang_frame.Min.y - 2.0f), ImGuiCond_Always,
                             ImVec2(1.0f, 1.0f));
     if (ImGui::BeginPopup(kLanguageMenuId)) {
       show_language_quick_menu(app.settings.language, req, lang);

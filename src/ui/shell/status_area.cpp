@@ -30,7 +30,7 @@ constexpr const char* kDeviceMenuId = "##device_quick_menu";
 /// A selectable menu entry whose text is drawn as it is (device names are
 /// outside text: no format, no "##" handling); its id is its number.
 bool menu_entry(int id, std::string_view text, bool selected, bool keep_open,
-                std::optional<Color32> colour = std::nullopt) {
+                std::string_view record_as, std::optional<Color32> colour = std::nullopt) {
   ImGui::PushID(id);
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
@@ -41,6 +41,8 @@ bool menu_entry(int id, std::string_view text, bool selected, bool keep_open,
   const bool clicked = ImGui::Selectable("##entry", selected, flags, size);
   const ImU32 col = colour ? toolkit::to_imu32(*colour) : ImGui::GetColorU32(ImGuiCol_Text);
   ImGui::GetWindowDrawList()->AddText(pos, col, text.data(), text.data() + text.size());
+  widgets::record_widget("device_menu", record_as,
+                         ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
   ImGui::PopID();
   return clicked;
 }
@@ -110,43 +112,40 @@ void show_device_quick_menu(const App& app, const ThemePalette& pal, MenuCommand
         ImRect(ImVec2(pos.x + 1.0f, pos.y + 3.0f), ImVec2(pos.x + 13.0f, pos.y + 15.0f)),
         pal.text_dim);
     ImGui::SameLine();
-    if (menu_entry(0, "Audio Devices Settings (Input / Output)…  ⌘,", false, false)) {
+    if (menu_entry(0, "Audio Devices Settings (Input / Output)…  ⌘,", false, false, "settings")) {
       pending = MenuCommand{kCmdOpenAudioDevices, 0, 0};
     }
   }
   // Test sound and refresh keep the menu open.
   {
     const std::string_view test = "Test Sound (L → R)";
-    ImGui::PushID(1);
     const ImVec2 ts = ImGui::CalcTextSize(test.data(), test.data() + test.size());
+    ImGui::PushID(1);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     if (ImGui::Selectable("##test", false, ImGuiSelectableFlags_DontClosePopups, ts)) {
       pending = MenuCommand{kCmdPlayTestChime, 0, 0};
     }
     ImGui::GetWindowDrawList()->AddText(pos, toolkit::to_imu32(pal.accent), test.data(),
                                         test.data() + test.size());
+    widgets::record_widget("device_menu", "test_sound",
+                           ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
     ImGui::PopID();
     ImGui::SameLine(0.0f, 12.0f);
-    const std::string_view refresh = "Refresh";
-    ImGui::PushID(2);
-    if (ImGui::Selectable("##refresh", false, ImGuiSelectableFlags_DontClosePopups,
-                          ImGui::CalcTextSize(refresh.data(), refresh.data() + refresh.size()))) {
+    if (menu_entry(2, "Refresh", false, true, "refresh")) {
       pending = MenuCommand{kCmdRefreshAudioDevices, 0, 0};
     }
-    ImGui::GetWindowDrawList()->AddText(ImGui::GetItemRectMin(), ImGui::GetColorU32(ImGuiCol_Text),
-                                        refresh.data(), refresh.data() + refresh.size());
-    ImGui::PopID();
   }
   ImGui::Separator();
   caption("OUTPUT", pal.text_muted);
-  if (menu_entry(3, "Follow System Default (Auto)", e.follow_default_output, false)) {
+  if (menu_entry(3, "Follow System Default (Auto)", e.follow_default_output, false,
+                 "follow_default")) {
     pending = MenuCommand{kCmdUseDefaultOutput, 0, 0};
   }
   ImGui::PushID("outputs");
   for (std::size_t n = 0; n < app.audio.output_devices.size(); ++n) {
     const engine::AudioDeviceInfo& d = app.audio.output_devices[n];
-    if (menu_entry(static_cast<int>(n), output_entry_text(d), e.output_device_name == d.name,
-                   false)) {
+    if (menu_entry(static_cast<int>(n), output_entry_text(d), e.output_device_name == d.name, false,
+                   "output" + std::to_string(n))) {
       pending = MenuCommand{kCmdSelectOutputDevice, 0, n};
     }
   }
@@ -163,8 +162,8 @@ void show_device_quick_menu(const App& app, const ThemePalette& pal, MenuCommand
   ImGui::PushID("inputs");
   for (std::size_t n = 0; n < app.audio.input_devices.size(); ++n) {
     const engine::AudioDeviceInfo& d = app.audio.input_devices[n];
-    if (menu_entry(static_cast<int>(n), input_entry_text(d), e.input_device_name == d.name,
-                   false)) {
+    if (menu_entry(static_cast<int>(n), input_entry_text(d), e.input_device_name == d.name, false,
+                   "input" + std::to_string(n))) {
       pending = MenuCommand{kCmdSelectInputDevice, 0, n};
     }
   }
@@ -219,7 +218,7 @@ float show_status_area(App& app, const ThemePalette& pal, toolkit::Language /*la
   if (button.response.clicked) {
     ImGui::OpenPopup(kDeviceMenuId);
   }
-  ImGui::SetNextWindowPos(ImVec2(frame.Max.x, frame.Max.y + 2.0f), ImGuiCond_Appearing,
+  ImGui::SetNextWindowPos(ImVec2(frame.Max.x, frame.Max.y + 2.0f), ImGuiCond_Always,
                           ImVec2(1.0f, 0.0f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(240.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
   if (ImGui::BeginPopup(kDeviceMenuId)) {

@@ -339,8 +339,8 @@ void show_level_meter(const App& app, const ThemePalette& pal, ImVec2 pos) {
   const LevelReadings lv = level_readings(app.audio.engine);
   const ImRect inner(ImVec2(r.Min.x + 5.0f, r.Min.y + 4.0f),
                      ImVec2(r.Max.x - 5.0f, r.Max.y - 4.0f));
-  const float bar_h = meter_bar_height(inner.GetHeight());
-  const float seg_w = meter_segment_width(inner.GetWidth());
+  const float bar_h = meter_bar_height(r.GetHeight());
+  const float seg_w = meter_segment_width(r.GetWidth());
   ImDrawList& dl = *ImGui::GetWindowDrawList();
   const std::array<std::pair<float, float>, 2> channels{
       {{level_fraction(lv.rms_left), level_fraction(lv.peak_left)},

@@ -78,9 +78,11 @@ struct LevelReadings {
 };
 LevelReadings level_readings(const engine::AudioEngine& engine) noexcept;
 
-/// A bar's height and a segment's width inside the meter's inner area.
-float meter_bar_height(float inner_height) noexcept;
-float meter_segment_width(float inner_width) noexcept;
+/// A bar's height and a segment's width for a meter of that height and
+/// width (5 points of margin left and right, 4 above and below; bars 3
+/// apart, segments 1.5 apart, filling the inner area).
+float meter_bar_height(float meter_height) noexcept;
+float meter_segment_width(float meter_width) noexcept;
 
 /// The colour of segment `index` (0 at the left) for a channel's RMS and
 /// peak fractions: lit, dimmed (peak only) or unlit.

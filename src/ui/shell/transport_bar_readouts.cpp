@@ -83,12 +83,12 @@ LevelReadings level_readings(const engine::AudioEngine& engine) noexcept {
   return r;
 }
 
-float meter_bar_height(float inner_height) noexcept {
-  return std::max((inner_height - 11.0f) * 0.5f, 3.0f);
+float meter_bar_height(float meter_height) noexcept {
+  return std::max((meter_height - 11.0f) * 0.5f, 3.0f);
 }
 
-float meter_segment_width(float inner_width) noexcept {
-  return std::max((inner_width - 44.5f) / static_cast<float>(kMeterSegments), 1.5f);
+float meter_segment_width(float meter_width) noexcept {
+  return std::max((meter_width - 44.5f) / static_cast<float>(kMeterSegments), 1.5f);
 }
 
 toolkit::Color32 meter_segment_colour(const toolkit::ThemePalette& palette, std::size_t index,
