@@ -2,6 +2,7 @@
 
 #include "ui/shell/bottom_toolbar.hpp"
 #include "ui/shell/demo_clips.hpp"
+#include "ui/shell/jobs.hpp"
 #include "ui/shell/key_actions.hpp"
 #include "ui/shell/offline_effects.hpp"
 #include "ui/shell/panel_requests.hpp"
@@ -37,6 +38,7 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(panel_request_texts());
   add(transport_bar_texts());
   add(bottom_toolbar_texts());
+  add(job_texts());
   return all;
 }
 
