@@ -19,6 +19,7 @@
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/bottom_toolbar.hpp"
 #include "ui/shell/key_actions.hpp"
+#include "ui/shell/recording_finish.hpp"
 #include "ui/shell/status_area.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/widgets/icon_row_button.hpp"
@@ -209,11 +210,7 @@ ImRect show_edit_tools(App& app, const ThemePalette& pal, Language lang, float x
 }
 
 void stop_pressed(App& app) {
-  with_key_action_state(app, [](KeyActionState& st) {
-    if (st.engine.recording) {
-      st.host.finish_recording();
-    }
-  });
+  finish_recording(app);  // nothing when no recording runs
   // Stops, rewinds to 0, raises the generation and the meter-reset counter,
   // sets the loudness readings to -70 and wakes the mixer; nothing without
   // a stream.
@@ -269,13 +266,11 @@ ImRect show_transport_buttons(App& app, const ThemePalette& pal, float x, float 
       stop_pressed(app);
       break;
     case 3:
-      with_key_action_state(app, [](KeyActionState& st) {
-        if (st.engine.recording) {
-          st.host.finish_recording();
-        } else {
-          st.host.start_recording();
-        }
-      });
+      if (recording) {
+        finish_recording(app);
+      } else {
+        with_key_action_state(app, [](KeyActionState& st) { st.host.start_recording(); });
+      }
       break;
     case 4:
       app.doc.project.loop_enabled = !app.doc.project.loop_enabled;
