@@ -8,6 +8,7 @@
 #include "model/navigation.hpp"
 #include "ui/shell/demo_clips.hpp"
 #include "ui/shell/menu_ids.hpp"
+#include "ui/shell/recording_finish.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -35,19 +36,7 @@ class AppHost final : public ShellHost {
       app_.ui.view.selected_track = report.added_track;
     }
   }
-  void finish_recording() override {
-    auto result = engine::stop_recording(app_.audio.engine);
-    if (!result) {
-      return;
-    }
-    if (!*result) {
-      set_status(
-          app_, fmt::format("Recording stop error: {}", engine::engine_error_text(result->error())),
-          kStatusError);
-      return;
-    }
-    engine::place_recording(app_.doc.project, std::move(**result));
-  }
+  void finish_recording() override { shell::finish_recording(app_); }
   void new_project() override { command(kCmdNewProject); }
   void show_open_project_dialog() override { command(kCmdOpenProject); }
   void show_import_dialog() override {
