@@ -26,7 +26,6 @@
 #include "model/clip_edit.hpp"
 #include "model/timeline.hpp"
 #include "plugins/plugin_catalogue.hpp"
-#include "ui/platform/window_control.hpp"
 #include "ui/shell/app_message.hpp"
 #include "ui/shell/menu_inputs.hpp"
 #include "ui/shell/modal_state.hpp"
@@ -167,8 +166,6 @@ struct App {
 
   /// The dispatch points into panels, windows, menus and jobs.
   ShellHooks hooks;
-  /// What the menus may do with the main window; none without a window.
-  platform::WindowControl* window = nullptr;
   Clock clock = [] { return std::chrono::steady_clock::now(); };
 
   SettingsGroup settings;

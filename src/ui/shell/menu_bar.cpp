@@ -7,7 +7,6 @@
 #include <cfloat>
 #include <string>
 
-#include "ui/shell/app.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
@@ -109,8 +108,9 @@ void show_menu_entries(const std::vector<MenuEntry>& entries, std::uint8_t& pend
   }
 }
 
-void show_app_menu_button(const std::vector<MenuEntry>& menu, toolkit::Color32 text,
-                          std::uint8_t& pending) {
+float show_app_menu_button(const std::vector<MenuEntry>& menu, toolkit::Color32 text,
+                           std::uint8_t& pending) {
+  float bottom = ImGui::GetCursorScreenPos().y;
   ImGui::PushFont(toolkit::font_for(kMenuText.family, kMenuText.size));
   // Whether any of the bar's menus is open: then hovering another button
   // switches to its menu, as a menu bar does.
@@ -145,6 +145,7 @@ void show_app_menu_button(const std::vector<MenuEntry>& menu, toolkit::Color32 t
     }
     const ImVec2 rmin = ImGui::GetItemRectMin();
     const ImVec2 rmax = ImGui::GetItemRectMax();
+    bottom = std::max(bottom, rmax.y);
     ImGui::SetNextWindowPos(ImVec2(rmin.x, rmax.y));
     ImGui::SetNextWindowSizeConstraints(ImVec2(kMenuPopupMinWidth, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
     if (ImGui::BeginPopupEx(popup, kPopupFlags)) {
@@ -154,42 +155,11 @@ void show_app_menu_button(const std::vector<MenuEntry>& menu, toolkit::Color32 t
     ImGui::PopID();
   }
   ImGui::PopFont();
+  return bottom;
 }
 
 void open_app_menu(std::size_t index) {
   ImGui::OpenPopupEx(menu_popup_id(index), ImGuiPopupFlags_None);
-}
-
-void run_window_action(platform::WindowControl& window, std::uint8_t action) {
-  switch (action) {
-    case static_cast<std::uint8_t>(WindowAction::Quit):
-      window.request_quit();
-      break;
-    case static_cast<std::uint8_t>(WindowAction::Minimize):
-      window.minimise();
-      break;
-    case static_cast<std::uint8_t>(WindowAction::Zoom):
-      window.toggle_maximise();
-      break;
-    case static_cast<std::uint8_t>(WindowAction::EnterFullScreen):
-      window.set_fullscreen(!window.fullscreen());
-      break;
-    default:
-      break;
-  }
-}
-
-bool show_menu_bar(App& app, toolkit::Color32 text) {
-  const std::vector<MenuEntry> menu = copy_app_menu();
-  if (menu.empty()) {
-    return false;
-  }
-  std::uint8_t pending = kNoWindowAction;
-  show_app_menu_button(menu, text, pending);
-  if (pending != kNoWindowAction && app.window != nullptr) {
-    run_window_action(*app.window, pending);
-  }
-  return true;
 }
 
 }  // namespace vorlane::ui::shell

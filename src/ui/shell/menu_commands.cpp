@@ -17,7 +17,6 @@
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/key_actions.hpp"
-#include "ui/shell/menu_bar.hpp"
 #include "ui/shell/menu_model.hpp"
 #include "ui/shell/menu_texts.hpp"
 #include "ui/shell/settings_files.hpp"
@@ -521,12 +520,6 @@ void install_menus(ShellHooks& hooks) {
     run_menu_command(app, c, services);
   };
   hooks.build_app_menu = [](App&, const MenuInputs& inputs) { build_app_menu(inputs); };
-  if (!hooks.show_transport_bar) {
-    // Until the transport bar is in, the top chrome shows the menu bar alone.
-    hooks.show_transport_bar = [](App& app, toolkit::Color32) {
-      show_menu_bar(app, app.settings.palette.text);
-    };
-  }
 }
 
 }  // namespace vorlane::ui::shell

@@ -52,8 +52,7 @@ void set_language(App& app, toolkit::Language language);
 /// Opens the language onboarding over whatever was open, stopping the tour.
 void open_language_onboarding(App& app);
 
-/// Fills the menu hooks: the command handler, the menu model rebuild and,
-/// while no transport bar is installed, a top bar with the menu bar alone.
+/// Fills the menu hooks: the command handler and the menu model rebuild.
 void install_menus(ShellHooks& hooks);
 
 }  // namespace vorlane::ui::shell

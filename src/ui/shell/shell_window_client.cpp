@@ -70,7 +70,6 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   };
   app_ = create_app(std::move(env));
   add_smoke_markers(app_->doc.project);
-  app_->window = &services.window;
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
     smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));
   }

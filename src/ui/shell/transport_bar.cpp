@@ -19,6 +19,7 @@
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/bottom_toolbar.hpp"
 #include "ui/shell/key_actions.hpp"
+#include "ui/shell/menu_bar.hpp"
 #include "ui/shell/recording_finish.hpp"
 #include "ui/shell/status_area.hpp"
 #include "ui/toolkit/painter.hpp"
@@ -443,10 +444,12 @@ void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowContr
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   float y = origin.y;
 
-  // Menu bar. The menus' drawing (show_app_menu_button over a copy of the
-  // published menu) is called here once it exists; a clicked window entry
-  // leaves its action in the slot.
+  // Menu bar over a copy of the published menu (none before the first
+  // build); a clicked window entry leaves its action in the slot.
   std::uint8_t pending_window_action = kWindowActionNone;
+  if (const std::vector<MenuEntry> menu = copy_app_menu(); !menu.empty()) {
+    y = show_app_menu_button(menu, pal.text, pending_window_action);
+  }
   if (window != nullptr && pending_window_action != kWindowActionNone) {
     carry_out_window_action(*window, pending_window_action);
   }
