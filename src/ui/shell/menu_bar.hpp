@@ -33,7 +33,7 @@ void show_menu_entries(const std::vector<MenuEntry>& entries, std::uint8_t& pend
 float show_app_menu_button(const std::vector<MenuEntry>& menu, toolkit::Color32 text,
                            std::uint8_t& pending);
 
-/// Opens the top-level menu at `index` from anywhere in a frame, as a click
+/// Opens the top-level menu at `index` from anywhere inside a frame, as a click
 /// on its button would (the window smoke test shows a menu this way).
 void open_app_menu(std::size_t index);
 
