@@ -27,7 +27,8 @@ run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
   printf 'en' >"$APPDATA/Vorlane/language.txt"
   printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
   rm -f "$shot"
-  VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" \
+  # Two marker flags on the ruler.
+  VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
     timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
