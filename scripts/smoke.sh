@@ -2,7 +2,8 @@
 # Window smoke test: starts the real program under Xvfb (Mesa, no sound
 # card), lets it draw a few frames, saves a screenshot and checks the window
 # size and the panel layout in the theme's colours (top chrome, timeline,
-# effects side panel, bottom bar); then asks for a window smaller than the
+# effects side panel, bottom bar) and the spectrogram tile of the demo's
+# split-view track; then asks for a window smaller than the
 # minimum and checks it stays 960 x 580.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
@@ -17,7 +18,9 @@ export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
 # Mesa and the X libraries keep allocations until exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
-export VORLANE_SCREENSHOT_FRAMES=4
+# The spectrogram tile is computed on the pool while the first frames draw;
+# it is usually there by the second frame.
+export VORLANE_SCREENSHOT_FRAMES=6
 
 fail=0
 run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
@@ -55,12 +58,16 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
 
 # Pixels: the top chrome, then (1400 wide) the third demo clip's body and the
 # empty area below the last row, or (960 wide: the side panel starts at 650)
-# the side panel and the bottom bar.
+# the side panel and the bottom bar. Then a quiet part of the chirp's
+# spectrogram tile, in the colour map's first colour in both themes (the
+# placeholder before the tile arrives is the theme's sunken background).
 if got=$(run dark dark.png); then
   check "dark theme" "$got" 1400 860 222428 3C3631 141518
+  check "dark spectrogram" "$("$probe" "$out/dark.png" 400 140)" 1400 860 080810
 else fail=1; fi
 if got=$(run light light.png); then
   check "light theme" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
+  check "light spectrogram" "$("$probe" "$out/light.png" 400 140)" 1400 860 080810
 else fail=1; fi
 if got=$(run light small.png 500x300); then
   check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8

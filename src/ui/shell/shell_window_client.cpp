@@ -21,7 +21,7 @@ ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant star
 
 ShellWindowClient::~ShellWindowClient() = default;
 
-bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
+bool ShellWindowClient::start(platform::PlatformServices& services) {
   toolkit::attach_toolkit_context(toolkit_);
   toolkit_.ui_texts = all_ui_texts();
   StartupEnv env;
@@ -34,6 +34,7 @@ bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
     setup_fonts(static_cast<toolkit::Language>(language));
   };
   app_ = create_app(std::move(env));
+  app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
   return true;
 }
 

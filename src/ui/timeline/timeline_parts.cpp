@@ -4,7 +4,6 @@
 
 #include <imgui.h>
 
-#include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/timeline_coords.hpp"
 #include "ui/timeline/timeline_parts.hpp"
 
@@ -64,14 +63,6 @@ void draw_timeline_footer(toolkit::Painter& painter, const model::Timeline& /*pr
   painter.rect_filled({left, top}, {right, bottom}, palette.panel_bg, 0.0f);
   painter.line({left, top}, {right, top}, palette.border, 1.0f);
   painter.line({left + kHeaderWidth, top}, {left + kHeaderWidth, bottom}, palette.border, 1.0f);
-}
-
-void request_spectrogram_tile(toolkit::Painter& painter, SpectrogramCache& /*cache*/,
-                              const SpectrogramSettings& /*settings*/,
-                              const model::Asset& /*asset*/, std::uint64_t /*first*/,
-                              std::uint64_t /*last*/, float x0, float y0, float x1, float y1,
-                              const toolkit::ThemePalette& palette) {
-  painter.rect_filled({x0, y0}, {x1, y1}, palette.sunken_bg, 0.0f);
 }
 
 }  // namespace vorlane::ui::timeline
