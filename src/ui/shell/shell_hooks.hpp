@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -23,6 +24,7 @@
 namespace vorlane::ui::shell {
 
 struct App;
+struct JobServices;
 struct MenuCommand;
 struct MenuInputs;
 
@@ -70,6 +72,10 @@ struct ShellHooks {
   std::function<void(App&)> clear_spectrogram_cache;
   std::function<void(App&)> show_import_dialog;
   std::function<void(App&)> load_demo_clips;
+
+  // ---- what the jobs run on: file dialogs, worker pool, repaint (none: no
+  // dialog can be shown and no job starts) ---------------------------------
+  std::shared_ptr<JobServices> job_services;
 };
 
 }  // namespace vorlane::ui::shell
