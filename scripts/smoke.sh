@@ -30,7 +30,8 @@ run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
   printf 'en' >"$APPDATA/Vorlane/language.txt"
   printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
   rm -f "$shot"
-  VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" \
+  # Two marker flags on the ruler.
+  VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
     timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
@@ -63,11 +64,11 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
 # placeholder before the tile arrives is the theme's sunken background).
 if got=$(run dark dark.png); then
   check "dark theme" "$got" 1400 860 222428 3C3631 141518
-  check "dark spectrogram" "$("$probe" "$out/dark.png" 400 140)" 1400 860 080810
+  check "dark spectrogram" "$("$probe" "$out/dark.png" 600 205)" 1400 860 080810
 else fail=1; fi
 if got=$(run light light.png); then
   check "light theme" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
-  check "light spectrogram" "$("$probe" "$out/light.png" 400 140)" 1400 860 080810
+  check "light spectrogram" "$("$probe" "$out/light.png" 600 205)" 1400 860 080810
 else fail=1; fi
 if got=$(run light small.png 500x300); then
   check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
