@@ -28,6 +28,7 @@
 
 #include "core/file_io.hpp"
 #include "core/utf8.hpp"
+#include "dsp/numeric.hpp"
 #include "model/peak_pyramid.hpp"
 #include "model/sample_cache.hpp"
 #include "project/project_manifest.hpp"
@@ -801,7 +802,7 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
   raise_next_id(max_id);
 
   tl.name = std::move(m.name);
-  tl.sample_rate = std::max<std::uint32_t>(m.sample_rate, 8000);
+  tl.sample_rate = dsp::floor_rate(m.sample_rate);
   tl.master_gain_db = m.master_gain_db;
   hold(tl.master_gain_db, kMasterGain);
   tl.master_fx = std::move(m.master_fx);
