@@ -112,13 +112,18 @@ void handle_shortcuts(App& app, toolkit::FrameInput& input) {
   ctx.text_focus = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
   ctx.tour_running = app.overlay.tour_state != kTourOff;
   ctx.modal = modal_gate(app.overlay.modal);
+  const KeymapPreset preset = preset_of(app.settings.keymap_preset);
+  with_key_action_state(app, [&](KeyActionState& st) { handle_shortcuts(input, ctx, preset, st); });
+}
+
+void with_key_action_state(App& app, const std::function<void(KeyActionState&)>& body) {
   AppHost host(app);
   KeyActionState st{app.doc.project,       app.ui.view,
                     app.audio.engine,      app.doc.clipboard,
                     app.ui.fx_panel_open,  app.ui.fx_panel_master_tab,
                     app.jobs.status_text,  app.jobs.status_kind,
                     app.settings.language, host};
-  handle_shortcuts(input, ctx, preset_of(app.settings.keymap_preset), st);
+  body(st);
 }
 
 void install_keyboard_and_effects(ShellHooks& hooks) {

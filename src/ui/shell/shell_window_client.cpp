@@ -17,6 +17,7 @@
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
+#include "ui/shell/transport_bar.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
@@ -59,6 +60,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   env.devices = std::make_shared<engine::SdlDeviceLayer>();
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
+  install_transport_and_toolbar(env.hooks, &services.window);
   install_jobs(env.hooks, services.repaint);
   env.hooks.setup_fonts = [](std::uint8_t language) {
     setup_fonts(static_cast<toolkit::Language>(language));
