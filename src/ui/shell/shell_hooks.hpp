@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -23,6 +24,7 @@
 namespace vorlane::ui::shell {
 
 struct App;
+struct JobServices;
 struct MenuCommand;
 struct MenuInputs;
 
@@ -38,6 +40,7 @@ using OfflineRender = std::variant<NoiseReductionRender, dsp::ParametricEqConfig
 struct PanelFrame {
   const toolkit::ThemePalette& palette;  ///< the frame's palette copy
   toolkit::Language language;            ///< the frame's language copy
+  toolkit::FrameInput* input = nullptr;  ///< the frame's keys (none: no input)
 };
 
 struct ShellHooks {
@@ -53,7 +56,7 @@ struct ShellHooks {
   std::function<void(App&, bool user_initiated)> spawn_update_check;
 
   // ---- panels -------------------------------------------------------------
-  std::function<void(App&, toolkit::Color32 border)> show_transport_bar;
+  std::function<void(App&, const PanelFrame&)> show_transport_bar;
   std::function<void(App&, const PanelFrame&)> show_bottom_toolbar;
   std::function<void(fx::FxPanelAction&, App&, const PanelFrame&, const fx::AnalyserSnapshot&)>
       show_track_fx_panel;
@@ -70,6 +73,10 @@ struct ShellHooks {
   std::function<void(App&)> clear_spectrogram_cache;
   std::function<void(App&)> show_import_dialog;
   std::function<void(App&)> load_demo_clips;
+
+  // ---- what the jobs run on: file dialogs, worker pool, repaint (none: no
+  // dialog can be shown and no job starts) ---------------------------------
+  std::shared_ptr<JobServices> job_services;
 };
 
 }  // namespace vorlane::ui::shell
