@@ -113,6 +113,40 @@ jobs_run() {
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs_run || fail=1
 
+# A scripted click on Play (VORLANE_SMOKE_CLICK, the centre of the button) in
+# an empty project: a screenshot before it and one some frames after it must
+# differ at the time display and agree on the edit tools beside it.
+play_run() {
+  local shot=$1 frames=$2 click=${3:-}
+  export APPDATA="$work/play-settings"
+  mkdir -p "$APPDATA/Vorlane"
+  printf 'en' >"$APPDATA/Vorlane/language.txt"
+  printf 'dark' >"$APPDATA/Vorlane/theme.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+  rm -f "$out/$shot"
+  VORLANE_SCREENSHOT="$out/$shot" VORLANE_SCREENSHOT_FRAMES=$frames VORLANE_SMOKE_CLICK="$click" \
+    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$out/$shot.log" 2>&1 || {
+    echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
+  }
+  [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
+}
+region_sum() {  # <png> <w:h:x:y>: checksum of the pixels of that rectangle
+  ffmpeg -v error -i "$1" -vf "crop=$2" -f rawvideo -pix_fmt rgb24 - | md5sum
+}
+if play_run play_before.png 4 && play_run play_after.png 60 "271,61@5"; then
+  time_display=176:28:392:47
+  tools=200:28:12:47
+  if [[ $(region_sum "$out/play_before.png" $time_display) == \
+    $(region_sum "$out/play_after.png" $time_display) ]]; then
+    echo "smoke: play: the time display did not move after the click on Play"; fail=1
+  fi
+  if [[ $(region_sum "$out/play_before.png" $tools) != $(region_sum "$out/play_after.png" $tools) ]]; then
+    echo "smoke: play: the edit tools changed too"; fail=1
+  fi
+else
+  fail=1
+fi
+
 if ((fail)); then
   exit 1
 fi

@@ -258,6 +258,23 @@ TEST(ClipDrag, ReleaseMovesAnUnsnappedTrimToTheZeroCrossing) {
   EXPECT_EQ(f.project.tracks[0].clips[0].length, 1100u);
 }
 
+TEST(ClipDrag, ReleaseMovesAnUnsnappedTrimStartToTheZeroCrossing) {
+  std::vector<float> samples(4000, 0.5f);
+  samples[1000] = 0.0f;
+  DragFixture f;
+  model::Clip& c = f.add(0, 5000, 2000);
+  c.asset = asset_of(samples);
+  const auto id = c.id;
+  f.start(0, id, ClipDragKind::TrimStart);
+  f.by(900);
+  EXPECT_EQ(f.find(id)->source_offset, 900u);
+  f.release();
+  // The crossing at asset frame 1000 moves start and source together.
+  EXPECT_EQ(f.find(id)->source_offset, 1000u);
+  EXPECT_EQ(f.find(id)->timeline_start, 6000u);
+  EXPECT_EQ(f.find(id)->length, 1000u);
+}
+
 TEST(ClipDrag, ReleaseSortsAndCrossfadesOverlaps) {
   struct Case {
     const char* what;
