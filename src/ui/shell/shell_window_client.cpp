@@ -66,6 +66,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
     setup_fonts(static_cast<toolkit::Language>(language));
   };
   app_ = create_app(std::move(env));
+  app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
   add_smoke_markers(app_->doc.project);
   return true;
 }
