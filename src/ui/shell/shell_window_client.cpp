@@ -69,6 +69,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
     setup_fonts(static_cast<toolkit::Language>(language));
   };
   app_ = create_app(std::move(env));
+  app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
   add_smoke_markers(app_->doc.project);
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
     smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));
