@@ -65,13 +65,15 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
 # the side panel and the bottom bar. Then a quiet part of the chirp's
 # spectrogram tile, in the colour map's first colour in both themes (the
 # placeholder before the tile arrives is the theme's sunken background).
-if got=$(run dark dark.png); then
+# The top chrome holds the menu bar above the transport rows; the timeline
+# starts below both.
+if got=$(PROBE_PIXELS="5 5 700 448 950 588" run dark dark.png); then
   check "dark theme" "$got" 1400 860 222428 3C3631 141518
-  check "dark spectrogram" "$("$probe" "$out/dark.png" 600 205)" 1400 860 080810
+  check "dark spectrogram" "$("$probe" "$out/dark.png" 600 223)" 1400 860 080810
 else fail=1; fi
-if got=$(run light light.png); then
+if got=$(PROBE_PIXELS="5 5 700 448 950 588" run light light.png); then
   check "light theme" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
-  check "light spectrogram" "$("$probe" "$out/light.png" 600 205)" 1400 860 080810
+  check "light spectrogram" "$("$probe" "$out/light.png" 600 223)" 1400 860 080810
 else fail=1; fi
 if got=$(run light small.png 500x300); then
   check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
@@ -143,9 +145,9 @@ play_run() {
 region_sum() {  # <png> <w:h:x:y>: checksum of the pixels of that rectangle
   ffmpeg -v error -i "$1" -vf "crop=$2" -f rawvideo -pix_fmt rgb24 - | md5sum
 }
-if play_run play_before.png 4 && play_run play_after.png 60 "271,61@5"; then
-  time_display=176:28:392:47
-  tools=200:28:12:47
+if play_run play_before.png 4 && play_run play_after.png 60 "271,79@5"; then
+  time_display=176:28:392:65
+  tools=200:28:12:65
   if [[ $(region_sum "$out/play_before.png" $time_display) == \
     $(region_sum "$out/play_after.png" $time_display) ]]; then
     echo "smoke: play: the time display did not move after the click on Play"; fail=1
