@@ -9,6 +9,7 @@
 #include "engine/device_layer_sdl.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
+#include "ui/shell/modal_layer.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
@@ -30,6 +31,7 @@ bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
   env.devices = std::make_shared<engine::SdlDeviceLayer>();
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
+  install_modal_layer(env.hooks);
   env.hooks.setup_fonts = [](std::uint8_t language) {
     setup_fonts(static_cast<toolkit::Language>(language));
   };
