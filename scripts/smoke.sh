@@ -3,7 +3,8 @@
 # card), lets it draw a few frames, saves a screenshot and checks the window
 # size and the panel layout in the theme's colours (top chrome, timeline,
 # effects side panel, bottom bar); then asks for a window smaller than the
-# minimum and checks it stays 960 x 580.
+# minimum and checks it stays 960 x 580; then starts it with "--tour" and
+# checks the tour's card over the darkened layout.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -20,21 +21,27 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 export VORLANE_SCREENSHOT_FRAMES=4
 
 fail=0
+# Program arguments come from SMOKE_ARGS, extra probe arguments (colours to
+# count) from SMOKE_PROBE. The tour was seen: it starts only with "--tour".
 run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
   local theme=$1 shot="$out/$2" resize=${3:-}
+  local -a args probe_args
+  read -r -a args <<<"${SMOKE_ARGS:-}"
+  read -r -a probe_args <<<"${SMOKE_PROBE:-}"
   export APPDATA="$work/$2"
   mkdir -p "$APPDATA/Vorlane"
   printf 'en' >"$APPDATA/Vorlane/language.txt"
   printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
   rm -f "$shot"
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" \
-    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$out/$2.log" 2>&1 || {
+    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
   if [[ ! -s $shot ]]; then
     echo "smoke: no screenshot ($2)" >&2; cat "$out/$2.log" >&2; return 1
   fi
-  "$probe" "$shot" 5 5 700 430 950 570
+  "$probe" "$shot" 5 5 700 430 950 570 "${probe_args[@]}"
 }
 
 check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
@@ -53,17 +60,38 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
   done < <(tail -n +2 <<<"$got")
 }
 
-# Pixels: the top chrome, then (1400 wide) the third demo clip's body and the
-# empty area below the last row, or (960 wide: the side panel starts at 650)
-# the side panel and the bottom bar.
+# Pixels: the top chrome, then the timeline (1400 wide: the side panel starts
+# at 1090) or the side panel (960 wide: it starts at 650), then the timeline
+# or the bottom bar.
 if got=$(run dark dark.png); then
-  check "dark theme" "$got" 1400 860 222428 3C3631 141518
+  check "dark theme" "$got" 1400 860 222428 18191C 18191C
 else fail=1; fi
 if got=$(run light light.png); then
-  check "light theme" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
+  check "light theme" "$got" 1400 860 EBEBE8 FAFAF9 FAFAF9
 else fail=1; fi
 if got=$(run light small.png 500x300); then
   check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
+else
+  fail=1
+fi
+
+# The tour over the demo project (dark theme): the empty area low in the
+# timeline lies under the scrim (the dark background at 172/255 black); the
+# card's body (surface colour) and its orange "Next" button show undimmed.
+count_of() {  # <probe output> <#RRGGBB>: the probe's count for the colour
+  awk -v c="$2" '$1 == c { print $2 }' <<<"$1"
+}
+if got=$(SMOKE_ARGS=--tour SMOKE_PROBE="#2A2C32 #EA580C" run dark tour.png); then
+  pixel=$(awk '$1 == 950 && $2 == 570 { print $3 }' <<<"$got")
+  if [[ $pixel != 070708 ]]; then
+    echo "smoke: tour: pixel 950,570 is $pixel, expected 070708 (scrim)"; fail=1
+  fi
+  if (($(count_of "$got" "#2A2C32") < 15000)); then
+    echo "smoke: tour: no card body in the screenshot"; fail=1
+  fi
+  if (($(count_of "$got" "#EA580C") < 1500)); then
+    echo "smoke: tour: no Next button in the screenshot"; fail=1
+  fi
 else
   fail=1
 fi
