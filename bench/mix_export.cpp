@@ -1,7 +1,8 @@
 // Offline mixdown and FLAC export speed.
 // - BM_Mixdown8x10min: 8 tracks of 10 minutes at 48 kHz, EQ and compressor on
 //   every track, master EQ, compressor and limiter on; the real-time factor is
-//   reported as the counter "x_realtime".
+//   reported as the counter "x_realtime". BM_Mixdown8x10minSequential: the
+//   same with the tracks on the caller's thread only.
 // - BM_FfmpegMixdown8x10min: the peer, ffmpeg's filter graph for the same mix
 //   (per track a low shelf, a peak and a compressor; the sum through a
 //   compressor and a limiter) on the same material, written to nowhere.
@@ -61,7 +62,7 @@ class DiscardSink {
   }
 };
 
-void BM_Mixdown8x10min(benchmark::State& state) {
+void mixdown_8x10min(benchmark::State& state, MixdownThreads threads) {
   Timeline tl = new_project();
   for (int i = 0; i < 8; ++i) {
     Track t;
@@ -83,13 +84,22 @@ void BM_Mixdown8x10min(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    Mixdown mix(tl, 0, kTenMinutes);
+    Mixdown mix(tl, 0, kTenMinutes, threads);
     DiscardSink::pull(mix, kTenMinutes);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   state.counters["x_realtime"] = 600.0 * static_cast<double>(state.iterations()) / seconds;
 }
+
+void BM_Mixdown8x10min(benchmark::State& state) {
+  mixdown_8x10min(state, MixdownThreads::Parallel);
+}
 BENCHMARK(BM_Mixdown8x10min)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_Mixdown8x10minSequential(benchmark::State& state) {
+  mixdown_8x10min(state, MixdownThreads::Sequential);
+}
+BENCHMARK(BM_Mixdown8x10minSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 class AssetSource final : public BlockSource {
  public:

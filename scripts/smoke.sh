@@ -95,6 +95,44 @@ if got=$(SMOKE_ARGS=--tour SMOKE_PROBE="#2A2C32 #EA580C" run dark tour.png); the
 else
   fail=1
 fi
+# The scripted jobs run: a stand-in zenity first on PATH answers the file
+# dialogs; the program imports a WAV made here, saves the project as "proj",
+# opens proj.vorlane again and exports the mixdown to FLAC (see
+# VORLANE_SMOKE_JOBS in src/ui/shell/jobs.hpp).
+jobs_run() {
+  local dir="$work/jobs" bin="$work/jobs-bin" log="$out/jobs.log"
+  mkdir -p "$dir" "$bin"
+  ln -sf "$root/tests/smoke/fake_zenity.sh" "$bin/zenity"
+  ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 -ar 44100 -y "$dir/in.wav"
+  export APPDATA="$work/jobs-settings"
+  mkdir -p "$APPDATA/Vorlane"
+  printf 'en' >"$APPDATA/Vorlane/language.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+  rm -f "$out/jobs.png"
+  PATH="$bin:$PATH" VORLANE_SMOKE_JOBS="$dir" VORLANE_SCREENSHOT="$out/jobs.png" \
+    VORLANE_SCREENSHOT_FRAMES=300 \
+    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$log" 2>&1 || {
+    echo "smoke: the program failed (jobs)" >&2; cat "$log" >&2; return 1
+  }
+  local want
+  for want in "jobs: Imported 'in.wav'" "jobs: Saved project 'proj.vorlane'" \
+    "jobs: Opened 'proj' (1 tracks, 0 markers)" "jobs: Exported 'mix.flac'" "jobs: done"; do
+    if ! grep -qF "$want" "$log"; then
+      echo "smoke: jobs: no line \"$want\"" >&2; cat "$log" >&2; return 1
+    fi
+  done
+  [[ -s $dir/proj.vorlane ]] || { echo "smoke: jobs: proj.vorlane not written" >&2; return 1; }
+  flac -t -s "$dir/mix.flac" || { echo "smoke: jobs: mix.flac does not decode" >&2; return 1; }
+  local samples rate
+  samples=$(metaflac --show-total-samples "$dir/mix.flac")
+  rate=$(metaflac --show-sample-rate "$dir/mix.flac")
+  if [[ $samples != "$rate" ]]; then
+    echo "smoke: jobs: mix.flac holds $samples frames at $rate Hz, expected 1 s" >&2; return 1
+  fi
+}
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs_run || fail=1
+
 if ((fail)); then
   exit 1
 fi

@@ -11,6 +11,14 @@
 //   project and range always give bit-identical output.
 // - The output is aligned with the range: the strips' and master bus's
 //   latency is rendered first and thrown away.
+// - Tracks are independent until the master bus, so a parallel mixdown runs
+//   them on oneTBB's workers a chunk of blocks ahead of the caller, each into
+//   a buffer of its own, and sums them in the fixed track order; the master
+//   bus runs on the caller's thread over the previous chunk meanwhile. Block
+//   boundaries and the order of every addition are those of the sequential
+//   mixdown, so both give bit-identical output.
+
+#include <oneapi/tbb/task_group.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -38,12 +46,20 @@ inline bool track_audible(const Track& t, bool any_solo) noexcept {
   return any_solo ? t.solo : !t.muted;
 }
 
+/// How a mixdown runs its tracks (the output is the same either way).
+enum class MixdownThreads { Parallel, Sequential };
+
 /// The mixdown of one render, kept for its length.
 class Mixdown final : public BlockSource {
  public:
   /// Builds strips and master bus for the project copy `tl` (which must
   /// outlive the mixdown) and the range [start, end).
-  Mixdown(const Timeline& tl, std::uint64_t start, std::uint64_t end);
+  Mixdown(const Timeline& tl, std::uint64_t start, std::uint64_t end,
+          MixdownThreads threads = MixdownThreads::Parallel);
+  /// Waits for the chunk still rendering on the workers.
+  ~Mixdown() noexcept override;
+  Mixdown(const Mixdown&) = delete;
+  Mixdown& operator=(const Mixdown&) = delete;
 
   void fill(std::span<float> left, std::span<float> right) override;
 
@@ -61,6 +77,38 @@ class Mixdown final : public BlockSource {
     std::uint64_t latency = 0;
     dsp::PdcDelayLine line;
   };
+  // One chunk of the parallel mixdown: the sum of every audible track over
+  // consecutive blocks, before master gain and bus.
+  struct Chunk {
+    std::vector<float> left;
+    std::vector<float> right;
+    std::size_t frames = 0;  // filled frames
+    std::size_t read = 0;    // frames the master bus has taken
+  };
+
+  // One track's block at position p into wl/wr, already scaled by its
+  // pan factors.
+  void render_track_block(std::size_t i, std::uint64_t p, std::span<float> wl, std::span<float> wr);
+  void master_block(std::span<float> left, std::span<float> right);
+  void fill_sequential(std::span<float> left, std::span<float> right);
+  void fill_parallel(std::span<float> left, std::span<float> right);
+  // Renders and sums the next chunk of blocks into `c` (on the workers).
+  void render_chunk(Chunk& c);
+  // The next n frames of the track sum, chunk by chunk, through the master.
+  void pull_parallel(std::span<float> left, std::span<float> right);
+
+  MixdownThreads threads_;
+  std::vector<std::size_t> audible_;  // indices of audible tracks, in order
+  std::vector<std::vector<float>> track_l_;
+  std::vector<std::vector<float>> track_r_;
+  std::size_t chunk_blocks_ = 1;
+  std::uint64_t render_position_ = 0;  // next timeline frame the tracks render
+  std::uint64_t render_preroll_ = 0;   // preroll frames still to render in short blocks
+  std::uint64_t stream_end_ = 0;       // timeline frame after the last one needed
+  Chunk chunks_[2];
+  int current_ = 0;
+  bool in_flight_ = false;
+  oneapi::tbb::task_group workers_;
   const Timeline& tl_;
   std::vector<TrackState> tracks_;
   dsp::MasterBus master_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "support/test_env.hpp"
@@ -58,15 +59,31 @@ struct Rendered {
   std::vector<float> l, r;
 };
 
-// Pulls a whole render the way the writer does.
-Rendered render(const Timeline& tl, std::uint64_t start, std::uint64_t end) {
-  Mixdown mix(tl, start, end);
+// Pulls a whole render the way the writer does (or in requests of `block`
+// frames).
+Rendered render(const Timeline& tl, std::uint64_t start, std::uint64_t end,
+                MixdownThreads threads = MixdownThreads::Parallel,
+                std::size_t block = kExportBlockFrames) {
+  Mixdown mix(tl, start, end, threads);
   Rendered out{std::vector<float>(end - start), std::vector<float>(end - start)};
-  for (std::uint64_t done = 0; done < end - start; done += kExportBlockFrames) {
-    const std::size_t k = std::min<std::uint64_t>(kExportBlockFrames, end - start - done);
+  for (std::uint64_t done = 0; done < end - start; done += block) {
+    const std::size_t k = std::min<std::uint64_t>(block, end - start - done);
     mix.fill(std::span(out.l.data() + done, k), std::span(out.r.data() + done, k));
   }
   return out;
+}
+
+std::vector<float> noise_of(std::size_t n, std::uint32_t seed) {
+  std::vector<float> v(n);
+  for (float& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+  }
+  return v;
+}
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 TEST(Mixdown, PlacementAndSilence) {
@@ -169,6 +186,67 @@ TEST(Mixdown, RendersAreBitIdenticalAndEmptyRangesFail) {
   auto none = render_mixdown(tl, test::temp_dir() / "x.wav", ExportWav{}, 5, 5);
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error().kind(), CoreError::Kind::NoFrames);
+}
+
+// The parallel mixdown renders tracks on the workers, chunks ahead of the
+// master bus; every sample must keep the sequential mixdown's bits.
+TEST(Mixdown, ParallelTracksKeepTheSequentialBits) {
+  const auto a = asset_of(noise_of(70000, 1), noise_of(70000, 2));
+  const auto b = asset_of(noise_of(50000, 3), noise_of(50000, 4));
+  auto profile = std::make_shared<NoiseProfile>();
+  profile->fft_size = 2048;
+  profile->sample_rate = kRate;
+  profile->bin_floor.assign(1025, 0.01f);
+  Timeline tl = project_with({{clip_at(a, 0)},
+                              {clip_at(b, 3000)},
+                              {clip_at(a, 10000), clip_at(b, 90000)},
+                              {clip_at(b, 0)},
+                              {clip_at(a, 500)},
+                              {}});
+  tl.noise_profile = profile;
+  tl.tracks[0].fx.eq.enabled = true;
+  tl.tracks[0].fx.eq.low_gain_db = 4.0f;
+  tl.tracks[0].fx.compressor.enabled = true;
+  tl.tracks[1].fx.noise_reduction.enabled = true;
+  tl.tracks[1].fx.gate.enabled = true;
+  tl.tracks[1].pan = -0.4f;
+  tl.tracks[2].fx.reverb.enabled = true;
+  tl.tracks[2].fx.delay.enabled = true;
+  tl.tracks[2].volume_automation = {{0, -6.0f}, {40000, 3.0f}};
+  tl.tracks[3].fx.deesser.enabled = true;
+  tl.tracks[3].gain_db = -3.5f;
+  tl.tracks[4].muted = true;
+  tl.tracks[4].fx.noise_reduction.enabled = true;
+  tl.master_gain_db = 2.0f;
+  tl.master_fx.eq.enabled = true;
+  tl.master_fx.compressor.enabled = true;
+  tl.master_fx.limiter.enabled = true;
+  struct Case {
+    const char* name;
+    std::uint64_t start, end;
+    std::size_t block;
+  };
+  const Case cases[] = {
+      {"whole, writer blocks", 0, 160000, kExportBlockFrames},
+      {"from the middle", 12345, 150000, kExportBlockFrames},
+      {"short", 7, 300, kExportBlockFrames},
+      {"beyond the clips", 100000, 400000, kExportBlockFrames},
+      {"odd requests", 0, 90000, 1000},
+  };
+  for (const auto& c : cases) {
+    const auto seq = render(tl, c.start, c.end, MixdownThreads::Sequential, c.block);
+    const auto par = render(tl, c.start, c.end, MixdownThreads::Parallel, c.block);
+    EXPECT_TRUE(same_bits(seq.l, par.l)) << c.name;
+    EXPECT_TRUE(same_bits(seq.r, par.r)) << c.name;
+  }
+  // Soloed tracks only, and a project of one track.
+  tl.tracks[2].solo = true;
+  EXPECT_TRUE(same_bits(render(tl, 0, 100000, MixdownThreads::Sequential).l,
+                        render(tl, 0, 100000, MixdownThreads::Parallel).l));
+  Timeline one = project_with({{clip_at(a, 0)}});
+  one.tracks[0].fx.compressor.enabled = true;
+  EXPECT_TRUE(same_bits(render(one, 0, 70000, MixdownThreads::Sequential).r,
+                        render(one, 0, 70000, MixdownThreads::Parallel).r));
 }
 
 TEST(StemSource, TrackLatencyComesOutLate) {

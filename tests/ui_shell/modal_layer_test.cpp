@@ -6,6 +6,7 @@
 #include "media/generators.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
+#include "ui/shell/job_services.hpp"
 #include "ui/shell/modal_actions.hpp"
 #include "ui/shell/modal_layer.hpp"
 #include "ui/shell/settings_files.hpp"
@@ -86,6 +87,10 @@ class ModalLayerTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     hooks.show_import_dialog = [this](App&) { ++import_dialogs; };
+    // Jobs are queued here and never run.
+    auto services = std::make_shared<JobServices>();
+    services->start_job = jobs.starter();
+    hooks.job_services = services;
   }
   /// An App that starts without onboarding or tour.
   std::unique_ptr<App> settled_app() {
@@ -101,6 +106,7 @@ class ModalLayerTest : public ShellTest {
     ui.bare_frame([&](toolkit::FrameInput& in) { show_modals(app, in); });
   }
   toolkit::HeadlessUi ui;
+  ManualJobs jobs;
   int import_dialogs = 0;
 };
 
@@ -254,8 +260,6 @@ TEST_F(ModalLayerTest, InstallRequestStartsOneDownload) {
 TEST_F(ModalLayerTest, ToolWindowReportsApplyCloseOrKeepTheEdits) {
   auto app = settled_app();
   ToolWindowReport report;
-  int scans = 0;
-  app->hooks.spawn_au_scan = [&](App&) { ++scans; };
   app->hooks.show_dialogs = [&](ModalState& m, App&, const PanelFrame&) {
     if (auto* tone = std::get_if<GenerateToneModal>(&m)) {
       tone->frequency_hz = 880.0f;
@@ -273,7 +277,7 @@ TEST_F(ModalLayerTest, ToolWindowReportsApplyCloseOrKeepTheEdits) {
   app->overlay.modal = AudioUnitBrowserModal{};
   frame(*app);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(app->overlay.modal));
-  EXPECT_EQ(scans, 1);
+  EXPECT_TRUE(app->audio.au_scan_in_flight);
   // Apply on a window without an action just closes it.
   report = ToolWindowReport{true, false, false, std::nullopt};
   app->overlay.modal = ShortcutsCheatSheetModal{};
@@ -391,6 +395,8 @@ TEST_F(ModalLayerTest, PluginAdditionOnTheMasterBusOrALiveTrack) {
   EXPECT_EQ(app->doc.project.undo_stack.size(), 1u);
   EXPECT_TRUE(app->doc.project.modified);
   EXPECT_EQ(app->jobs.status_text, "Added Audio Unit 'AUBandpass' (Apple) to 'Master Bus'.");
+  // Its instance opens in the background.
+  EXPECT_EQ(jobs.queued.size(), 1u);
 }
 
 }  // namespace

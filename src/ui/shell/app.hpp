@@ -86,6 +86,9 @@ struct PanelLayoutMemory {
 struct DocumentGroup {
   model::Timeline project;
   model::Clipboard clipboard;
+  /// Rises whenever another project replaces `project` (an open, a new
+  /// project), so a late job result can tell it is for an older one.
+  std::uint64_t project_serial = 0;
 };
 
 /// View state of the panels.

@@ -4,11 +4,13 @@
 //
 // Design notes:
 // - Unbounded, multi-producer: every job holds a clone of the sender
-//   (`JobSender`, a shared reference to the queue); sending never blocks.
-// - The UI thread is the only receiver (`JobReceiver::try_receive`). A send
-//   after the receiver is gone lands in a queue nobody reads and is dropped
-//   with the last sender.
+//   (`JobSender`, a weak reference to the queue); sending never blocks.
+// - The UI thread is the only receiver (`JobReceiver::try_receive`) and the
+//   queue's only owner: a send after the App (and so the receiver) is gone
+//   finds no queue and is dropped there, so a late job's result (an asset, a
+//   whole project) is released at once on the job's thread.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -39,6 +41,10 @@ struct SaveDone {
   std::expected<std::filesystem::path, std::string> result;
   std::string name;  ///< the project name to adopt (the saved file's stem)
   double elapsed_ms = 0.0;
+  /// Which project was saved, and at which revision: the App's project
+  /// serial and the project's revision when the copy was taken.
+  std::uint64_t project_serial = 0;
+  std::uint64_t revision = 0;
 };
 struct ProjectLoaded {
   std::expected<std::unique_ptr<model::Timeline>, std::string> result;
@@ -64,11 +70,19 @@ using JobQueue = tbb::concurrent_queue<AppMessage>;
 /// The sending end; cheap to clone into a job.
 class JobSender {
  public:
-  explicit JobSender(std::shared_ptr<JobQueue> queue) : queue_(std::move(queue)) {}
-  void send(AppMessage message) const { queue_->push(std::move(message)); }
+  explicit JobSender(std::weak_ptr<JobQueue> queue) : queue_(std::move(queue)) {}
+  /// Queues the message; drops it when the receiver is gone. Returns whether
+  /// it was queued.
+  bool send(AppMessage message) const {
+    if (auto q = queue_.lock()) {
+      q->push(std::move(message));
+      return true;
+    }
+    return false;
+  }
 
  private:
-  std::shared_ptr<JobQueue> queue_;
+  std::weak_ptr<JobQueue> queue_;
 };
 
 /// The receiving end, read by the UI thread only.

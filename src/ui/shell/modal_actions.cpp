@@ -1,7 +1,6 @@
 #include "ui/shell/modal_actions.hpp"
 
 #include <fmt/format.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <string_view>
@@ -12,6 +11,8 @@
 #include "model/tracks.hpp"
 #include "plugins/au_instance_registry.hpp"
 #include "ui/shell/app_keyboard.hpp"
+#include "ui/shell/export_jobs.hpp"
+#include "ui/shell/job_services.hpp"
 #include "ui/shell/key_actions.hpp"
 
 namespace vorlane::ui::shell {
@@ -173,9 +174,7 @@ void run_tool_window_action(App& app, const ModalState& window) {
                        kStatusInfo);
           }
         } else if constexpr (std::is_same_v<T, ExportByMarkersModal>) {
-          if (app.hooks.spawn_export_segments) {
-            app.hooks.spawn_export_segments(app, w.format, w.include_before_first_marker);
-          }
+          spawn_export_segments(app, w.format, w.include_before_first_marker);
         } else if constexpr (std::is_same_v<T, TimePitchModal>) {
           time_pitch(app, w);
         }
@@ -240,8 +239,8 @@ void add_plugin(App& app, const AddPluginRequest& r) {
       plugins::open_plugin_instance_async(registry, slot, p.sample_rate,
                                           fmt::format("{} — {}", target, slot.name));
     } else {
-      tbb::this_task_arena::enqueue(
-          [registry, slot] { plugins::au_instantiate_job(registry, slot); });
+      start_job(app,
+                [registry, slot](const JobReply&) { plugins::au_instantiate_job(registry, slot); });
     }
   }
   set_status(app,

@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
+#include <thread>
 
+#include "ui/shell/job_services.hpp"
 #include "ui/shell/layer_paint.hpp"
 #include "ui/shell/modal_actions.hpp"
+#include "ui/shell/plugin_scan.hpp"
 #include "ui/shell/quick_tour.hpp"
 #include "ui/shell/settings_files.hpp"
 #include "ui/shell/shortcuts.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/toolkit/keycodes.hpp"
+#include "update/updater.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -365,8 +370,8 @@ void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport&
   } else {
     app.overlay.modal = std::move(copy);
   }
-  if (report.scan_plugins && app.hooks.spawn_au_scan) {
-    app.hooks.spawn_au_scan(app);
+  if (report.scan_plugins) {
+    spawn_au_scan(app);
   }
   if (report.add_plugin) {
     add_plugin(app, *report.add_plugin);
@@ -425,7 +430,35 @@ void show_modals(App& app, toolkit::FrameInput& input) {
   }
 }
 
+void start_update_download_thread(App& app, std::string url, std::string sha256,
+                                  std::string version) {
+  const JobServices* services = job_services(app);
+  std::shared_ptr<platform::RepaintSink> repaint = services ? services->repaint : nullptr;
+  try {
+    std::thread([tx = app.jobs.job_tx, repaint, url = std::move(url), sha256 = std::move(sha256),
+                 version = std::move(version)]() mutable {
+      update::download_update(
+          [&tx](update::UpdateInstallMessage m) {
+            tx.send(UpdateInstallDone{std::move(m.result)});
+          },
+          std::move(url), std::move(sha256), std::move(version),
+          [&repaint] {
+            if (repaint) {
+              repaint->request_repaint();
+            }
+          });
+    }).detach();
+  } catch (const std::system_error&) {
+    app.update.update_install_in_flight = false;
+    app.update.update_error = std::string(update::update_thread_error);
+  }
+}
+
 void install_modal_layer(ShellHooks& hooks) {
+  hooks.start_update_download = [](App& app, std::string url, std::string sha256,
+                                   std::string version) {
+    start_update_download_thread(app, std::move(url), std::move(sha256), std::move(version));
+  };
   hooks.show_modals = [](App& app, toolkit::FrameInput& input) { show_modals(app, input); };
   hooks.show_tour_overlay = [](App& app, toolkit::FrameInput& input) {
     show_quick_tour(app, input);

@@ -17,6 +17,7 @@
 //   installed.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,7 +64,12 @@ std::string_view modal_title(const ModalState& modal, toolkit::Language language
 /// The whole layer for one frame; needs a current ImGui frame.
 void show_modals(App& app, toolkit::FrameInput& input);
 
-/// Fills `show_modals` and `show_tour_overlay`.
+/// Starts the update download and install on a thread of its own; its one
+/// message comes back on the job channel.
+void start_update_download_thread(App& app, std::string url, std::string sha256,
+                                  std::string version);
+
+/// Fills `show_modals`, `show_tour_overlay` and `start_update_download`.
 void install_modal_layer(ShellHooks& hooks);
 
 /// Every text table of the modal layer and the tour, for the font atlas.

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "dsp/fx_config.hpp"
-#include "media/export_writer.hpp"
 #include "ui/fx/fx_panel_action.hpp"
 #include "ui/shell/modal_state.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
@@ -26,6 +26,7 @@
 namespace vorlane::ui::shell {
 
 struct App;
+struct JobServices;
 struct MenuCommand;
 struct MenuInputs;
 
@@ -81,12 +82,12 @@ struct ShellHooks {
   std::function<OnboardingReport(OnboardingState&, App&, const PanelFrame&, float width)>
       show_onboarding;
   std::function<UpdateWindowReport(App&, const PanelFrame&, bool required)> show_update_dialog;
-  std::function<void(App&, const media::ExportFormat&, bool include_before_first_marker)>
-      spawn_export_segments;
-  std::function<void(App&)> spawn_au_scan;
   /// Starts the download-and-install thread (its result comes as a message).
   std::function<void(App&, std::string url, std::string sha256, std::string version)>
       start_update_download;
+  // ---- what the jobs run on: file dialogs, worker pool, repaint (none: no
+  // dialog can be shown and no job starts) ---------------------------------
+  std::shared_ptr<JobServices> job_services;
 };
 
 }  // namespace vorlane::ui::shell

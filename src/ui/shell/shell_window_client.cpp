@@ -9,6 +9,7 @@
 #include "engine/device_layer_sdl.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
+#include "ui/shell/jobs.hpp"
 #include "ui/shell/modal_layer.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
@@ -22,7 +23,7 @@ ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant star
 
 ShellWindowClient::~ShellWindowClient() = default;
 
-bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
+bool ShellWindowClient::start(platform::PlatformServices& services) {
   toolkit::attach_toolkit_context(toolkit_);
   toolkit_.ui_texts = all_ui_texts();
   StartupEnv env;
@@ -32,6 +33,7 @@ bool ShellWindowClient::start(platform::PlatformServices& /*services*/) {
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
   install_modal_layer(env.hooks);
+  install_jobs(env.hooks, services.repaint);
   env.hooks.setup_fonts = [](std::uint8_t language) {
     setup_fonts(static_cast<toolkit::Language>(language));
   };

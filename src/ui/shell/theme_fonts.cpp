@@ -1,6 +1,7 @@
 #include "ui/shell/theme_fonts.hpp"
 
 #include "ui/shell/demo_clips.hpp"
+#include "ui/shell/jobs.hpp"
 #include "ui/shell/key_actions.hpp"
 #include "ui/shell/modal_layer.hpp"
 #include "ui/shell/offline_effects.hpp"
@@ -35,6 +36,7 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(demo_clip_texts());
   add(panel_request_texts());
   add(modal_layer_texts());
+  add(job_texts());
   return all;
 }
 

@@ -37,7 +37,7 @@ void draw_ruler(toolkit::Painter& painter, model::Timeline& project, TimelineVie
 /// The three rows of a track header, inside the header's child area.
 void show_track_row_menu(model::Track& track, std::size_t index, std::size_t track_count,
                          const toolkit::ThemePalette& palette, toolkit::Language language,
-                         RowRequests& requests);
+                         TimelineViewState& view, RowRequests& requests);
 void show_track_header(model::Track& track, const toolkit::ThemePalette& palette,
                        toolkit::Language language, TimelineViewState& view, RowRequests& requests,
                        TimelineAction& action);

@@ -1,6 +1,9 @@
 #include "ui/timeline/timeline_text.hpp"
 
 #include "core/utf8.hpp"
+#include "ui/timeline/timeline_footer.hpp"
+#include "ui/timeline/track_header.hpp"
+#include "ui/timeline/volume_envelope.hpp"
 
 namespace vorlane::ui::timeline {
 
@@ -19,9 +22,16 @@ std::string truncate_label(std::string_view text, std::size_t n) {
 }
 
 std::vector<LocalText> timeline_texts() {
-  return {kTracksLabel,   kAddTrackHover, kZoomFitHover,   kSnapOnHover,   kSnapOffHover,
-          kDropAudioHere, kFormatsLine,   kOpenAudioFile,  kLoadDemo,      kRecordMic,
-          kShortcutsLine, kDropHint,      kAddTrackButton, kOpenFileButton};
+  std::vector<LocalText> texts = {kTracksLabel,    kAddTrackHover, kZoomFitHover,  kSnapOnHover,
+                                  kSnapOffHover,   kDropAudioHere, kFormatsLine,   kOpenAudioFile,
+                                  kLoadDemo,       kRecordMic,     kShortcutsLine, kDropHint,
+                                  kAddTrackButton, kOpenFileButton};
+  for (const LocalText& t : track_header_texts()) {
+    texts.push_back(t);
+  }
+  texts.push_back(kFooterRangeHover);
+  texts.push_back(kEnvelopeReadoutGlyphs);
+  return texts;
 }
 
 }  // namespace vorlane::ui::timeline

@@ -239,7 +239,8 @@ void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
   if (ImGui::BeginChild(ImGui::GetID("track_header"), header_size, false,
                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                             ImGuiWindowFlags_NoBackground)) {
-    show_track_row_menu(track, index, ctx.project.tracks.size(), pal, ctx.language, ctx.requests);
+    show_track_row_menu(track, index, ctx.project.tracks.size(), pal, ctx.language, ctx.view,
+                        ctx.requests);
     ImGui::Dummy({0.0f, 2.0f});
     show_track_header(track, pal, ctx.language, ctx.view, ctx.requests, ctx.action);
     ImGui::Dummy({0.0f, 3.0f});
@@ -272,13 +273,15 @@ void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
   painter.push_clip_rect(lane_rect.Min, lane_rect.Max);
   draw_lane(painter, ctx, track, index, g);
   const LaneRect lane{g.lane_left, g.right, g.top, g.bottom};
-  const bool envelope_shown = !track.volume_automation.empty() || track.show_automation;
-  if (!envelope_shown) {
+  // The envelope switch turns the lane into an envelope editor; a track
+  // whose envelope only shows as a line keeps operating its clips.
+  const bool envelope_editing = track.show_automation;
+  if (!envelope_editing) {
     draw_clip_decorations(painter, track, ctx.view, pal, lane, ctx.rate, lane_response);
   }
   painter.pop_clip_rect();
   painter.line({g.lane_left, g.bottom - 0.5f}, {g.right, g.bottom - 0.5f}, pal.border, 1.0f);
-  if (envelope_shown) {
+  if (envelope_editing) {
     handle_envelope_input(ctx.project, index, ctx.view, lane, ctx.rate, lane_response,
                           ctx.requests);
   } else {

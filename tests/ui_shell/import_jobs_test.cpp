@@ -1,0 +1,158 @@
+// The import, open and save spawners and jobs: dialogs, routing of project
+// files, the job counter, the save target rules, and a real round trip.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "jobs_fixture.hpp"
+#include "model/tracks.hpp"
+#include "support/run_tool.hpp"
+#include "support/test_env.hpp"
+
+namespace vorlane::ui::shell::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(ImportRules, ProjectExtensionAndSaveTargets) {
+  EXPECT_TRUE(has_project_extension("/x/c.VORLANE"));
+  EXPECT_TRUE(has_project_extension("Song.vorlane"));
+  EXPECT_TRUE(has_project_extension("a.b.VorLane"));
+  EXPECT_FALSE(has_project_extension("/x/.vorlane")) << "a dot in first place starts no extension";
+  EXPECT_FALSE(has_project_extension("a.vorlane.bak"));
+  EXPECT_FALSE(has_project_extension("vorlane"));
+  EXPECT_FALSE(has_project_extension("a.vorlanex"));
+
+  EXPECT_EQ(save_target_for("/d/mix"), std::filesystem::path("/d/mix.vorlane"));
+  EXPECT_EQ(save_target_for("/d/mix.bak"), std::filesystem::path("/d/mix.bak"));
+  EXPECT_EQ(save_target_for("/d/.vorlane"), std::filesystem::path("/d/.vorlane.vorlane"));
+  EXPECT_EQ(saved_project_name("/d/mix.vorlane", "x"), "mix");
+  EXPECT_EQ(saved_project_name("/d/mix.bak", "x"), "mix");
+  EXPECT_EQ(saved_project_name("/d/a.b.vorlane", "x"), "a.b");
+  EXPECT_EQ(saved_project_name("/d/\xff.vorlane", "Own Name"), "Own Name");
+  EXPECT_EQ(path_display_name("/d/\xfe\xff.wav", "file"), "file");
+  EXPECT_EQ(path_display_name("/d/Bài hát.wav", "file"), "Bài hát.wav");
+}
+
+TEST_F(JobsTest, DroppedFilesStartTwoImportsAndOneOpenInOrder) {
+  spawn_import(*app, {"/in/a.wav", "/in/b.mp3", "/in/c.VORLANE"});
+  EXPECT_EQ(app->jobs.jobs_in_flight, 3u);
+  EXPECT_EQ(jobs.queued.size(), 3u);
+  EXPECT_EQ(app->jobs.status_text, "Opening project 'c.VORLANE'...");
+  jobs.run_all();
+  std::vector<std::size_t> kinds;
+  while (auto m = app->jobs.job_rx.try_receive()) {
+    kinds.push_back(m->index());
+  }
+  // Missing files: the two imports and the open answer with errors.
+  EXPECT_THAT(kinds, ElementsAre(0u, 0u, 3u));
+  EXPECT_EQ(repaint->count(), 3);
+}
+
+TEST_F(JobsTest, DotFilesAndBackupsAreImportedAsAudio) {
+  spawn_import(*app, {"/in/.vorlane", "/in/a.vorlane.bak"});
+  EXPECT_EQ(app->jobs.status_text, "Decoding 'a.vorlane.bak' to mmap...");
+  run_jobs_and_poll();
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+  EXPECT_THAT(app->jobs.status_text, ::testing::StartsWith("Import error: "));
+}
+
+TEST_F(JobsTest, ImportDialogAsksForAudioInTheUsersLanguage) {
+  app->settings.language = toolkit::Language::Vi;
+  dialogs->answers.push_back({"/in/a.wav", "/in/b.flac"});
+  show_import_dialog(*app);
+  ASSERT_EQ(dialogs->requests.size(), 1u);
+  const platform::FileDialogRequest& r = dialogs->requests[0];
+  EXPECT_EQ(r.kind, platform::FileDialogKind::OpenFiles);
+  EXPECT_EQ(r.title, "Mở tệp âm thanh (WAV, MP3, FLAC, OGG, M4A, AAC, AIFF)");
+  ASSERT_EQ(r.filters.size(), 1u);
+  EXPECT_EQ(r.filters[0].name, "Audio");
+  EXPECT_THAT(r.filters[0].extensions,
+              ElementsAre("wav", "mp3", "flac", "ogg", "m4a", "aac", "aiff", "aif", "caf"));
+  EXPECT_EQ(app->jobs.jobs_in_flight, 2u);
+  EXPECT_EQ(app->jobs.status_text, "Đang giải mã 'b.flac' vào mmap...");
+}
+
+TEST_F(JobsTest, CancellingAnyDialogChangesNothing) {
+  app->jobs.status_text = "before";
+  model::add_default_track(app->doc.project, "T");
+  app->doc.project.file_path = "/d/p.vorlane";
+  const std::uint64_t revision = app->doc.project.revision;
+  show_import_dialog(*app);
+  show_open_project_dialog(*app);
+  spawn_project_save(*app, true);
+  spawn_export_mixdown(*app, media::ExportWav{}, false);
+  EXPECT_EQ(dialogs->requests.size(), 3u) << "no content: the mixdown asks nothing";
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+  EXPECT_TRUE(jobs.queued.empty());
+  EXPECT_EQ(app->doc.project.revision, revision);
+  EXPECT_EQ(app->doc.project.file_path, std::filesystem::path("/d/p.vorlane"));
+}
+
+TEST_F(JobsTest, SaveWithAPathAsksNothingAndSaveAsAlwaysAsks) {
+  app->doc.project.file_path = "/d/p.vorlane";
+  spawn_project_save(*app, false);
+  EXPECT_TRUE(dialogs->requests.empty());
+  EXPECT_EQ(app->jobs.jobs_in_flight, 1u);
+  EXPECT_EQ(app->jobs.status_text, "Saving 'p.vorlane'...");
+
+  dialogs->answers.push_back({"/d/other"});
+  spawn_project_save(*app, true);
+  ASSERT_EQ(dialogs->requests.size(), 1u);
+  EXPECT_EQ(dialogs->requests[0].kind, platform::FileDialogKind::SaveFile);
+  EXPECT_EQ(dialogs->requests[0].title, "Save Vorlane Project (.vorlane)");
+  EXPECT_EQ(dialogs->requests[0].suggested_name, "Untitled Project.vorlane");
+  EXPECT_EQ(app->jobs.status_text, "Saving 'other.vorlane'...");
+  EXPECT_EQ(app->jobs.jobs_in_flight, 2u);
+}
+
+TEST_F(JobsTest, RoundTripImportSaveOpenExport) {
+  const std::filesystem::path dir = test::temp_dir() / "trip";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path wav = dir / "a.wav";
+  const auto made =
+      test::run_tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                      "-ar", "44100", "-y", wav.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+
+  // Import through the dialog.
+  dialogs->answers.push_back({wav});
+  show_import_dialog(*app);
+  run_jobs_and_poll();
+  ASSERT_EQ(app->doc.project.tracks.size(), 1u) << app->jobs.status_text;
+  EXPECT_EQ(app->doc.project.tracks[0].clips.at(0).length, 48000u);
+
+  // Save to a name without an extension.
+  dialogs->answers.push_back({dir / "mix"});
+  spawn_project_save(*app, false);
+  run_jobs_and_poll();
+  EXPECT_EQ(app->doc.project.name, "mix") << app->jobs.status_text;
+  EXPECT_EQ(app->doc.project.file_path, dir / "mix.vorlane");
+  EXPECT_FALSE(app->doc.project.modified);
+  ASSERT_TRUE(std::filesystem::exists(dir / "mix.vorlane"));
+
+  // Open it again (dropped on the window).
+  app->doc.project = model::new_project();
+  spawn_import(*app, {dir / "mix.vorlane"});
+  run_jobs_and_poll();
+  ASSERT_EQ(app->doc.project.tracks.size(), 1u) << app->jobs.status_text;
+  EXPECT_EQ(app->doc.project.name, "mix");
+  EXPECT_EQ(app->doc.project.file_path, dir / "mix.vorlane");
+  EXPECT_FALSE(app->doc.project.modified);
+
+  // Export the mixdown to FLAC.
+  dialogs->answers.push_back({dir / "out.flac"});
+  spawn_export_mixdown(*app, media::ExportFlac{}, false);
+  EXPECT_EQ(app->jobs.status_text, "Exporting FLAC 24-bit Lossless...");
+  run_jobs_and_poll();
+  EXPECT_THAT(app->jobs.status_text, ::testing::MatchesRegex("Exported 'out\\.flac' in [0-9]+ms"));
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+  const auto tested = test::run_tool({"flac", "-t", "-s", (dir / "out.flac").string()});
+  EXPECT_EQ(tested.exit_code, 0) << tested.output;
+  const auto samples =
+      test::run_tool({"metaflac", "--show-total-samples", (dir / "out.flac").string()});
+  EXPECT_EQ(samples.output, "48000\n");
+}
+
+}  // namespace
+}  // namespace vorlane::ui::shell::testing
