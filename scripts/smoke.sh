@@ -34,7 +34,8 @@ run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
   printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
   printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
   rm -f "$shot"
-  VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" \
+  # Two marker flags on the ruler.
+  VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
     timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
@@ -75,17 +76,19 @@ else
   fail=1
 fi
 
-# The tour over the demo project (dark theme): the empty area low in the
-# timeline lies under the scrim (the dark background at 172/255 black); the
+# The tour over the demo project (dark theme): the third demo clip's body and
+# the empty area below the last row lie under the scrim (172/255 black); the
 # card's body (surface colour) and its orange "Next" button show undimmed.
 count_of() {  # <probe output> <#RRGGBB>: the probe's count for the colour
   awk -v c="$2" '$1 == c { print $2 }' <<<"$1"
 }
 if got=$(SMOKE_ARGS=--tour SMOKE_PROBE="#2A2C32 #EA580C" run dark tour.png); then
-  pixel=$(awk '$1 == 950 && $2 == 570 { print $3 }' <<<"$got")
-  if [[ $pixel != 070708 ]]; then
-    echo "smoke: tour: pixel 950,570 is $pixel, expected 070708 (scrim)"; fail=1
-  fi
+  while read -r x y want; do
+    pixel=$(awk -v x="$x" -v y="$y" '$1 == x && $2 == y { print $3 }' <<<"$got")
+    if [[ $pixel != "$want" ]]; then
+      echo "smoke: tour: pixel $x,$y is $pixel, expected $want (under the scrim)"; fail=1
+    fi
+  done <<<$'700 430 141210\n950 570 070708'
   if (($(count_of "$got" "#2A2C32") < 15000)); then
     echo "smoke: tour: no card body in the screenshot"; fail=1
   fi
@@ -95,6 +98,7 @@ if got=$(SMOKE_ARGS=--tour SMOKE_PROBE="#2A2C32 #EA580C" run dark tour.png); the
 else
   fail=1
 fi
+
 # The scripted jobs run: a stand-in zenity first on PATH answers the file
 # dialogs; the program imports a WAV made here, saves the project as "proj",
 # opens proj.vorlane again and exports the mixdown to FLAC (see

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/fake_device_layer.hpp"
+#include "engine/recorder.hpp"
 #include "jobs_fixture.hpp"
 #include "model/tracks.hpp"
 #include "support/run_tool.hpp"
@@ -104,6 +106,22 @@ TEST_F(JobsTest, SaveWithAPathAsksNothingAndSaveAsAlwaysAsks) {
   EXPECT_EQ(dialogs->requests[0].suggested_name, "Untitled Project.vorlane");
   EXPECT_EQ(app->jobs.status_text, "Saving 'other.vorlane'...");
   EXPECT_EQ(app->jobs.jobs_in_flight, 2u);
+}
+
+TEST_F(JobsTest, OpeningWhileRecordingDropsTheTakeWithoutAToast) {
+  devices->default_input = devices->add_input("Mic", 48000, 1);
+  app = make_app();
+  app->doc.project = model::new_project();
+  const auto started = engine::start_recording(app->audio.engine, *devices, app->doc.project, 1);
+  ASSERT_FALSE(started.is_error) << started.status;
+  const std::vector<float> samples(480, 0.5f);
+  devices->last_stream(engine::DeviceDirection::Input)->pump_input(samples);
+  ASSERT_EQ(test::count_sf32(), 1u);
+  spawn_project_load(*app, "/x/p.vorlane");
+  EXPECT_FALSE(app->audio.engine.recording.has_value());
+  EXPECT_EQ(test::count_sf32(), 0u) << "the take and its file are gone";
+  EXPECT_EQ(app->jobs.status_text, "Opening project 'p.vorlane'...");
+  EXPECT_EQ(app->jobs.jobs_in_flight, 1u);
 }
 
 TEST_F(JobsTest, RoundTripImportSaveOpenExport) {

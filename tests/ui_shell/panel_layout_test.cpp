@@ -113,7 +113,7 @@ TEST_F(HeadlessFrames, FourPanelsAndTheirRequests) {
     central.push_back({p.x, p.y, s.x, s.y});
     a.code = timeline::TimelineActionCode::AddTrack;
   };
-  hooks.show_transport_bar = [](App&, toolkit::Color32) { ImGui::Dummy(ImVec2(10, 30)); };
+  hooks.show_transport_bar = [](App&, const PanelFrame&) { ImGui::Dummy(ImVec2(10, 30)); };
   app = make_app();
   frame();
   frame();

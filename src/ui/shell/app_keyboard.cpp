@@ -8,6 +8,7 @@
 #include "model/navigation.hpp"
 #include "ui/shell/demo_clips.hpp"
 #include "ui/shell/menu_ids.hpp"
+#include "ui/shell/recording_finish.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -35,19 +36,7 @@ class AppHost final : public ShellHost {
       app_.ui.view.selected_track = report.added_track;
     }
   }
-  void finish_recording() override {
-    auto result = engine::stop_recording(app_.audio.engine);
-    if (!result) {
-      return;
-    }
-    if (!*result) {
-      set_status(
-          app_, fmt::format("Recording stop error: {}", engine::engine_error_text(result->error())),
-          kStatusError);
-      return;
-    }
-    engine::place_recording(app_.doc.project, std::move(**result));
-  }
+  void finish_recording() override { shell::finish_recording(app_); }
   void new_project() override { command(kCmdNewProject); }
   void show_open_project_dialog() override { command(kCmdOpenProject); }
   void show_import_dialog() override {
@@ -123,13 +112,18 @@ void handle_shortcuts(App& app, toolkit::FrameInput& input) {
   ctx.text_focus = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
   ctx.tour_running = app.overlay.tour_state != kTourOff;
   ctx.modal = modal_gate(app.overlay.modal);
+  const KeymapPreset preset = preset_of(app.settings.keymap_preset);
+  with_key_action_state(app, [&](KeyActionState& st) { handle_shortcuts(input, ctx, preset, st); });
+}
+
+void with_key_action_state(App& app, const std::function<void(KeyActionState&)>& body) {
   AppHost host(app);
   KeyActionState st{app.doc.project,       app.ui.view,
                     app.audio.engine,      app.doc.clipboard,
                     app.ui.fx_panel_open,  app.ui.fx_panel_master_tab,
                     app.jobs.status_text,  app.jobs.status_kind,
                     app.settings.language, host};
-  handle_shortcuts(input, ctx, preset_of(app.settings.keymap_preset), st);
+  body(st);
 }
 
 void install_keyboard_and_effects(ShellHooks& hooks) {

@@ -93,7 +93,7 @@ std::chrono::milliseconds app_update(App& app, FrameContext& frame) {
   const toolkit::ThemePalette palette = app.settings.palette;
   const toolkit::Language language = app.settings.language;
   frame_steps_before_panels(app, frame);
-  show_panels(app, PanelFrame{palette, language});
+  show_panels(app, PanelFrame{palette, language, &frame.input});
   if (app.hooks.show_modals) {
     app.hooks.show_modals(app, frame.input);
   }

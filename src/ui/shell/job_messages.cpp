@@ -125,9 +125,8 @@ void on_project_loaded(App& app, ProjectLoaded& m) {
     error(app, "Open project error: ", "no project");
     return;
   }
-  model::Timeline& project = app.doc.project;
-  project = std::move(**m.result);
-  ++app.doc.project_serial;
+  adopt_project(app, std::move(**m.result));
+  const model::Timeline& project = app.doc.project;
   if (app.hooks.clear_spectrogram_cache) {
     app.hooks.clear_spectrogram_cache(app);
   }
@@ -199,6 +198,11 @@ void on_update_install(App& app, UpdateInstallDone& m) {
 }
 
 }  // namespace
+
+void adopt_project(App& app, model::Timeline project) {
+  app.doc.project = std::move(project);
+  ++app.doc.project_serial;
+}
 
 bool counts_as_job(const AppMessage& message) noexcept {
   return !std::holds_alternative<UpdateCheckDone>(message) &&

@@ -16,6 +16,12 @@ void poll_app_messages(App& app);
 /// Applies one message (the job counter included).
 void apply_app_message(App& app, AppMessage message);
 
+/// Puts `project` in place of the open one (which goes with its undo and
+/// redo history) and raises `project_serial`, so that a save still running
+/// for the old project does not rename or mark the new one. Every
+/// replacement of the open project goes through here.
+void adopt_project(App& app, model::Timeline project);
+
 /// Whether a message ends a job counted in `jobs_in_flight`.
 bool counts_as_job(const AppMessage& message) noexcept;
 

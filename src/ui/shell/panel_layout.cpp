@@ -176,7 +176,7 @@ void show_panels(App& app, const PanelFrame& frame) {
   const PanelFrameStyle top_frame{pal.chrome_bg, pal.border, 6.0f, 6.0f, 5.0f, 6.0f};
   begin_panel(kTopChromeId, top_frame);
   if (app.hooks.show_transport_bar) {
-    app.hooks.show_transport_bar(app, pal.border);
+    app.hooks.show_transport_bar(app, frame);
   }
   mem.top_height = end_panel(top_frame).h;
 

@@ -42,6 +42,7 @@ using OfflineRender = std::variant<NoiseReductionRender, dsp::ParametricEqConfig
 struct PanelFrame {
   const toolkit::ThemePalette& palette;  ///< the frame's palette copy
   toolkit::Language language;            ///< the frame's language copy
+  toolkit::FrameInput* input = nullptr;  ///< the frame's keys (none: no input)
 };
 
 struct ShellHooks {
@@ -57,7 +58,7 @@ struct ShellHooks {
   std::function<void(App&, bool user_initiated)> spawn_update_check;
 
   // ---- panels -------------------------------------------------------------
-  std::function<void(App&, toolkit::Color32 border)> show_transport_bar;
+  std::function<void(App&, const PanelFrame&)> show_transport_bar;
   std::function<void(App&, const PanelFrame&)> show_bottom_toolbar;
   std::function<void(fx::FxPanelAction&, App&, const PanelFrame&, const fx::AnalyserSnapshot&)>
       show_track_fx_panel;

@@ -1,12 +1,16 @@
 #include "ui/shell/shell_window_client.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "ui/toolkit/animation.hpp"
 
 #include <imgui.h>
 
+#include "dsp/numeric.hpp"
 #include "engine/device_layer_sdl.hpp"
+#include "model/timeline.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
 #include "ui/shell/jobs.hpp"
@@ -14,9 +18,34 @@
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
+#include "ui/shell/transport_bar.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
+
+namespace {
+
+// Smoke-test hook: VORLANE_SMOKE_MARKERS="1,3.5" puts markers "M1", "M2" at
+// those seconds, so the window's screenshot shows marker flags.
+void add_smoke_markers(model::Timeline& project) {
+  const char* list = std::getenv("VORLANE_SMOKE_MARKERS");
+  for (const char* p = list; p != nullptr && *p != '\0';) {
+    char* end = nullptr;
+    const double seconds = std::strtod(p, &end);
+    if (end == p) {
+      break;
+    }
+    model::Marker m;
+    m.name = "M" + std::to_string(project.markers.size() + 1);
+    m.id = model::next_id();
+    m.frame = dsp::saturate_round<std::uint64_t>(seconds * project.sample_rate);
+    project.markers.push_back(std::move(m));
+    p = *end == ',' ? end + 1 : end;
+  }
+  model::sort_markers(project.markers);
+}
+
+}  // namespace
 
 ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant start_instant)
     : args_(std::move(args)), start_instant_(start_instant) {}
@@ -33,11 +62,13 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
   install_modal_layer(env.hooks);
+  install_transport_and_toolbar(env.hooks, &services.window);
   install_jobs(env.hooks, services.repaint);
   env.hooks.setup_fonts = [](std::uint8_t language) {
     setup_fonts(static_cast<toolkit::Language>(language));
   };
   app_ = create_app(std::move(env));
+  add_smoke_markers(app_->doc.project);
   return true;
 }
 

@@ -10,17 +10,6 @@
 
 namespace vorlane::ui::timeline {
 
-void draw_clip_decorations(toolkit::Painter& /*painter*/, const model::Track& /*track*/,
-                           const TimelineViewState& /*view*/,
-                           const toolkit::ThemePalette& /*palette*/, const LaneRect& /*lane*/,
-                           std::uint32_t /*rate*/, const toolkit::PointerResponse& /*response*/) {}
-
-void handle_lane_input(model::Timeline& /*project*/, std::size_t /*track_index*/,
-                       TimelineViewState& /*view*/, const LaneRect& /*lane*/,
-                       std::uint32_t /*rate*/, std::uint64_t /*playhead*/,
-                       const toolkit::PointerResponse& /*response*/, RowRequests& /*requests*/,
-                       TimelineAction& /*action*/) {}
-
 void request_spectrogram_tile(toolkit::Painter& painter, SpectrogramCache& /*cache*/,
                               const SpectrogramSettings& /*settings*/,
                               const model::Asset& /*asset*/, std::uint64_t /*first*/,

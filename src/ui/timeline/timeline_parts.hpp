@@ -44,19 +44,21 @@ void show_track_header(model::Track& track, const toolkit::ThemePalette& palette
 void show_track_gain_pan(model::Track& track, const toolkit::ThemePalette& palette,
                          RowRequests& requests);
 
-/// Handles and hover decorations of the clips in a lane whose envelope is
-/// hidden, and the snap guides of a running clip drag.
+/// The snap guides of a running clip drag in every lane; in a lane whose
+/// envelope is not being edited also the fade handle dots and the hover and drag
+/// decorations of the clips, the playhead grip and the readouts.
 void draw_clip_decorations(toolkit::Painter& painter, const model::Track& track,
                            const TimelineViewState& view, const toolkit::ThemePalette& palette,
                            const LaneRect& lane, std::uint32_t rate,
-                           const toolkit::PointerResponse& response);
+                           const toolkit::PointerResponse& response, std::uint64_t playhead,
+                           bool recording, bool envelope_editing);
 
 /// Clicks and drags in a clip lane: selection, clip moves, trims, fades,
 /// time selection, playhead grab, Razor.
 void handle_lane_input(model::Timeline& project, std::size_t track_index, TimelineViewState& view,
                        const LaneRect& lane, std::uint32_t rate, std::uint64_t playhead,
                        const toolkit::PointerResponse& response, RowRequests& requests,
-                       TimelineAction& action);
+                       TimelineAction& action, toolkit::Language language);
 
 /// The volume envelope of a track, drawn over its lane.
 void draw_volume_envelope(toolkit::Painter& painter, const model::Track& track,

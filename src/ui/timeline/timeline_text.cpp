@@ -1,6 +1,7 @@
 #include "ui/timeline/timeline_text.hpp"
 
 #include "core/utf8.hpp"
+#include "ui/timeline/snap_guides.hpp"
 #include "ui/timeline/timeline_footer.hpp"
 #include "ui/timeline/track_header.hpp"
 #include "ui/timeline/volume_envelope.hpp"
@@ -31,6 +32,9 @@ std::vector<LocalText> timeline_texts() {
   }
   texts.push_back(kFooterRangeHover);
   texts.push_back(kEnvelopeReadoutGlyphs);
+  for (const LocalText& t : snap_label_texts()) {
+    texts.push_back(t);
+  }
   return texts;
 }
 

@@ -276,9 +276,8 @@ void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
   // The envelope switch turns the lane into an envelope editor; a track
   // whose envelope only shows as a line keeps operating its clips.
   const bool envelope_editing = track.show_automation;
-  if (!envelope_editing) {
-    draw_clip_decorations(painter, track, ctx.view, pal, lane, ctx.rate, lane_response);
-  }
+  draw_clip_decorations(painter, track, ctx.view, pal, lane, ctx.rate, lane_response, ctx.playhead,
+                        ctx.recording != nullptr, envelope_editing);
   painter.pop_clip_rect();
   painter.line({g.lane_left, g.bottom - 0.5f}, {g.right, g.bottom - 0.5f}, pal.border, 1.0f);
   if (envelope_editing) {
@@ -286,7 +285,7 @@ void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
                           ctx.requests);
   } else {
     handle_lane_input(ctx.project, index, ctx.view, lane, ctx.rate, ctx.playhead, lane_response,
-                      ctx.requests, ctx.action);
+                      ctx.requests, ctx.action, ctx.language);
   }
   ImGui::PopID();
 }

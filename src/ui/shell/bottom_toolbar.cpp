@@ -1,0 +1,326 @@
+#include "ui/shell/bottom_toolbar.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "ui/shell/menu_ids.hpp"
+#include "ui/shell/transport_bar.hpp"
+#include "ui/shell/ui_language.hpp"
+#include "ui/toolkit/fonts.hpp"
+#include "ui/widgets/shortcut_text.hpp"
+#include "ui/widgets/spinner.hpp"
+#include "ui/widgets/widget_item.hpp"
+
+namespace vorlane::ui::shell {
+
+namespace {
+
+using toolkit::Color32;
+using toolkit::FontFamily;
+using toolkit::Language;
+using toolkit::LocalText;
+using toolkit::ThemePalette;
+
+constexpr LocalText kShortcutsLabel = {"⌘/ Phím tắt", "⌘/ Shortcuts", "⌘/ ショートカット",
+                                       "⌘/ 快捷键", "⌘/ 단축키"};
+constexpr LocalText kTourLabel = {"Tour", "Tour", "ツアー", "导览", "투어"};
+constexpr LocalText kQuickSetup = {"Thiết lập nhanh (Onboarding)…", "Quick Setup Guide…",
+                                   "クイックセットアップ…", "快速上手引导…", "빠른 시작 설정…"};
+
+// Each shown only while its language is current (so at that language's index).
+constexpr LocalText kLanguageLabels = {"VI", "EN", "日本語", "中文", "한국어"};
+constexpr LocalText kLanguageNativeEntries = {"VI  ·  Tiếng Việt", "EN  ·  English",
+                                              "JA  ·  日本語", "ZH  ·  简体中文", "KO  ·  한국어"};
+
+constexpr std::array<std::string_view, 4> kPresetNames = {"Vorlane Studio", "Premiere / Audition",
+                                                          "Logic Pro", "Audacity"};
+
+// Menu command codes the strip hands on.
+constexpr std::uint8_t kCmdToggleShortcutSheet = 1;
+constexpr std::uint8_t kCmdOpenLanguageOnboarding = 2;
+
+constexpr float kButtonTextSize = 9.5f;
+constexpr float kGap = 4.0f;
+constexpr const char* kLanguageMenuId = "##language_quick_menu";
+
+void run_command(App& app, std::uint8_t code) {
+  if (app.hooks.run_menu_command) {
+    app.hooks.run_menu_command(app, MenuCommand{code, 0, 0});
+  }
+}
+
+/// The language switch of the menus: stores and writes the choice, closes
+/// an open onboarding, reloads fonts when the script changes, and says so.
+void choose_language(App& app, Language wanted) {
+  const bool onboarding = std::holds_alternative<LanguageOnboardingModal>(app.overlay.modal);
+  const LanguageSwitch s = switch_language(app.settings.language, onboarding, wanted);
+  if (s.close_onboarding) {
+    app.overlay.modal = std::monostate{};
+  }
+  if (!s.status.empty()) {
+    set_status(app, s.status, kStatusInfo);
+  }
+}
+
+/// Starts the quick tour: closes the open modal, gives an empty timeline the
+/// demonstration clips, and shows the first step. The tour-seen file is only
+/// written when a tour ends by itself.
+void start_tour(App& app) {
+  app.overlay.modal = std::monostate{};
+  const bool has_clip = std::ranges::any_of(app.doc.project.tracks,
+                                            [](const model::Track& t) { return !t.clips.empty(); });
+  if (!has_clip && app.hooks.load_demo_clips) {
+    app.hooks.load_demo_clips(app);
+    app.audio.engine.update_project(app.doc.project);
+  }
+  app.overlay.tour_step = 0;
+  app.overlay.tour_state = kTourRunning;
+}
+
+/// Whether the shortcut cheat sheet is the open modal.
+bool shortcut_sheet_open(const ModalState& /*modal*/) noexcept {
+  // The cheat sheet is not among the modals yet.
+  return false;
+}
+
+/// A framed text button with its right edge at `right`; gives its cell.
+BarCell framed_button(std::string_view label_id, std::string_view text, Color32 text_colour,
+                      Color32 fill, Color32 outline, float right, float cy, float pad_x,
+                      float pad_y) {
+  const ImVec2 ts = bar_text_size(FontFamily::Proportional, kButtonTextSize, text);
+  const ImVec2 size(ts.x + 2.0f * pad_x, ts.y + 2.0f * pad_y);
+  const BarCell cell =
+      bar_cell(ImVec2(right - size.x, cy - size.y * 0.5f), size, "toolbar", label_id);
+  ImDrawList& dl = *ImGui::GetWindowDrawList();
+  dl.AddRectFilled(cell.rect.Min, cell.rect.Max, toolkit::to_imu32(fill), 4.0f);
+  dl.AddRect(cell.rect.Min, cell.rect.Max, toolkit::to_imu32(outline), 4.0f, 0, 0.8f);
+  bar_text(FontFamily::Proportional, kButtonTextSize,
+           ImVec2(cell.rect.Min.x + pad_x, cy - ts.y * 0.5f), text_colour, text);
+  return cell;
+}
+
+void show_language_quick_menu(Language current, ToolbarRequests& req, Language lang) {
+  for (std::uint8_t i = 0; i < 5; ++i) {
+    const auto entry = static_cast<Language>(i);
+    const std::string_view text = language_entry_text(entry, current);
+    ImGui::PushID(i);
+    if (ImGui::Selectable("##lang", entry == current, 0,
+                          ImGui::CalcTextSize(text.data(), text.data() + text.size()))) {
+      req.picked_language = entry;
+    }
+    ImGui::GetWindowDrawList()->AddText(ImGui::GetItemRectMin(), ImGui::GetColorU32(ImGuiCol_Text),
+                                        text.data(), text.data() + text.size());
+    widgets::record_widget("language_menu", std::to_string(i),
+                           ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
+    ImGui::PopID();
+  }
+  ImGui::Separator();
+  const std::string setup(toolkit::tr(lang, kQuickSetup));
+  if (ImGui::Button(setup.c_str())) {
+    req.open_quick_setup = true;
+    ImGui::CloseCurrentPopup();
+  }
+  widgets::record_widget("language_menu", "quick_setup",
+                         ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
+}
+
+}  // namespace
+
+float status_line_width(float available) noexcept {
+  return std::max(available - 460.0f, 110.0f);
+}
+
+ReadoutValues readout_values(const App& app) {
+  ReadoutValues v;
+  v.memory_mb = app.chores.memory_mb;
+  v.startup_ms = app.chores.startup_ms;
+  v.stream_rate = output_stream_rate(app.audio.engine);
+  if (v.stream_rate) {
+    const engine::EngineShared& s = *app.audio.engine.shared();
+    v.latency_ms = s.latency_ms.load(std::memory_order_relaxed);
+    v.underruns = s.underrun_frames.load(std::memory_order_relaxed);
+  }
+  return v;
+}
+
+std::string readout_text(const ReadoutValues& v) {
+  const double khz = v.stream_rate ? static_cast<double>(*v.stream_rate) / 1000.0 : 48.0;
+  const std::string pdc = v.stream_rate && v.latency_ms >= 0.05f
+                              ? fmt::format("  ·  PDC {:.1f}ms", v.latency_ms)
+                              : std::string();
+  return fmt::format("RAM {:.1f} MB  ·  Init {:.0f}ms  ·  {:.1f} kHz{}  ·  {} underruns",
+                     v.memory_mb, v.startup_ms, khz, pdc, v.underruns);
+}
+
+Color32 readout_colour(const ThemePalette& palette, const ReadoutValues& v) {
+  return v.underruns > 0 ? palette.warning : palette.text_muted;
+}
+
+Color32 status_dot_colour(const ThemePalette& palette, std::uint8_t status_kind, bool recording,
+                          bool playing) {
+  if (status_kind != kStatusInfo || recording) {
+    return palette.danger;
+  }
+  return playing ? palette.success : palette.text_muted;
+}
+
+std::string_view language_button_label(Language current) {
+  const auto i = static_cast<std::size_t>(current);
+  return i < kLanguageLabels.size() ? kLanguageLabels[i] : kLanguageLabels[1];
+}
+
+std::string_view language_entry_text(Language entry, Language current) {
+  const auto& kNative = kLanguageNativeEntries;
+  static constexpr std::array<std::string_view, 5> kLatin = {
+      "VI  ·  Tiếng Việt", "EN  ·  English", "JA  ·  Japanese", "ZH  ·  Chinese (Simplified)",
+      "KO  ·  Korean"};
+  const auto i = static_cast<std::size_t>(entry);
+  if (i >= kNative.size()) {
+    return kLatin[1];
+  }
+  return entry == current ? kNative[i] : kLatin[i];
+}
+
+std::string_view keymap_preset_name(std::uint8_t preset) {
+  return preset < kPresetNames.size() ? kPresetNames[preset] : kPresetNames[0];
+}
+
+std::string shortcuts_hover_text(std::uint8_t preset) {
+  return fmt::format("Active keymap: {} (press ? or ⌘/ to switch)", keymap_preset_name(preset));
+}
+
+Color32 tinted_fill(Color32 c, std::uint8_t k) {
+  auto scale = [k](std::uint8_t v) {
+    return static_cast<std::uint8_t>(std::lround(static_cast<float>(v) * k / 255.0f));
+  };
+  return toolkit::from_premultiplied({scale(c.r), scale(c.g), scale(c.b), scale(c.a)});
+}
+
+void apply_toolbar_requests(App& app, const ToolbarRequests& req) {
+  if (req.picked_language != Language::Unset) {
+    choose_language(app, req.picked_language);
+  }
+  if (req.open_quick_setup) {
+    run_command(app, kCmdOpenLanguageOnboarding);
+  }
+  if (req.toggle_shortcuts) {
+    run_command(app, kCmdToggleShortcutSheet);
+  }
+  if (req.toggle_tour) {
+    if (app.overlay.tour_state != kTourOff) {
+      app.overlay.tour_state = kTourOff;  // ends it; the tour-seen file stays unwritten
+    } else {
+      start_tour(app);
+    }
+  }
+}
+
+void show_bottom_toolbar(App& app, const PanelFrame& frame) {
+  const ThemePalette& pal = frame.palette;
+  const Language lang = frame.language;
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  const float row_h = ImGui::GetFrameHeight();
+  const float cy = origin.y + row_h * 0.5f;
+  const engine::AudioEngine& e = app.audio.engine;
+  const bool stream = output_stream_open(e);
+  const bool playing = stream && e.shared()->playing.load(std::memory_order_relaxed);
+  ImDrawList& dl = *ImGui::GetWindowDrawList();
+  float x = origin.x;
+
+  // 1. Busy spinner or status dot.
+  if (app.jobs.jobs_in_flight != 0) {
+    ImGui::SetCursorScreenPos(ImVec2(x, cy - widgets::kSpinnerSize * 0.5f));
+    widgets::spinner();
+    x += widgets::kSpinnerSize + kGap;
+  } else {
+    dl.AddCircleFilled(ImVec2(x + 3.5f, cy), 3.0f,
+                       toolkit::to_imu32(status_dot_colour(pal, app.jobs.status_kind,
+                                                           e.recording.has_value(), playing)));
+    x += 7.0f + kGap;
+  }
+
+  // 2. Status line, cut to its area; the whole text on hover.
+  const float line_w = status_line_width(right - x);
+  const BarCell line = bar_cell(ImVec2(x, cy - 8.0f), ImVec2(line_w, 16.0f), "toolbar", "status");
+  const std::string& status = app.jobs.status_text;
+  const std::string shown = toolkit::truncate_to_width(status, line_w, [](std::string_view t) {
+    return bar_text_size(FontFamily::Proportional, 11.0f, t).x;
+  });
+  const ImVec2 ss = bar_text_size(FontFamily::Proportional, 11.0f, shown);
+  bar_text(FontFamily::Proportional, 11.0f, ImVec2(x, cy - ss.y * 0.5f),
+           app.jobs.status_kind == kStatusInfo ? pal.text_dim : pal.danger, shown);
+  bar_hover_text(line, status);
+
+  // 3. Right group, from the right edge leftwards.
+  ToolbarRequests req;
+  float rx = right;
+  {
+    const std::string_view label = language_button_label(app.settings.language);
+    const ImVec2 ls = bar_text_size(FontFamily::Proportional, kButtonTextSize, label);
+    const ImVec2 button(ls.x + 4.0f, ls.y + 2.0f);
+    const ImRect lang_frame(ImVec2(rx - 8.0f - button.x, cy - button.y * 0.5f),
+                            ImVec2(rx, cy + button.y * 0.5f));
+    dl.AddRectFilled(lang_frame.Min, lang_frame.Max, toolkit::to_imu32(pal.panel_bg), 4.0f);
+    dl.AddRect(lang_frame.Min, lang_frame.Max, toolkit::to_imu32(pal.border), 4.0f, 0, 0.8f);
+    const BarCell cell =
+        bar_cell(ImVec2(lang_frame.Min.x + 4.0f, lang_frame.Min.y), button, "toolbar", "language");
+    bar_text(FontFamily::Proportional, kButtonTextSize,
+             ImVec2(cell.rect.Min.x + 2.0f, cy - ls.y * 0.5f), pal.text_dim, label);
+    bar_hover_text(cell, "Switch interface language instantly (5 languages)");
+    widgets::record_widget("language_label", label, cell.rect);
+    if (cell.response.clicked) {
+      ImGui::OpenPopup(kLanguageMenuId);
+    }
+    ImGui::SetNextWindowPos(ImVec2(lang_frame.Max.x, lang_frame.Min.y - 2.0f), ImGuiCond_Always,
+                            ImVec2(1.0f, 1.0f));
+    if (ImGui::BeginPopup(kLanguageMenuId)) {
+      show_language_quick_menu(app.settings.language, req, lang);
+      ImGui::EndPopup();
+    }
+    rx = lang_frame.Min.x - 5.0f - kGap;
+  }
+  {
+    const bool open = shortcut_sheet_open(app.overlay.modal);
+    const std::string text = widgets::platform_shortcut_text(toolkit::tr(lang, kShortcutsLabel));
+    const BarCell cell = framed_button("shortcuts", text, open ? pal.accent : pal.text_dim,
+                                       open ? tinted_fill(pal.accent, 28) : pal.panel_bg,
+                                       open ? pal.accent : pal.border, rx, cy, 6.0f, 2.0f);
+    bar_hover_text(cell, shortcuts_hover_text(app.settings.keymap_preset));
+    req.toggle_shortcuts = cell.response.clicked;
+    rx = cell.rect.Min.x - 5.0f - kGap;
+  }
+  {
+    const bool running = app.overlay.tour_state != kTourOff;
+    const BarCell cell =
+        framed_button("tour", toolkit::tr(lang, kTourLabel), pal.accent,
+                      tinted_fill(pal.accent, running ? 44 : 20), pal.accent, rx, cy, 6.0f, 2.0f);
+    bar_hover_text(cell, "Start 6-step interactive Studio Quick Tour");
+    req.toggle_tour = cell.response.clicked;
+    rx = cell.rect.Min.x - 6.0f - kGap;
+  }
+  {
+    const ReadoutValues v = readout_values(app);
+    const std::string text = readout_text(v);
+    const ImVec2 ts = bar_text_size(FontFamily::Proportional, 10.0f, text);
+    const ImVec2 pos(rx - ts.x, cy - ts.y * 0.5f);
+    bar_text(FontFamily::Proportional, 10.0f, pos, readout_colour(pal, v), text);
+    widgets::record_widget("toolbar", "readout", ImRect(pos, ImVec2(rx, pos.y + ts.y)));
+  }
+  apply_toolbar_requests(app, req);
+
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::ItemSize(ImVec2(1.0f, row_h));
+}
+
+std::vector<toolkit::LocalText> bottom_toolbar_texts() {
+  return {kShortcutsLabel, kTourLabel, kQuickSetup, kLanguageLabels, kLanguageNativeEntries};
+}
+
+}  // namespace vorlane::ui::shell

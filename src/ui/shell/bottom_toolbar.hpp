@@ -1,0 +1,76 @@
+#pragma once
+// The bottom bar's strip: a busy spinner or status dot, the status line, and
+// from the right edge leftwards the language switch with its quick menu, the
+// shortcut-sheet button, the tour button and the technical readout.
+//
+// Design notes:
+// - UI thread only. The strip draws with the language the frame started
+//   with, so a switch made here shows from the next frame on.
+// - Two one-frame slots (the picked language, the quick-setup request) are
+//   filled by the menu and applied after it, in the same frame; the buttons
+//   act right after they are drawn.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/shell/app.hpp"
+#include "ui/toolkit/color.hpp"
+#include "ui/toolkit/language.hpp"
+#include "ui/toolkit/theme_palette.hpp"
+
+namespace vorlane::ui::shell {
+
+/// Width of the status line's area with `available` points left in the row.
+float status_line_width(float available) noexcept;
+
+/// The readout's values.
+struct ReadoutValues {
+  double memory_mb = 0.0;
+  double startup_ms = 0.0;
+  std::optional<std::uint32_t> stream_rate;  ///< none without a stream
+  float latency_ms = 0.0f;                   ///< delay compensation in total
+  std::uint64_t underruns = 0;
+};
+ReadoutValues readout_values(const App& app);
+/// "RAM {:.1} MB  ·  Init {:.0}ms  ·  {:.1} kHz{}  ·  {} underruns".
+std::string readout_text(const ReadoutValues& v);
+toolkit::Color32 readout_colour(const toolkit::ThemePalette& palette, const ReadoutValues& v);
+
+/// The status dot's colour (shown while no job runs).
+toolkit::Color32 status_dot_colour(const toolkit::ThemePalette& palette, std::uint8_t status_kind,
+                                   bool recording, bool playing);
+
+/// The language button's label for the current language.
+std::string_view language_button_label(toolkit::Language current);
+/// The language menu's entry of `entry`, as the current language shows it.
+std::string_view language_entry_text(toolkit::Language entry, toolkit::Language current);
+
+/// The keymap preset's display name (0..3; others: the first).
+std::string_view keymap_preset_name(std::uint8_t preset);
+/// The shortcuts button's hover text.
+std::string shortcuts_hover_text(std::uint8_t preset);
+
+/// `c` at k/255 (every channel and the alpha), premultiplied; painted straight.
+toolkit::Color32 tinted_fill(toolkit::Color32 c, std::uint8_t k);
+
+/// The strip's one-frame requests, applied after the strip is drawn.
+struct ToolbarRequests {
+  toolkit::Language picked_language = toolkit::Language::Unset;  ///< Unset: none
+  bool open_quick_setup = false;
+  bool toggle_shortcuts = false;
+  bool toggle_tour = false;
+};
+
+/// Applies the requests: language, quick setup, shortcut sheet, tour.
+void apply_toolbar_requests(App& app, const ToolbarRequests& requests);
+
+/// The bottom bar's content: the strip in one row of the current window.
+void show_bottom_toolbar(App& app, const PanelFrame& frame);
+
+/// Every five-language text of the strip, for the font atlas's glyphs.
+std::vector<toolkit::LocalText> bottom_toolbar_texts();
+
+}  // namespace vorlane::ui::shell

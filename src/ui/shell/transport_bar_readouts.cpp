@@ -1,0 +1,177 @@
+// The transport bar's numbers: time and project readouts, title placement,
+// meter segments, loudness texts and colours, window actions.
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "model/navigation.hpp"
+#include "ui/platform/window_control.hpp"
+#include "ui/shell/key_actions.hpp"
+#include "ui/shell/transport_bar.hpp"
+#include "ui/toolkit/keycodes.hpp"
+#include "ui/toolkit/time_format.hpp"
+
+namespace vorlane::ui::shell {
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+/// Readings at or below this show as "--.-" (the floor is -70).
+constexpr float kLoudnessShownAbove = -69.5f;
+
+}  // namespace
+
+std::uint64_t transport_position(const engine::AudioEngine& engine) noexcept {
+  return playhead_position(engine);
+}
+
+std::string transport_time_text(std::uint64_t frames, std::uint32_t rate) {
+  const double seconds = static_cast<double>(frames) / static_cast<double>(std::max(rate, 1u));
+  return toolkit::format_min_sec(seconds, 3, 2);
+}
+
+std::string project_rate_text(std::uint32_t rate, std::size_t tracks) {
+  return fmt::format("{:.1f} kHz · {} trk", static_cast<double>(rate) / 1000.0, tracks);
+}
+
+std::string project_length_text(const model::Timeline& project) {
+  if (time_selection_counts(project)) {
+    const double frames = static_cast<double>(project.selection.end - project.selection.start);
+    return fmt::format("SEL {:.2f}s",
+                       frames / static_cast<double>(std::max(project.sample_rate, 1u)));
+  }
+  return fmt::format("LEN {:.1f}s", model::project_duration_secs(project));
+}
+
+std::string title_text(std::string_view name, bool modified) {
+  return modified ? fmt::format("Vorlane — {} •", name) : fmt::format("Vorlane — {}", name);
+}
+
+std::optional<float> title_centre_x(float left_limit, float right_limit, float row_centre_x,
+                                    float text_width) noexcept {
+  const float l = left_limit + 14.0f;
+  const float r = right_limit - 14.0f;
+  if (!(r - l >= 8.0f + text_width)) {
+    return std::nullopt;
+  }
+  return std::clamp(row_centre_x, l + text_width * 0.5f, r - text_width * 0.5f);
+}
+
+float level_fraction(float amplitude) noexcept {
+  const float a = std::fabs(amplitude);
+  if (!(a > 1e-6f)) {
+    return 0.0f;
+  }
+  return std::clamp((20.0f * std::log10(a) + 60.0f) / 60.0f, 0.0f, 1.0f);
+}
+
+LevelReadings level_readings(const engine::AudioEngine& engine) noexcept {
+  LevelReadings r;
+  if (engine.recording) {
+    const float peak = engine.recording->input_peak();
+    r = LevelReadings{peak, peak, 0.7f * peak, 0.7f * peak, true};
+  } else if (const engine::EngineShared* s =
+                 output_stream_open(engine) ? engine.shared() : nullptr) {
+    r.peak_left = s->out_peak_left.load(kRelaxed);
+    r.peak_right = s->out_peak_right.load(kRelaxed);
+    r.rms_left = s->out_rms_left.load(kRelaxed);
+    r.rms_right = s->out_rms_right.load(kRelaxed);
+  }
+  return r;
+}
+
+float meter_bar_height(float meter_height) noexcept {
+  return std::max((meter_height - 11.0f) * 0.5f, 3.0f);
+}
+
+float meter_segment_width(float meter_width) noexcept {
+  return std::max((meter_width - 44.5f) / static_cast<float>(kMeterSegments), 1.5f);
+}
+
+toolkit::Color32 meter_segment_colour(const toolkit::ThemePalette& palette, std::size_t index,
+                                      float rms_fraction, float peak_fraction) noexcept {
+  const float t = (static_cast<float>(index) + 0.5f) / static_cast<float>(kMeterSegments);
+  const toolkit::Color32 lit = t < 0.72f   ? palette.success
+                               : t < 0.88f ? palette.warning
+                                           : palette.danger;
+  if (rms_fraction >= t) {
+    return lit;
+  }
+  if (peak_fraction >= t) {
+    // The lit colour at 150/255, premultiplied; painted straight.
+    auto scale = [](std::uint8_t v) {
+      return static_cast<std::uint8_t>(std::lround(static_cast<float>(v) * 150.0f / 255.0f));
+    };
+    return toolkit::from_premultiplied({scale(lit.r), scale(lit.g), scale(lit.b), 150});
+  }
+  return palette.dark ? toolkit::rgb(0x24272E) : toolkit::rgb(0xCECEC8);
+}
+
+LoudnessReadings loudness_readings(const engine::AudioEngine& engine) noexcept {
+  LoudnessReadings r;
+  if (output_stream_open(engine)) {
+    const engine::EngineShared& s = *engine.shared();
+    r.short_term = s.short_term_lufs.load(kRelaxed);
+    r.integrated = s.integrated_lufs.load(kRelaxed);
+    r.true_peak = s.true_peak_max_db.load(kRelaxed);
+  }
+  return r;
+}
+
+std::string loudness_value_text(float value) {
+  if (!(value > kLoudnessShownAbove)) {
+    return "--.-";
+  }
+  return fmt::format("{:.1f}", value);
+}
+
+toolkit::Color32 loudness_outline_colour(const toolkit::ThemePalette& palette, float true_peak) {
+  if (true_peak > -0.1f) {
+    return palette.danger;
+  }
+  return true_peak > -1.0f ? palette.warning : palette.border;
+}
+
+toolkit::Color32 short_term_colour(const toolkit::ThemePalette& palette, float short_term) {
+  if (short_term > -10.0f) {
+    return palette.warning;
+  }
+  return short_term > kLoudnessShownAbove ? palette.text : palette.text_muted;
+}
+
+toolkit::Color32 true_peak_colour(const toolkit::ThemePalette& palette, float true_peak) {
+  if (true_peak > -0.1f) {
+    return palette.danger;
+  }
+  return true_peak > -1.0f ? palette.warning : palette.text_dim;
+}
+
+void carry_out_window_action(platform::WindowControl& window, std::uint8_t action) {
+  switch (action) {
+    case kWindowQuit:
+      window.request_quit();
+      break;
+    case kWindowMinimize:
+      window.minimise();
+      break;
+    case kWindowZoom:
+      window.toggle_maximise();
+      break;
+    case kWindowEnterFullScreen:
+      window.set_fullscreen(!window.fullscreen());
+      break;
+    default:
+      break;
+  }
+}
+
+bool full_screen_key_pressed(const toolkit::FrameInput& input) noexcept {
+  return std::ranges::any_of(input.keys, [](const toolkit::KeyPress& k) {
+    return k.keycode == toolkit::keys::function_key(11) && !k.repeat;
+  });
+}
+
+}  // namespace vorlane::ui::shell

@@ -1,0 +1,109 @@
+// Ending a recording and the plug-in catalogue scan.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/fake_device_layer.hpp"
+#include "jobs_fixture.hpp"
+#include "model/tracks.hpp"
+
+namespace vorlane::ui::shell::testing {
+namespace {
+
+engine::RecordingResult take_of(std::uint64_t track_id, std::uint64_t start, std::size_t frames) {
+  return {track_id, start, silent_asset("Mic Recording", 48000, frames)};
+}
+
+TEST_F(JobsTest, AFinishedTakeBecomesAClipOnItsTrack) {
+  model::Timeline& p = app->doc.project;
+  const std::uint64_t id = model::add_default_track(p, "Mic 1");
+  const std::size_t undo = p.undo_stack.size();
+  const std::uint64_t revision = p.revision;
+  place_finished_take(*app, take_of(id, 48000, 156000));
+  const model::Track& t = *p.find_track(id);
+  ASSERT_EQ(t.clips.size(), 1u);
+  EXPECT_EQ(t.clips[0].length, 156000u);
+  EXPECT_EQ(t.clips[0].timeline_start, 48000u);
+  EXPECT_EQ(t.clips[0].name, "Mic Recording");
+  EXPECT_EQ(p.undo_stack.size(), undo + 1);
+  EXPECT_GT(p.revision, revision);
+  EXPECT_EQ(app->jobs.status_text, "Recording finished (3.25s).");
+  EXPECT_EQ(app->jobs.status_kind, kStatusInfo);
+
+  // A take starting where a clip starts goes after it.
+  const std::uint64_t older = t.clips[0].id;
+  app->settings.language = toolkit::Language::Zh;
+  place_finished_take(*app, take_of(id, 48000, 4800));
+  ASSERT_EQ(t.clips.size(), 2u);
+  EXPECT_EQ(t.clips[0].id, older);
+  EXPECT_EQ(t.clips[1].length, 4800u);
+  EXPECT_EQ(app->jobs.status_text, "录音完成 (0.10s)。");
+}
+
+TEST_F(JobsTest, ATakeWhoseTrackWasDeletedGoesOnANewTrack) {
+  model::Timeline& p = app->doc.project;
+  const std::uint64_t gone = model::add_default_track(p, "Mic 1");
+  p.tracks.clear();
+  const std::size_t undo = p.undo_stack.size();
+  place_finished_take(*app, take_of(gone, 9600, 48000));
+  ASSERT_EQ(p.tracks.size(), 1u) << "the take is not lost";
+  ASSERT_EQ(p.tracks[0].clips.size(), 1u);
+  EXPECT_EQ(p.tracks[0].clips[0].timeline_start, 9600u);
+  EXPECT_EQ(p.tracks[0].clips[0].length, 48000u);
+  EXPECT_EQ(p.undo_stack.size(), undo + 1) << "one undo step";
+  EXPECT_TRUE(p.modified);
+  EXPECT_EQ(app->jobs.status_text, "Recording finished (1.00s).");
+  ASSERT_TRUE(model::undo(p));
+  EXPECT_TRUE(p.tracks.empty());
+}
+
+TEST_F(JobsTest, FinishWithoutARecordingDoesNothing) {
+  finish_recording(*app);
+  EXPECT_TRUE(app->jobs.status_text.empty());
+  EXPECT_TRUE(app->doc.project.undo_stack.empty());
+}
+
+TEST_F(JobsTest, ARealRecordingEndsOnTheArmedTrack) {
+  devices->default_input = devices->add_input("Mic", 48000, 1);
+  app = make_app();
+  app->doc.project = model::new_project();
+  const engine::RecordStartReport started =
+      engine::start_recording(app->audio.engine, *devices, app->doc.project, 1);
+  ASSERT_FALSE(started.is_error) << started.status;
+  ASSERT_TRUE(started.added_track.has_value());
+  engine::FakeStream* stream = devices->last_stream(engine::DeviceDirection::Input);
+  ASSERT_NE(stream, nullptr);
+  const std::vector<float> samples(4800, 0.25f);
+  stream->pump_input(samples);
+  finish_recording(*app);
+  EXPECT_FALSE(app->audio.engine.recording.has_value());
+  const model::Track* t = app->doc.project.find_track(*started.added_track);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->clips.size(), 1u);
+  EXPECT_EQ(t->clips[0].length, 4800u);
+  EXPECT_EQ(app->jobs.status_text, "Recording finished (0.10s).");
+}
+
+TEST_F(JobsTest, TwoBrowserOpeningsRunOneScan) {
+  open_au_browser(*app, true, 7);
+  open_au_browser(*app, false, 0);
+  EXPECT_EQ(jobs.queued.size(), 1u);
+  EXPECT_EQ(app->jobs.jobs_in_flight, 1u);
+  EXPECT_TRUE(app->audio.au_scan_in_flight);
+  EXPECT_EQ(app->jobs.status_text, "Scanning installed macOS Audio Units...");
+  run_jobs_and_poll();
+  EXPECT_FALSE(app->audio.au_scan_in_flight);
+  ASSERT_TRUE(app->audio.plugin_list.has_value());
+  EXPECT_THAT(app->jobs.status_text,
+              ::testing::MatchesRegex(
+                  "Found 0 Audio Units \\(0 3rd-party \\+ 0 Apple Studio\\) in [0-9]+ms"));
+  // Later openings see the catalogue; a rescan still runs.
+  open_au_browser(*app, true, 7);
+  EXPECT_TRUE(jobs.queued.empty());
+  spawn_au_scan(*app);
+  EXPECT_EQ(jobs.queued.size(), 1u);
+  EXPECT_EQ(app->jobs.jobs_in_flight, 1u);
+}
+
+}  // namespace
+}  // namespace vorlane::ui::shell::testing

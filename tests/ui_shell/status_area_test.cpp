@@ -1,0 +1,152 @@
+// The status area: device texts and looks as tables, the device menu in real
+// ImGui frames (the command and its index reach the handler in the frame of
+// the click).
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "shell_fixture.hpp"
+#include "ui/platform/window_control.hpp"
+#include "ui/shell/status_area.hpp"
+#include "ui/shell/transport_bar.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace vorlane::ui::shell::testing {
+namespace {
+
+const toolkit::ThemePalette kDark = toolkit::theme_palette(true);
+
+TEST(StatusArea, DeviceButtonText) {
+  EXPECT_EQ(device_button_text(std::nullopt), "Audio ▾");
+  EXPECT_EQ(device_button_text("Realtek Digital Output"), "Realtek Digital… ▾");
+  EXPECT_EQ(device_button_text("Sixteen chars ok"), "Sixteen chars ok ▾");
+  EXPECT_EQ(device_button_text("Seventeen chars!!"), "Seventeen chars… ▾");
+  // Code points, not bytes.
+  EXPECT_EQ(device_button_text("ヘッドホン出力ヘッドホン出力ヘッド"),
+            "ヘッドホン出力ヘッドホン出力ヘ… ▾");
+  // Outside text stays text.
+  EXPECT_EQ(device_button_text("%s {} ##x"), "%s {} ##x ▾");
+}
+
+TEST(StatusArea, EntryTexts) {
+  EXPECT_EQ(output_entry_text({"Speakers", 44100, 2, true}), "Speakers (44.1 kHz) · Default");
+  EXPECT_EQ(output_entry_text({"HDMI", 48000, 8, false}), "HDMI (48.0 kHz)");
+  EXPECT_EQ(input_entry_text({"Mic", 16000, 1, false}), "Mic (16.0 kHz, 1ch)");
+}
+
+TEST(StatusArea, FrameLookAndDot) {
+  const auto idle = device_frame_look(kDark, false, false);
+  EXPECT_EQ(idle.fill, kDark.panel_bg);
+  EXPECT_EQ(idle.outline, kDark.border);
+  const auto open = device_frame_look(kDark, true, false);
+  EXPECT_EQ(open.fill, kDark.surface);
+  EXPECT_EQ(open.outline, kDark.accent);
+  // An engine error's outline wins over the open window's.
+  const auto error = device_frame_look(kDark, true, true);
+  EXPECT_EQ(error.fill, kDark.surface);
+  EXPECT_EQ(error.outline, kDark.danger);
+  EXPECT_EQ(device_dot_colour(kDark, true, true), kDark.danger);
+  EXPECT_EQ(device_dot_colour(kDark, false, true), kDark.success);
+  EXPECT_EQ(device_dot_colour(kDark, false, false), kDark.text_muted);
+}
+
+class StatusAreaFrames : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    write_setting_file("language.txt", "en");
+    write_setting_file("tour_seen_v1.txt", "1");
+    add_default_output("Speakers");
+    for (const char* name : {"HDMI", "USB DAC", "Realtek Digital Output"}) {
+      devices->add_output(name);
+    }
+    hooks.run_menu_command = [this](App&, const MenuCommand& c) { commands.push_back(c); };
+    app = make_app();
+  }
+  void TearDown() override { app.reset(); }
+
+  std::function<void(toolkit::FrameInput&)> body() {
+    return [this](toolkit::FrameInput& in) {
+      show_transport_bar(*app, PanelFrame{kDark, toolkit::Language::En, &in}, &window);
+    };
+  }
+  const ImRect& rect(const char* name) {
+    const ImRect* r = ui.rect_of(name);
+    EXPECT_NE(r, nullptr) << name;
+    static const ImRect none;
+    return r != nullptr ? *r : none;
+  }
+  void open_menu() {
+    ui.frame(body());
+    ui.click(rect("status:device_button").GetCenter(), body());
+    ui.frame(body());
+  }
+  bool menu_open() const { return !ImGui::GetCurrentContext()->OpenPopupStack.empty(); }
+
+  toolkit::HeadlessUi ui;
+  platform::FakeWindowControl window;
+  std::vector<MenuCommand> commands;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(StatusAreaFrames, DeviceIndexTravelsWithTheCommand) {
+  ASSERT_EQ(app->audio.output_devices.size(), 4u);
+  open_menu();
+  ASSERT_TRUE(menu_open());
+  ui.click(rect("device_menu:output3").GetCenter(), body());
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0], (MenuCommand{kCmdSelectOutputDevice, 0, 3}));
+  ui.frame(body());
+  EXPECT_FALSE(menu_open());
+}
+
+TEST_F(StatusAreaFrames, TestSoundAndRefreshKeepTheMenuOpen) {
+  open_menu();
+  ui.click(rect("device_menu:test_sound").GetCenter(), body());
+  ui.frame(body());
+  EXPECT_TRUE(menu_open());
+  ui.click(rect("device_menu:refresh").GetCenter(), body());
+  ui.frame(body());
+  EXPECT_TRUE(menu_open());
+  ui.click(rect("device_menu:follow_default").GetCenter(), body());
+  ui.frame(body());
+  EXPECT_FALSE(menu_open());
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[0].code, kCmdPlayTestChime);
+  EXPECT_EQ(commands[1].code, kCmdRefreshAudioDevices);
+  EXPECT_EQ(commands[2].code, kCmdUseDefaultOutput);
+}
+
+TEST_F(StatusAreaFrames, InputsAndTheirIndex) {
+  devices->add_input("Mic A");
+  devices->add_input("Mic B", 44100, 2);
+  refresh_audio_devices(*app);
+  open_menu();
+  ui.click(rect("device_menu:input1").GetCenter(), body());
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0], (MenuCommand{kCmdSelectInputDevice, 0, 1}));
+}
+
+TEST_F(StatusAreaFrames, InspectorThemeAndUpdateBadge) {
+  ui.frame(body());
+  EXPECT_EQ(ui.rect_of("status:update_badge"), nullptr);
+  ui.click(rect("icon_button:9").GetCenter(), body());
+  ui.click(rect("icon_button:22").GetCenter(), body());  // the moon: light theme
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].code, kCmdToggleFxPanel);
+  EXPECT_EQ(commands[1].code, kCmdToggleDarkMode);
+
+  update::UpdateCheckResult r;
+  r.latest_version = "2.1.0";
+  app->update.update_check = r;
+  app->update.update_available = true;
+  ui.frame(body());
+  ui.click(rect("status:update_badge").GetCenter(), body());
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[2].code, kCmdCheckForUpdates);
+}
+
+}  // namespace
+}  // namespace vorlane::ui::shell::testing

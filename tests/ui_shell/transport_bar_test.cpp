@@ -1,0 +1,250 @@
+// The transport bar: its numbers as tables, and the bar in real ImGui frames
+// over an App with a fake output device.
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "shell_fixture.hpp"
+#include "ui/platform/window_control.hpp"
+#include "ui/shell/status_area.hpp"
+#include "ui/shell/transport_bar.hpp"
+#include "ui/toolkit/headless.hpp"
+#include "ui/toolkit/keycodes.hpp"
+
+namespace vorlane::ui::shell::testing {
+namespace {
+
+using toolkit::Color32;
+const toolkit::ThemePalette kDark = toolkit::theme_palette(true);
+const toolkit::ThemePalette kLight = toolkit::theme_palette(false);
+
+TEST(TransportReadouts, TimeTextRoundsBeforeSplitting) {
+  EXPECT_EQ(transport_time_text(3'150'000, 48000), "01:05.625");
+  EXPECT_EQ(transport_time_text(0, 48000), "00:00.000");
+  // 59.99960 s: the rounding carries into the minutes.
+  EXPECT_EQ(transport_time_text(2'879'981, 48000), "01:00.000");
+  EXPECT_EQ(transport_time_text(44100 * 125, 44100), "02:05.000");
+  EXPECT_EQ(transport_time_text(5, 0), "00:05.000");  // rate 0 counts as 1
+}
+
+TEST(TransportReadouts, ProjectRateAndLength) {
+  model::Timeline p;
+  EXPECT_EQ(project_rate_text(44100, 3), "44.1 kHz · 3 trk");
+  EXPECT_EQ(project_length_text(p), "LEN 0.0s");
+  p.selection = model::Selection{model::SelectionKind::AllTracks, 0, 48000, 120000};
+  EXPECT_EQ(project_length_text(p), "SEL 1.50s");
+  p.selection.end = p.selection.start;  // an empty selection does not count
+  EXPECT_EQ(project_length_text(p), "LEN 0.0s");
+}
+
+TEST(TransportReadouts, TitleTextAndPlacement) {
+  EXPECT_EQ(title_text("Mix", false), "Vorlane — Mix");
+  EXPECT_EQ(title_text("Mix", true), "Vorlane — Mix •");
+  // Room from 114 to 886: centred on the row's centre.
+  EXPECT_EQ(title_centre_x(100, 900, 500, 200), 500.0f);
+  // Clamped towards the room when the row centre is off to one side.
+  EXPECT_EQ(title_centre_x(400, 900, 500, 200), 514.0f);
+  // Exactly 8 points more than the text: still drawn; less: dropped.
+  EXPECT_TRUE(title_centre_x(0, 236, 100, 200));
+  EXPECT_FALSE(title_centre_x(0, 235.9f, 100, 200));
+  EXPECT_FALSE(title_centre_x(500, 400, 450, 10));
+}
+
+TEST(TransportMeter, LevelFraction) {
+  EXPECT_EQ(level_fraction(0.0f), 0.0f);
+  EXPECT_EQ(level_fraction(1e-6f), 0.0f);
+  EXPECT_EQ(level_fraction(NAN), 0.0f);
+  EXPECT_FLOAT_EQ(level_fraction(1.0f), 1.0f);
+  EXPECT_FLOAT_EQ(level_fraction(-2.0f), 1.0f);
+  EXPECT_NEAR(level_fraction(0.5f), 0.8997f, 1e-4f);
+  EXPECT_EQ(level_fraction(0.0005f), 0.0f);  // below -60 dB
+  EXPECT_EQ(meter_bar_height(16.0f), 3.0f);
+  // Two bars 3 apart fill the inner height exactly.
+  EXPECT_EQ(2.0f * meter_bar_height(kMeterHeight) + 3.0f, kMeterHeight - 8.0f);
+  // 24 segments 1.5 apart fill the inner width exactly.
+  const float w = meter_segment_width(kMeterWidth);
+  EXPECT_FLOAT_EQ(24.0f * w + 23.0f * 1.5f, kMeterWidth - 10.0f);
+}
+
+TEST(TransportMeter, SegmentsSolidDimAndUnlit) {
+  const float rms = level_fraction(0.25f);
+  const float peak = level_fraction(0.5f);
+  for (std::size_t i = 0; i < kMeterSegments; ++i) {
+    SCOPED_TRACE(i);
+    const Color32 lit = i <= 16 ? kDark.success : i <= 20 ? kDark.warning : kDark.danger;
+    const Color32 c = meter_segment_colour(kDark, i, rms, peak);
+    if (i <= 18) {
+      EXPECT_EQ(c, lit);
+    } else if (i <= 21) {
+      EXPECT_EQ(c.a, 150);  // the lit colour at 150/255
+      EXPECT_NEAR(c.r, lit.r, 2);
+      EXPECT_NEAR(c.g, lit.g, 2);
+      EXPECT_NEAR(c.b, lit.b, 2);
+    } else {
+      EXPECT_EQ(c, toolkit::rgb(0x24272E));
+    }
+  }
+  EXPECT_EQ(meter_segment_colour(kLight, 0, 0.0f, 0.0f), toolkit::rgb(0xCECEC8));
+}
+
+TEST(TransportLoudness, TextsAndThresholds) {
+  EXPECT_EQ(loudness_value_text(-70.0f), "--.-");
+  EXPECT_EQ(loudness_value_text(-69.5f), "--.-");
+  EXPECT_EQ(loudness_value_text(-69.4f), "-69.4");
+  EXPECT_EQ(loudness_value_text(-14.04f), "-14.0");
+  EXPECT_EQ(loudness_value_text(NAN), "--.-");
+  struct Case {
+    float tp;
+    Color32 outline;
+    Color32 text;
+  };
+  for (const Case& c :
+       {Case{-0.05f, kDark.danger, kDark.danger}, Case{-0.1f, kDark.warning, kDark.warning},
+        Case{-0.5f, kDark.warning, kDark.warning}, Case{-1.0f, kDark.border, kDark.text_dim},
+        Case{-70.0f, kDark.border, kDark.text_dim}}) {
+    SCOPED_TRACE(c.tp);
+    EXPECT_EQ(loudness_outline_colour(kDark, c.tp), c.outline);
+    EXPECT_EQ(true_peak_colour(kDark, c.tp), c.text);
+  }
+  EXPECT_EQ(short_term_colour(kDark, -9.0f), kDark.warning);
+  EXPECT_EQ(short_term_colour(kDark, -10.0f), kDark.text);
+  EXPECT_EQ(short_term_colour(kDark, -69.5f), kDark.text_muted);
+}
+
+TEST(TransportWindow, ActionsAndTheFullScreenKey) {
+  platform::FakeWindowControl w;
+  carry_out_window_action(w, kWindowEnterFullScreen);
+  carry_out_window_action(w, kWindowEnterFullScreen);
+  carry_out_window_action(w, kWindowZoom);
+  carry_out_window_action(w, kWindowMinimize);
+  carry_out_window_action(w, kWindowActionNone);
+  carry_out_window_action(w, kWindowQuit);
+  using C = platform::FakeWindowControl::Call;
+  EXPECT_EQ(w.calls, (std::vector<C>{C::SetFullscreen, C::SetFullscreen, C::ToggleMaximise,
+                                     C::Minimise, C::Quit}));
+  EXPECT_FALSE(w.is_fullscreen);
+  EXPECT_TRUE(w.is_maximised);
+
+  toolkit::FrameInput in;
+  EXPECT_FALSE(full_screen_key_pressed(in));
+  in.keys.push_back({toolkit::keys::function_key(11), 0, toolkit::kModNone, true, false});
+  EXPECT_FALSE(full_screen_key_pressed(in));  // a held key's repeats do not flip it again
+  in.keys.push_back({toolkit::keys::function_key(11), 0, toolkit::kModShift, false, true});
+  EXPECT_TRUE(full_screen_key_pressed(in));
+}
+
+/// The bar in headless frames over an App whose output stream is open.
+class TransportBarFrames : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    write_setting_file("language.txt", "en");
+    write_setting_file("tour_seen_v1.txt", "1");
+    add_default_output("Speakers");
+    devices->add_input("Mic", 48000, 1);
+    hooks.run_menu_command = [this](App&, const MenuCommand& c) { commands.push_back(c); };
+    app = make_app();
+    ASSERT_TRUE(output_stream_open(app->audio.engine));
+  }
+  void TearDown() override { app.reset(); }
+
+  std::function<void(toolkit::FrameInput&)> body() {
+    return [this](toolkit::FrameInput& in) {
+      show_transport_bar(*app, PanelFrame{kDark, toolkit::Language::En, &in}, &window);
+    };
+  }
+  void click(const char* name) {
+    ui.frame(body());
+    const ImRect* r = ui.rect_of(name);
+    ASSERT_NE(r, nullptr) << name;
+    ui.click(r->GetCenter(), body());
+  }
+
+  toolkit::HeadlessUi ui;
+  platform::FakeWindowControl window;
+  std::vector<MenuCommand> commands;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(TransportBarFrames, StopRewindsRaisesTheCountersAndResetsTheReadings) {
+  engine::EngineShared& s = *app->audio.engine.shared();
+  app->audio.engine.play();
+  s.playhead.store(96000);
+  s.short_term_lufs.store(-12.0f);
+  s.integrated_lufs.store(-14.0f);
+  s.true_peak_db.store(-1.5f);
+  s.true_peak_max_db.store(-0.5f);
+  const std::uint64_t generation = s.generation.load();
+  const std::uint64_t resets = s.meter_reset_count.load();
+  click("icon_button:3");
+  EXPECT_FALSE(s.playing.load());
+  EXPECT_EQ(s.playhead.load(), 0u);
+  EXPECT_EQ(s.seek_position.load(), 0u);
+  EXPECT_EQ(s.generation.load(), generation + 1);
+  EXPECT_EQ(s.meter_reset_count.load(), resets + 1);
+  EXPECT_EQ(s.short_term_lufs.load(), -70.0f);
+  EXPECT_EQ(s.integrated_lufs.load(), -70.0f);
+  EXPECT_EQ(s.true_peak_db.load(), -70.0f);
+  EXPECT_EQ(s.true_peak_max_db.load(), -70.0f);
+}
+
+TEST_F(TransportBarFrames, PlayToolsLoopAndMono) {
+  engine::EngineShared& s = *app->audio.engine.shared();
+  click("icon_button:1");
+  EXPECT_TRUE(s.playing.load());
+  // While playing the button shows the pause icon; it pauses.
+  click("icon_button:2");
+  EXPECT_FALSE(s.playing.load());
+
+  click("edit_tool:2");
+  EXPECT_EQ(app->ui.view.edit_tool, timeline::EditTool::Razor);
+
+  const std::uint64_t rev = app->doc.project.revision;
+  click("icon_button:5");
+  EXPECT_TRUE(app->doc.project.loop_enabled);
+  click("mono:");
+  EXPECT_TRUE(app->doc.project.master_fx.mono_monitor);
+  EXPECT_EQ(app->doc.project.revision, rev + 2);
+  EXPECT_TRUE(app->doc.project.modified);
+  // The tour targets of steps 0, 1 and 5.
+  EXPECT_TRUE(app->overlay.tour_targets[0]);
+  EXPECT_TRUE(app->overlay.tour_targets[1]);
+  ASSERT_TRUE(app->overlay.tour_targets[5]);
+  EXPECT_EQ(app->overlay.tour_targets[5]->h, 28.0f);
+}
+
+TEST_F(TransportBarFrames, UndoIsDisabledOnAnEmptyStack) {
+  click("icon_button:19");
+  EXPECT_TRUE(commands.empty());
+  model::push_undo_snapshot(app->doc.project);
+  click("icon_button:19");
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].code, kCmdUndo);  // run in the same frame as the click
+}
+
+TEST_F(TransportBarFrames, LoudnessBoxClicks) {
+  engine::EngineShared& s = *app->audio.engine.shared();
+  s.integrated_lufs.store(-14.0f);
+  click("loudness_box:");
+  EXPECT_EQ(s.integrated_lufs.load(), -70.0f);
+  EXPECT_EQ(app->jobs.status_text, "Reset Integrated LUFS & True Peak meters.");
+  app->ui.fx_panel_open = false;
+  click("loudness_box:");
+  EXPECT_FALSE(app->ui.fx_panel_open);
+  ui.click(ui.rect_of("loudness_box:")->GetCenter(), body(), 1);
+  EXPECT_TRUE(app->ui.fx_panel_open);
+  EXPECT_TRUE(app->ui.fx_panel_master_tab);
+}
+
+TEST_F(TransportBarFrames, F11FlipsFullScreen) {
+  ui.press_key(toolkit::keys::function_key(11));
+  ui.frame(body());
+  EXPECT_TRUE(window.is_fullscreen);
+  ui.press_key(toolkit::keys::function_key(11));
+  ui.frame(body());
+  EXPECT_FALSE(window.is_fullscreen);
+}
+
+}  // namespace
+}  // namespace vorlane::ui::shell::testing

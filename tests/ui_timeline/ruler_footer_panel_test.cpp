@@ -1,0 +1,95 @@
+// The ruler, the footer and the envelope editor wired into the whole panel,
+// in a headless ImGui context.
+
+#include <gtest/gtest.h>
+
+#include "engine/audio_engine.hpp"
+#include "model/tracks.hpp"
+#include "ui/timeline/timeline_panel.hpp"
+#include "ui/timeline/timeline_text.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace vorlane::ui::timeline {
+namespace {
+
+struct PartsPanelFixture {
+  std::vector<toolkit::LocalText> texts = timeline_texts();
+  toolkit::HeadlessUi ui{{1400.0f, 860.0f}, toolkit::Language::En, texts};
+  model::Timeline project = model::new_project();
+  engine::AudioEngine engine;
+  TimelineViewState view;
+  SpectrogramCache cache;
+  SpectrogramSettings settings;
+  toolkit::ThemePalette palette = toolkit::theme_palette(false);
+  TimelineAction last;
+
+  PartsPanelFixture() {
+    project.sample_rate = 1000;
+    project.tracks.push_back(model::make_new_track("A", 0));
+    view.px_per_s = 100.0;
+    frame();
+  }
+  std::function<void(toolkit::FrameInput&)> body() {
+    return [this](toolkit::FrameInput&) {
+      last = show_timeline_panel(palette, toolkit::Language::En, project, engine, view, cache,
+                                 settings);
+    };
+  }
+  void frame() { ui.frame(body()); }
+  // Click at `at`; the action of the release frame.
+  TimelineAction click(ImVec2 at) {
+    ui.move_mouse(at);
+    frame();
+    ui.set_button(0, true);
+    frame();
+    ui.set_button(0, false);
+    frame();
+    const TimelineAction seen = last;
+    frame();
+    return seen;
+  }
+  ImRect ruler() const {
+    const ImRect* r = ui.rect_of("timeline_ruler");
+    EXPECT_NE(r, nullptr);
+    return r != nullptr ? *r : ImRect{};
+  }
+};
+
+TEST(PartsInPanel, RulerClickSeeksToTheFrameUnderThePointer) {
+  PartsPanelFixture f;
+  const ImRect r = f.ruler();
+  const TimelineAction a = f.click({r.Min.x + 250.0f, r.Max.y - 6.0f});
+  EXPECT_EQ(a, (TimelineAction{TimelineActionCode::Seek, 2500}));
+}
+
+TEST(PartsInPanel, FooterRangeClickZoomsToFit) {
+  PartsPanelFixture f;
+  f.view.scroll_s = 40.0;
+  f.view.px_per_s = 2000.0;
+  f.frame();
+  const ImRect* range = f.ui.rect_of("timeline_hscroll_footer");
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->GetHeight(), 20.0f);
+  f.click(range->GetCenter());
+  EXPECT_EQ(f.view.scroll_s, 0.0);
+  EXPECT_LT(f.view.px_per_s, 2000.0);
+}
+
+TEST(PartsInPanel, LaneEditsTheEnvelopeOnlyWhileItsSwitchIsOn) {
+  PartsPanelFixture f;
+  f.project.tracks[0].volume_automation = {{0, -6.0f}};
+  const ImRect r = f.ruler();
+  // Row 0 starts under the ruler; its envelope area is 10 points inside.
+  const ImVec2 in_lane{r.Min.x + 300.0f, r.Max.y + 60.0f};
+  f.click(in_lane);
+  EXPECT_EQ(f.project.tracks[0].volume_automation.size(), 1u);
+  f.project.tracks[0].show_automation = true;
+  f.click(in_lane);
+  ASSERT_EQ(f.project.tracks[0].volume_automation.size(), 2u);
+  EXPECT_EQ(f.project.tracks[0].volume_automation[1].frame, 3000u);
+  EXPECT_EQ(f.project.undo_stack.size(), 1u);
+  EXPECT_GT(f.project.revision, 1u);
+}
+
+}  // namespace
+}  // namespace vorlane::ui::timeline
