@@ -1,7 +1,10 @@
 // Peak pyramid build on one hour of stereo at 48 kHz, against a plain read
-// of the same bytes (the memory-bandwidth limit of any one-pass build).
+// of the same bytes (the memory-bandwidth limit of any one-pass build). The
+// build on one thread shows the kernels' own speed: on a machine busy with
+// other work the parallel figure mostly shows how much CPU the workers got.
 
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <cstdint>
 #include <cstring>
@@ -36,6 +39,18 @@ void BM_BuildPeakPyramid(benchmark::State& state) {
                           static_cast<std::int64_t>(d.size() * sizeof(float)));
 }
 BENCHMARK(BM_BuildPeakPyramid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BuildPeakPyramidOneThread(benchmark::State& state) {
+  const auto& d = hour_of_stereo();
+  const oneapi::tbb::global_control one(oneapi::tbb::global_control::max_allowed_parallelism, 1);
+  for (auto _ : state) {
+    auto p = vorlane::model::build_peak_pyramid(d, 2);
+    benchmark::DoNotOptimize(p);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(d.size() * sizeof(float)));
+}
+BENCHMARK(BM_BuildPeakPyramidOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainRead(benchmark::State& state) {
   const auto& d = hour_of_stereo();

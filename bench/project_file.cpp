@@ -56,6 +56,11 @@ const Timeline& big_project() {
         std::abort();
       }
     }
+    // The cache file was written long before a save in real use: its own
+    // write-back must not run during the timed saves.
+    if (::fdatasync(cache->fd()) != 0) {
+      std::abort();
+    }
     auto asset = vorlane::model::open_sample_cache("big", std::nullopt, 48000, kChannels, kFrames,
                                                    std::move(*cache));
     if (!asset) {

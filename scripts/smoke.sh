@@ -2,9 +2,10 @@
 # Window smoke test: starts the real program under Xvfb (Mesa, no sound
 # card), lets it draw a few frames, saves a screenshot and checks the window
 # size and the panel layout in the theme's colours (top chrome, timeline,
-# effects side panel, bottom bar); then asks for a window smaller than the
-# minimum and checks it stays 960 x 580; then starts it with "--tour" and
-# checks the tour's card over the darkened layout.
+# effects side panel, bottom bar) and the spectrogram tile of the demo's
+# split-view track; then asks for a window smaller than the minimum and checks
+# it stays 960 x 580; then starts it with "--tour" and checks the tour's card
+# over the darkened layout.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -18,11 +19,14 @@ export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
 # Mesa and the X libraries keep allocations until exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
-export VORLANE_SCREENSHOT_FRAMES=4
+# The spectrogram tile is computed on the pool while the first frames draw;
+# it is usually there by the second frame.
+export VORLANE_SCREENSHOT_FRAMES=6
 
 fail=0
 # Program arguments come from SMOKE_ARGS, extra probe arguments (colours to
-# count) from SMOKE_PROBE. The tour was seen: it starts only with "--tour".
+# count) from SMOKE_PROBE. The tour was seen (it starts only with "--tour"),
+# and the demonstration clips come in by the smoke hook VORLANE_SMOKE_DEMO.
 run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
   local theme=$1 shot="$out/$2" resize=${3:-}
   local -a args probe_args
@@ -36,7 +40,8 @@ run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
-    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
+    VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
   if [[ ! -s $shot ]]; then
@@ -61,14 +66,18 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
   done < <(tail -n +2 <<<"$got")
 }
 
-# Pixels: the top chrome, then the timeline (1400 wide: the side panel starts
-# at 1090) or the side panel (960 wide: it starts at 650), then the timeline
-# or the bottom bar.
+# Pixels: the top chrome, then (1400 wide) the third demo clip's body and the
+# empty area below the last row, or (960 wide: the side panel starts at 650)
+# the side panel and the bottom bar. Then a quiet part of the chirp's
+# spectrogram tile, in the colour map's first colour in both themes (the
+# placeholder before the tile arrives is the theme's sunken background).
 if got=$(run dark dark.png); then
-  check "dark theme" "$got" 1400 860 222428 18191C 18191C
+  check "dark theme" "$got" 1400 860 222428 3C3631 141518
+  check "dark spectrogram" "$("$probe" "$out/dark.png" 600 205)" 1400 860 080810
 else fail=1; fi
 if got=$(run light light.png); then
-  check "light theme" "$got" 1400 860 EBEBE8 FAFAF9 FAFAF9
+  check "light theme" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
+  check "light spectrogram" "$("$probe" "$out/light.png" 600 205)" 1400 860 080810
 else fail=1; fi
 if got=$(run light small.png 500x300); then
   check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
@@ -136,6 +145,40 @@ jobs_run() {
 }
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs_run || fail=1
+
+# A scripted click on Play (VORLANE_SMOKE_CLICK, the centre of the button) in
+# an empty project: a screenshot before it and one some frames after it must
+# differ at the time display and agree on the edit tools beside it.
+play_run() {
+  local shot=$1 frames=$2 click=${3:-}
+  export APPDATA="$work/play-settings"
+  mkdir -p "$APPDATA/Vorlane"
+  printf 'en' >"$APPDATA/Vorlane/language.txt"
+  printf 'dark' >"$APPDATA/Vorlane/theme.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+  rm -f "$out/$shot"
+  VORLANE_SCREENSHOT="$out/$shot" VORLANE_SCREENSHOT_FRAMES=$frames VORLANE_SMOKE_CLICK="$click" \
+    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$out/$shot.log" 2>&1 || {
+    echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
+  }
+  [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
+}
+region_sum() {  # <png> <w:h:x:y>: checksum of the pixels of that rectangle
+  ffmpeg -v error -i "$1" -vf "crop=$2" -f rawvideo -pix_fmt rgb24 - | md5sum
+}
+if play_run play_before.png 4 && play_run play_after.png 60 "271,61@5"; then
+  time_display=176:28:392:47
+  tools=200:28:12:47
+  if [[ $(region_sum "$out/play_before.png" $time_display) == \
+    $(region_sum "$out/play_after.png" $time_display) ]]; then
+    echo "smoke: play: the time display did not move after the click on Play"; fail=1
+  fi
+  if [[ $(region_sum "$out/play_before.png" $tools) != $(region_sum "$out/play_after.png" $tools) ]]; then
+    echo "smoke: play: the edit tools changed too"; fail=1
+  fi
+else
+  fail=1
+fi
 
 if ((fail)); then
   exit 1

@@ -208,7 +208,8 @@ StereoChannels varispeed_resample(std::span<const float> left, std::span<const f
     return copy_common(left, right, n);
   }
   const std::uint32_t rate = floor_rate(sample_rate);
-  const double scaled = std::clamp(std::round(static_cast<double>(rate) * ratio), 8000.0, 768000.0);
+  const double scaled = std::clamp(std::round(static_cast<double>(rate) * ratio),
+                                   static_cast<double>(kMinSampleRate), 768000.0);
   const auto input_rate = static_cast<std::uint32_t>(scaled);
 
   Resampler resampler = resampler_new(2, input_rate, rate, 1024, ResamplerMode::Quality);

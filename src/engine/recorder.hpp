@@ -26,6 +26,7 @@
 #include <string_view>
 #include <thread>
 
+#include "dsp/numeric.hpp"
 #include "engine/audio_engine.hpp"
 #include "engine/device_layer.hpp"
 #include "engine/engine_error.hpp"
@@ -46,7 +47,7 @@ inline constexpr std::size_t kRecordingWriteBufferBytes = 65536;
 /// Peak bins of the live overview, in frames.
 inline constexpr std::uint64_t kRecordingBinFrames = 64;
 /// Lowest input rate a recording takes, in Hz.
-inline constexpr std::uint32_t kMinRecordingInputRate = 8000;
+inline constexpr std::uint32_t kMinRecordingInputRate = dsp::kMinSampleRate;
 
 /// What a finished recording gives.
 struct RecordingResult {

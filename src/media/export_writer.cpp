@@ -2,13 +2,20 @@
 
 #include <FLAC/stream_encoder.h>
 #include <fcntl.h>
+#include <oneapi/tbb/task_group.h>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern "C" {
+#include <libavutil/md5.h>
+#include <libavutil/mem.h>
+}
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -187,23 +194,34 @@ struct FlacEncoderDeleter {
   void operator()(FLAC__StreamEncoder* e) const { FLAC__stream_encoder_delete(e); }
 };
 
-CoreResult<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
+// Writes the parts one after the other as the whole file.
+CoreResult<void> write_file(const std::filesystem::path& path,
+                            std::span<const std::span<const std::uint8_t>> parts) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
-  auto written = core::write_all(fd, std::as_bytes(data));
+  CoreResult<void> written;
+  for (const auto part : parts) {
+    if (written = core::write_all(fd, std::as_bytes(part)); !written) {
+      break;
+    }
+  }
   if (::close(fd) != 0 && written) {
     return std::unexpected(CoreError::io_errno(errno));
   }
   return written;
 }
 
+CoreResult<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
+  return write_file(path, std::span<const std::span<const std::uint8_t>>(&data, 1));
+}
+
 // Each block goes to the encoder as it is rendered, so only the encoded
 // stream is held in memory; the file is written only once the stream is
 // complete.
-CoreResult<void> write_flac(const std::filesystem::path& path, std::uint32_t rate,
-                            std::uint64_t frames, BlockSource& source) {
+CoreResult<void> write_flac_one(const std::filesystem::path& path, std::uint32_t rate,
+                                std::uint64_t frames, BlockSource& source) {
   std::unique_ptr<FLAC__StreamEncoder, FlacEncoderDeleter> enc(FLAC__stream_encoder_new());
   if (!enc) {
     return std::unexpected(CoreError::encode("could not create the FLAC encoder"));
@@ -250,6 +268,306 @@ CoreResult<void> write_flac(const std::filesystem::path& path, std::uint32_t rat
     return encoder_error();
   }
   return write_file(path, stream.bytes);
+}
+
+// ---- FLAC in runs -----------------------------------------------------------
+
+// CRC-8 (polynomial 0x07) of a frame header and CRC-16 (0x8005) of a whole
+// frame, both from 0, most significant bit first.
+constexpr std::array<std::uint8_t, 256> kCrc8Table = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned c = i;
+    for (int k = 0; k < 8; ++k) {
+      c = (c & 0x80u) != 0 ? ((c << 1) ^ 0x07u) : (c << 1);
+    }
+    t[i] = static_cast<std::uint8_t>(c);
+  }
+  return t;
+}();
+
+constexpr std::array<std::uint16_t, 256> kCrc16Table = [] {
+  std::array<std::uint16_t, 256> t{};
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned c = i << 8;
+    for (int k = 0; k < 8; ++k) {
+      c = (c & 0x8000u) != 0 ? ((c << 1) ^ 0x8005u) : (c << 1);
+    }
+    t[i] = static_cast<std::uint16_t>(c);
+  }
+  return t;
+}();
+
+std::uint8_t crc8(std::span<const std::uint8_t> bytes) noexcept {
+  std::uint8_t c = 0;
+  for (const std::uint8_t b : bytes) {
+    c = kCrc8Table[c ^ b];
+  }
+  return c;
+}
+
+std::uint16_t crc16(std::span<const std::uint8_t> bytes) noexcept {
+  std::uint16_t c = 0;
+  for (const std::uint8_t b : bytes) {
+    c = static_cast<std::uint16_t>((c << 8) ^ kCrc16Table[(c >> 8) ^ b]);
+  }
+  return c;
+}
+
+// Lead bytes of a coded frame number by its count of continuation bytes.
+constexpr std::uint8_t kFrameNumberLead[] = {0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+
+// Appends a frame number in the header's UTF-8-like coding (up to 31 bits).
+void put_frame_number(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  if (v < 0x80u) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    return;
+  }
+  const int more = v < 0x800u ? 1 : v < 0x10000u ? 2 : v < 0x200000u ? 3 : v < 0x4000000u ? 4 : 5;
+  out.push_back(static_cast<std::uint8_t>(kFrameNumberLead[more] | (v >> (6 * more))));
+  for (int k = more - 1; k >= 0; --k) {
+    out.push_back(static_cast<std::uint8_t>(0x80u | ((v >> (6 * k)) & 0x3Fu)));
+  }
+}
+
+// Bytes of a coded frame number from its first byte.
+std::size_t frame_number_length(std::uint8_t lead) noexcept {
+  std::size_t n = 0;
+  while (n < 8 && (lead & (0x80u >> n)) != 0) {
+    ++n;
+  }
+  return n == 0 ? 1 : n;
+}
+
+// One run of whole frames and what its encoder made of it.
+struct FlacRun {
+  std::span<const FLAC__int32> samples;  // interleaved, two per frame
+  std::uint32_t first_frame = 0;         // number of its first FLAC frame
+  bool keep_header = false;              // the first run keeps the stream's metadata
+  std::vector<std::uint8_t> header;      // "fLaC" and the metadata blocks
+  std::vector<std::uint8_t> frames;      // its FLAC frames, renumbered
+  std::uint32_t min_frame_bytes = 0xFFFFFFu;
+  std::uint32_t max_frame_bytes = 0;
+  std::string error;  // the encoder's state text when it failed
+};
+
+// Takes one encoder output: metadata (samples 0) or exactly one frame, which
+// is copied with its number moved by the run's first frame.
+FLAC__StreamEncoderWriteStatus flac_run_write(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
+                                              size_t n, uint32_t samples, uint32_t current_frame,
+                                              void* client) {
+  auto* run = static_cast<FlacRun*>(client);
+  try {
+    if (samples == 0) {
+      if (run->keep_header && run->frames.empty()) {
+        run->header.insert(run->header.end(), buffer, buffer + n);
+      }
+      return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    }
+    // Header: sync and codes (4 bytes), the frame number, an 8- or 16-bit
+    // block size and sample rate where the codes call for them, CRC-8; the
+    // frame ends with its CRC-16.
+    if (n < 7) {
+      return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    }
+    const unsigned size_code = buffer[2] >> 4;
+    const unsigned rate_code = buffer[2] & 0x0Fu;
+    const std::size_t extra = (size_code == 6   ? 1
+                               : size_code == 7 ? 2
+                                                : 0) +
+                              (rate_code == 12 ? 1 : 0) +
+                              (rate_code == 13 || rate_code == 14 ? 2 : 0);
+    const std::size_t old_number = frame_number_length(buffer[4]);
+    const std::size_t body = 4 + old_number + extra + 1;
+    if (n < body + 2) {
+      return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    }
+    std::vector<std::uint8_t>& out = run->frames;
+    const std::size_t start = out.size();
+    out.insert(out.end(), buffer, buffer + 4);
+    put_frame_number(out, run->first_frame + current_frame);
+    out.insert(out.end(), buffer + 4 + old_number, buffer + 4 + old_number + extra);
+    out.push_back(crc8(std::span(out).subspan(start)));
+    out.insert(out.end(), buffer + body, buffer + n - 2);
+    const std::uint16_t crc = crc16(std::span(out).subspan(start));
+    out.push_back(static_cast<std::uint8_t>(crc >> 8));
+    out.push_back(static_cast<std::uint8_t>(crc & 0xFFu));
+    const auto bytes = static_cast<std::uint32_t>(out.size() - start);
+    run->min_frame_bytes = std::min(run->min_frame_bytes, bytes);
+    run->max_frame_bytes = std::max(run->max_frame_bytes, bytes);
+  } catch (const std::bad_alloc&) {
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+  }
+  return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+// Encodes one run with an encoder of its own (no seeking back: the stream
+// info is filled in when the runs are joined).
+void encode_flac_run(FlacRun& run, std::uint32_t rate) {
+  std::unique_ptr<FLAC__StreamEncoder, FlacEncoderDeleter> enc(FLAC__stream_encoder_new());
+  if (!enc) {
+    run.error = "could not create the FLAC encoder";
+    return;
+  }
+  const bool configured = FLAC__stream_encoder_set_channels(enc.get(), 2) &&
+                          FLAC__stream_encoder_set_bits_per_sample(enc.get(), 24) &&
+                          FLAC__stream_encoder_set_sample_rate(enc.get(), rate) &&
+                          FLAC__stream_encoder_set_compression_level(enc.get(), kFlacLevel) &&
+                          FLAC__stream_encoder_set_blocksize(enc.get(), kFlacBlockSize);
+  if (!configured) {
+    run.error = "FLAC encoder rejected its configuration";
+    return;
+  }
+  const auto init =
+      FLAC__stream_encoder_init_stream(enc.get(), flac_run_write, nullptr, nullptr, nullptr, &run);
+  if (init != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+    run.error = FLAC__StreamEncoderInitStatusString[init];
+    return;
+  }
+  const auto frames = static_cast<uint32_t>(run.samples.size() / 2);
+  // Room for frames stored verbatim, so the copy never grows.
+  run.frames.reserve(run.samples.size() * 3 + 64 * (frames / kFlacBlockSize + 1));
+  if (!FLAC__stream_encoder_process_interleaved(enc.get(), run.samples.data(), frames) ||
+      !FLAC__stream_encoder_finish(enc.get())) {
+    run.error = FLAC__StreamEncoderStateString[FLAC__stream_encoder_get_state(enc.get())];
+  }
+  run.samples = {};
+}
+
+struct Md5Deleter {
+  void operator()(AVMD5* m) const { av_free(m); }
+};
+
+// The MD5 of the samples as FLAC defines it: each sample as three bytes,
+// little-endian, channels interleaved.
+void md5_add_int24(AVMD5* md5, std::span<const FLAC__int32> samples,
+                   std::vector<std::uint8_t>& tmp) {
+  tmp.resize(samples.size() * 3);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto v = static_cast<std::uint32_t>(samples[i]);
+    tmp[3 * i] = static_cast<std::uint8_t>(v);
+    tmp[3 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    tmp[3 * i + 2] = static_cast<std::uint8_t>(v >> 16);
+  }
+  av_md5_update(md5, tmp.data(), tmp.size());
+}
+
+// Fills in the stream info of the first run's header: frame sizes, total
+// samples and MD5.
+bool finish_stream_info(std::vector<std::uint8_t>& header, std::uint32_t min_frame,
+                        std::uint32_t max_frame, std::uint64_t frames,
+                        const std::array<std::uint8_t, 16>& md5) {
+  // "fLaC", then the stream info block: a 4-byte block header and 34 bytes.
+  if (header.size() < 42 || std::memcmp(header.data(), "fLaC", 4) != 0 ||
+      (header[4] & 0x7Fu) != 0) {
+    return false;
+  }
+  std::uint8_t* info = header.data() + 8;
+  info[4] = static_cast<std::uint8_t>(min_frame >> 16);
+  info[5] = static_cast<std::uint8_t>(min_frame >> 8);
+  info[6] = static_cast<std::uint8_t>(min_frame);
+  info[7] = static_cast<std::uint8_t>(max_frame >> 16);
+  info[8] = static_cast<std::uint8_t>(max_frame >> 8);
+  info[9] = static_cast<std::uint8_t>(max_frame);
+  // Bytes 13-17: the low 4 bits of byte 13 and bytes 14-17 hold 36 bits of
+  // total samples.
+  info[13] = static_cast<std::uint8_t>((info[13] & 0xF0u) | ((frames >> 32) & 0x0Fu));
+  info[14] = static_cast<std::uint8_t>(frames >> 24);
+  info[15] = static_cast<std::uint8_t>(frames >> 16);
+  info[16] = static_cast<std::uint8_t>(frames >> 8);
+  info[17] = static_cast<std::uint8_t>(frames);
+  std::memcpy(info + 18, md5.data(), 16);
+  return true;
+}
+
+CoreResult<void> write_flac_runs(const std::filesystem::path& path, std::uint32_t rate,
+                                 std::uint64_t frames, BlockSource& source) {
+  if (frames >= (std::uint64_t{1} << 36)) {
+    return std::unexpected(CoreError::encode("FLAC encoder rejected its configuration"));
+  }
+  std::unique_ptr<AVMD5, Md5Deleter> md5(av_md5_alloc());
+  if (!md5) {
+    throw std::bad_alloc();
+  }
+  av_md5_init(md5.get());
+  const std::uint64_t run_count = (frames + kFlacRunFrames - 1) / kFlacRunFrames;
+  std::vector<FlacRun> runs(run_count);
+  // At most this many runs wait for or sit in an encoder at a time, each
+  // with a sample buffer of its own; the buffers are reused once all of them
+  // are encoded, which bounds the samples held (fresh pages cost more than
+  // the copy into them).
+  const std::size_t most_in_flight = 16;
+  std::vector<std::vector<FLAC__int32>> buffers(std::min<std::size_t>(most_in_flight, run_count));
+  oneapi::tbb::task_group work;
+  std::size_t in_flight = 0;
+  std::size_t filled = 0;  // frames of the run being filled
+  std::vector<std::uint8_t> md5_bytes;
+  std::size_t current = 0;
+  auto pulled = [&] {
+    try {
+      return pull_blocks(
+          frames, source,
+          [&](std::span<const float> l, std::span<const float> r) -> CoreResult<void> {
+            std::vector<FLAC__int32>& buffer = buffers[in_flight];
+            if (buffer.empty()) {
+              buffer.resize(2 * kFlacRunFrames);
+            }
+            FLAC__int32* out = buffer.data() + 2 * filled;
+            for (std::size_t i = 0; i < l.size(); ++i) {
+              out[2 * i] = to_int24(l[i]);
+              out[2 * i + 1] = to_int24(r[i]);
+            }
+            filled += l.size();
+            const std::uint64_t run_frames =
+                std::min<std::uint64_t>(kFlacRunFrames, frames - current * kFlacRunFrames);
+            if (filled < run_frames) {
+              return {};
+            }
+            FlacRun& run = runs[current];
+            run.samples = std::span<const FLAC__int32>(buffer.data(), 2 * filled);
+            md5_add_int24(md5.get(), run.samples, md5_bytes);
+            run.first_frame =
+                static_cast<std::uint32_t>(current * (kFlacRunFrames / kFlacBlockSize));
+            run.keep_header = current == 0;
+            work.run([&run, rate] { encode_flac_run(run, rate); });
+            filled = 0;
+            ++current;
+            if (++in_flight == buffers.size()) {
+              work.wait();
+              in_flight = 0;
+            }
+            return {};
+          });
+    } catch (...) {
+      work.wait();
+      throw;
+    }
+  }();
+  work.wait();
+  if (!pulled) {
+    return pulled;
+  }
+  std::uint32_t min_frame = 0xFFFFFFu;
+  std::uint32_t max_frame = 0;
+  for (const FlacRun& run : runs) {
+    if (!run.error.empty()) {
+      return std::unexpected(CoreError::encode(run.error));
+    }
+    min_frame = std::min(min_frame, run.min_frame_bytes);
+    max_frame = std::max(max_frame, run.max_frame_bytes);
+  }
+  std::array<std::uint8_t, 16> digest{};
+  av_md5_final(md5.get(), digest.data());
+  if (runs.empty() || !finish_stream_info(runs[0].header, min_frame, max_frame, frames, digest)) {
+    return std::unexpected(CoreError::encode("FLAC encoder wrote no stream info"));
+  }
+  std::vector<std::span<const std::uint8_t>> parts;
+  parts.reserve(2 * runs.size());
+  for (const FlacRun& run : runs) {
+    parts.emplace_back(run.header);
+    parts.emplace_back(run.frames);
+  }
+  return write_file(path, parts);
 }
 
 // ---- M4A ----------------------------------------------------------------
@@ -390,10 +708,24 @@ CoreResult<void> write_export_file(const std::filesystem::path& path, const Expo
       return write_wav_path(path, wav->sample_type, sample_rate, frames, source);
     }
     if (std::holds_alternative<ExportFlac>(format)) {
-      return write_flac(path, sample_rate, frames, source);
+      return write_flac_export(path, sample_rate, frames, source, FlacEncoders::Parallel);
     }
     const auto& m4a = std::get<ExportM4a>(format);
     return write_m4a_export(path, m4a.aac_kbps, sample_rate, frames, source, kAacConverterPath);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(CoreError::encode("out of memory"));
+  }
+}
+
+CoreResult<void> write_flac_export(const std::filesystem::path& path, std::uint32_t sample_rate,
+                                   std::uint64_t frames, BlockSource& source,
+                                   FlacEncoders encoders) {
+  try {
+    // One run is one encoder either way: short exports keep the plain path.
+    if (encoders == FlacEncoders::One || frames <= kFlacRunFrames) {
+      return write_flac_one(path, sample_rate, frames, source);
+    }
+    return write_flac_runs(path, sample_rate, frames, source);
   } catch (const std::bad_alloc&) {
     return std::unexpected(CoreError::encode("out of memory"));
   }

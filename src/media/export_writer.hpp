@@ -5,8 +5,14 @@
 //
 // Design notes:
 // - Runs on one export-job thread. WAV streams through two 4096-frame
-//   buffers; FLAC holds the whole export as 32-bit integers, encodes it in
-//   memory and writes the file in one go, so a failed encode writes nothing.
+//   buffers; FLAC encodes in memory and writes the file in one go, so a
+//   failed encode writes nothing.
+// - FLAC frames do not depend on each other: an export longer than one run
+//   (kFlacRunFrames) is encoded as runs of whole frames by encoders of their
+//   own on oneTBB's workers, while the export thread renders the next run.
+//   The runs are joined with their frame numbers rewritten (with the CRCs
+//   that cover them) and the stream info filled in (length, frame sizes, MD5
+//   of the samples), as one encoder would have written it.
 // - The 16-bit dither is a fixed 64-bit LCG reseeded for every file: two
 //   exports of the same render are byte-identical.
 
@@ -78,6 +84,18 @@ std::int32_t to_int24(float x) noexcept;
 /// no verification pass.
 inline constexpr unsigned kFlacLevel = 5;
 inline constexpr unsigned kFlacBlockSize = 4096;
+/// Frames of one run of whole FLAC frames that one encoder of the parallel
+/// FLAC export takes.
+inline constexpr std::uint64_t kFlacRunFrames = 64 * kFlacBlockSize;
+
+/// How a FLAC export encodes: runs of whole frames side by side on oneTBB's
+/// workers, or one encoder over the whole stream. Both give the same samples.
+enum class FlacEncoders { Parallel, One };
+
+/// `write_export_file` for FLAC with a choice of encoders.
+CoreResult<void> write_flac_export(const std::filesystem::path& path, std::uint32_t sample_rate,
+                                   std::uint64_t frames, BlockSource& source,
+                                   FlacEncoders encoders);
 /// A sample as a dithered 16-bit integer, taking two generator steps.
 std::int16_t to_int16_dithered(float x, std::uint64_t& state) noexcept;
 

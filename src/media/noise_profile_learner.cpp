@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dsp/fft.hpp"
+#include "dsp/hann_window.hpp"
 #include "dsp/numeric.hpp"
 #include "model/clip_render.hpp"
 
@@ -55,12 +56,7 @@ std::expected<void, std::string> learn_noise_profile(Timeline& tl) {
     }
 
     constexpr std::size_t kBins = kNoiseFftSize / 2 + 1;
-    std::vector<float> window(kNoiseFftSize);
-    for (std::size_t k = 0; k < kNoiseFftSize; ++k) {
-      window[k] =
-          0.5f *
-          (1.0f - std::cos(6.2831855f * static_cast<float>(k) / static_cast<float>(kNoiseFftSize)));
-    }
+    const std::vector<float> window = dsp::periodic_hann(kNoiseFftSize);
     const dsp::RealFft fft(kNoiseFftSize);
     dsp::FftBuffer<float> frame(kNoiseFftSize);
     dsp::FftBuffer<dsp::Complex> spectrum(kBins);

@@ -113,7 +113,7 @@ KeptRanges silence_keep_ranges(std::span<const float> left, std::span<const floa
   if (n == 0) {
     return {};
   }
-  const double r = std::max<std::uint32_t>(sample_rate, 8000);
+  const double r = dsp::floor_rate(sample_rate);
   const float min_silence = non_negative(params.min_silence_s);
   const std::uint64_t w = std::max<std::uint64_t>(32, frames_of(0.01, r));
   const std::uint64_t m =

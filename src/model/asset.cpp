@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "dsp/numeric.hpp"
+
 namespace vorlane::model {
 using core::CoreError;
 
@@ -76,7 +78,7 @@ CoreResult<AssetHandle> open_sample_cache(std::string name,
     return std::unexpected(CoreError::invalid_edit("Audio size overflow"));
   }
   const std::uint64_t byte_count = sample_count * 4;
-  sample_rate = std::max<std::uint32_t>(sample_rate, 8000);
+  sample_rate = dsp::floor_rate(sample_rate);
 
   try {
     if (byte_count == 0) {

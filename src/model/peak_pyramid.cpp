@@ -51,8 +51,10 @@ inline PeakBin finish_bin(float mn, float mx, float sq, std::size_t n) noexcept 
 
 // Makes room for n bins. A pyramid of an hour of audio holds tens of MB of
 // bins, and faulting them in 4 KiB pages costs more than computing them:
-// large arrays ask for huge pages first (a hint the system may ignore).
-void reserve_bins(std::vector<PeakBin>& bins, std::size_t n) {
+// large arrays ask for huge pages first (a hint the system may ignore). The
+// room is not written here (see BinAllocator): the parallel tasks fault in
+// the pages as they write their own bins.
+void reserve_bins(PeakBins& bins, std::size_t n) {
   if (n <= bins.capacity()) {
     return;
   }
@@ -71,7 +73,7 @@ void reserve_bins(std::vector<PeakBin>& bins, std::size_t n) {
 }
 
 // Sizes `bins` to n bins, growing the room geometrically.
-void resize_bins(std::vector<PeakBin>& bins, std::size_t n) {
+void resize_bins(PeakBins& bins, std::size_t n) {
   if (n > bins.capacity()) {
     reserve_bins(bins, std::max(n, bins.capacity() * 2));
   }
@@ -235,7 +237,7 @@ void level0_bins(const float* s, std::size_t frames, std::size_t ch, std::size_t
 // ---- coarser levels -------------------------------------------------------------------
 
 // Bins [g0, g1) of the level above `fine`, each from up to four children.
-void coarser_bins(const std::vector<PeakBin>& fine, std::size_t g0, std::size_t g1, PeakBin* out) {
+void coarser_bins(const PeakBins& fine, std::size_t g0, std::size_t g1, PeakBin* out) {
   for (std::size_t g = g0; g < g1; ++g) {
     const std::size_t c0 = g * 4;
     const std::size_t c1 = std::min(c0 + 4, fine.size());
@@ -260,7 +262,7 @@ PeakPyramid sized_pyramid(std::size_t ch, std::size_t bins) {
   for (PeakLevel& level : pyr.levels) {
     level.frames_per_bin = fpb;
     level.channels.resize(ch);
-    for (std::vector<PeakBin>& c : level.channels) {
+    for (PeakBins& c : level.channels) {
       resize_bins(c, bins);
     }
     fpb *= 4;
@@ -378,7 +380,7 @@ void PeakPyramidBuilder::reserve(std::uint64_t frames) {
   if (bins > std::numeric_limits<std::size_t>::max() / sizeof(PeakBin)) {
     return;
   }
-  for (std::vector<PeakBin>& c : level0_) {
+  for (PeakBins& c : level0_) {
     reserve_bins(c, static_cast<std::size_t>(bins));
   }
 }

@@ -27,6 +27,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -42,11 +43,37 @@ struct PeakBin {
   bool operator==(const PeakBin&) const = default;
 };
 
+/// Allocator of bin arrays. Growing an array does not write the new bins: the
+/// builders write every bin they make room for, and zero-filling tens of MB
+/// first would fault in every page on one thread before the parallel build
+/// starts (on some systems that costs more than the build itself).
+template <class T>
+struct BinAllocator : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = BinAllocator<U>;
+  };
+  BinAllocator() noexcept = default;
+  template <class U>
+  BinAllocator(const BinAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
+  /// A bin made without a value is left for its builder to write.
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+/// One channel's bins in time order.
+using PeakBins = std::vector<PeakBin, BinAllocator<PeakBin>>;
+
 struct PeakLevel {
   std::uint64_t frames_per_bin = 0;
   /// One list of bins per channel, in time order. Bin i covers frames
   /// [i * frames_per_bin, (i + 1) * frames_per_bin); the last may be shorter.
-  std::vector<std::vector<PeakBin>> channels;
+  std::vector<PeakBins> channels;
   bool operator==(const PeakLevel&) const = default;
 };
 
@@ -87,7 +114,7 @@ class PeakPyramidBuilder {
   void take_sample(float s);
   void close_bin();
   std::uint16_t channels_;
-  std::vector<std::vector<PeakBin>> level0_;
+  std::vector<PeakBins> level0_;
   std::vector<float> pending_;  // samples of the frame not yet complete
   std::size_t in_frame_ = 0;
   std::vector<float> run_min_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "dsp/numeric.hpp"
+
 namespace vorlane::model {
 
 namespace {
@@ -84,7 +86,7 @@ const Track* Timeline::find_track(std::uint64_t id) const noexcept {
 
 Timeline new_project(std::optional<std::uint32_t> output_rate) {
   Timeline tl;
-  tl.sample_rate = output_rate ? std::max<std::uint32_t>(*output_rate, 8000) : 48000;
+  tl.sample_rate = output_rate ? dsp::floor_rate(*output_rate) : 48000;
   return tl;
 }
 

@@ -5,6 +5,7 @@
 #include "project/project_io.hpp"
 
 #include <fcntl.h>
+#include <oneapi/tbb/task_group.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 
 #include "core/file_io.hpp"
 #include "core/utf8.hpp"
+#include "dsp/numeric.hpp"
 #include "model/peak_pyramid.hpp"
 #include "model/sample_cache.hpp"
 #include "project/project_manifest.hpp"
@@ -682,7 +684,12 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
   std::unordered_map<std::uint64_t, AssetHandle> by_id;
   by_id.reserve(m.assets.size());
   // Floats, so the pyramid reads the very buffer the payload passes through.
-  std::vector<float> copy(kProjectCopyBytes / sizeof(float));
+  // Two of them: while one piece goes to the cache file and into the pyramid
+  // (side by side, on oneTBB's workers), the next piece is read into the
+  // other. Writes and pyramid steps still run one piece after the other, in
+  // file order.
+  std::vector<float> copies[2] = {std::vector<float>(kProjectCopyBytes / sizeof(float)),
+                                  std::vector<float>(kProjectCopyBytes / sizeof(float))};
   for (const SavedAssetMeta& meta : m.assets) {
     // Wraps on overflow; the sample cache refuses sizes that overflow.
     const std::uint64_t expected =
@@ -707,23 +714,46 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
       if (!sink) {
         return std::unexpected(sink.error());
       }
-      const std::span<std::byte> buffer = std::as_writable_bytes(std::span(copy));
+      oneapi::tbb::task_group work;
+      bool in_flight = false;
+      CoreResult<void> written;  // of the piece in flight
+      // Waits for the piece in flight; its write's result.
+      const auto settle = [&]() -> CoreResult<void> {
+        if (!in_flight) {
+          return {};
+        }
+        in_flight = false;
+        work.wait();
+        return written;
+      };
+      std::size_t next = 0;
       for (std::uint64_t left = meta.byte_len; left > 0;) {
+        std::vector<float>& copy = copies[next];
+        next ^= 1;
+        const std::span<std::byte> buffer = std::as_writable_bytes(std::span(copy));
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
         const std::span<std::byte> piece = buffer.first(n);
-        if (auto r = in.read_exact(piece); !r) {
-          return std::unexpected(r.error());
-        }
-        if (auto w = (*sink)->write_all(piece); !w) {
+        auto r = in.read_exact(piece);
+        if (auto w = settle(); !w) {
           return std::unexpected(w.error());
         }
+        if (!r) {
+          return std::unexpected(r.error());
+        }
+        in_flight = true;
+        work.run([&written, &sink, piece] { written = (*sink)->write_all(piece); });
         // Every piece holds whole samples: the buffer and byte_len are both
         // multiples of 4 bytes.
         if constexpr (std::endian::native == std::endian::little) {
-          peaks.add(std::span<const float>(copy.data(), n / sizeof(float)));
+          work.run([&peaks, samples = std::span<const float>(copy.data(), n / sizeof(float))] {
+            peaks.add(samples);
+          });
         }
         left -= n;
+      }
+      if (auto w = settle(); !w) {
+        return std::unexpected(w.error());
       }
     }  // the writing handle is closed here
     std::optional<PeakPyramid> built;
@@ -801,7 +831,7 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
   raise_next_id(max_id);
 
   tl.name = std::move(m.name);
-  tl.sample_rate = std::max<std::uint32_t>(m.sample_rate, 8000);
+  tl.sample_rate = dsp::floor_rate(m.sample_rate);
   tl.master_gain_db = m.master_gain_db;
   hold(tl.master_gain_db, kMasterGain);
   tl.master_fx = std::move(m.master_fx);

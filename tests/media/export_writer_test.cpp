@@ -225,6 +225,47 @@ TEST(ExportWriter, FlacPassesTheReferenceDecoder) {
   EXPECT_EQ(again.calls.size(), 13u);
 }
 
+// Longer than one run: encoded by encoders side by side and joined. Frames
+// are independent, so the stream is byte for byte the one encoder's, and the
+// reference decoder checks frame numbers, CRCs and the MD5 of the samples.
+TEST(ExportWriter, FlacInRunsIsTheOneEncodersStream) {
+  struct Case {
+    const char* name;
+    std::uint64_t frames;
+    std::uint32_t rate;
+  };
+  const Case cases[] = {
+      {"two runs exactly", 2 * kFlacRunFrames, 48000},
+      {"three runs, a short last frame, 44.1 kHz", 2 * kFlacRunFrames + 5000, 44100},
+      {"a rate coded in the header's extra bytes", kFlacRunFrames + 4096 * 3 + 77, 37000},
+  };
+  for (const auto& c : cases) {
+    auto l = ramp(c.frames, 0.9f);
+    auto r = ramp(c.frames, -0.4f);
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
+    for (std::size_t i = 0; i < c.frames; ++i) {
+      l[i] += noise(gen);
+      r[i] += i % 3 == 0 ? noise(gen) : 0.0f;
+    }
+    const fs::path one = out_dir() / "one.flac";
+    const fs::path runs = out_dir() / "runs.flac";
+    VectorSource a(l, r);
+    VectorSource b(l, r);
+    ASSERT_TRUE(write_flac_export(one, c.rate, c.frames, a, FlacEncoders::One)) << c.name;
+    ASSERT_TRUE(write_flac_export(runs, c.rate, c.frames, b, FlacEncoders::Parallel)) << c.name;
+    EXPECT_TRUE(read_file(one) == read_file(runs)) << c.name;
+    const auto t = test::run_tool({"flac", "-t", "-s", runs.string()});
+    EXPECT_EQ(t.exit_code, 0) << c.name << t.output;
+    const auto d = decode<std::int32_t>(runs, "s32le");
+    ASSERT_EQ(d.size(), 2 * c.frames) << c.name;
+    for (std::size_t i = 0; i < c.frames; ++i) {
+      ASSERT_EQ(d[2 * i] / 256, to_int24(l[i])) << c.name << i;
+      ASSERT_EQ(d[2 * i + 1] / 256, to_int24(r[i])) << c.name << i;
+    }
+  }
+}
+
 TEST(ExportWriter, M4aWithoutTheConverterLeavesNothingBehind) {
   const fs::path out = out_dir() / "song.m4a";
   VectorSource src(ramp(5000, 0.5f), ramp(5000, 0.5f));

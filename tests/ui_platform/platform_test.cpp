@@ -48,6 +48,18 @@ TEST(WaitTimeout, ClampsToZeroAndTheIdleTick) {
   EXPECT_EQ(wait_timeout_ms(60.0), 1500);
 }
 
+TEST(ScriptedClick, RestsPressesAndReleases) {
+  const ScriptedClick c{271.0f, 61.0f, 5};
+  EXPECT_FALSE(scripted_pointer(c, 3));
+  const auto rest = scripted_pointer(c, 4);
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->first, std::make_pair(271.0f, 61.0f));
+  EXPECT_FALSE(rest->second);
+  EXPECT_TRUE(scripted_pointer(c, 5)->second);
+  EXPECT_FALSE(scripted_pointer(c, 6)->second);  // the release: a click
+  EXPECT_FALSE(scripted_pointer(c, 7));
+}
+
 TEST(AppIcon, IsA256SquareWithAlpha) {
   const auto icon = app_icon();
   ASSERT_TRUE(icon.has_value());

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/playback_snapshot.hpp"
 #include "jobs_fixture.hpp"
 #include "model/tracks.hpp"
 
@@ -211,6 +212,20 @@ TEST_F(JobsTest, OpeningWhilePlayingStopsRewindsAndResetsTheMeters) {
   EXPECT_EQ(s.seek_position.load(), 0u);
   EXPECT_EQ(s.generation.load(), generation + 1);
   EXPECT_EQ(s.meter_reset_count.load(), resets + 1);
+}
+
+TEST_F(JobsTest, TheEngineGetsTheOpenedProjectEvenAtTheSameRevision) {
+  add_default_output("Speakers");
+  app = make_app();
+  app->doc.project = model::new_project();
+  sync_engine_snapshot(*app);
+  const engine::OutputBlock& out = *app->audio.engine.output;
+  ASSERT_EQ(out.published_revision, app->doc.project.revision);
+  auto t = std::make_unique<model::Timeline>(model::new_project());
+  t->tracks.push_back(model::make_new_track("A", 0));
+  t->revision = app->doc.project.revision;  // files open at revision 1, like new projects
+  apply_app_message(*app, ProjectLoaded{std::move(t), 1});
+  EXPECT_EQ(out.snapshot_lock->current()->tracks.size(), 1u);
 }
 
 TEST_F(JobsTest, AnEmptyScanStoresTheCatalogueAndCountsThreeZeros) {

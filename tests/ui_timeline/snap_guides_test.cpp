@@ -275,6 +275,65 @@ TEST(SnapGuides, SnappedMoveReadoutOnASuccessPill) {
   EXPECT_EQ(painter.find_text("Move · 00:01.000")->color, pal.surface);
 }
 
+TEST(SnapGuides, RazorAndPlayheadDecorations) {
+  SnapProject p;
+  p.project.sample_rate = 100;
+  model::Track& track = p.project.tracks[0];
+  track.clips.clear();
+  p.add(0, 100, 200, "C");  // x 342 .. 542 at one frame per point
+  TimelineViewState view;
+  view.px_per_s = 100.0;
+  view.edit_tool = EditTool::Razor;
+  const LaneRect lane{242.0f, 1242.0f, 100.0f, 236.0f};
+  const toolkit::ThemePalette pal = toolkit::theme_palette(true);
+  toolkit::RecordingPainter painter;
+  DecorationInput in;
+  in.lane_hovered = true;
+  in.playhead = 500;
+  in.pointer = ImVec2{400.0f, 150.0f};
+
+  // Over a clip: a cut line over the body and the "Cut" readout near its
+  // bottom.
+  draw_lane_decorations(painter, track, view, pal, lane, 100, in);
+  const toolkit::PaintCall* cut = painter.find_text("Cut · 00:01.580");
+  ASSERT_NE(cut, nullptr);
+  bool body_line = false;
+  for (const auto* l : painter.of_kind(PaintKind::Line)) {
+    body_line |= l->points[0].x == 400.0f && l->points[0].y == 104.0f && l->points[1].y == 232.0f &&
+                 l->color == pal.accent && l->thickness == 1.3f;
+  }
+  EXPECT_TRUE(body_line);
+  EXPECT_FLOAT_EQ(painter.of_kind(PaintKind::RectFilled).back()->points[0].y, 210.0f);
+
+  // Over empty lane: a faint line over the whole row, no readout.
+  in.pointer = ImVec2{900.0f, 150.0f};
+  painter.clear();
+  draw_lane_decorations(painter, track, view, pal, lane, 100, in);
+  ASSERT_EQ(painter.of_kind(PaintKind::Line).size(), 1u);
+  EXPECT_EQ(painter.of_kind(PaintKind::Line)[0]->color, toolkit::with_alpha(pal.accent, 110));
+  EXPECT_TRUE(painter.of_kind(PaintKind::Text).empty());
+
+  // The playhead grabbed from this row: its grip at the pointer, kept 18
+  // inside the row, and its time above it; in `danger` while recording.
+  view.edit_tool = EditTool::SmartSelect;
+  view.playhead_grab = track.id;
+  in.lane_hovered = false;
+  in.recording = true;
+  in.pointer = ImVec2{0.0f, 105.0f};
+  painter.clear();
+  draw_lane_decorations(painter, track, view, pal, lane, 100, in);
+  const toolkit::PaintCall* time = painter.find_text("00:05.000");
+  ASSERT_NE(time, nullptr);
+  bool grip = false;
+  for (const auto* r : painter.of_kind(PaintKind::Rect)) {
+    grip |= r->color == pal.danger && r->points[0].y == 108.0f && r->points[1].y == 128.0f &&
+            r->points[0].x == 738.5f;
+  }
+  EXPECT_TRUE(grip);
+  const auto pills = painter.of_kind(PaintKind::RectFilled);
+  EXPECT_FLOAT_EQ(pills.back()->points[0].y, 106.0f);
+}
+
 TEST(SnapGuides, EveryLabelHasFiveVariants) {
   for (const auto& t : snap_label_texts()) {
     for (const auto v : t) {

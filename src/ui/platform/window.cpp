@@ -50,6 +50,14 @@ KeyPress translate_key(std::int32_t sdl_keycode, std::int32_t scancode, std::uin
   return k;
 }
 
+std::optional<std::pair<std::pair<float, float>, bool>> scripted_pointer(const ScriptedClick& click,
+                                                                         int frame_number) {
+  if (frame_number < click.frame - 1 || frame_number > click.frame + 1) {
+    return std::nullopt;
+  }
+  return std::pair{std::pair{click.x, click.y}, frame_number == click.frame};
+}
+
 int wait_timeout_ms(double remaining_s) {
   if (!(remaining_s > 0.0)) {
     return 0;
@@ -273,6 +281,13 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (options.scripted_click) {
+      if (const auto p = scripted_pointer(*options.scripted_click, frame_no + 1)) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(p->first.first, p->first.second);
+        io.MouseDown[0] = p->second;
+      }
+    }
     device_ready = true;
     ImGui::NewFrame();
     FrameResult r = client.frame(std::move(events));

@@ -27,6 +27,20 @@ struct ScreenshotRequest {
   int after_frames = 10;  // then the loop ends
 };
 
+/// A primary click the loop plays into ImGui's pointer state (test hook):
+/// the pointer rests on (x, y) from the frame before `frame`, the button is
+/// down in `frame` and up again in the frame after. Frames count from 1.
+struct ScriptedClick {
+  float x = 0.0f;  // logical pixels in the window
+  float y = 0.0f;
+  int frame = 2;
+};
+
+/// The pointer state a scripted click asks for in frame `frame_number`
+/// (position and whether the primary button is down); none outside it.
+std::optional<std::pair<std::pair<float, float>, bool>> scripted_pointer(const ScriptedClick& click,
+                                                                         int frame_number);
+
 struct WindowOptions {
   std::string title = "Vorlane";
   std::string app_id = "Vorlane";
@@ -38,6 +52,7 @@ struct WindowOptions {
   /// Test hooks: a screenshot, and a resize asked for after the first frame.
   std::optional<ScreenshotRequest> screenshot;
   std::optional<std::pair<int, int>> resize_after_first_frame;
+  std::optional<ScriptedClick> scripted_click;
 };
 
 /// Frame deadlines: soon while something moves, else a slow idle tick.

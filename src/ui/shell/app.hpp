@@ -30,6 +30,7 @@
 #include "ui/shell/menu_inputs.hpp"
 #include "ui/shell/modal_state.hpp"
 #include "ui/shell/shell_hooks.hpp"
+#include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
@@ -48,16 +49,6 @@ struct ScreenRect {
   float w = 0.0f;
   float h = 0.0f;
   bool operator==(const ScreenRect&) const = default;
-};
-
-/// Spectrogram look: FFT size, level range and colour map.
-struct SpectrogramSettings {
-  std::uint32_t fft_size = 1024;
-  float floor_db = -90.0f;
-  float ceiling_db = -5.0f;
-  std::uint8_t color_map = 0;
-  bool log_frequency = true;
-  bool operator==(const SpectrogramSettings&) const = default;
 };
 
 /// Status-line toast kinds.
@@ -94,7 +85,10 @@ struct DocumentGroup {
 /// View state of the panels.
 struct ViewGroup {
   timeline::TimelineViewState view;
-  SpectrogramSettings spectrogram_settings;
+  timeline::SpectrogramSettings spectrogram_settings;
+  /// Tiles of the clips in spectrogram view; its jobs are waited for when the
+  /// App goes.
+  timeline::SpectrogramCache spectrogram_cache;
   bool fx_panel_open = true;
   bool fx_panel_master_tab = false;
   std::array<bool, 10> fx_panel_sections = kFxPanelSectionsAtStart;

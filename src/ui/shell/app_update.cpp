@@ -24,7 +24,8 @@ void run_queued_menu_commands(App& app) {
 }
 
 void frame_steps_before_panels(App& app, FrameContext& frame) {
-  // 3. Job messages.
+  // 3. Job messages, spectrogram tiles first.
+  timeline::take_spectrogram_tiles(app.ui.spectrogram_cache);
   if (app.hooks.poll_app_messages) {
     app.hooks.poll_app_messages(app);
   }

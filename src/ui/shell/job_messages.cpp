@@ -202,6 +202,12 @@ void on_update_install(App& app, UpdateInstallDone& m) {
 void adopt_project(App& app, model::Timeline project) {
   app.doc.project = std::move(project);
   ++app.doc.project_serial;
+  // A new or opened project starts at a low revision that the engine may
+  // already have published for the old one: its next hand-over must build
+  // the new project's snapshot whatever the numbers say.
+  if (app.audio.engine.output) {
+    app.audio.engine.output->published_revision = 0;
+  }
 }
 
 bool counts_as_job(const AppMessage& message) noexcept {

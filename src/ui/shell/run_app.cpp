@@ -18,7 +18,8 @@ namespace vorlane::ui::shell {
 namespace {
 
 // Environment hooks of the window smoke test: a screenshot after some frames
-// (then the program ends) and a resize asked for after the first frame.
+// (then the program ends), a resize asked for after the first frame and a
+// scripted click.
 void apply_test_hooks(platform::WindowOptions& o) {
   if (const char* shot = std::getenv("VORLANE_SCREENSHOT"); shot != nullptr && *shot != '\0') {
     platform::ScreenshotRequest r;
@@ -33,6 +34,13 @@ void apply_test_hooks(platform::WindowOptions& o) {
     int h = 0;
     if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
       o.resize_after_first_frame = std::make_pair(w, h);
+    }
+  }
+  // "x,y@frame": a primary click there in that frame.
+  if (const char* click = std::getenv("VORLANE_SMOKE_CLICK")) {
+    platform::ScriptedClick c;
+    if (std::sscanf(click, "%f,%f@%d", &c.x, &c.y, &c.frame) == 3 && c.frame >= 2) {
+      o.scripted_click = c;
     }
   }
 }

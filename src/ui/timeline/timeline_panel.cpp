@@ -17,6 +17,9 @@
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/pointer.hpp"
+#include "ui/toolkit/theme_palette.hpp"
+#include "ui/widgets/icon_row_button.hpp"
+#include "ui/widgets/shortcut_text.hpp"
 
 namespace vorlane::ui::timeline {
 
@@ -29,26 +32,18 @@ constexpr float kCornerButtonH = 20.0f;
 
 // A 22 x 20 corner button with a drawn glyph and a hover text.
 bool corner_button(toolkit::Painter& painter, const toolkit::ThemePalette& pal, const char* id,
-                   ImVec2 pos, std::string_view glyph, bool selected, Color32 selected_colour,
+                   ImVec2 pos, widgets::IconKind icon, bool selected, Color32 selected_colour,
                    std::string_view hover) {
   const ImRect rect(pos, {pos.x + kCornerButtonW, pos.y + kCornerButtonH});
-  const toolkit::PointerResponse r = toolkit::pointer_response(ImGui::GetID(id), rect);
+  const ImGuiID item_id = ImGui::GetID(id);
+  const toolkit::PointerResponse r = toolkit::pointer_response(item_id, rect);
   toolkit::record_widget_rect(id, rect);
-  if (selected) {
-    painter.rect_filled(rect.Min, rect.Max, toolkit::with_alpha(selected_colour, 60), 4.0f);
-  } else if (r.hovered) {
-    painter.rect_filled(rect.Min, rect.Max, pal.hover_bg, 4.0f);
-  }
-  const float size = 12.5f;
-  const ImVec2 extent = painter.text_size(toolkit::FontFamily::Proportional, size, glyph);
-  painter.text(
-      toolkit::FontFamily::Proportional, size,
-      {pos.x + (kCornerButtonW - extent.x) * 0.5f, pos.y + (kCornerButtonH - extent.y) * 0.5f},
-      selected ? selected_colour : pal.text_dim, glyph);
-  if (r.hovered) {
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(hover.data(), hover.data() + hover.size());
-    ImGui::EndTooltip();
+  widgets::draw_icon_row_button(
+      painter, widgets::icon_button_look(pal, selected, selected_colour, r.hovered), icon, rect);
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (r.hovered && g.HoveredId == item_id && g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
+    const std::string shown = widgets::platform_shortcut_text(hover);
+    ImGui::SetTooltip("%s", shown.c_str());
   }
   return r.clicked;
 }
@@ -80,17 +75,18 @@ void draw_corner_box(toolkit::Painter& painter, const toolkit::ThemePalette& pal
   // Right-aligned from the right edge leftwards.
   const float by = mid - kCornerButtonH * 0.5f;
   float bx = right - 10.0f - kCornerButtonW;
-  if (corner_button(painter, pal, "add_track_corner", {bx, by}, "+", false, pal.success,
-                    tr(language, kAddTrackHover))) {
+  if (corner_button(painter, pal, "add_track_corner", {bx, by}, widgets::IconKind::Plus, false,
+                    pal.success, tr(language, kAddTrackHover))) {
     action = {TimelineActionCode::AddTrack, 0};
   }
   bx -= kCornerButtonW;
-  if (corner_button(painter, pal, "zoom_fit_corner", {bx, by}, "↔", false, pal.success,
-                    tr(language, kZoomFitHover))) {
+  if (corner_button(painter, pal, "zoom_fit_corner", {bx, by}, widgets::IconKind::ZoomFit, false,
+                    pal.success, tr(language, kZoomFitHover))) {
     zoom_to_fit(view, project);
   }
   bx -= kCornerButtonW;
-  if (corner_button(painter, pal, "smart_snap_corner", {bx, by}, "∩", view.smart_snap, pal.success,
+  if (corner_button(painter, pal, "smart_snap_corner", {bx, by}, widgets::IconKind::Magnet,
+                    view.smart_snap, pal.success,
                     tr(language, view.smart_snap ? kSnapOnHover : kSnapOffHover))) {
     view.smart_snap = !view.smart_snap;
   }
