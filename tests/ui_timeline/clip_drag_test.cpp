@@ -459,6 +459,29 @@ TEST(ClipGesture, ADragWhoseReleaseTheLaneNeverSawEnds) {
   EXPECT_EQ(f.project.tracks[0].clips[1].id, b);
 }
 
+TEST(ClipGesture, ADragWhoseTrackIsDeletedEnds) {
+  GestureFixture f;
+  f.add(0, 144000, 48000, "B");
+  f.ui.frame(f.body());
+  const ImVec2 from = f.at(3.5, 0, 12.0f);
+  f.ui.move_mouse(from);
+  f.ui.frame(f.body());
+  f.ui.set_button(0, true);
+  f.ui.frame(f.body());
+  f.ui.move_mouse({from.x - 40.0f, from.y});
+  f.ui.frame(f.body());
+  ASSERT_TRUE(f.view.clip_drag.active());
+
+  // A shortcut deletes the track while the button is still held.
+  f.project.tracks.erase(f.project.tracks.begin());
+  f.ui.frame(f.body());
+  EXPECT_FALSE(f.view.clip_drag.active());
+  EXPECT_FALSE(f.view.snap_guides);
+  f.ui.set_button(0, false);
+  f.ui.frame(f.body());
+  EXPECT_FALSE(f.view.clip_drag.active());
+}
+
 TEST(ClipGesture, ShiftDragOnATitleBandSelectsTimeOnAllTracks) {
   GestureFixture f;
   f.add(0, 0, 96000, "A");

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
+
+#include <tbb/task_arena.h>
 
 #include "model/asset.hpp"
 
@@ -559,6 +562,44 @@ TEST(SpectrogramPool, JobsOnThePoolAnswerWhileTheUiThreadTakesTilesIn) {
   EXPECT_EQ(cache.ready_count(), 8u);
   EXPECT_EQ(repaint->count(), 8);
   EXPECT_EQ(store.live(), 8u);
+}
+
+TEST(SpectrogramThreads, JobsOnTheirOwnThreadsAnswerWhileTheUiThreadTakesTilesIn) {
+  // The same hand-over with every job on a thread of its own inside a
+  // one-slot arena: no oneTBB worker is involved, so ThreadSanitizer sees
+  // every access of the job and of the intake (a race with a worker's stack
+  // would fall under the oneTBB suppression).
+  const auto asset = make_mono_like(sine(48000, 2000.0, 0.5f));
+  platform::FakeTextureStore store;
+  auto repaint = std::make_shared<platform::FakeRepaintSink>();
+  std::vector<std::thread> threads;
+  {
+    SpectrogramCache cache;
+    cache.connect({&store, repaint, [&threads](SpectrogramJob job) {
+                     threads.emplace_back([job = std::move(job)]() mutable {
+                       tbb::task_arena one(1);
+                       one.execute([&] { compute_spectrogram_tile(std::move(job)); });
+                     });
+                   }});
+    toolkit::RecordingPainter painter;
+    const toolkit::ThemePalette palette = toolkit::theme_palette(true);
+    for (std::uint64_t i = 0; i < 8; ++i) {
+      request_spectrogram_tile(painter, cache, {}, asset, i * 1000, 48000, 0, 0, 300, 80, palette);
+      take_spectrogram_tiles(cache);
+    }
+    for (int i = 0; i < 1000 && cache.pending_count() > 0; ++i) {
+      take_spectrogram_tiles(cache);
+      clear_spectrogram_cache(cache);  // clears race with arriving tiles
+    }
+    for (std::thread& t : threads) {
+      t.join();
+    }
+    take_spectrogram_tiles(cache);
+    EXPECT_EQ(cache.pending_count(), 0u);
+    EXPECT_EQ(repaint->count(), 8);
+    EXPECT_TRUE(cache.last_of_asset(asset->id()));
+  }
+  EXPECT_EQ(store.live(), 0u);
 }
 
 }  // namespace
