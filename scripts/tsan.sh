@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the engine and model suites with ThreadSanitizer and runs them.
+# Builds the engine, model and timeline suites with ThreadSanitizer and runs
+# them (the timeline suite for the spectrogram tile jobs on the pool).
 # oneTBB ships uninstrumented, so TSan cannot see its synchronisation and
 # reports races inside it; scripts/tsan.supp silences those (and only those),
 # so that a race in our own code stands out. Extra arguments go to ctest.
@@ -13,7 +14,7 @@ cmake -S . -B build/tsan -G Ninja \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DVORLANE_TSAN=ON -DVORLANE_TESTS=ON
 suites=()
-for lib in engine model; do
+for lib in engine model ui_timeline; do
   if [[ -d "tests/$lib" ]]; then
     suites+=("test_$lib")
   fi

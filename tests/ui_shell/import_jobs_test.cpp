@@ -51,6 +51,18 @@ TEST_F(JobsTest, DroppedFilesStartTwoImportsAndOneOpenInOrder) {
   EXPECT_EQ(repaint->count(), 3);
 }
 
+TEST_F(JobsTest, PoolJobsAreWaitedForWhenTheServicesGo) {
+  auto pool = make_pool_job_services(repaint, dialogs);
+  app->hooks.job_services = pool;
+  spawn_import(*app, {"/in/a.wav", "/in/b.wav", "/in/c.wav"});
+  EXPECT_EQ(app->jobs.jobs_in_flight, 3u);
+  app->hooks.job_services.reset();
+  pool.reset();  // the last reference: waits for the three jobs
+  EXPECT_EQ(repaint->count(), 3);
+  poll_app_messages(*app);
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+}
+
 TEST_F(JobsTest, DotFilesAndBackupsAreImportedAsAudio) {
   spawn_import(*app, {"/in/.vorlane", "/in/a.vorlane.bak"});
   EXPECT_EQ(app->jobs.status_text, "Decoding 'a.vorlane.bak' to mmap...");

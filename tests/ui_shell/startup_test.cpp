@@ -189,8 +189,14 @@ TEST_F(ShellTest, StartValuesOfTheApp) {
   EXPECT_TRUE(app->ui.fx_panel_open);
   EXPECT_FALSE(app->ui.fx_panel_master_tab);
   EXPECT_EQ(app->ui.fx_panel_sections, kFxPanelSectionsAtStart);
-  EXPECT_EQ(app->ui.spectrogram_settings, SpectrogramSettings{});
-  EXPECT_EQ(app->ui.spectrogram_settings.fft_size, 1024u);
+  const timeline::SpectrogramSettings& spec = app->ui.spectrogram_settings;
+  EXPECT_EQ(spec.fft_size, 1024u);
+  EXPECT_EQ(spec.floor_db, -90.0f);
+  EXPECT_EQ(spec.ceiling_db, -5.0f);
+  EXPECT_EQ(spec.color_map, timeline::ColorMap::Magma);
+  EXPECT_TRUE(spec.log_frequency);
+  EXPECT_EQ(app->ui.spectrogram_cache.ready_count(), 0u);
+  EXPECT_EQ(app->ui.spectrogram_cache.pending_count(), 0u);
   EXPECT_FALSE(app->ui.menu_cache);
   EXPECT_EQ(app->overlay.tour_state, kTourOff);
   EXPECT_EQ(app->doc.project.name, "Untitled Project");

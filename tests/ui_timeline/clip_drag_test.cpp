@@ -11,6 +11,7 @@
 #include "model/tracks.hpp"
 #include "ui/timeline/clip_drag.hpp"
 #include "ui/timeline/timeline_panel.hpp"
+#include "ui/timeline/timeline_parts.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -424,6 +425,61 @@ TEST(ClipGesture, MoveSnapsOntoAnEndAndCrossfades) {
   EXPECT_EQ(f.project.tracks[0].clips[0].fade_out_frames, 0u);
   f.ui.frame(f.body());
   EXPECT_FALSE(f.view.snap_guides);
+}
+
+TEST(ClipGesture, ADragWhoseReleaseTheLaneNeverSawEnds) {
+  GestureFixture f;
+  f.add(0, 0, 120000, "A");
+  const auto b = f.add(0, 144000, 48000, "B").id;
+  f.ui.frame(f.body());
+  const ImVec2 from = f.at(3.5, 0, 12.0f);
+  f.ui.move_mouse(from);
+  f.ui.frame(f.body());
+  f.ui.set_button(0, true);
+  f.ui.frame(f.body());
+  f.ui.move_mouse({from.x - 40.0f, from.y});
+  f.ui.frame(f.body());
+  ASSERT_TRUE(f.view.clip_drag.active());
+  f.view.playhead_grab = f.project.tracks[0].id;
+
+  // The row was out of view while its press went away: the next time the
+  // lane runs it sees no press and ends the drag as a release would.
+  f.ui.frame([&](toolkit::FrameInput&) {
+    RowRequests requests;
+    TimelineAction action;
+    handle_lane_input(f.project, 0, f.view, LaneRect{242.0f, 1242.0f, 0.0f, 136.0f}, 48000, 0,
+                      toolkit::PointerResponse{}, requests, action, toolkit::Language::En);
+    EXPECT_TRUE(requests.changed);
+  });
+  EXPECT_FALSE(f.view.clip_drag.active());
+  EXPECT_FALSE(f.view.playhead_grab);
+  EXPECT_FALSE(f.view.snap_guides);
+  EXPECT_EQ(f.project.undo_stack.size(), 1u);
+  EXPECT_LT(f.project.tracks[0].clips[1].timeline_start, 144000u);
+  EXPECT_EQ(f.project.tracks[0].clips[1].id, b);
+}
+
+TEST(ClipGesture, ADragWhoseTrackIsDeletedEnds) {
+  GestureFixture f;
+  f.add(0, 144000, 48000, "B");
+  f.ui.frame(f.body());
+  const ImVec2 from = f.at(3.5, 0, 12.0f);
+  f.ui.move_mouse(from);
+  f.ui.frame(f.body());
+  f.ui.set_button(0, true);
+  f.ui.frame(f.body());
+  f.ui.move_mouse({from.x - 40.0f, from.y});
+  f.ui.frame(f.body());
+  ASSERT_TRUE(f.view.clip_drag.active());
+
+  // A shortcut deletes the track while the button is still held.
+  f.project.tracks.erase(f.project.tracks.begin());
+  f.ui.frame(f.body());
+  EXPECT_FALSE(f.view.clip_drag.active());
+  EXPECT_FALSE(f.view.snap_guides);
+  f.ui.set_button(0, false);
+  f.ui.frame(f.body());
+  EXPECT_FALSE(f.view.clip_drag.active());
 }
 
 TEST(ClipGesture, ShiftDragOnATitleBandSelectsTimeOnAllTracks) {

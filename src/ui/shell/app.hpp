@@ -30,6 +30,7 @@
 #include "ui/shell/menu_inputs.hpp"
 #include "ui/shell/modal_state.hpp"
 #include "ui/shell/shell_hooks.hpp"
+#include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
@@ -50,16 +51,6 @@ struct ScreenRect {
   bool operator==(const ScreenRect&) const = default;
 };
 
-/// Spectrogram look: FFT size, level range and colour map.
-struct SpectrogramSettings {
-  std::uint32_t fft_size = 1024;
-  float floor_db = -90.0f;
-  float ceiling_db = -5.0f;
-  std::uint8_t color_map = 0;
-  bool log_frequency = true;
-  bool operator==(const SpectrogramSettings&) const = default;
-};
-
 /// Status-line toast kinds.
 inline constexpr std::uint8_t kStatusInfo = 0;
 inline constexpr std::uint8_t kStatusError = 1;
@@ -71,6 +62,7 @@ inline constexpr std::array<bool, 10> kFxPanelSectionsAtStart{true,  false, fals
 /// Tour off / running without a highlight yet / running with one.
 inline constexpr std::uint8_t kTourOff = 2;
 inline constexpr std::uint8_t kTourRunning = 0;
+inline constexpr std::uint8_t kTourHighlighted = 1;
 
 /// Sizes the panel layout carries from one frame to the next.
 struct PanelLayoutMemory {
@@ -93,7 +85,10 @@ struct DocumentGroup {
 /// View state of the panels.
 struct ViewGroup {
   timeline::TimelineViewState view;
-  SpectrogramSettings spectrogram_settings;
+  timeline::SpectrogramSettings spectrogram_settings;
+  /// Tiles of the clips in spectrogram view; its jobs are waited for when the
+  /// App goes.
+  timeline::SpectrogramCache spectrogram_cache;
   bool fx_panel_open = true;
   bool fx_panel_master_tab = false;
   std::array<bool, 10> fx_panel_sections = kFxPanelSectionsAtStart;
@@ -124,9 +119,12 @@ struct JobsGroup {
 /// The open modal and the quick tour.
 struct OverlayGroup {
   ModalState modal;
+  /// Per tour step, the area it points at, as last drawn by its panel.
   std::array<std::optional<ScreenRect>, 6> tour_targets{};
   std::uint64_t tour_step = 0;
   std::uint8_t tour_state = kTourOff;
+  /// The highlight drawn last frame (valid while `tour_state` is 1).
+  ScreenRect tour_highlight{};
 };
 
 /// The user's choices.

@@ -6,8 +6,8 @@ namespace vorlane::ui::shell {
 struct ShellHooks;
 
 /// Sets `hooks.show_timeline_panel` to the timeline panel over the App's
-/// project, engine and view state. The hook owns the spectrogram tile cache
-/// until the App holds one.
+/// project, engine, view state and spectrogram tiles, and
+/// `hooks.clear_spectrogram_cache` to the clear of the App's tile cache.
 void install_timeline_panel(ShellHooks& hooks);
 
 }  // namespace vorlane::ui::shell

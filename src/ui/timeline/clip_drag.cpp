@@ -447,6 +447,22 @@ void handle_lane_input(model::Timeline& project, std::size_t track_index, Timeli
     return view.clip_drag.active() && view.clip_drag.track_id == track_id;
   };
 
+  // A drag of this lane whose release the lane never saw: the row was
+  // scrolled out of the view meanwhile and its press was dropped. End it
+  // as a release would, so no grab outlives its gesture.
+  if (!response.held && !response.drag_stopped) {
+    if (drag_here()) {
+      release_clip_drag(project, track_index, view);
+      requests.changed = true;
+    }
+    if (view.playhead_grab == track_id) {
+      view.playhead_grab.reset();
+    }
+    if (view.range_drag.active() && view.range_drag.track_id == track_id) {
+      view.range_drag.scope = RangeScope::None;
+    }
+  }
+
   // 1. Cursor.
   if (drag_here()) {
     toolkit::set_cursor(view.clip_drag.kind == ClipDragKind::Move

@@ -182,7 +182,12 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
   TimelineAction action;
   RowRequests requests;
 
-  // 1. Guides belong to a running clip drag only.
+  // 1. Guides belong to a running clip drag only. A drag whose track was
+  // deleted meanwhile (a shortcut while the button is held) would otherwise
+  // stay active with no lane to release it, keeping follow-playhead off.
+  if (view.clip_drag.active() && project.find_track(view.clip_drag.track_id) == nullptr) {
+    view.clip_drag = ClipDrag{};
+  }
   if (!view.clip_drag.active()) {
     view.snap_guides.reset();
   }

@@ -1,8 +1,8 @@
 #pragma once
 // The timeline's parts that are drawn inside the panel's frame by their own
 // code: ruler strip, track header controls, clip handles and drags, volume
-// envelope, footer and spectrogram tiles. The panel and the lanes call them
-// at fixed points of the frame.
+// envelope and footer. The panel and the lanes call them at fixed points of
+// the frame.
 
 #include <cstdint>
 #include <span>
@@ -16,9 +16,6 @@
 #include "ui/toolkit/theme_palette.hpp"
 
 namespace vorlane::ui::timeline {
-
-struct SpectrogramCache;
-struct SpectrogramSettings;
 
 /// The rectangle of a lane: lane left .. row right, row top .. row bottom.
 struct LaneRect {
@@ -76,11 +73,5 @@ void draw_timeline_footer(toolkit::Painter& painter, const model::Timeline& proj
                           TimelineViewState& view, const toolkit::ThemePalette& palette,
                           toolkit::Language language, float left, float top, float right,
                           float bottom, std::uint64_t playhead);
-
-/// The spectrogram picture of an asset frame range in a rectangle.
-void request_spectrogram_tile(toolkit::Painter& painter, SpectrogramCache& cache,
-                              const SpectrogramSettings& settings, const model::Asset& asset,
-                              std::uint64_t first, std::uint64_t last, float x0, float y0, float x1,
-                              float y1, const toolkit::ThemePalette& palette);
 
 }  // namespace vorlane::ui::timeline

@@ -165,15 +165,16 @@ void draw_clip(toolkit::Painter& painter, LanesContext& ctx, const model::Track&
                       colour);
         break;
       case model::TrackViewMode::Spectrogram:
-        request_spectrogram_tile(painter, ctx.spectrogram_cache, ctx.spectrogram_settings, asset,
-                                 range.first, range.last, x0, g.band_bottom, x1, g.body_bottom,
-                                 pal);
+        request_spectrogram_tile(painter, ctx.spectrogram_cache, ctx.spectrogram_settings,
+                                 clip.asset, range.first, range.last, x0, g.band_bottom, x1,
+                                 g.body_bottom, pal);
         break;
       case model::TrackViewMode::Split: {
         const float split = g.band_bottom + (g.body_bottom - g.band_bottom) * 0.52f;
         draw_waveform(painter, ctx, asset, range, span.w, x0, g.band_bottom, x1, split, colour);
-        request_spectrogram_tile(painter, ctx.spectrogram_cache, ctx.spectrogram_settings, asset,
-                                 range.first, range.last, x0, split, x1, g.body_bottom, pal);
+        request_spectrogram_tile(painter, ctx.spectrogram_cache, ctx.spectrogram_settings,
+                                 clip.asset, range.first, range.last, x0, split, x1, g.body_bottom,
+                                 pal);
         painter.line({x0, split}, {x1, split}, pal.border, 0.8f);
         break;
       }

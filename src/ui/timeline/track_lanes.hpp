@@ -15,6 +15,7 @@
 #include "model/timeline.hpp"
 #include "ui/timeline/lane_layout.hpp"
 #include "ui/timeline/row_requests.hpp"
+#include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/timeline/waveform.hpp"
 #include "ui/toolkit/language.hpp"
@@ -26,9 +27,6 @@ struct ActiveRecording;
 }
 
 namespace vorlane::ui::timeline {
-
-struct SpectrogramCache;
-struct SpectrogramSettings;
 
 /// The running recording as the lanes see it.
 struct RecordingView {
