@@ -3,8 +3,9 @@
 # card), lets it draw a few frames, saves a screenshot and checks the window
 # size and the panel layout in the theme's colours (top chrome, timeline,
 # effects side panel, bottom bar) and the spectrogram tile of the demo's
-# split-view track; then asks for a window smaller than the
-# minimum and checks it stays 960 x 580.
+# split-view track; then asks for a window smaller than the minimum and checks
+# it stays 960 x 580; then starts it with "--tour" and checks the tour's card
+# over the darkened layout.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -23,22 +24,30 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 export VORLANE_SCREENSHOT_FRAMES=6
 
 fail=0
+# Program arguments come from SMOKE_ARGS, extra probe arguments (colours to
+# count) from SMOKE_PROBE. The tour was seen (it starts only with "--tour"),
+# and the demonstration clips come in by the smoke hook VORLANE_SMOKE_DEMO.
 run() {  # <theme word> <shot name> [resize WxH]: prints the probe's lines
   local theme=$1 shot="$out/$2" resize=${3:-}
+  local -a args probe_args
+  read -r -a args <<<"${SMOKE_ARGS:-}"
+  read -r -a probe_args <<<"${SMOKE_PROBE:-}"
   export APPDATA="$work/$2"
   mkdir -p "$APPDATA/Vorlane"
   printf 'en' >"$APPDATA/Vorlane/language.txt"
   printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
-    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$out/$2.log" 2>&1 || {
+    VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
   if [[ ! -s $shot ]]; then
     echo "smoke: no screenshot ($2)" >&2; cat "$out/$2.log" >&2; return 1
   fi
-  "$probe" "$shot" 5 5 700 430 950 570
+  "$probe" "$shot" 5 5 700 430 950 570 "${probe_args[@]}"
 }
 
 check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
@@ -75,6 +84,30 @@ if got=$(run light small.png 500x300); then
 else
   fail=1
 fi
+
+# The tour over the demo project (dark theme): the third demo clip's body and
+# the empty area below the last row lie under the scrim (172/255 black); the
+# card's body (surface colour) and its orange "Next" button show undimmed.
+count_of() {  # <probe output> <#RRGGBB>: the probe's count for the colour
+  awk -v c="$2" '$1 == c { print $2 }' <<<"$1"
+}
+if got=$(SMOKE_ARGS=--tour SMOKE_PROBE="#2A2C32 #EA580C" run dark tour.png); then
+  while read -r x y want; do
+    pixel=$(awk -v x="$x" -v y="$y" '$1 == x && $2 == y { print $3 }' <<<"$got")
+    if [[ $pixel != "$want" ]]; then
+      echo "smoke: tour: pixel $x,$y is $pixel, expected $want (under the scrim)"; fail=1
+    fi
+  done <<<$'700 430 141210\n950 570 070708'
+  if (($(count_of "$got" "#2A2C32") < 15000)); then
+    echo "smoke: tour: no card body in the screenshot"; fail=1
+  fi
+  if (($(count_of "$got" "#EA580C") < 1500)); then
+    echo "smoke: tour: no Next button in the screenshot"; fail=1
+  fi
+else
+  fail=1
+fi
+
 # The scripted jobs run: a stand-in zenity first on PATH answers the file
 # dialogs; the program imports a WAV made here, saves the project as "proj",
 # opens proj.vorlane again and exports the mixdown to FLAC (see

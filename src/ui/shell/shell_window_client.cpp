@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "ui/toolkit/animation.hpp"
 
@@ -14,6 +15,7 @@
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
 #include "ui/shell/jobs.hpp"
+#include "ui/shell/modal_layer.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
@@ -44,6 +46,21 @@ void add_smoke_markers(model::Timeline& project) {
   model::sort_markers(project.markers);
 }
 
+// Smoke-test hook: VORLANE_SMOKE_DEMO=1 gives a project without clips the
+// demonstration clips the quick tour would bring, without the tour.
+void load_smoke_demo(App& app) {
+  const char* demo = std::getenv("VORLANE_SMOKE_DEMO");
+  if (demo == nullptr || std::string_view(demo) != "1") {
+    return;
+  }
+  const bool has_clip = std::ranges::any_of(app.doc.project.tracks,
+                                            [](const model::Track& t) { return !t.clips.empty(); });
+  if (!has_clip) {
+    load_demo_clips(app);
+    sync_engine_snapshot(app);
+  }
+}
+
 }  // namespace
 
 ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant start_instant)
@@ -60,6 +77,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   env.devices = std::make_shared<engine::SdlDeviceLayer>();
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
+  install_modal_layer(env.hooks);
   install_transport_and_toolbar(env.hooks, &services.window);
   install_jobs(env.hooks, services.repaint);
   env.hooks.setup_fonts = [](std::uint8_t language) {
@@ -67,6 +85,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   };
   app_ = create_app(std::move(env));
   app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
+  load_smoke_demo(*app_);
   add_smoke_markers(app_->doc.project);
   return true;
 }
