@@ -106,6 +106,7 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   if (toolkit::take_animation_running()) {
     r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
   }
+  r.settling = app_->ui.spectrogram_cache.pending_count() > 0;
   const ImVec4 bg = toolkit::to_imvec4(app_->settings.palette.bg);
   r.clear_rgba[0] = bg.x;
   r.clear_rgba[1] = bg.y;
