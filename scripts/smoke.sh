@@ -3,8 +3,9 @@
 # card), lets it draw a few frames, saves a screenshot and checks the window
 # size and the panel layout in the theme's colours (top chrome, timeline,
 # effects side panel, bottom bar) and the spectrogram tile of the demo's
-# split-view track; then asks for a window smaller than the minimum and
-# checks it stays 960 x 580; last, opens the File menu before the screenshot
+# split-view track; then asks for a window smaller than the minimum and checks
+# it stays 960 x 580; then starts it with "--tour" and checks the tour's card
+# over the darkened layout; then opens the File menu before the screenshot
 # and checks that its popup covers the timeline.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
@@ -24,24 +25,31 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 export VORLANE_SCREENSHOT_FRAMES=6
 
 fail=0
+# Program arguments come from SMOKE_ARGS, the probed pixels from PROBE_PIXELS,
+# extra probe arguments (colours to count) from SMOKE_PROBE. The tour was seen (it starts only with "--tour"),
+# and the demonstration clips come in by the smoke hook VORLANE_SMOKE_DEMO.
 run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe's lines
   local theme=$1 shot="$out/$2" resize=${3:-} menu=${4:-}
+  local -a args probe_args pixels
+  read -r -a args <<<"${SMOKE_ARGS:-}"
+  read -r -a probe_args <<<"${SMOKE_PROBE:-}"
+  read -r -a pixels <<<"${PROBE_PIXELS:-5 5 700 430 950 570}"
   export APPDATA="$work/$2"
   mkdir -p "$APPDATA/Vorlane"
   printf 'en' >"$APPDATA/Vorlane/language.txt"
   printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
-    VORLANE_SMOKE_OPEN_MENU="$menu" \
-    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$out/$2.log" 2>&1 || {
+    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
   if [[ ! -s $shot ]]; then
     echo "smoke: no screenshot ($2)" >&2; cat "$out/$2.log" >&2; return 1
   fi
-  # shellcheck disable=SC2086  # the pixel list splits into arguments
-  "$probe" "$shot" ${PROBE_PIXELS:-5 5 700 430 950 570}
+  "$probe" "$shot" "${pixels[@]}" "${probe_args[@]}"
 }
 
 check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
@@ -67,11 +75,12 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
 # placeholder before the tile arrives is the theme's sunken background).
 # The top chrome holds the menu bar above the transport rows; the timeline
 # starts below both.
-if got=$(PROBE_PIXELS="5 5 700 448 950 588" run dark dark.png); then
+timeline_pixels="5 5 700 448 950 588"
+if got=$(PROBE_PIXELS=$timeline_pixels run dark dark.png); then
   check "dark theme" "$got" 1400 860 222428 3C3631 141518
   check "dark spectrogram" "$("$probe" "$out/dark.png" 600 223)" 1400 860 080810
 else fail=1; fi
-if got=$(PROBE_PIXELS="5 5 700 448 950 588" run light light.png); then
+if got=$(PROBE_PIXELS=$timeline_pixels run light light.png); then
   check "light theme" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
   check "light spectrogram" "$("$probe" "$out/light.png" 600 223)" 1400 860 080810
 else fail=1; fi
@@ -80,6 +89,31 @@ if got=$(run light small.png 500x300); then
 else
   fail=1
 fi
+
+# The tour over the demo project (dark theme): the third demo clip's body and
+# the empty area below the last row lie under the scrim (172/255 black); the
+# card's body (surface colour) and its orange "Next" button show undimmed.
+count_of() {  # <probe output> <#RRGGBB>: the probe's count for the colour
+  awk -v c="$2" '$1 == c { print $2 }' <<<"$1"
+}
+if got=$(PROBE_PIXELS=$timeline_pixels SMOKE_ARGS=--tour SMOKE_PROBE="#2A2C32 #EA580C" \
+  run dark tour.png); then
+  while read -r x y want; do
+    pixel=$(awk -v x="$x" -v y="$y" '$1 == x && $2 == y { print $3 }' <<<"$got")
+    if [[ $pixel != "$want" ]]; then
+      echo "smoke: tour: pixel $x,$y is $pixel, expected $want (under the scrim)"; fail=1
+    fi
+  done <<<$'700 448 141210\n950 588 070708'
+  if (($(count_of "$got" "#2A2C32") < 15000)); then
+    echo "smoke: tour: no card body in the screenshot"; fail=1
+  fi
+  if (($(count_of "$got" "#EA580C") < 1500)); then
+    echo "smoke: tour: no Next button in the screenshot"; fail=1
+  fi
+else
+  fail=1
+fi
+
 # The File menu's popup (white in the light theme) over the first track's
 # clip and the second.
 if got=$(PROBE_PIXELS="5 5 250 100 300 225" run light menu.png "" 1); then
@@ -87,6 +121,7 @@ if got=$(PROBE_PIXELS="5 5 250 100 300 225" run light menu.png "" 1); then
 else
   fail=1
 fi
+
 # The scripted jobs run: a stand-in zenity first on PATH answers the file
 # dialogs; the program imports a WAV made here, saves the project as "proj",
 # opens proj.vorlane again and exports the mixdown to FLAC (see

@@ -20,7 +20,7 @@ using C = MenuCode;
 class MenuCommands : public testing::ShellTest {
  protected:
   void run(App& app, MenuCode code, std::uint8_t arg = 0, std::uint64_t index = 0) {
-    run_menu_command(app, menu_command(code, arg, index), services);
+    run_menu_command(app, menu_command(code, arg, index));
   }
   model::Track& add_track(App& app, std::string name, std::uint64_t start = 0,
                           std::uint64_t length = 48000) {
@@ -42,14 +42,6 @@ class MenuCommands : public testing::ShellTest {
     app->settings.language = toolkit::Language::En;
     return app;
   }
-  std::vector<std::string> calls;
-  MenuServices services{
-      [this](App&, const MenuCommand& c) { calls.push_back("window " + std::to_string(c.code)); },
-      [this](App&) { calls.push_back("tour"); },
-      [this](App&, core::CoreResult<model::AssetHandle> asset) {
-        calls.push_back(asset ? "insert " + (*asset)->name() : "insert error");
-      },
-  };
 };
 
 TEST_F(MenuCommands, ZoomAboutTheLaneCentre) {
@@ -279,20 +271,62 @@ TEST_F(MenuCommands, WithoutAStreamTheChimeOnlyTalks) {
   EXPECT_EQ(app->jobs.status_text, "Playing L → R test chime on Default…");
 }
 
-TEST_F(MenuCommands, OtherPartsAreReachedThroughTheServices) {
+TEST_F(MenuCommands, ToolWindowsOpenWithTheirStartValues) {
+  add_default_output("Speakers");
   auto app = make_app();
+  add_track(*app, "A", 0, 96000);
+  const ModalState& modal = app->overlay.modal;
   run(*app, C::GenerateTone);
-  run(*app, C::ChangePitch);
-  run(*app, C::StartQuickTour);
-  run(*app, C::GenerateSilence);
+  EXPECT_EQ(modal, (ModalState{GenerateToneModal{440.0f, 0.4f, 4.0f, 0}}));
+  run(*app, C::GenerateChirp);
+  EXPECT_EQ(modal, (ModalState{GenerateChirpModal{150.0f, 6000.0f, 0.4f, 5.0f}}));
+  run(*app, C::GenerateNoise);
+  EXPECT_EQ(modal, (ModalState{GenerateWhiteNoiseModal{0.15f, 4.0f}}));
+  run(*app, C::Amplify);
+  EXPECT_EQ(modal, (ModalState{AmplifySelectionModal{3.0f}}));
+  run(*app, C::NormalizePeak);
+  EXPECT_EQ(modal, (ModalState{PeakNormalizeModal{-1.0f}}));
+  for (auto [code, mode] :
+       {std::pair{C::ChangeTempo, 0}, {C::ChangePitch, 1}, {C::ChangeSpeed, 2}}) {
+    run(*app, code);
+    EXPECT_EQ(modal,
+              (ModalState{TimePitchModal{1.0f, 0.0f, 1.0f, static_cast<std::uint8_t>(mode)}}));
+  }
+  run(*app, C::TruncateSilence);
+  ASSERT_TRUE(std::holds_alternative<TruncateSilenceModal>(modal));
+  const auto& silence = std::get<TruncateSilenceModal>(modal);
+  EXPECT_EQ(silence.threshold_db, -35.0f);
+  EXPECT_EQ(silence.min_silence_s, 0.45f);
+  EXPECT_EQ(silence.keep_gap_s, 0.15f);
+  run(*app, C::NormalizeLoudness);
+  ASSERT_TRUE(std::holds_alternative<LoudnessNormalizeModal>(modal));
+  EXPECT_EQ(std::get<LoudnessNormalizeModal>(modal).target_lufs, -14.0f);
+  EXPECT_EQ(std::get<LoudnessNormalizeModal>(modal).max_peak_db, -1.0f);
+  run(*app, C::ExportMarkerSegments);
+  EXPECT_EQ(modal, (ModalState{ExportByMarkersModal{}}));
+  run(*app, C::OpenAudioDevices);
+  ASSERT_TRUE(std::holds_alternative<AudioDevicesModal>(modal));
+  EXPECT_EQ(std::get<AudioDevicesModal>(modal).outputs, app->audio.output_devices);
+  // The cheat sheet toggles.
+  run(*app, C::ToggleShortcutCheatSheet);
+  EXPECT_TRUE(std::holds_alternative<ShortcutsCheatSheetModal>(modal));
+  run(*app, C::ToggleShortcutCheatSheet);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(modal));
   run(*app, C::CheckForUpdates);
-  EXPECT_EQ(calls, (std::vector<std::string>{"window 63", "window 51", "tour", "insert Silence",
-                                             "window 6"}));
+  EXPECT_TRUE(std::holds_alternative<SoftwareUpdateModal>(modal));
   EXPECT_EQ(update_checks, (std::vector<bool>{true}));
+  // The tour closes the window; two seconds of silence come in as a track.
+  run(*app, C::StartQuickTour);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(modal));
+  EXPECT_EQ(app->overlay.tour_state, kTourRunning);
+  const std::size_t tracks = app->doc.project.tracks.size();
+  run(*app, C::GenerateSilence);
+  EXPECT_EQ(app->doc.project.tracks.size(), tracks + 1);
   // Unknown codes do nothing.
-  run_menu_command(*app, MenuCommand{4, 0, 0}, services);
-  run_menu_command(*app, MenuCommand{200, 0, 0}, services);
-  EXPECT_EQ(calls.size(), 5u);
+  app->overlay.modal = std::monostate{};
+  run_menu_command(*app, MenuCommand{4, 0, 0});
+  run_menu_command(*app, MenuCommand{200, 0, 0});
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(modal));
 }
 
 TEST_F(MenuCommands, QueuedIdsRunNextFrameInClickOrder) {

@@ -302,7 +302,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     ++frame_no;
-    if (options.screenshot && frame_no >= options.screenshot->after_frames) {
+    if (options.screenshot && frame_no >= options.screenshot->after_frames &&
+        (!r.settling || frame_no >= options.screenshot->after_frames + kScreenshotSettleFrames)) {
       if (!save_screenshot(s.window, options.screenshot->path)) {
         spdlog::error("could not write the screenshot {}", options.screenshot->path);
       }

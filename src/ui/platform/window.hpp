@@ -63,7 +63,12 @@ struct FrameResult {
   double repaint_after_s = kIdleRepaintSeconds;
   CursorIcon cursor = CursorIcon::Default;
   float clear_rgba[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  /// Background work whose result will change the picture is still running
+  /// (a screenshot waits for it, up to kScreenshotSettleFrames more frames).
+  bool settling = false;
 };
+
+inline constexpr int kScreenshotSettleFrames = 600;
 
 /// What the client may use while the window exists.
 struct PlatformServices {

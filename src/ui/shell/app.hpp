@@ -62,6 +62,7 @@ inline constexpr std::array<bool, 10> kFxPanelSectionsAtStart{true,  false, fals
 /// Tour off / running without a highlight yet / running with one.
 inline constexpr std::uint8_t kTourOff = 2;
 inline constexpr std::uint8_t kTourRunning = 0;
+inline constexpr std::uint8_t kTourHighlighted = 1;
 
 /// Sizes the panel layout carries from one frame to the next.
 struct PanelLayoutMemory {
@@ -118,9 +119,12 @@ struct JobsGroup {
 /// The open modal and the quick tour.
 struct OverlayGroup {
   ModalState modal;
+  /// Per tour step, the area it points at, as last drawn by its panel.
   std::array<std::optional<ScreenRect>, 6> tour_targets{};
   std::uint64_t tour_step = 0;
   std::uint8_t tour_state = kTourOff;
+  /// The highlight drawn last frame (valid while `tour_state` is 1).
+  ScreenRect tour_highlight{};
 };
 
 /// The user's choices.

@@ -96,10 +96,10 @@ std::chrono::milliseconds app_update(App& app, FrameContext& frame) {
   frame_steps_before_panels(app, frame);
   show_panels(app, PanelFrame{palette, language, &frame.input});
   if (app.hooks.show_modals) {
-    app.hooks.show_modals(app);
+    app.hooks.show_modals(app, frame.input);
   }
   if (app.overlay.tour_state != kTourOff && app.hooks.show_tour_overlay) {
-    app.hooks.show_tour_overlay(app);
+    app.hooks.show_tour_overlay(app, frame.input);
   }
   refresh_menu_model(app, frame.text_focus);
   return repaint_delay(app);

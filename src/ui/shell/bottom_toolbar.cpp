@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "ui/shell/menu_ids.hpp"
+#include "ui/shell/quick_tour.hpp"
 #include "ui/shell/transport_bar.hpp"
 #include "ui/shell/ui_language.hpp"
 #include "ui/toolkit/fonts.hpp"
@@ -68,25 +69,9 @@ void choose_language(App& app, Language wanted) {
   }
 }
 
-/// Starts the quick tour: closes the open modal, gives an empty timeline the
-/// demonstration clips, and shows the first step. The tour-seen file is only
-/// written when a tour ends by itself.
-void start_tour(App& app) {
-  app.overlay.modal = std::monostate{};
-  const bool has_clip = std::ranges::any_of(app.doc.project.tracks,
-                                            [](const model::Track& t) { return !t.clips.empty(); });
-  if (!has_clip && app.hooks.load_demo_clips) {
-    app.hooks.load_demo_clips(app);
-    app.audio.engine.update_project(app.doc.project);
-  }
-  app.overlay.tour_step = 0;
-  app.overlay.tour_state = kTourRunning;
-}
-
 /// Whether the shortcut cheat sheet is the open modal.
-bool shortcut_sheet_open(const ModalState& /*modal*/) noexcept {
-  // The cheat sheet is not among the modals yet.
-  return false;
+bool shortcut_sheet_open(const ModalState& modal) noexcept {
+  return std::holds_alternative<ShortcutsCheatSheetModal>(modal);
 }
 
 /// A framed text button with its right edge at `right`; gives its cell.
@@ -216,7 +201,7 @@ void apply_toolbar_requests(App& app, const ToolbarRequests& req) {
     if (app.overlay.tour_state != kTourOff) {
       app.overlay.tour_state = kTourOff;  // ends it; the tour-seen file stays unwritten
     } else {
-      start_tour(app);
+      start_quick_tour(app);
     }
   }
 }

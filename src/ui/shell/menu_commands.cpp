@@ -12,6 +12,8 @@
 #include "engine/recorder.hpp"
 #include "media/generators.hpp"
 #include "media/noise_profile_learner.hpp"
+#include "media/silence_truncation.hpp"
+#include "media/time_pitch_render.hpp"
 #include "model/clip_edit.hpp"
 #include "model/tracks.hpp"
 #include "ui/shell/app_keyboard.hpp"
@@ -19,6 +21,8 @@
 #include "ui/shell/key_actions.hpp"
 #include "ui/shell/menu_model.hpp"
 #include "ui/shell/menu_texts.hpp"
+#include "ui/shell/modal_actions.hpp"
+#include "ui/shell/quick_tour.hpp"
 #include "ui/shell/settings_files.hpp"
 #include "ui/shell/ui_language.hpp"
 #include "ui/timeline/timeline_panel.hpp"
@@ -33,6 +37,64 @@ using toolkit::Language;
 /// The lowest project rate; the stream's rate is floored here.
 constexpr std::uint32_t kMinProjectRate = 8000;
 constexpr std::uint32_t kRateWithoutStream = 48000;
+
+// Opens the tool window of a command over whatever was open.
+void open_tool_window(App& app, const MenuCommand& c) {
+  ModalState& modal = app.overlay.modal;
+  const model::Timeline& p = app.doc.project;
+  switch (static_cast<C>(c.code)) {
+    case C::OpenAudioDevices:
+      modal = AudioDevicesModal{app.audio.output_devices, app.audio.input_devices};
+      break;
+    case C::ToggleShortcutCheatSheet:
+      if (std::holds_alternative<ShortcutsCheatSheetModal>(modal)) {
+        modal = std::monostate{};
+      } else {
+        modal = ShortcutsCheatSheetModal{};
+      }
+      break;
+    case C::CheckForUpdates:
+      modal = SoftwareUpdateModal{};
+      break;
+    case C::ExportMarkerSegments:
+      modal = ExportByMarkersModal{};
+      break;
+    case C::NormalizeLoudness:
+      modal = LoudnessNormalizeModal{media::measure_selection_loudness(p), -14.0f, -1.0f};
+      break;
+    case C::TruncateSilence: {
+      TruncateSilenceModal w;
+      w.preview = media::analyze_silence(p, {w.threshold_db, w.min_silence_s, w.keep_gap_s});
+      modal = w;
+      break;
+    }
+    case C::ChangeTempo:
+    case C::ChangePitch:
+    case C::ChangeSpeed: {
+      TimePitchModal w;
+      w.mode = static_cast<std::uint8_t>(c.code - static_cast<std::uint8_t>(C::ChangeTempo));
+      modal = w;
+      break;
+    }
+    case C::Amplify:
+      modal = AmplifySelectionModal{};
+      break;
+    case C::NormalizePeak:
+      modal = PeakNormalizeModal{};
+      break;
+    case C::GenerateTone:
+      modal = GenerateToneModal{};
+      break;
+    case C::GenerateChirp:
+      modal = GenerateChirpModal{};
+      break;
+    case C::GenerateNoise:
+      modal = GenerateWhiteNoiseModal{};
+      break;
+    default:
+      break;
+  }
+}
 
 // ---- the bridge to the key actions ---------------------------------------------
 
@@ -54,13 +116,18 @@ class CommandHost final : public ShellHost {
                                       : media::ExportFormat{media::ExportM4a{}};
     shell::spawn_export_mixdown(app_, f, false);
   }
-  void open_audio_devices() override {}
+  void open_audio_devices() override {
+    refresh_audio_devices(app_);
+    open_tool_window(app_, menu_command(MenuCode::OpenAudioDevices));
+  }
   void clear_spectrogram_cache() override {
     if (app_.hooks.clear_spectrogram_cache) {
       app_.hooks.clear_spectrogram_cache(app_);
     }
   }
-  void toggle_shortcut_cheat_sheet() override {}
+  void toggle_shortcut_cheat_sheet() override {
+    open_tool_window(app_, menu_command(MenuCode::ToggleShortcutCheatSheet));
+  }
   void close_modal() override { app_.overlay.modal = std::monostate{}; }
 
  private:
@@ -93,12 +160,6 @@ const media::ExportFormat kWav24{media::ExportWav{media::WavSampleType::Int24}};
 const media::ExportFormat kWav32{media::ExportWav{media::WavSampleType::Float32}};
 const media::ExportFormat kFlac24{media::ExportFlac{}};
 const media::ExportFormat kM4a256{media::ExportM4a{256}};
-
-void open_tool_window(App& app, const MenuServices& services, const MenuCommand& c) {
-  if (services.open_tool_window) {
-    services.open_tool_window(app, c);
-  }
-}
 
 void set_keymap_preset(App& app, std::uint8_t arg) {
   if (arg > 3) {
@@ -201,11 +262,8 @@ void apply_noise_reduction(App& app) {
   apply_offline_effect(app, fx, "Noise Reduction");
 }
 
-void generate_silence(App& app, const MenuServices& services) {
-  auto asset = media::generate_silence_asset(app.doc.project.sample_rate);
-  if (services.insert_generated_asset) {
-    services.insert_generated_asset(app, std::move(asset));
-  }
+void generate_silence(App& app) {
+  insert_generated_asset(app, media::generate_silence_asset(app.doc.project.sample_rate));
 }
 
 }  // namespace
@@ -276,28 +334,26 @@ void open_language_onboarding(App& app) {
 
 // ---- the handler ------------------------------------------------------------------------
 
-void run_menu_command(App& app, const MenuCommand& c, const MenuServices& services) {
+void run_menu_command(App& app, const MenuCommand& c) {
   model::Timeline& p = app.doc.project;
   timeline::TimelineViewState& v = app.ui.view;
   using K = KeyActionCode;
   switch (static_cast<C>(c.code)) {
     case C::OpenAudioDevices:
       refresh_audio_devices(app);
-      open_tool_window(app, services, c);
+      open_tool_window(app, c);
       break;
     case C::ToggleShortcutCheatSheet:
-      open_tool_window(app, services, c);
+      open_tool_window(app, c);
       break;
     case C::OpenLanguageOnboarding:
       open_language_onboarding(app);
       break;
     case C::StartQuickTour:
-      if (services.start_quick_tour) {
-        services.start_quick_tour(app);
-      }
+      start_quick_tour(app);
       break;
     case C::CheckForUpdates:
-      open_tool_window(app, services, c);
+      open_tool_window(app, c);
       if (app.hooks.spawn_update_check) {
         app.hooks.spawn_update_check(app, true);
       }
@@ -365,7 +421,7 @@ void run_menu_command(App& app, const MenuCommand& c, const MenuServices& servic
       spawn_export_stems(app, kM4a256);
       break;
     case C::ExportMarkerSegments:
-      open_tool_window(app, services, c);
+      open_tool_window(app, c);
       break;
     case C::Undo:
       run_shared_action(app, K::Undo);
@@ -437,7 +493,7 @@ void run_menu_command(App& app, const MenuCommand& c, const MenuServices& servic
     case C::GenerateTone:
     case C::GenerateChirp:
     case C::GenerateNoise:
-      open_tool_window(app, services, c);
+      open_tool_window(app, c);
       break;
     case C::EffectFadeIn:
       apply_offline_effect(app, {OfflineEffect::FadeIn{}}, "Fade In");
@@ -464,7 +520,7 @@ void run_menu_command(App& app, const MenuCommand& c, const MenuServices& servic
       apply_noise_reduction(app);
       break;
     case C::GenerateSilence:
-      generate_silence(app, services);
+      generate_silence(app);
       break;
     case C::ZoomIn:
       zoom_about_centre(v, kMenuZoomFactor);
@@ -515,10 +571,7 @@ void run_menu_command(App& app, const MenuCommand& c, const MenuServices& servic
 }
 
 void install_menus(ShellHooks& hooks) {
-  MenuServices services;
-  hooks.run_menu_command = [services](App& app, const MenuCommand& c) {
-    run_menu_command(app, c, services);
-  };
+  hooks.run_menu_command = [](App& app, const MenuCommand& c) { run_menu_command(app, c); };
   hooks.build_app_menu = [](App&, const MenuInputs& inputs) { build_app_menu(inputs); };
 }
 

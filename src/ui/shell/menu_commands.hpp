@@ -9,31 +9,16 @@
 //   file dialog.
 // - Commands that write the engine's transport (seek, play, the test chime)
 //   do so only while an output stream is open.
-// - Tool windows and the quick tour belong to other parts of the shell; the
-//   handler reaches them through `MenuServices` (an empty function does
-//   nothing), which `install_menus` fills.
+// - A command that opens a tool window replaces whatever window was open;
+//   the window's contents and its apply action are the modal layer's.
 
-#include <functional>
-
-#include "core/error.hpp"
-#include "model/asset.hpp"
 #include "ui/shell/app.hpp"
 #include "ui/shell/menu_ids.hpp"
 
 namespace vorlane::ui::shell {
 
-/// The parts of the shell the commands hand work to.
-struct MenuServices {
-  /// Commands that open a tool window (codes 0, 1, 6, 27, 48-54, 63-65),
-  /// after the command's own work (device refresh, update check).
-  std::function<void(App&, const MenuCommand&)> open_tool_window;
-  std::function<void(App&)> start_quick_tour;
-  /// Places a freshly generated asset (or reports its error).
-  std::function<void(App&, core::CoreResult<model::AssetHandle>)> insert_generated_asset;
-};
-
 /// Runs one command.
-void run_menu_command(App& app, const MenuCommand& command, const MenuServices& services);
+void run_menu_command(App& app, const MenuCommand& command);
 
 /// Zoom factor of the Zoom In command (Zoom Out uses its inverse).
 inline constexpr double kMenuZoomFactor = 1.4;

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "dsp/fx_config.hpp"
 #include "ui/fx/fx_panel_action.hpp"
+#include "ui/shell/modal_state.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/frame_input.hpp"
@@ -63,8 +65,8 @@ struct ShellHooks {
   std::function<void(timeline::TimelineAction&, App&, const PanelFrame&)> show_timeline_panel;
 
   // ---- after the panels ----------------------------------------------------
-  std::function<void(App&)> show_modals;
-  std::function<void(App&)> show_tour_overlay;
+  std::function<void(App&, toolkit::FrameInput&)> show_modals;
+  std::function<void(App&, toolkit::FrameInput&)> show_tour_overlay;
   std::function<void(App&, const MenuInputs&)> build_app_menu;
 
   // ---- operations the panel requests call -------------------------------------
@@ -74,6 +76,16 @@ struct ShellHooks {
   std::function<void(App&)> show_import_dialog;
   std::function<void(App&)> load_demo_clips;
 
+  // ---- window contents the modal layer frames, and the jobs it starts ----------
+  /// A tool window's content on a copy of the modal (edited in place).
+  std::function<ToolWindowReport(ModalState&, App&, const PanelFrame&)> show_dialogs;
+  /// The onboarding wizard's content on a copy of its state, `width` wide.
+  std::function<OnboardingReport(OnboardingState&, App&, const PanelFrame&, float width)>
+      show_onboarding;
+  std::function<UpdateWindowReport(App&, const PanelFrame&, bool required)> show_update_dialog;
+  /// Starts the download-and-install thread (its result comes as a message).
+  std::function<void(App&, std::string url, std::string sha256, std::string version)>
+      start_update_download;
   // ---- what the jobs run on: file dialogs, worker pool, repaint (none: no
   // dialog can be shown and no job starts) ---------------------------------
   std::shared_ptr<JobServices> job_services;

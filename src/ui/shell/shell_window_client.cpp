@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "ui/toolkit/animation.hpp"
 
@@ -16,6 +17,7 @@
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/menu_bar.hpp"
 #include "ui/shell/menu_commands.hpp"
+#include "ui/shell/modal_layer.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
@@ -46,6 +48,21 @@ void add_smoke_markers(model::Timeline& project) {
   model::sort_markers(project.markers);
 }
 
+// Smoke-test hook: VORLANE_SMOKE_DEMO=1 gives a project without clips the
+// demonstration clips the quick tour would bring, without the tour.
+void load_smoke_demo(App& app) {
+  const char* demo = std::getenv("VORLANE_SMOKE_DEMO");
+  if (demo == nullptr || std::string_view(demo) != "1") {
+    return;
+  }
+  const bool has_clip = std::ranges::any_of(app.doc.project.tracks,
+                                            [](const model::Track& t) { return !t.clips.empty(); });
+  if (!has_clip) {
+    load_demo_clips(app);
+    sync_engine_snapshot(app);
+  }
+}
+
 }  // namespace
 
 ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant start_instant)
@@ -62,6 +79,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   env.devices = std::make_shared<engine::SdlDeviceLayer>();
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
+  install_modal_layer(env.hooks);
   install_transport_and_toolbar(env.hooks, &services.window);
   install_jobs(env.hooks, services.repaint);
   install_menus(env.hooks);
@@ -70,6 +88,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   };
   app_ = create_app(std::move(env));
   app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
+  load_smoke_demo(*app_);
   add_smoke_markers(app_->doc.project);
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
     smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));
@@ -97,6 +116,7 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   if (toolkit::take_animation_running()) {
     r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
   }
+  r.settling = app_->ui.spectrogram_cache.pending_count() > 0;
   const ImVec4 bg = toolkit::to_imvec4(app_->settings.palette.bg);
   r.clear_rgba[0] = bg.x;
   r.clear_rgba[1] = bg.y;

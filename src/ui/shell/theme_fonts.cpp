@@ -5,6 +5,7 @@
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/key_actions.hpp"
 #include "ui/shell/menu_texts.hpp"
+#include "ui/shell/modal_layer.hpp"
 #include "ui/shell/offline_effects.hpp"
 #include "ui/shell/panel_requests.hpp"
 #include "ui/shell/transport_bar.hpp"
@@ -37,6 +38,7 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(offline_effect_texts());
   add(demo_clip_texts());
   add(panel_request_texts());
+  add(modal_layer_texts());
   add(transport_bar_texts());
   add(bottom_toolbar_texts());
   add(job_texts());

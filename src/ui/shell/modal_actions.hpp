@@ -1,0 +1,44 @@
+#pragma once
+// What runs after a tool window reports apply: generating audio, the offline
+// effects, silence truncation, marker renaming, export by markers, time and
+// pitch; and the plug-in browser's plug-in addition. Each ends in a toast.
+// UI thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "model/asset.hpp"
+#include "ui/shell/app.hpp"
+#include "ui/shell/modal_state.hpp"
+#include "ui/toolkit/language.hpp"
+
+namespace vorlane::ui::shell {
+
+/// The apply action of a tool window, with the window's parameters.
+/// Windows without an action (devices, plug-in browser, cheat sheet) do
+/// nothing.
+void run_tool_window_action(App& app, const ModalState& window);
+
+/// Adds a track holding the generated asset at the record head, else the
+/// playhead of an open stream, else frame 0, selects it, fits the view when
+/// it is the only track, and reports; a failure becomes an error toast.
+void insert_generated_asset(App& app, core::CoreResult<model::AssetHandle> result);
+
+/// Puts a new plug-in slot on the request's track (dropped silently when the
+/// track is gone) or on the master bus, as one undoable edit, and opens its
+/// instance in the background.
+void add_plugin(App& app, const AddPluginRequest& request);
+
+/// Generator and processing names ("Tone 440Hz", "Chirp 150-6000Hz",
+/// "Change Pitch (+2.0 st)", "Loudness Normalize (-14.0 LUFS)").
+std::string tone_name(float frequency_hz);
+std::string chirp_name(float start_hz, float end_hz);
+std::string time_pitch_name(const TimePitchModal& window);
+std::string loudness_normalize_name(float target_lufs);
+
+/// Text tables of this file, for the font atlas.
+std::vector<toolkit::LocalText> modal_action_texts();
+
+}  // namespace vorlane::ui::shell
