@@ -142,7 +142,7 @@ class TransportBarFrames : public ShellTest {
     write_setting_file("language.txt", "en");
     write_setting_file("tour_seen_v1.txt", "1");
     add_default_output("Speakers");
-    devices->add_input("Mic", 48000, 1);
+    devices->default_input = devices->add_input("Mic", 48000, 1);
     hooks.run_menu_command = [this](App&, const MenuCommand& c) { commands.push_back(c); };
     app = make_app();
     ASSERT_TRUE(output_stream_open(app->audio.engine));
@@ -212,6 +212,26 @@ TEST_F(TransportBarFrames, PlayToolsLoopAndMono) {
   EXPECT_TRUE(app->overlay.tour_targets[1]);
   ASSERT_TRUE(app->overlay.tour_targets[5]);
   EXPECT_EQ(app->overlay.tour_targets[5]->h, 28.0f);
+}
+
+TEST_F(TransportBarFrames, RecordShowsTheInputThenStopEndsIt) {
+  click("icon_button:4");
+  engine::AudioEngine& e = app->audio.engine;
+  ASSERT_TRUE(e.recording) << app->jobs.status_text;
+  engine::FakeStream* capture = devices->last_stream(engine::DeviceDirection::Input);
+  ASSERT_NE(capture, nullptr);
+  const std::vector<float> buffer(256, 0.5f);
+  capture->pump_input(buffer);
+  // The meter shows the input: peak, and RMS at 0.7 of it.
+  const LevelReadings lv = level_readings(e);
+  EXPECT_TRUE(lv.recording);
+  EXPECT_FLOAT_EQ(lv.peak_left, 0.5f);
+  EXPECT_FLOAT_EQ(lv.peak_right, 0.5f);
+  EXPECT_FLOAT_EQ(lv.rms_left, 0.35f);
+  EXPECT_EQ(transport_position(e), e.recording->record_head());
+  click("icon_button:3");
+  EXPECT_FALSE(e.recording);
+  EXPECT_FALSE(level_readings(e).recording);
 }
 
 TEST_F(TransportBarFrames, UndoIsDisabledOnAnEmptyStack) {

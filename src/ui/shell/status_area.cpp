@@ -91,9 +91,8 @@ Color32 device_dot_colour(const ThemePalette& pal, bool engine_error, bool strea
   return stream_open ? pal.success : pal.text_muted;
 }
 
-bool audio_devices_window_open(const ModalState& /*modal*/) noexcept {
-  // The audio devices window is not among the modals yet.
-  return false;
+bool audio_devices_window_open(const ModalState& modal) noexcept {
+  return std::holds_alternative<AudioDevicesModal>(modal);
 }
 
 bool update_badge_shown(const UpdateGroup& update) noexcept {
