@@ -267,12 +267,14 @@ TEST_F(JobsTest, UpdateCheckResults) {
   apply_app_message(*app, UpdateCheckDone{r, false});
   EXPECT_TRUE(app->update.update_available);
   EXPECT_EQ(app->jobs.status_text, "Vorlane v0.2.0 update is available!");
-  // Required: the tour ends.
+  // Required: the tour ends and the update window replaces an open one.
   r.update_required = true;
   app->overlay.tour_state = kTourRunning;
+  app->overlay.modal = EditMarkerModal{"M1", 3, 0};
   apply_app_message(*app, UpdateCheckDone{r, false});
   EXPECT_TRUE(app->update.update_required);
   EXPECT_EQ(app->overlay.tour_state, kTourOff);
+  EXPECT_TRUE(std::holds_alternative<SoftwareUpdateModal>(app->overlay.modal));
 }
 
 TEST_F(JobsTest, UpdateInstallResults) {

@@ -173,6 +173,7 @@ void on_update_check(App& app, UpdateCheckDone& m) {
   u.update_check = std::move(*m.result);
   if (u.update_required) {
     app.overlay.tour_state = kTourOff;
+    app.overlay.modal = SoftwareUpdateModal{};
   }
   if (u.update_available) {
     info(app, local(app, kUpdateAvailableText, version));

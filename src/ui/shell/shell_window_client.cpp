@@ -39,7 +39,10 @@ void add_smoke_markers(model::Timeline& project) {
       break;
     }
     model::Marker m;
-    m.name = "M" + std::to_string(project.markers.size() + 1);
+    // Appended rather than `"M" + to_string(...)`: g++ 12 at -O3 reports a
+    // false -Wrestrict overlap on the concatenation.
+    m.name = "M";
+    m.name += std::to_string(project.markers.size() + 1);
     m.id = model::next_id();
     m.frame = dsp::saturate_round<std::uint64_t>(seconds * project.sample_rate);
     project.markers.push_back(std::move(m));
