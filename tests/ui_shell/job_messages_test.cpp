@@ -7,6 +7,7 @@
 #include "engine/playback_snapshot.hpp"
 #include "jobs_fixture.hpp"
 #include "model/tracks.hpp"
+#include "ui/shell/menu_commands.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
@@ -163,6 +164,18 @@ TEST_F(JobsTest, ASaveOfAProjectReplacedMeanwhileOnlyShowsItsToast) {
   EXPECT_EQ(app->doc.project.file_path, std::filesystem::path("/music/New.vorlane"));
   EXPECT_TRUE(app->doc.project.modified);
   EXPECT_EQ(app->jobs.status_text, "Saved project 'Old.vorlane' in 5ms");
+}
+
+TEST_F(JobsTest, ASaveFinishingAfterNewProjectLeavesTheNewProjectUnnamed) {
+  model::add_default_track(app->doc.project, "T");
+  SaveDone m = saved(*app, "/music/Old.vorlane", "Old");
+  new_project(*app);
+  model::add_default_track(app->doc.project, "fresh");
+  m.revision = app->doc.project.revision;  // even a matching revision is not enough
+  apply_app_message(*app, std::move(m));
+  EXPECT_EQ(app->doc.project.name, "Untitled Project");
+  EXPECT_FALSE(app->doc.project.file_path) << "a later Save would overwrite Old.vorlane";
+  EXPECT_TRUE(app->doc.project.modified);
 }
 
 TEST_F(JobsTest, AnOpenedProjectReplacesTheOneAndResetsTheView) {

@@ -17,6 +17,7 @@
 #include "model/clip_edit.hpp"
 #include "model/tracks.hpp"
 #include "ui/shell/app_keyboard.hpp"
+#include "ui/shell/job_messages.hpp"
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/key_actions.hpp"
 #include "ui/shell/menu_model.hpp"
@@ -280,16 +281,15 @@ void new_project(App& app) {
   if (stream) {
     e.stop_transport();
   }
-  app.doc.project = model::Timeline{};
-  model::Timeline& p = app.doc.project;
-  p.sample_rate =
+  // Adopted as a project of its own, so that a save of the old one still
+  // running cannot name this one or clear its unsaved mark, and the engine
+  // builds this project's snapshot.
+  model::Timeline fresh;
+  fresh.sample_rate =
       stream ? std::max(output_stream_rate(e).value_or(kRateWithoutStream), kMinProjectRate)
              : kRateWithoutStream;
-  // The new project starts at revision 1, which the engine may have seen
-  // already for the old one: make it build the new project's snapshot.
-  if (e.output) {
-    e.output->published_revision = 0;
-  }
+  adopt_project(app, std::move(fresh));
+  model::Timeline& p = app.doc.project;
   app.ui.view = timeline::TimelineViewState{};
   if (app.hooks.clear_spectrogram_cache) {
     app.hooks.clear_spectrogram_cache(app);
