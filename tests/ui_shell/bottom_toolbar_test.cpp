@@ -133,11 +133,14 @@ TEST_F(ToolbarApp, LanguageQuickSetupAndShortcutRequests) {
   apply_toolbar_requests(*app, {.picked_language = Language::Ko});
   EXPECT_TRUE(std::holds_alternative<std::monostate>(app->overlay.modal));
 
+  // Quick setup opens the onboarding even while a tour runs, and ends it.
+  app->overlay.tour_state = kTourRunning;
   apply_toolbar_requests(*app, {.open_quick_setup = true});
+  EXPECT_TRUE(std::holds_alternative<LanguageOnboardingModal>(app->overlay.modal));
+  EXPECT_EQ(app->overlay.tour_state, kTourOff);
   apply_toolbar_requests(*app, {.toggle_shortcuts = true});
-  ASSERT_EQ(commands.size(), 2u);
-  EXPECT_EQ(commands[0].code, 2);  // OpenLanguageOnboarding
-  EXPECT_EQ(commands[1].code, 1);  // ToggleShortcutCheatSheet
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].code, 1);  // ToggleShortcutCheatSheet
 }
 
 TEST_F(ToolbarApp, ALanguageSwitchShowsFromTheNextFrame) {

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/shell/menu_commands.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/shell/quick_tour.hpp"
 #include "ui/shell/transport_bar.hpp"
@@ -44,7 +45,6 @@ constexpr std::array<std::string_view, 4> kPresetNames = {"Vorlane Studio", "Pre
 
 // Menu command codes the strip hands on.
 constexpr std::uint8_t kCmdToggleShortcutSheet = 1;
-constexpr std::uint8_t kCmdOpenLanguageOnboarding = 2;
 
 constexpr float kButtonTextSize = 9.5f;
 constexpr float kGap = 4.0f;
@@ -53,19 +53,6 @@ constexpr const char* kLanguageMenuId = "##language_quick_menu";
 void run_command(App& app, std::uint8_t code) {
   if (app.hooks.run_menu_command) {
     app.hooks.run_menu_command(app, MenuCommand{code, 0, 0});
-  }
-}
-
-/// The language switch of the menus: stores and writes the choice, closes
-/// an open onboarding, reloads fonts when the script changes, and says so.
-void choose_language(App& app, Language wanted) {
-  const bool onboarding = std::holds_alternative<LanguageOnboardingModal>(app.overlay.modal);
-  const LanguageSwitch s = switch_language(app.settings.language, onboarding, wanted);
-  if (s.close_onboarding) {
-    app.overlay.modal = std::monostate{};
-  }
-  if (!s.status.empty()) {
-    set_status(app, s.status, kStatusInfo);
   }
 }
 
@@ -189,10 +176,10 @@ Color32 tinted_fill(Color32 c, std::uint8_t k) {
 
 void apply_toolbar_requests(App& app, const ToolbarRequests& req) {
   if (req.picked_language != Language::Unset) {
-    choose_language(app, req.picked_language);
+    set_language(app, req.picked_language);
   }
   if (req.open_quick_setup) {
-    run_command(app, kCmdOpenLanguageOnboarding);
+    open_language_onboarding(app);
   }
   if (req.toggle_shortcuts) {
     run_command(app, kCmdToggleShortcutSheet);
