@@ -159,10 +159,33 @@ void Mixdown::mix_timeline_block(std::uint64_t p, std::span<float> left, std::sp
 }
 
 void Mixdown::fill(std::span<float> left, std::span<float> right) {
+  const std::size_t n = std::min(left.size(), right.size());
+  while (preroll_remaining_ > 0) {
+    const auto k =
+        static_cast<std::size_t>(std::min<std::uint64_t>(preroll_remaining_, kWorkFrames));
+    if (pre_l_.size() < k) {
+      pre_l_.resize(k);
+      pre_r_.resize(k);
+    }
+    mix_piece(std::span(pre_l_.data(), k), std::span(pre_r_.data(), k));
+    preroll_remaining_ -= k;
+  }
+  // The writer asks for at most 4096 frames; larger requests go in pieces so
+  // the work buffers never overflow.
+  std::size_t done = 0;
+  while (done < n) {
+    const std::size_t k = std::min(kWorkFrames, n - done);
+    mix_piece(left.subspan(done, k), right.subspan(done, k));
+    done += k;
+  }
+}
+
+void Mixdown::mix_piece(std::span<float> left, std::span<float> right) {
   if (threads_ == MixdownThreads::Parallel) {
-    fill_parallel(left, right);
+    pull_parallel(left, right);
   } else {
-    fill_sequential(left, right);
+    mix_timeline_block(position_, left, right);
+    position_ += left.size();
   }
 }
 
@@ -245,50 +268,6 @@ void Mixdown::pull_parallel(std::span<float> left, std::span<float> right) {
     done += k;
   }
   master_block(left.first(n), right.first(n));
-}
-
-void Mixdown::fill_parallel(std::span<float> left, std::span<float> right) {
-  const std::size_t n = std::min(left.size(), right.size());
-  while (preroll_remaining_ > 0) {
-    const auto k =
-        static_cast<std::size_t>(std::min<std::uint64_t>(preroll_remaining_, kWorkFrames));
-    if (pre_l_.size() < k) {
-      pre_l_.resize(k);
-      pre_r_.resize(k);
-    }
-    pull_parallel(std::span(pre_l_.data(), k), std::span(pre_r_.data(), k));
-    preroll_remaining_ -= k;
-  }
-  std::size_t done = 0;
-  while (done < n) {
-    const std::size_t k = std::min(kWorkFrames, n - done);
-    pull_parallel(left.subspan(done, k), right.subspan(done, k));
-    done += k;
-  }
-}
-
-void Mixdown::fill_sequential(std::span<float> left, std::span<float> right) {
-  const std::size_t n = std::min(left.size(), right.size());
-  while (preroll_remaining_ > 0) {
-    const auto k =
-        static_cast<std::size_t>(std::min<std::uint64_t>(preroll_remaining_, kWorkFrames));
-    if (pre_l_.size() < k) {
-      pre_l_.resize(k);
-      pre_r_.resize(k);
-    }
-    mix_timeline_block(position_, std::span(pre_l_.data(), k), std::span(pre_r_.data(), k));
-    position_ += k;
-    preroll_remaining_ -= k;
-  }
-  // The writer asks for at most 4096 frames; larger requests go in pieces so
-  // the work buffers never overflow.
-  std::size_t done = 0;
-  while (done < n) {
-    const std::size_t k = std::min(kWorkFrames, n - done);
-    mix_timeline_block(position_, left.subspan(done, k), right.subspan(done, k));
-    position_ += k;
-    done += k;
-  }
 }
 
 CoreResult<void> render_mixdown(const Timeline& tl, const std::filesystem::path& path,

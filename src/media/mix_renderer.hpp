@@ -90,8 +90,9 @@ class Mixdown final : public BlockSource {
   // pan factors.
   void render_track_block(std::size_t i, std::uint64_t p, std::span<float> wl, std::span<float> wr);
   void master_block(std::span<float> left, std::span<float> right);
-  void fill_sequential(std::span<float> left, std::span<float> right);
-  void fill_parallel(std::span<float> left, std::span<float> right);
+  // At most kWorkFrames of the mix (track sum and master bus), on the
+  // chosen threads.
+  void mix_piece(std::span<float> left, std::span<float> right);
   // Renders and sums the next chunk of blocks into `c` (on the workers).
   void render_chunk(Chunk& c);
   // The next n frames of the track sum, chunk by chunk, through the master.

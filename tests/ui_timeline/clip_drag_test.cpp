@@ -363,6 +363,15 @@ struct GestureFixture {
     return {o.x + kHeaderWidth + static_cast<float>(seconds * view.px_per_s),
             o.y + kRulerHeight + 136.0f * static_cast<float>(row) + y};
   }
+  // Presses at `from` and moves to `to` with the button held, a frame each.
+  void press_and_move(ImVec2 from, ImVec2 to) {
+    ui.move_mouse(from);
+    ui.frame(body());
+    ui.set_button(0, true);
+    ui.frame(body());
+    ui.move_mouse(to);
+    ui.frame(body());
+  }
   model::Clip& add(std::size_t t, std::uint64_t start, std::uint64_t length, std::string name) {
     model::Clip c;
     c.id = model::next_id();
@@ -433,12 +442,7 @@ TEST(ClipGesture, ADragWhoseReleaseTheLaneNeverSawEnds) {
   const auto b = f.add(0, 144000, 48000, "B").id;
   f.ui.frame(f.body());
   const ImVec2 from = f.at(3.5, 0, 12.0f);
-  f.ui.move_mouse(from);
-  f.ui.frame(f.body());
-  f.ui.set_button(0, true);
-  f.ui.frame(f.body());
-  f.ui.move_mouse({from.x - 40.0f, from.y});
-  f.ui.frame(f.body());
+  f.press_and_move(from, {from.x - 40.0f, from.y});
   ASSERT_TRUE(f.view.clip_drag.active());
   f.view.playhead_grab = f.project.tracks[0].id;
 
@@ -464,12 +468,7 @@ TEST(ClipGesture, ADragWhoseTrackIsDeletedEnds) {
   f.add(0, 144000, 48000, "B");
   f.ui.frame(f.body());
   const ImVec2 from = f.at(3.5, 0, 12.0f);
-  f.ui.move_mouse(from);
-  f.ui.frame(f.body());
-  f.ui.set_button(0, true);
-  f.ui.frame(f.body());
-  f.ui.move_mouse({from.x - 40.0f, from.y});
-  f.ui.frame(f.body());
+  f.press_and_move(from, {from.x - 40.0f, from.y});
   ASSERT_TRUE(f.view.clip_drag.active());
 
   // A shortcut deletes the track while the button is still held.
