@@ -11,7 +11,10 @@ namespace vorlane::ui::widgets {
 ChipColours chip_colours(const toolkit::ThemePalette& palette, bool selected, bool emphasis) {
   constexpr toolkit::Color32 kWhite{255, 255, 255, 255};
   if (selected) {
-    return emphasis ? ChipColours{palette.text, palette.text, kWhite}
+    // The fill is the text colour, near-white in the dark theme: the label
+    // then takes the background colour so it stays readable.
+    const toolkit::Color32 on_text = palette.dark ? palette.bg : kWhite;
+    return emphasis ? ChipColours{palette.text, palette.text, on_text}
                     : ChipColours{palette.sunken_bg, palette.border_strong, palette.text_muted};
   }
   return ChipColours{palette.panel_bg, palette.border,
