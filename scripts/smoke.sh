@@ -2,7 +2,7 @@
 # Window smoke test: starts the real program under Xvfb (Mesa, no sound
 # card), lets it draw a few frames, saves a screenshot and checks the window
 # size and the panel layout in the theme's colours (top chrome, timeline,
-# effects side panel, bottom bar) and the spectrogram tile of the demo's
+# effects side panel with its rack of cards, bottom bar) and the spectrogram tile of the demo's
 # split-view track; then asks for a window smaller than the minimum and checks
 # it stays 960 x 580; then starts it with "--tour" and checks the tour's card
 # over the darkened layout; then opens the File menu before the screenshot
@@ -33,7 +33,7 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   local -a args probe_args pixels
   read -r -a args <<<"${SMOKE_ARGS:-}"
   read -r -a probe_args <<<"${SMOKE_PROBE:-}"
-  read -r -a pixels <<<"${PROBE_PIXELS:-5 5 700 430 950 570}"
+  read -r -a pixels <<<"${PROBE_PIXELS:-5 5 655 430 950 570}"
   export APPDATA="$work/$2"
   mkdir -p "$APPDATA/Vorlane"
   printf 'en' >"$APPDATA/Vorlane/language.txt"
@@ -42,7 +42,7 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
-    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_FX=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
@@ -70,22 +70,30 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
 
 # Pixels: the top chrome, then (1400 wide) the third demo clip's body and the
 # empty area below the last row, or (960 wide: the side panel starts at 650)
-# the side panel and the bottom bar. Then a quiet part of the chirp's
+# the side panel's left margin beside its cards and the bottom bar. Then a quiet part of the chirp's
 # spectrogram tile, in the colour map's first colour in both themes (the
 # placeholder before the tile arrives is the theme's sunken background).
 # The top chrome holds the menu bar above the transport rows; the timeline
-# starts below both.
+# starts below both. The effects rack (VORLANE_SMOKE_FX: the first track's
+# EQ on, the Spectrogram card open): the EQ card's switch in the accent
+# colour, the card's fill, and the Track FX tab's "active" dot.
+rack_pixels="1116 180 1104 200 1233 122"
 timeline_pixels="5 5 700 448 950 588"
 if got=$(PROBE_PIXELS=$timeline_pixels run dark dark.png); then
   check "dark theme" "$got" 1400 860 222428 3C3631 141518
   check "dark spectrogram" "$("$probe" "$out/dark.png" 600 223)" 1400 860 080810
+  # shellcheck disable=SC2086
+  check "dark rack" "$("$probe" "$out/dark.png" $rack_pixels)" 1400 860 EA580C 2A2C32 EA580C
 else fail=1; fi
 if got=$(PROBE_PIXELS=$timeline_pixels run light light.png); then
   check "light theme" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
   check "light spectrogram" "$("$probe" "$out/light.png" 600 223)" 1400 860 080810
+  # shellcheck disable=SC2086
+  check "light rack" "$("$probe" "$out/light.png" $rack_pixels)" 1400 860 D9480F FFFFFF D9480F
 else fail=1; fi
 if got=$(run light small.png 500x300); then
   check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
+  check "narrow rack" "$("$probe" "$out/small.png" 676 180)" 960 580 D9480F
 else
   fail=1
 fi

@@ -188,7 +188,7 @@ TEST_F(ShellTest, StartValuesOfTheApp) {
   EXPECT_EQ(app->ui.view.lane_width, 900.0f);
   EXPECT_TRUE(app->ui.fx_panel_open);
   EXPECT_FALSE(app->ui.fx_panel_master_tab);
-  EXPECT_EQ(app->ui.fx_panel_sections, kFxPanelSectionsAtStart);
+  EXPECT_EQ(app->ui.fx_panel_sections, fx::kFxPanelSectionsAtStart);
   const timeline::SpectrogramSettings& spec = app->ui.spectrogram_settings;
   EXPECT_EQ(spec.fft_size, 1024u);
   EXPECT_EQ(spec.floor_db, -90.0f);

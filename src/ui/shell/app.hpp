@@ -26,6 +26,7 @@
 #include "model/clip_edit.hpp"
 #include "model/timeline.hpp"
 #include "plugins/plugin_catalogue.hpp"
+#include "ui/fx/fx_sections.hpp"
 #include "ui/shell/app_message.hpp"
 #include "ui/shell/menu_inputs.hpp"
 #include "ui/shell/modal_state.hpp"
@@ -54,10 +55,6 @@ struct ScreenRect {
 /// Status-line toast kinds.
 inline constexpr std::uint8_t kStatusInfo = 0;
 inline constexpr std::uint8_t kStatusError = 1;
-
-/// The effects panel's ten section switches: the first and the eighth on.
-inline constexpr std::array<bool, 10> kFxPanelSectionsAtStart{true,  false, false, false, false,
-                                                              false, false, true,  false, false};
 
 /// Tour off / running without a highlight yet / running with one.
 inline constexpr std::uint8_t kTourOff = 2;
@@ -91,7 +88,7 @@ struct ViewGroup {
   timeline::SpectrogramCache spectrogram_cache;
   bool fx_panel_open = true;
   bool fx_panel_master_tab = false;
-  std::array<bool, 10> fx_panel_sections = kFxPanelSectionsAtStart;
+  fx::FxPanelSections fx_panel_sections = fx::kFxPanelSectionsAtStart;
   /// The inputs the published menu was built from; none before the first build.
   std::optional<MenuInputs> menu_cache;
   PanelLayoutMemory layout;

@@ -14,6 +14,7 @@
 #include "model/timeline.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
+#include "ui/shell/fx_panel_hook.hpp"
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/menu_bar.hpp"
 #include "ui/shell/menu_commands.hpp"
@@ -66,6 +67,19 @@ void load_smoke_demo(App& app) {
   }
 }
 
+// Smoke-test hook: VORLANE_SMOKE_FX=1 switches the first track's EQ on and
+// opens the Spectrogram card, so the screenshot shows a working rack.
+void open_smoke_fx_cards(App& app) {
+  const char* fx = std::getenv("VORLANE_SMOKE_FX");
+  if (fx == nullptr || std::string_view(fx) != "1" || app.doc.project.tracks.empty()) {
+    return;
+  }
+  app.doc.project.tracks.front().fx.eq.enabled = true;
+  app.doc.project.mark_edited();
+  fx::section_flag(app.ui.fx_panel_sections, fx::FxSection::Spectrogram) = true;
+  sync_engine_snapshot(app);
+}
+
 }  // namespace
 
 ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant start_instant)
@@ -82,6 +96,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   env.devices = std::make_shared<engine::SdlDeviceLayer>();
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
+  install_fx_panel(env.hooks);
   install_modal_layer(env.hooks);
   install_transport_and_toolbar(env.hooks, &services.window);
   install_jobs(env.hooks, services.repaint);
@@ -92,6 +107,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   app_ = create_app(std::move(env));
   app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
   load_smoke_demo(*app_);
+  open_smoke_fx_cards(*app_);
   add_smoke_markers(app_->doc.project);
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
     smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));

@@ -1,5 +1,6 @@
 #include "ui/shell/theme_fonts.hpp"
 
+#include "ui/fx/fx_panel.hpp"
 #include "ui/shell/bottom_toolbar.hpp"
 #include "ui/shell/demo_clips.hpp"
 #include "ui/shell/jobs.hpp"
@@ -43,6 +44,7 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(bottom_toolbar_texts());
   add(job_texts());
   add(menu_texts());
+  add(fx::fx_panel_texts());
   return all;
 }
 
