@@ -91,6 +91,13 @@ class Asset {
 
 using AssetHandle = std::shared_ptr<const Asset>;
 
+/// Bytes of `total_frames` frames of `channels` f32 samples (`channels` 0
+/// counts as 1), or InvalidEdit "Audio size overflow" when the sample count
+/// overflows 64 bits or reaches 2^62 (so the byte count always fits). Every
+/// size that comes from a file's or a caller's numbers goes through here
+/// before anything is created or reserved for it.
+CoreResult<std::uint64_t> sample_bytes(std::uint16_t channels, std::uint64_t total_frames);
+
 /// Makes an asset of a cache file that holds `total_frames` frames of
 /// `channels` interleaved f32 samples. Takes ownership of everything: on any
 /// failure the cache file is closed and deleted and no asset id is used.
