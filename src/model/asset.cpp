@@ -54,7 +54,7 @@ Asset::Asset(Key, std::string name, std::optional<std::filesystem::path> source_
       name_(std::move(name)),
       peaks_(std::move(peaks)),
       source_path_(std::move(source_path)),
-      cache_(std::move(cache)),
+      cache_file_(std::move(cache)),
       id_(id),
       total_frames_(total_frames),
       sample_rate_(sample_rate),
