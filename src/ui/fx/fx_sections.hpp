@@ -8,18 +8,18 @@
 
 namespace vorlane::ui::fx {
 
-/// Index of each card's flag, in this order.
+/// Index of each card's flag, in this order (the flags' own names after it).
 enum class FxSection : std::size_t {
-  Eq = 0,
-  Compressor = 1,
-  GateDeEsser = 2,
-  NoiseReduction = 3,
-  Delay = 4,
-  Reverb = 5,
-  Spectrogram = 6,
-  Limiter = 7,
-  MasterEq = 8,
-  MasterComp = 9,
+  Eq = 0,              ///< eq_expanded
+  Compressor = 1,      ///< compressor_expanded
+  GateDeEsser = 2,     ///< gate_deesser_expanded
+  NoiseReduction = 3,  ///< noise_reduction_expanded
+  Delay = 4,           ///< delay_expanded
+  Reverb = 5,          ///< reverb_expanded
+  Spectrogram = 6,     ///< spectrogram_expanded
+  Limiter = 7,         ///< limiter_expanded
+  MasterEq = 8,        ///< master_eq_expanded
+  MasterComp = 9,      ///< master_comp_expanded
 };
 inline constexpr std::size_t kFxSectionCount = 10;
 
