@@ -140,7 +140,7 @@ TEST(FxPanel, NoTrackShowsTheEmptyStateAndTheMasterTabStillWorks) {
     EXPECT_EQ(toolkit::tr(kAll[i], kNoTrackTitle), titles[i]);
     const ImRect* title = h.ui.rect_of("rack/no track");
     ASSERT_NE(title, nullptr);
-    EXPECT_FLOAT_EQ(title->GetWidth(), toolkit::label_size(titles[i], 12.5f).x);
+    EXPECT_FLOAT_EQ(title->GetWidth(), toolkit::label_size({12.5f}, titles[i]).x);
     const ImRect* hint = h.ui.rect_of("rack/no track hint");
     ASSERT_NE(hint, nullptr);
     EXPECT_GE(hint->Min.x, title->Max.x + 4.0f);

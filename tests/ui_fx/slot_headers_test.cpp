@@ -310,7 +310,7 @@ TEST(SlotHeaders, NarrowRowsCutTheTitleBeforeTheButtons) {
   ASSERT_NE(title, nullptr);
   ASSERT_NE(render, nullptr);
   EXPECT_LE(title->Max.x, render->Min.x);
-  EXPECT_LT(title->GetWidth(), toolkit::label_size(std::string("▾ ") + "Stereo Delay", 12.2f).x);
+  EXPECT_LT(title->GetWidth(), toolkit::label_size({12.2f}, std::string("▾ ") + "Stereo Delay").x);
 }
 
 // ---- the rack applies the switch --------------------------------------------

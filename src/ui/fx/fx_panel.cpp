@@ -129,7 +129,8 @@ void fx_panel_frame(model::Timeline& project, const toolkit::ThemePalette& palet
                     dsp::SpectrogramSettings& spectrogram, bool master_tab,
                     FxPanelSections& sections, const AnalyserSnapshot& readings,
                     FxPanelAction& pending) {
-  toolkit::FrameScope frame(toolkit::FrameStyle{.right = 6.0f, .bottom = 6.0f});
+  toolkit::FrameScope frame(toolkit::FrameSpec{.margins = {0.0f, 6.0f, 0.0f, 6.0f}},
+                            ImGui::GetContentRegionAvail().x);
   show_fx_panel(project, palette, language, track, spectrogram, master_tab, sections, readings,
                 pending);
 }
@@ -143,13 +144,12 @@ FxPanelAction show_track_fx_panel(model::Timeline& project, const toolkit::Theme
   model::Track* track = shown_track(project, selected_track);
   FxTabRow tab_row;
   {
-    toolkit::FrameScope bar(toolkit::FrameStyle{.fill = palette.sunken_bg,
-                                                .stroke = palette.border,
-                                                .rounding = 6.0f,
-                                                .left = 2.0f,
-                                                .right = 2.0f,
-                                                .top = 2.0f,
-                                                .bottom = 2.0f});
+    toolkit::FrameScope bar(toolkit::FrameSpec{.fill = palette.sunken_bg,
+                                               .stroke_width = 1.0f,
+                                               .stroke = palette.border,
+                                               .rounding = 6.0f,
+                                               .margins = {2.0f, 2.0f, 2.0f, 2.0f}},
+                            ImGui::GetContentRegionAvail().x);
     tab_row = show_fx_panel_tabs(fx_tab_width(ImGui::GetContentRegionAvail().x), master_tab);
   }
   toolkit::vertical_space(6.0f);

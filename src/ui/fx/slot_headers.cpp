@@ -277,11 +277,12 @@ std::optional<bool> show_slot_header(const SlotHeaderDescriptor& d,
         in.changed = true;
       }
       record_card_control(d.title, "Log Hz");
-      row.next_from_right(toolkit::label_size("Log Hz", kLogHzCaptionSize));
-      toolkit::label("Log Hz", kLogHzCaptionSize, palette.text_muted);
+      const toolkit::LabelStyle caption{kLogHzCaptionSize, palette.text_muted};
+      row.next_from_right(toolkit::label_size(caption, "Log Hz"));
+      toolkit::label("Log Hz", caption);
     }
   } else {
-    const ImVec2 size = toolkit::label_size(in.summary, kSummarySize);
+    const ImVec2 size = toolkit::label_size({kSummarySize}, in.summary);
     const ImRect r = row.next_from_right(ImVec2(std::min(size.x, row.remaining()), size.y));
     if (clickable_text(in.summary, kSummarySize, on ? palette.text_dim : palette.text_muted, r,
                        "summary")
@@ -293,7 +294,7 @@ std::optional<bool> show_slot_header(const SlotHeaderDescriptor& d,
 
   // 3. The title, cut where the right-hand items begin.
   const std::string title = std::string(in.expanded ? "▾" : "▸") + " " + std::string(d.title);
-  const ImVec2 size = toolkit::label_size(title, kTitleSize);
+  const ImVec2 size = toolkit::label_size({kTitleSize}, title);
   const ImRect r = row.next(ImVec2(std::min(size.x, row.remaining()), size.y));
   const Color32 colour = in.expanded || on ? palette.text : palette.text_dim;
   if (clickable_text(title, kTitleSize, colour, r, "title").clicked) {

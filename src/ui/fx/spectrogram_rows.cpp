@@ -42,8 +42,9 @@ bool row_chip(toolkit::HorizontalRow& row, const toolkit::ThemePalette& palette,
 
 void caption(toolkit::HorizontalRow& row, std::string_view text, float size, FontFamily family,
              const toolkit::ThemePalette& palette) {
-  row.next(toolkit::label_size(text, size, family));
-  toolkit::label(text, size, palette.text_muted, family);
+  const toolkit::LabelStyle style{.size = size, .colour = palette.text_muted, .family = family};
+  row.next(toolkit::label_size(style, text));
+  toolkit::label(text, style);
 }
 
 void slider_row(const toolkit::ThemePalette& palette, std::string_view caption_text,

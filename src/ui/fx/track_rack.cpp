@@ -42,15 +42,12 @@ KnobColours knob_colours(const toolkit::ThemePalette& palette, bool on) noexcept
             : KnobColours{palette.text_muted, palette.text_muted};
 }
 
-toolkit::FrameStyle rack_card_style(const toolkit::ThemePalette& palette) noexcept {
-  return toolkit::FrameStyle{.fill = palette.surface,
-                             .stroke = palette.border,
-                             .stroke_width = 1.0f,
-                             .rounding = 7.0f,
-                             .left = 10.0f,
-                             .right = 10.0f,
-                             .top = 10.0f,
-                             .bottom = 10.0f};
+toolkit::FrameSpec rack_card_style(const toolkit::ThemePalette& palette) noexcept {
+  return toolkit::FrameSpec{.fill = palette.surface,
+                            .stroke_width = 1.0f,
+                            .stroke = palette.border,
+                            .rounding = 7.0f,
+                            .margins = {10.0f, 10.0f, 10.0f, 10.0f}};
 }
 
 namespace {
@@ -182,7 +179,8 @@ void noise_reduction_card(Rack& r) {
   if (has_profile) {
     show_noise_profile_plot(r.palette, *r.project.noise_profile);
   } else {
-    toolkit::label_wrapped(toolkit::tr(r.language, kNoiseProfileHint), 10.8f, r.palette.text_muted);
+    toolkit::label_wrapped(toolkit::tr(r.language, kNoiseProfileHint),
+                           {10.8f, r.palette.text_muted});
     record_card_control(slot_header(FxSection::NoiseReduction).title, "hint");
   }
   vertical_space(4.0f);
@@ -258,7 +256,7 @@ void add_plugin_row(Rack& r, std::uint64_t track_id) {
   bool clicked = widgets::icon_row_button(r.palette, widgets::IconKind::Plus, kIcon, kIcon, false,
                                           std::nullopt, text)
                      .clicked;
-  const ImVec2 size = toolkit::label_size(text, kTextSize);
+  const ImVec2 size = toolkit::label_size({kTextSize}, text);
   const ImRect rect = row.next(ImVec2(std::min(size.x, row.remaining()), size.y));
   if (const auto item = widgets::take_widget_item(rect.GetSize(), "add_plugin_label")) {
     const toolkit::PointerResponse p = toolkit::pointer_response(item->id, item->rect);
@@ -286,20 +284,20 @@ void no_track(const toolkit::ThemePalette& palette, toolkit::Language language) 
   const std::string_view hint = toolkit::tr(language, kNoTrackHint);
   constexpr float kTitleSize = 12.5f;
   constexpr float kHintSize = 11.5f;
-  const ImVec2 title_size = toolkit::label_size(title, kTitleSize);
+  const toolkit::LabelStyle title_style{kTitleSize, palette.text_dim};
+  const toolkit::LabelStyle hint_style{kHintSize, palette.text_muted};
+  const ImVec2 title_size = toolkit::label_size(title_style, title);
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float hint_width =
       std::max(ImGui::GetContentRegionAvail().x - title_size.x - 4.0f - spacing, 1.0f);
-  const ImVec2 hint_size =
-      toolkit::font_for(toolkit::FontFamily::Proportional, kHintSize)
-          ->CalcTextSizeA(kHintSize, 1e30f, hint_width, hint.data(), hint.data() + hint.size());
+  const ImVec2 hint_size = toolkit::wrapped_label_size(hint_style, hint, hint_width);
   toolkit::HorizontalRow row(std::max(title_size.y, hint_size.y));
   row.next(title_size);
-  toolkit::label(title, kTitleSize, palette.text_dim);
+  toolkit::label(title, title_style);
   record_card_control("rack", "no track");
   row.skip(4.0f);
   row.next(hint_size);
-  toolkit::label_wrapped(hint, kHintSize, palette.text_muted, hint_width);
+  toolkit::label_wrapped(hint, hint_style, hint_width);
   record_card_control("rack", "no track hint");
 }
 

@@ -33,7 +33,7 @@ KnobColours knob_colours(const toolkit::ThemePalette& palette, bool on) noexcept
 
 /// The frame of a card: fill `surface`, a 1-point `border` stroke, corner
 /// radius 7, 10 points of margin on every side.
-toolkit::FrameStyle rack_card_style(const toolkit::ThemePalette& palette) noexcept;
+toolkit::FrameSpec rack_card_style(const toolkit::ThemePalette& palette) noexcept;
 
 /// One card as wide as the available width, its content drawn by
 /// `content()` under the id `id`.
@@ -41,7 +41,7 @@ template <typename Content>
 void rack_card(const toolkit::ThemePalette& palette, int id, Content&& content) {
   ImGui::PushID(id);
   {
-    toolkit::FrameScope frame(rack_card_style(palette));
+    toolkit::FrameScope frame(rack_card_style(palette), ImGui::GetContentRegionAvail().x);
     std::forward<Content>(content)();
   }
   ImGui::PopID();

@@ -4,23 +4,28 @@
 
 namespace vorlane::ui::toolkit {
 
-FrameScope::FrameScope(const FrameStyle& style, float width) : style_(style) {
-  window_ = ImGui::GetCurrentWindow();
-  if (window_->SkipItems) {
-    return;
+ImRect frame_rect_around(const ImRect& content, const FrameMargins& margins) {
+  return ImRect(ImVec2(content.Min.x - margins.left, content.Min.y - margins.top),
+                ImVec2(content.Max.x + margins.right, content.Max.y + margins.bottom));
+}
+
+FrameScope::FrameScope(const FrameSpec& spec, float width) : spec_(spec), width_(width) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window_ = window;
+  draw_list_ = window->DrawList;
+  splitter_.Split(draw_list_, 2);
+  splitter_.SetCurrentChannel(draw_list_, 1);
+  ImGui::BeginGroup();
+  origin_ = window->DC.CursorPos;
+  if (width_ > 0.0f) {
+    // ImGui measures the available width against these two edges.
+    saved_content_max_x_ = window->ContentRegionRect.Max.x;
+    saved_work_max_x_ = window->WorkRect.Max.x;
+    const float inner_right = origin_.x + width_ - spec_.margins.right;
+    window->ContentRegionRect.Max.x = inner_right;
+    window->WorkRect.Max.x = inner_right;
   }
-  origin_ = window_->DC.CursorPos;
-  width_ = width > 0.0f ? width : std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  ImDrawList* dl = window_->DrawList;
-  splitter_.Split(dl, 2);
-  splitter_.SetCurrentChannel(dl, 1);
-  // ImGui measures the available width against these two edges.
-  saved_content_max_x_ = window_->ContentRegionRect.Max.x;
-  saved_work_max_x_ = window_->WorkRect.Max.x;
-  const float inner_right = origin_.x + width_ - style_.right;
-  window_->ContentRegionRect.Max.x = inner_right;
-  window_->WorkRect.Max.x = inner_right;
-  ImGui::SetCursorScreenPos(ImVec2(origin_.x + style_.left, origin_.y + style_.top));
+  ImGui::SetCursorScreenPos(ImVec2(origin_.x + spec_.margins.left, origin_.y + spec_.margins.top));
   ImGui::BeginGroup();
   open_ = true;
 }
@@ -35,25 +40,31 @@ ImRect FrameScope::end() {
   }
   open_ = false;
   ImGui::EndGroup();
-  const float content_bottom = std::max(ImGui::GetItemRectMax().y, origin_.y + style_.top);
-  rect_ = ImRect(origin_, ImVec2(origin_.x + width_, content_bottom + style_.bottom));
-  window_->ContentRegionRect.Max.x = saved_content_max_x_;
-  window_->WorkRect.Max.x = saved_work_max_x_;
-
-  ImDrawList* dl = window_->DrawList;
-  splitter_.SetCurrentChannel(dl, 0);
-  if (style_.fill) {
-    dl->AddRectFilled(rect_.Min, rect_.Max, to_imu32(*style_.fill), style_.rounding);
+  ImRect content(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  // An empty content still has its margins.
+  content.Max.x = std::max(content.Max.x, content.Min.x);
+  content.Max.y = std::max(content.Max.y, content.Min.y);
+  rect_ = frame_rect_around(content, spec_.margins);
+  rect_.Min = origin_;
+  if (width_ > 0.0f) {
+    rect_.Max.x = origin_.x + width_;
+    window_->ContentRegionRect.Max.x = saved_content_max_x_;
+    window_->WorkRect.Max.x = saved_work_max_x_;
   }
-  if (style_.stroke && style_.stroke_width > 0.0f) {
-    dl->AddRect(rect_.Min, rect_.Max, to_imu32(*style_.stroke), style_.rounding, 0,
-                style_.stroke_width);
-  }
-  splitter_.Merge(dl);
+  // The outer group ends exactly at the frame's far corner.
+  ImGui::SetCursorScreenPos(ImVec2(origin_.x, content.Max.y));
+  ImGui::Dummy(ImVec2(rect_.Max.x - origin_.x, spec_.margins.bottom));
+  ImGui::EndGroup();
 
-  // The frame is one item: the cursor goes below it.
-  ImGui::SetCursorScreenPos(origin_);
-  ImGui::ItemSize(rect_.GetSize());
+  splitter_.SetCurrentChannel(draw_list_, 0);
+  if (spec_.fill.a != 0) {
+    draw_list_->AddRectFilled(rect_.Min, rect_.Max, to_imu32(spec_.fill), spec_.rounding);
+  }
+  if (spec_.stroke_width > 0.0f && spec_.stroke.a != 0) {
+    draw_list_->AddRect(rect_.Min, rect_.Max, to_imu32(spec_.stroke), spec_.rounding, 0,
+                        spec_.stroke_width);
+  }
+  splitter_.Merge(draw_list_);
   return rect_;
 }
 

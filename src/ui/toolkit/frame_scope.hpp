@@ -1,59 +1,66 @@
 #pragma once
-// A framed group: a fill and a stroke around content whose height is only
-// known once the content is drawn. The content goes into the draw list's
-// upper channel and the frame into the lower one (ImDrawListSplitter), so
-// the frame shows under this frame's content at this frame's height, with no
-// one-frame lag. Inside the frame the available width ends at its right
-// margin, so rows, columns and wrapped text stay within it.
+// A frame drawn behind a group of items: fill, outline, corner radius and
+// four inner margins. ImGui 1.86 has no such container; the scope splits the
+// window's draw list in two channels, lays the content out in a group on the
+// upper one, and paints the frame on the lower one once the group's size is
+// known. Scopes nest (each has its own splitter).
+//
+//   {
+//     toolkit::FrameScope box(spec);
+//     toolkit::label(text, style);
+//   }  // the frame is painted here, behind the label
 
 #include <imgui.h>
 #include <imgui_internal.h>
-
-#include <optional>
 
 #include "ui/toolkit/color.hpp"
 
 namespace vorlane::ui::toolkit {
 
-/// Fill, stroke, corner radius and inner margins of a frame, in points.
-struct FrameStyle {
-  std::optional<Color32> fill{};
-  std::optional<Color32> stroke{};
-  float stroke_width = 1.0f;
-  float rounding = 0.0f;
+struct FrameMargins {
   float left = 0.0f;
   float right = 0.0f;
   float top = 0.0f;
   float bottom = 0.0f;
 };
 
-/// The frame at the cursor of the current window from construction to
-/// destruction: `width` points wide (the available width when 0 or less),
-/// as high as the content plus the top and bottom margins. Afterwards the
-/// cursor is below the frame, as after any item.
+struct FrameSpec {
+  Color32 fill{0, 0, 0, 0};
+  float stroke_width = 0.0f;  ///< 0: no outline
+  Color32 stroke{0, 0, 0, 0};
+  float rounding = 0.0f;
+  FrameMargins margins;
+};
+
+/// The frame's rectangle around content that occupies `content`.
+ImRect frame_rect_around(const ImRect& content, const FrameMargins& margins);
+
 class FrameScope {
  public:
-  explicit FrameScope(const FrameStyle& style, float width = 0.0f);
+  /// Starts the frame at the cursor of the current window. With a `width`
+  /// above 0 the frame is that wide whatever its content, and inside it the
+  /// available width ends at the right margin, so rows, columns and wrapped
+  /// text fill the frame and stop there; else it is as wide as its content.
+  explicit FrameScope(const FrameSpec& spec, float width = 0.0f);
+  /// Ends it when `end` was not called.
   ~FrameScope();
   FrameScope(const FrameScope&) = delete;
   FrameScope& operator=(const FrameScope&) = delete;
 
-  /// Ends the frame now (the destructor then does nothing) and gives its
-  /// rectangle.
+  /// Ends the content, paints the frame behind it and lays the whole frame
+  /// out as one item; gives the frame's rectangle. Only the first call acts.
   ImRect end();
 
-  /// The rectangle, once ended.
-  const ImRect& rect() const { return rect_; }
-
  private:
-  FrameStyle style_;
-  ImGuiWindow* window_ = nullptr;
-  ImDrawListSplitter splitter_;
-  ImVec2 origin_;
+  FrameSpec spec_;
   float width_ = 0.0f;
+  ImGuiWindow* window_ = nullptr;
   float saved_content_max_x_ = 0.0f;
   float saved_work_max_x_ = 0.0f;
-  ImRect rect_;
+  ImDrawList* draw_list_ = nullptr;
+  ImDrawListSplitter splitter_;
+  ImVec2 origin_{};
+  ImRect rect_{};
   bool open_ = false;
 };
 

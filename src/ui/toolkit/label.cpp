@@ -1,44 +1,56 @@
 #include "ui/toolkit/label.hpp"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 namespace vorlane::ui::toolkit {
 
-namespace {
-
-ImRect place_label(std::string_view text, float size, Color32 colour, float wrap_width,
-                   FontFamily family) {
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  ImFont* font = font_for(family, size);
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  const ImVec2 extent = font->CalcTextSizeA(size, 1e30f, wrap_width, begin, end);
-  const ImVec2 pos = window->DC.CursorPos;
-  const ImRect rect(pos, ImVec2(pos.x + extent.x, pos.y + extent.y));
-  ImGui::ItemSize(extent);
-  if (!ImGui::ItemAdd(rect, 0)) {
-    return rect;
+ImVec2 label_size(const LabelStyle& style, std::string_view text) {
+  ImVec2 size = measure_text(style.family, style.size, text);
+  if (style.strong && !text.empty()) {
+    size.x += kStrongOffset;
   }
-  if (!text.empty()) {
-    window->DrawList->AddText(font, size, pos, to_imu32(colour), begin, end, wrap_width);
+  return size;
+}
+
+void add_label_text(ImDrawList& dl, ImVec2 pos, const LabelStyle& style, std::string_view text) {
+  const ImU32 col = to_imu32(style.colour);
+  add_text(dl, style.family, style.size, pos, col, text);
+  if (style.strong) {
+    add_text(dl, style.family, style.size, ImVec2(pos.x + kStrongOffset, pos.y), col, text);
+  }
+}
+
+ImRect label(std::string_view text, const LabelStyle& style) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImVec2 size = label_size(style, text);
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect rect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+  ImGui::ItemSize(size);
+  if (!window->SkipItems && ImGui::ItemAdd(rect, 0)) {
+    add_label_text(*window->DrawList, pos, style, text);
   }
   return rect;
 }
 
-}  // namespace
-
-ImVec2 label_size(std::string_view text, float size, FontFamily family) {
-  return measure_text(family, size, text);
+ImVec2 wrapped_label_size(const LabelStyle& style, std::string_view text, float wrap_width) {
+  return font_for(style.family, style.size)
+      ->CalcTextSizeA(style.size, 1e30f, wrap_width, text.data(), text.data() + text.size());
 }
 
-ImRect label(std::string_view text, float size, Color32 colour, FontFamily family) {
-  return place_label(text, size, colour, 0.0f, family);
-}
-
-ImRect label_wrapped(std::string_view text, float size, Color32 colour, float wrap_width,
-                     FontFamily family) {
+ImRect label_wrapped(std::string_view text, const LabelStyle& style, float wrap_width) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
   const float w = wrap_width > 0.0f ? wrap_width : std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  return place_label(text, size, colour, w, family);
+  const ImVec2 size = wrapped_label_size(style, text, w);
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect rect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+  ImGui::ItemSize(size);
+  if (!window->SkipItems && ImGui::ItemAdd(rect, 0) && !text.empty()) {
+    window->DrawList->AddText(font_for(style.family, style.size), style.size, pos,
+                              to_imu32(style.colour), text.data(), text.data() + text.size(), w);
+  }
+  return rect;
 }
 
 }  // namespace vorlane::ui::toolkit

@@ -1,29 +1,46 @@
 #pragma once
-// Text labels at a point size: the Parts give every label as a size, a
-// family and a palette colour. A label is one layout item at the cursor (or
-// where a HorizontalRow put the cursor); it takes no input.
+// Labels at a point size in a palette colour, and the one strong (bold)
+// style of the program. ImGui 1.86 draws a window's text at one font size
+// and has no bold face here, so a label is an item of its own drawn with the
+// baked font nearest its size; the strong style draws the text a second time
+// `kStrongOffset` points to the right. Text is never a format string: outside
+// text (names, device names) goes through here unchanged.
+
+#include <string_view>
 
 #include <imgui.h>
 #include <imgui_internal.h>
-
-#include <string_view>
 
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::toolkit {
 
-/// Size of `text` on one line at `size` points.
-ImVec2 label_size(std::string_view text, float size, FontFamily family = FontFamily::Proportional);
+/// How far right the strong style's second pass is drawn, in points.
+inline constexpr float kStrongOffset = 0.6f;
 
-/// One line of `text` at the cursor of the current window; gives its
-/// rectangle. Outside text is drawn as it is (never read as a format).
-ImRect label(std::string_view text, float size, Color32 colour,
-             FontFamily family = FontFamily::Proportional);
+struct LabelStyle {
+  float size = kTextBody.size;  ///< in points
+  Color32 colour{};
+  bool strong = false;
+  FontFamily family = FontFamily::Proportional;
+};
+
+/// The label's extent on one line (the strong style is `kStrongOffset` wider).
+ImVec2 label_size(const LabelStyle& style, std::string_view text);
+
+/// Draws `text` with its top left at `pos`.
+void add_label_text(ImDrawList& dl, ImVec2 pos, const LabelStyle& style, std::string_view text);
+
+/// A label item at the cursor of the current window; gives its rectangle.
+ImRect label(std::string_view text, const LabelStyle& style);
+
+/// The extent of `text` wrapped at `wrap_width` points.
+ImVec2 wrapped_label_size(const LabelStyle& style, std::string_view text, float wrap_width);
 
 /// `text` wrapped at `wrap_width` points (the available width when 0 or
-/// less); gives its rectangle.
-ImRect label_wrapped(std::string_view text, float size, Color32 colour, float wrap_width = 0.0f,
-                     FontFamily family = FontFamily::Proportional);
+/// less) as one item at the cursor; gives its rectangle. The strong style
+/// does not apply.
+ImRect label_wrapped(std::string_view text, const LabelStyle& style, float wrap_width = 0.0f);
 
 }  // namespace vorlane::ui::toolkit
