@@ -17,11 +17,13 @@
 #include <span>
 #include <vector>
 
-#include "ui/shell/keymap_preset.hpp"
 #include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/keycodes.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 
 namespace vorlane::ui::shell {
+
+using toolkit::KeymapPreset;
 
 /// The keys the bindings name, in the toolkit's key codes.
 namespace key {
