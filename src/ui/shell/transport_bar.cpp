@@ -192,22 +192,23 @@ bool bar_icon_button(const ThemePalette& pal, ImVec2 pos, ImVec2 size, IconKind 
 /// Undo and redo, then the status area; gives the left and right limits of
 /// the title.
 std::pair<float, float> show_undo_redo(App& app, const ThemePalette& pal, Language lang,
-                                       MenuCommand& pending, float left, float right, float top) {
+                                       MenuCommand& pending_command, float left, float right,
+                                       float top) {
   float x = left + 2.0f;
   const float centre_y = top + 13.0f;
   const ImVec2 size(24.0f, 22.0f);
   const model::Timeline& p = app.doc.project;
   if (bar_icon_button(pal, ImVec2(x, centre_y - 11.0f), size, IconKind::Undo, !p.undo_stack.empty(),
                       false, std::nullopt, "Undo (⌘Z)")) {
-    pending = MenuCommand{kCmdUndo, 0, 0};
+    pending_command = MenuCommand{kCmdUndo, 0, 0};
   }
   x += size.x + 4.0f;
   if (bar_icon_button(pal, ImVec2(x, centre_y - 11.0f), size, IconKind::Redo, !p.redo_stack.empty(),
                       false, std::nullopt, "Redo (⇧⌘Z)")) {
-    pending = MenuCommand{kCmdRedo, 0, 0};
+    pending_command = MenuCommand{kCmdRedo, 0, 0};
   }
   x += size.x;
-  const float status_left = show_status_area(app, pal, lang, pending, right, centre_y);
+  const float status_left = show_status_area(app, pal, lang, pending_command, right, centre_y);
   return {x, status_left};
 }
 
@@ -361,7 +362,7 @@ TimeDisplay measure_time_display(const App& app) {
   return d;
 }
 
-ImRect show_time_display(const TimeDisplay& d, const ThemePalette& pal, float x, float cy) {
+ImRect show_session_readout(const TimeDisplay& d, const ThemePalette& pal, float x, float cy) {
   const float content_h = std::max(d.time_size.y, d.rate_size.y + d.length_size.y);
   const float h = content_h + 6.0f;
   const ImRect frame(ImVec2(x, cy - h * 0.5f), ImVec2(x + d.width(), cy + h * 0.5f));
@@ -502,7 +503,7 @@ void show_transport_controls(App& app, const ThemePalette& pal, Language lang, f
   const ImRect tools = show_edit_tools(app, pal, lang, layout.tools_x, cy, layout.tool_cell_width);
   app.overlay.tour_targets[0] = screen_rect(tools);
   const ImRect transport = show_transport_buttons(app, pal, layout.transport_x, cy);
-  const ImRect shown = show_time_display(display, pal, layout.time_x, cy);
+  const ImRect shown = show_session_readout(display, pal, layout.time_x, cy);
   ImRect both = transport;
   both.Add(shown);
   app.overlay.tour_targets[1] = screen_rect(both);
@@ -537,11 +538,12 @@ void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowContr
   // Row 1: undo/redo, status area, title; the command of a click runs after
   // the title.
   y += 3.0f;
-  MenuCommand pending{kNoCommand, 0, 0};
-  const auto [left_limit, right_limit] = show_undo_redo(app, pal, lang, pending, left, right, y);
+  MenuCommand pending_command{kNoCommand, 0, 0};
+  const auto [left_limit, right_limit] =
+      show_undo_redo(app, pal, lang, pending_command, left, right, y);
   draw_title(app, pal, left_limit, right_limit, left, right, y);
-  if (pending.code != kNoCommand && app.hooks.run_menu_command) {
-    app.hooks.run_menu_command(app, pending);
+  if (pending_command.code != kNoCommand && app.hooks.run_menu_command) {
+    app.hooks.run_menu_command(app, pending_command);
   }
   y += kRow1Height;
 
