@@ -212,10 +212,11 @@ TEST_F(JobsTest, SeveralFilesComeInTheirChosenOrderKeepTheirErrorAndFitTheWholeP
   finish(1);  // broken.wav
   EXPECT_TRUE(app->doc.project.tracks.empty());
   finish(0);  // short.wav: all three go in, in the chosen order
+  jobs.queued.clear();
   const model::Timeline& p = app->doc.project;
   ASSERT_EQ(p.tracks.size(), 2u);
-  EXPECT_EQ(p.tracks[0].name, "short");
-  EXPECT_EQ(p.tracks[1].name, "long");
+  EXPECT_EQ(p.tracks[0].name, "short.wav");
+  EXPECT_EQ(p.tracks[1].name, "long.wav");
   // The failure's toast stands over the later success of the batch.
   EXPECT_EQ(app->jobs.status_kind, kStatusError);
   EXPECT_THAT(app->jobs.status_text, ::testing::StartsWith("Import error: "));

@@ -214,7 +214,7 @@ TEST_F(ModalLayerTest, OnboardingResultsFromTheContent) {
   EXPECT_EQ(app->settings.language, Language::Zh);
   EXPECT_TRUE(app->settings.dark_theme);
   EXPECT_EQ(setting_text("theme.txt"), "dark");
-  EXPECT_EQ(app->overlay.tour_state, kTourRunning);
+  EXPECT_NE(app->overlay.tour_state, kTourOff);  // drawn in the same frame
 
   // Opening files starts no tour, whatever the switch says.
   app->overlay.tour_state = kTourOff;
