@@ -274,8 +274,7 @@ ImRect show_transport_buttons(App& app, const ThemePalette& pal, float x, float 
       }
       break;
     case 4:
-      app.doc.project.loop_enabled = !app.doc.project.loop_enabled;
-      app.doc.project.mark_edited();
+      model::toggle_loop(app.doc.project);
       break;
     default:
       break;
