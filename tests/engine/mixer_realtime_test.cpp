@@ -71,7 +71,7 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
   profile->fft_size = 2048;
   profile->sample_rate = 48000;
   profile->bin_floor.assign(1025, 0.01f);
-  tl.noise_profile = profile;
+  tl.noise_profile = std::move(profile);  // the project and its snapshots hold it alone
   const model::AssetHandle asset = noise_asset(96000);
   for (int i = 0; i < 4; ++i) {
     model::Track t;
