@@ -16,6 +16,7 @@ HeadlessUi::HeadlessUi(ImVec2 display, Language lang, std::span<const LocalText>
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   tk_.ui_texts.assign(texts.begin(), texts.end());
   tk_.rect_log = &rects_;
+  tk_.text_log = &texts_;
   attach_toolkit_context(tk_);
   write_theme_style(ImGui::GetStyle(), theme_palette(false));
   request_fonts(lang);
@@ -76,6 +77,7 @@ void HeadlessUi::run(const std::function<void(FrameInput&)>& body, bool with_win
   }
   FrameInput input = FrameInput::from_events(std::move(pending_));
   pending_ = {};
+  texts_.clear();
 
   ImGui::NewFrame();
   if (with_window) {

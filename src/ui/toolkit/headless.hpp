@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -56,6 +57,8 @@ class HeadlessUi {
   ImDrawData* draw_data() const;
   /// Rectangle a widget recorded under `name` in the last frames; null when none.
   const ImRect* rect_of(std::string_view name) const;
+  /// Every text drawn through `add_text` in the last frame.
+  const std::vector<DrawnText>& drawn_texts() const { return texts_; }
   ImGuiContext* context() const { return ctx_; }
   ToolkitContext& toolkit() { return tk_; }
   int frame_count() const { return frames_; }
@@ -66,6 +69,7 @@ class HeadlessUi {
   ImGuiContext* ctx_ = nullptr;
   ToolkitContext tk_;
   WidgetRectLog rects_;
+  std::vector<DrawnText> texts_;
   ImVec2 mouse_pos_{-1.0f, -1.0f};
   bool buttons_[5] = {};
   Modifiers mods_;
