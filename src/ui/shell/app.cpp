@@ -3,7 +3,7 @@
 namespace vorlane::ui::shell {
 
 App::App(std::pair<JobSender, JobReceiver> channel)
-    : jobs{std::move(channel.first), std::move(channel.second), 0, {}, kStatusInfo} {}
+    : jobs{std::move(channel.first), std::move(channel.second), 0, {}, kStatusInfo, {}, 1} {}
 
 App::~App() = default;
 
@@ -13,22 +13,11 @@ void set_status(App& app, std::string_view text, std::uint8_t kind) {
 }
 
 bool time_selection_counts(const model::Timeline& project) noexcept {
-  return project.selection.kind != model::SelectionKind::None &&
-         project.selection.end > project.selection.start;
+  return model::selection_counts(project.selection);
 }
 
 void sync_selection_range(App& app) {
-  model::Timeline& p = app.doc.project;
-  if (time_selection_counts(p)) {
-    const model::LoopRange range{p.selection.start, p.selection.end};
-    if (p.selection_loop_range != range) {
-      p.selection_loop_range = range;
-      ++p.revision;
-    }
-  } else if (p.selection_loop_range) {
-    p.selection_loop_range.reset();
-    ++p.revision;
-  }
+  model::keep_selection_loop_range(app.doc.project);
 }
 
 void sync_engine_snapshot(App& app) {

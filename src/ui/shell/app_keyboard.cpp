@@ -78,10 +78,6 @@ ModalGate modal_gate(const ModalState& modal) noexcept {
   return ModalGate::Other;
 }
 
-KeymapPreset preset_of(std::uint8_t byte) noexcept {
-  return byte <= 3 ? static_cast<KeymapPreset>(byte) : KeymapPreset::Vorlane;
-}
-
 }  // namespace
 
 void apply_offline_effect(App& app, const OfflineEffect& effect, std::string_view display_name) {
@@ -112,7 +108,7 @@ void handle_shortcuts(App& app, toolkit::FrameInput& input) {
   ctx.text_focus = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
   ctx.tour_running = app.overlay.tour_state != kTourOff;
   ctx.modal = modal_gate(app.overlay.modal);
-  const KeymapPreset preset = preset_of(app.settings.keymap_preset);
+  const KeymapPreset preset = toolkit::keymap_preset_of(app.settings.keymap_preset);
   with_key_action_state(app, [&](KeyActionState& st) { handle_shortcuts(input, ctx, preset, st); });
 }
 

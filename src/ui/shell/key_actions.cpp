@@ -149,24 +149,6 @@ void toast_tr(KeyActionState& st, const LocalText& text, Args&&... args) {
   toast(st, fmt::format(fmt::runtime(toolkit::tr(st.language, text)), std::forward<Args>(args)...));
 }
 
-bool selection_counts(const model::Selection& s) noexcept {
-  return s.kind != model::SelectionKind::None && s.end > s.start;
-}
-
-// The selection range follows the time selection (revision up on a change).
-void follow_selection(model::Timeline& p) {
-  if (selection_counts(p.selection)) {
-    const model::LoopRange range{p.selection.start, p.selection.end};
-    if (p.selection_loop_range != range) {
-      p.selection_loop_range = range;
-      ++p.revision;
-    }
-  } else if (p.selection_loop_range) {
-    p.selection_loop_range.reset();
-    ++p.revision;
-  }
-}
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
   return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
@@ -338,7 +320,7 @@ void nudge_clip(KeyActionState& st, std::int64_t ms) {
 
 void delete_selection_or_clip(KeyActionState& st, bool ripple) {
   model::Timeline& p = st.project;
-  if (selection_counts(p.selection)) {
+  if (model::selection_counts(p.selection)) {
     model::delete_range(p, p.selection, ripple);
     toast_tr(st, ripple ? kRippleDeletedText : kDeletedSelectionText);
     return;
@@ -390,19 +372,19 @@ void cycle_view_mode(KeyActionState& st) {
 void play_from_selection_start(KeyActionState& st) {
   model::Timeline& p = st.project;
   std::uint64_t start = 0;
-  if (selection_counts(p.selection)) {
+  if (model::selection_counts(p.selection)) {
     start = p.selection.start;
   } else if (const model::Clip* c = selected_clip(p, st.view)) {
     start = c->timeline_start;
   }
-  follow_selection(p);
+  model::keep_selection_loop_range(p);
   st.engine.seek(start);
   st.engine.update_project(p);
   st.engine.play();
 }
 
 void silence_selection(KeyActionState& st) {
-  if (!selection_counts(st.project.selection)) {
+  if (!model::selection_counts(st.project.selection)) {
     toast(st, std::string(toolkit::tr(st.language, kSilenceNeedsRangeText)), 1);
     return;
   }
@@ -460,7 +442,7 @@ void toggle_playback(KeyActionState& st) {
     return;
   }
   model::Timeline& p = st.project;
-  follow_selection(p);
+  model::keep_selection_loop_range(p);
   const std::uint64_t pos = playhead_position(st.engine);
   if (p.selection_loop_range) {
     const auto [s, e] = *p.selection_loop_range;
@@ -552,7 +534,7 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       if (e.shared()->playing.load(std::memory_order_acquire)) {
         e.seek(saturating_add(playhead_position(e), 2 * rate));
       } else {
-        follow_selection(p);
+        model::keep_selection_loop_range(p);
         e.update_project(p);
         e.play();
       }
@@ -610,14 +592,10 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       }
       break;
     case C::ToggleLoop:
-      p.loop_enabled = !p.loop_enabled;
-      p.mark_edited();
+      model::toggle_loop(p);
       break;
     case C::LoopSelection:
-      if (selection_counts(p.selection)) {
-        p.loop_range = model::LoopRange{p.selection.start, p.selection.end};
-        p.loop_enabled = true;
-        p.mark_edited();
+      if (model::loop_to_selection(p)) {
         toast_tr(st, kLoopSelectionText);
       }
       break;
@@ -788,7 +766,7 @@ void run_key_action(const KeyAction& action, KeyActionState& st) {
       p.selection = {};
       break;
     case C::ZoomToSelectionOrFit:
-      if (selection_counts(p.selection)) {
+      if (model::selection_counts(p.selection)) {
         zoom_selection(v, p.selection.start, p.selection.end, p.sample_rate);
       } else {
         zoom_fit(v, p);

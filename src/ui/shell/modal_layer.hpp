@@ -32,6 +32,8 @@ namespace vorlane::ui::shell {
 inline constexpr const char* kOnboardingScrimId = "vorlane_lang_onboarding_scrim";
 inline constexpr const char* kOnboardingWindowId = "vorlane_language_onboarding";
 inline constexpr const char* kForceUpdateScrimId = "vorlane_force_update_scrim";
+/// The id part of every tool window's title.
+inline constexpr const char* kToolWindowId = "###vorlane_tool_window";
 inline constexpr float kOnboardingContentWidth = 480.0f;
 
 /// The onboarding's keys this frame (auto-repeat counts, modifiers do not),
@@ -39,9 +41,10 @@ inline constexpr float kOnboardingContentWidth = 480.0f;
 /// last step, else moves a step on; on step 0 Down/Up pick the next/previous
 /// language (vi, en, ja, zh, ko, cyclic), on step 1 the next/previous keymap
 /// preset in `keymap_preset` (cyclic). Gives the result byte (255: still
-/// open). Consumes nothing.
+/// open). Consumes the keys it acted on: the tour that a finished wizard
+/// starts in the same frame must not see the Escape or Enter too.
 std::uint8_t onboarding_keys(OnboardingState& state, std::uint8_t& keymap_preset,
-                             const toolkit::FrameInput& input);
+                             toolkit::FrameInput& input);
 
 /// A required update makes the modal the update window; gives whether it did.
 bool force_required_update(App& app);
@@ -57,6 +60,15 @@ void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport&
 
 /// What the update window's report does.
 void apply_update_window_report(App& app, const UpdateWindowReport& report);
+
+/// A tool window's frame: fixed `width` x `height`, or sized to its content
+/// and at most `width` wide.
+struct ToolWindowSize {
+  float width = 450.0f;
+  float height = 0.0f;  ///< 0 unless fixed
+  bool fixed = false;
+};
+ToolWindowSize tool_window_size(const ModalState& modal);
 
 /// The window title of a modal in a language ("" for none and the onboarding).
 std::string_view modal_title(const ModalState& modal, toolkit::Language language);

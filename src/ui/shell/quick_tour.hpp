@@ -23,11 +23,13 @@
 #include <imgui.h>
 
 #include "ui/shell/app.hpp"
-#include "ui/shell/keymap_preset.hpp"
 #include "ui/toolkit/frame_input.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 #include "ui/toolkit/language.hpp"
 
 namespace vorlane::ui::shell {
+
+using toolkit::KeymapPreset;
 
 inline constexpr std::size_t kTourSteps = 6;
 inline constexpr std::string_view kTourSeenFileName = "tour_seen_v1.txt";
@@ -67,12 +69,13 @@ CardPlacement tour_card_placement(std::size_t step) noexcept;
 float tour_target_padding(std::size_t step) noexcept;
 
 /// A frame's key presses: Escape ends; else Right or Enter moves on (ending
-/// after the last step); else Left moves back (not below 0).
+/// after the last step); else Left moves back (not below 0). Consumes the
+/// key it acted on.
 struct TourKeyOutcome {
   std::uint64_t step = 0;
   bool end = false;
 };
-TourKeyOutcome tour_keys(std::uint64_t step, const toolkit::FrameInput& input);
+TourKeyOutcome tour_keys(std::uint64_t step, toolkit::FrameInput& input);
 
 // ---- highlight and card geometry ------------------------------------------------------
 
