@@ -280,7 +280,7 @@ TEST_F(TransportBarFrames, EveryReadoutGlyphIsInItsFontAndReachesThePixels) {
     s.true_peak_max_db.store(tp);
     ui.frame(body());
     bool saw_true_peak = false;
-    for (const toolkit::DrawnText& t : ui.drawn_texts()) {
+    for (const toolkit::DrawnText& t : ui.texts()) {
       SCOPED_TRACE(t.text + " at " + std::to_string(t.size));
       saw_true_peak = saw_true_peak || t.text == "TP " + loudness_value_text(tp);
       const ImFont* font = toolkit::font_for(t.family, t.size);

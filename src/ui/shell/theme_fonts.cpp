@@ -19,6 +19,9 @@
 #include "ui/shell/ui_language.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/tools/generator_windows.hpp"
+#include "ui/tools/level_tool_windows.hpp"
+#include "ui/tools/time_pitch_window.hpp"
 
 #include <imgui.h>
 
@@ -61,6 +64,9 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(quick_tour_texts());
   add(menu_texts());
   add(timeline::timeline_texts());
+  add(tools::generator_window_texts());
+  add(tools::level_tool_window_texts());
+  add(tools::time_pitch_window_texts());
   return all;
 }
 

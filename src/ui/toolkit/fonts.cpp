@@ -459,11 +459,10 @@ void add_text(ImDrawList& dl, FontFamily family, float size, ImVec2 pos, ImU32 c
   if (text.empty()) {
     return;
   }
-  ToolkitContext* tc = toolkit_context();
-  if (tc != nullptr && tc->text_log != nullptr) {
-    tc->text_log->push_back(DrawnText{family, size, pos, std::string(text)});
-  }
   dl.AddText(font_for(family, size), size, pos, col, text.data(), text.data() + text.size());
+  if (ToolkitContext* tc = toolkit_context(); tc != nullptr && tc->rect_log != nullptr) {
+    tc->rect_log->texts.push_back(DrawnText{std::string(text), pos, col, size, family});
+  }
 }
 
 // ---- text helpers ---------------------------------------------------------------

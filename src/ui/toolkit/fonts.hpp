@@ -123,19 +123,22 @@ struct FontSet {
 FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText> texts,
                    const FontFileReader& reader = read_font_file);
 
-/// Text drawn through `add_text`, recorded for tests.
-struct DrawnText {
-  FontFamily family;
-  float size;
-  ImVec2 pos;
-  std::string text;
-};
-
 // ---- per-context toolkit state ------------------------------------------------------
 
-/// Widget rectangles recorded by id for tests (the headless harness).
+/// A text drawn by `add_text`, as a test sees it.
+struct DrawnText {
+  std::string text;
+  ImVec2 pos;  ///< top left
+  ImU32 colour = 0;
+  float size = 0.0f;  ///< in points
+  FontFamily family = FontFamily::Proportional;
+};
+
+/// What widgets record for tests (the headless harness): rectangles by id,
+/// and the texts drawn through `add_text` in the current frame.
 struct WidgetRectLog {
   std::unordered_map<std::string, ImRect> rects;
+  std::vector<DrawnText> texts;
 };
 
 /// The toolkit's state for one ImGui context, reached through io.UserData.
@@ -145,7 +148,6 @@ struct ToolkitContext {
   std::vector<LocalText> ui_texts;  // every UI text table, for the glyph ranges
   FontFileReader reader = read_font_file;
   WidgetRectLog* rect_log = nullptr;
-  std::vector<DrawnText>* text_log = nullptr;
   std::optional<platform::CursorIcon> cursor;  // asked for this frame (cursor.hpp)
   bool animation_running = false;              // set by animate_bool, taken by the frame loop
 };

@@ -16,7 +16,6 @@ HeadlessUi::HeadlessUi(ImVec2 display, Language lang, std::span<const LocalText>
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   tk_.ui_texts.assign(texts.begin(), texts.end());
   tk_.rect_log = &rects_;
-  tk_.text_log = &texts_;
   attach_toolkit_context(tk_);
   write_theme_style(ImGui::GetStyle(), theme_palette(false));
   request_fonts(lang);
@@ -77,7 +76,7 @@ void HeadlessUi::run(const std::function<void(FrameInput&)>& body, bool with_win
   }
   FrameInput input = FrameInput::from_events(std::move(pending_));
   pending_ = {};
-  texts_.clear();
+  rects_.texts.clear();
 
   ImGui::NewFrame();
   if (with_window) {
@@ -131,6 +130,15 @@ void HeadlessUi::drag(ImVec2 from, ImVec2 to, int steps,
 ImDrawData* HeadlessUi::draw_data() const {
   ImGui::SetCurrentContext(ctx_);
   return ImGui::GetDrawData();
+}
+
+const DrawnText* HeadlessUi::text_drawn(std::string_view text) const {
+  for (const DrawnText& t : rects_.texts) {
+    if (t.text == text) {
+      return &t;
+    }
+  }
+  return nullptr;
 }
 
 const ImRect* HeadlessUi::rect_of(std::string_view name) const {

@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -57,8 +56,10 @@ class HeadlessUi {
   ImDrawData* draw_data() const;
   /// Rectangle a widget recorded under `name` in the last frames; null when none.
   const ImRect* rect_of(std::string_view name) const;
-  /// Every text drawn through `add_text` in the last frame.
-  const std::vector<DrawnText>& drawn_texts() const { return texts_; }
+  /// The texts drawn through the toolkit in the last frame, in order.
+  const std::vector<DrawnText>& texts() const { return rects_.texts; }
+  /// The first of them that reads exactly `text`; null when none.
+  const DrawnText* text_drawn(std::string_view text) const;
   ImGuiContext* context() const { return ctx_; }
   ToolkitContext& toolkit() { return tk_; }
   int frame_count() const { return frames_; }
@@ -69,7 +70,6 @@ class HeadlessUi {
   ImGuiContext* ctx_ = nullptr;
   ToolkitContext tk_;
   WidgetRectLog rects_;
-  std::vector<DrawnText> texts_;
   ImVec2 mouse_pos_{-1.0f, -1.0f};
   bool buttons_[5] = {};
   Modifiers mods_;
