@@ -13,16 +13,6 @@ float row_height(float stored) noexcept {
   return stored >= kMinRowHeight ? std::min(stored, kMaxRowHeight) : kMinRowHeight;
 }
 
-model::Rgb track_colour_drawn(model::Rgb c, bool dark) noexcept {
-  if (dark) {
-    return c;
-  }
-  const auto shade = [](std::uint8_t v) {
-    return static_cast<std::uint8_t>(static_cast<float>(v) * 0.72f);
-  };
-  return {shade(c.r), shade(c.g), shade(c.b)};
-}
-
 std::optional<ClipSpan> visible_clip_span(const model::Clip& clip, const TimeAxis& axis,
                                           float lane_right) noexcept {
   ClipSpan s;

@@ -13,6 +13,7 @@
 
 #include "model/timeline.hpp"
 #include "ui/timeline/timeline_coords.hpp"
+#include "ui/widgets/track_colour.hpp"
 
 namespace vorlane::ui::timeline {
 
@@ -29,9 +30,8 @@ inline constexpr float kClipNameMinWidth = 32.0f;
 /// The row height of a track: its stored height within [112, 320].
 float row_height(float stored) noexcept;
 
-/// The track colour as the lanes draw it: unchanged in the dark theme, each
-/// channel x 0.72 (truncated) in the light theme.
-model::Rgb track_colour_drawn(model::Rgb c, bool dark) noexcept;
+/// The track colour as the lanes draw it (one rule with the effects rack).
+using widgets::track_colour_drawn;
 
 /// Where a clip lies on screen, clamped to the lane.
 struct ClipSpan {
