@@ -1,4 +1,5 @@
 #include "ui/shell/shell_window_client.hpp"
+#include "ui/fx/effect_presets.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,16 +72,19 @@ void load_smoke_demo(App& app) {
   }
 }
 
-// Smoke-test hook: VORLANE_SMOKE_FX=1 switches the first track's EQ on and
-// opens the Spectrogram card, so the screenshot shows a working rack.
+// Smoke-test hook: VORLANE_SMOKE_FX=1 applies "Vocal Chain" to the first
+// track, so the screenshot shows the rack's knobs, graph and meter.
 void open_smoke_fx_cards(App& app) {
   const char* fx = std::getenv("VORLANE_SMOKE_FX");
   if (fx == nullptr || std::string_view(fx) != "1" || app.doc.project.tracks.empty()) {
     return;
   }
-  app.doc.project.tracks.front().fx.eq.enabled = true;
+  fx::apply_vocal_chain(app.doc.project.tracks.front().fx);
   app.doc.project.mark_edited();
-  fx::section_flag(app.ui.fx_panel_sections, fx::FxSection::Spectrogram) = true;
+  for (const fx::FxSection s :
+       {fx::FxSection::Eq, fx::FxSection::Compressor, fx::FxSection::GateDeEsser}) {
+    fx::section_flag(app.ui.fx_panel_sections, s) = true;
+  }
   sync_engine_snapshot(app);
 }
 
