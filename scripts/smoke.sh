@@ -82,9 +82,9 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
 # placeholder before the tile arrives is the theme's sunken background).
 # The top chrome holds the menu bar above the transport rows; the timeline
 # starts below both. The effects rack (VORLANE_SMOKE_FX: the first track's
-# EQ on, the Spectrogram card open): the EQ card's switch in the accent
+# Vocal Chain applied, its three cards open): the EQ card's switch in the accent
 # colour, the card's fill, and the Track FX tab's "active" dot.
-rack_pixels="1116 180 1104 200 1233 122"
+rack_pixels="1116 204 1104 200 1233 122"
 timeline_pixels="5 5 700 448 950 588"
 if got=$(PROBE_PIXELS=$timeline_pixels run dark dark.png); then
   check "dark theme" "$got" 1400 860 222428 3C3631 141518
@@ -100,7 +100,7 @@ if got=$(PROBE_PIXELS=$timeline_pixels run light light.png); then
 else fail=1; fi
 if got=$(run light small.png 500x300); then
   check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
-  check "narrow rack" "$("$probe" "$out/small.png" 676 180)" 960 580 D9480F
+  check "narrow rack" "$("$probe" "$out/small.png" 676 204)" 960 580 D9480F
 else
   fail=1
 fi

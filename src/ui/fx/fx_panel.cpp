@@ -180,7 +180,8 @@ std::vector<toolkit::LocalText> fx_panel_texts() {
   return {kOffText,          kProfiledText,        kDefaultLabel,
           kNoTrackTitle,     kNoTrackHint,         kNoiseProfileHint,
           kAddPluginLabel,   kCaptureProfileLabel, kApplyNoiseReductionLabel,
-          kTrackBypassLabel, kMasterBypassLabel,   kVocalChainLabel};
+          kTrackBypassLabel, kMasterBypassLabel,   kVocalChainLabel,
+          kCollapsedArrow};
 }
 
 }  // namespace vorlane::ui::fx

@@ -13,6 +13,7 @@
 
 namespace vorlane::ui::fx {
 
+const toolkit::LocalText kCollapsedArrow{"▸", "▸", "▸", "▸", "▸"};
 const toolkit::LocalText kDefaultLabel{"Mặc định", "Default", "初期値", "默认", "기본값"};
 
 namespace {
@@ -286,7 +287,9 @@ std::optional<bool> show_slot_header(const SlotHeaderDescriptor& d,
   }
 
   // 3. The title, cut where the right-hand items begin.
-  const std::string title = std::string(in.expanded ? "▾" : "▸") + " " + std::string(d.title);
+  const std::string title =
+      std::string(in.expanded ? "▾" : toolkit::tr(language, kCollapsedArrow)) + " " +
+      std::string(d.title);
   const ImVec2 size = toolkit::label_size({kTitleSize}, title);
   const ImRect r = row.next(ImVec2(std::min(size.x, row.remaining()), size.y));
   const Color32 colour = in.expanded || on ? palette.text : palette.text_dim;
