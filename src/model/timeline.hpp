@@ -138,8 +138,8 @@ struct Timeline {
   std::vector<Marker> markers;  // sorted by frame
   Selection selection;
   bool loop_enabled = false;
-  std::optional<LoopRange> loop_range;            // saved with the project
-  std::optional<LoopRange> selection_loop_range;  // follows the selection; not saved
+  std::optional<LoopRange> loop_range;       // saved with the project
+  std::optional<LoopRange> selection_range;  // follows the selection; not saved
   bool auto_crossfade = true;
   bool snap_zero_crossing = true;
   std::shared_ptr<const NoiseProfile> noise_profile;
@@ -173,9 +173,9 @@ bool undo(Timeline& tl);
 /// Step forward; false (and no change) when there is nothing to redo.
 bool redo(Timeline& tl);
 /// Stable sort by timeline_start (insertion sort up to 20 clips).
-void sort_clips(std::vector<Clip>& clips);
+void sort_clips_small(std::vector<Clip>& clips);
 /// Stable sorts by frame.
-void sort_markers(std::vector<Marker>& markers);
+void sort_markers_small(std::vector<Marker>& markers);
 void sort_automation(std::vector<AutomationPoint>& points);
 /// Complete deep copy for a background job; assets and the noise profile are
 /// shared by reference count.

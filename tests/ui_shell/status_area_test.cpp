@@ -62,14 +62,19 @@ class StatusAreaFrames : public ShellTest {
     for (const char* name : {"HDMI", "USB DAC", "Realtek Digital Output"}) {
       devices->add_output(name);
     }
-    hooks.run_menu_command = [this](App&, const MenuCommand& c) { commands.push_back(c); };
     app = make_app();
   }
   void TearDown() override { app.reset(); }
 
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput& in) {
-      show_transport_bar(*app, PanelFrame{kDark, toolkit::Language::En, &in}, &window);
+      const TransportBarRequest r = show_transport_bar(
+          *app, PanelFrame{kDark, toolkit::Language::En, &in, engine_view_of(app->audio.engine)},
+          &window);
+      if (r.pending_command) {
+        commands.push_back(*r.pending_command);
+        apply_command(*app, *r.pending_command);
+      }
     };
   }
   const ImRect& rect(const char* name) {
@@ -87,7 +92,7 @@ class StatusAreaFrames : public ShellTest {
 
   toolkit::HeadlessUi ui;
   platform::FakeWindowControl window;
-  std::vector<MenuCommand> commands;
+  std::vector<Command> commands;
   std::unique_ptr<App> app;
 };
 
@@ -97,7 +102,7 @@ TEST_F(StatusAreaFrames, DeviceIndexTravelsWithTheCommand) {
   ASSERT_TRUE(menu_open());
   ui.click(rect("device_menu:output3").GetCenter(), body());
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0], (MenuCommand{kCmdSelectOutputDevice, 0, 3}));
+  EXPECT_EQ(commands[0], (Command{CommandCode::SelectOutputDevice, 0, 3}));
   ui.frame(body());
   EXPECT_FALSE(menu_open());
 }
@@ -114,9 +119,9 @@ TEST_F(StatusAreaFrames, TestSoundAndRefreshKeepTheMenuOpen) {
   ui.frame(body());
   EXPECT_FALSE(menu_open());
   ASSERT_EQ(commands.size(), 3u);
-  EXPECT_EQ(commands[0].code, kCmdPlayTestChime);
-  EXPECT_EQ(commands[1].code, kCmdRefreshAudioDevices);
-  EXPECT_EQ(commands[2].code, kCmdUseDefaultOutput);
+  EXPECT_EQ(commands[0].code, CommandCode::PlayTestChime);
+  EXPECT_EQ(commands[1].code, CommandCode::RefreshAudioDevices);
+  EXPECT_EQ(commands[2].code, CommandCode::UseDefaultOutput);
 }
 
 TEST_F(StatusAreaFrames, InputsAndTheirIndex) {
@@ -126,7 +131,7 @@ TEST_F(StatusAreaFrames, InputsAndTheirIndex) {
   open_menu();
   ui.click(rect("device_menu:input1").GetCenter(), body());
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0], (MenuCommand{kCmdSelectInputDevice, 0, 1}));
+  EXPECT_EQ(commands[0], (Command{CommandCode::SelectInputDevice, 0, 1}));
 }
 
 TEST_F(StatusAreaFrames, InspectorThemeAndUpdateBadge) {
@@ -135,8 +140,8 @@ TEST_F(StatusAreaFrames, InspectorThemeAndUpdateBadge) {
   ui.click(rect("icon_button:9").GetCenter(), body());
   ui.click(rect("icon_button:22").GetCenter(), body());  // the moon: light theme
   ASSERT_EQ(commands.size(), 2u);
-  EXPECT_EQ(commands[0].code, kCmdToggleFxPanel);
-  EXPECT_EQ(commands[1].code, kCmdToggleDarkMode);
+  EXPECT_EQ(commands[0].code, CommandCode::ToggleFxPanel);
+  EXPECT_EQ(commands[1].code, CommandCode::ToggleDarkMode);
 
   update::UpdateCheckResult r;
   r.latest_version = "2.1.0";
@@ -145,7 +150,7 @@ TEST_F(StatusAreaFrames, InspectorThemeAndUpdateBadge) {
   ui.frame(body());
   ui.click(rect("status:update_badge").GetCenter(), body());
   ASSERT_EQ(commands.size(), 3u);
-  EXPECT_EQ(commands[2].code, kCmdCheckForUpdates);
+  EXPECT_EQ(commands[2].code, CommandCode::CheckForUpdates);
 }
 
 }  // namespace

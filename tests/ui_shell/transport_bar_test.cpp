@@ -143,7 +143,6 @@ class TransportBarFrames : public ShellTest {
     write_setting_file("tour_seen_v1.txt", "1");
     add_default_output("Speakers");
     devices->default_input = devices->add_input("Mic", 48000, 1);
-    hooks.run_menu_command = [this](App&, const MenuCommand& c) { commands.push_back(c); };
     app = make_app();
     ASSERT_TRUE(output_stream_open(app->audio.engine));
   }
@@ -151,7 +150,13 @@ class TransportBarFrames : public ShellTest {
 
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput& in) {
-      show_transport_bar(*app, PanelFrame{kDark, toolkit::Language::En, &in}, &window);
+      const TransportBarRequest r = show_transport_bar(
+          *app, PanelFrame{kDark, toolkit::Language::En, &in, engine_view_of(app->audio.engine)},
+          &window);
+      if (r.pending_command) {
+        commands.push_back(*r.pending_command);
+        apply_command(*app, *r.pending_command);
+      }
     };
   }
   void click(const char* name) {
@@ -163,7 +168,7 @@ class TransportBarFrames : public ShellTest {
 
   toolkit::HeadlessUi ui;
   platform::FakeWindowControl window;
-  std::vector<MenuCommand> commands;
+  std::vector<Command> commands;
   std::unique_ptr<App> app;
 };
 
@@ -223,15 +228,15 @@ TEST_F(TransportBarFrames, RecordShowsTheInputThenStopEndsIt) {
   const std::vector<float> buffer(256, 0.5f);
   capture->pump_input(buffer);
   // The meter shows the input: peak, and RMS at 0.7 of it.
-  const LevelReadings lv = level_readings(e);
+  const LevelReadings lv = level_readings(engine_view_of(e));
   EXPECT_TRUE(lv.recording);
   EXPECT_FLOAT_EQ(lv.peak_left, 0.5f);
   EXPECT_FLOAT_EQ(lv.peak_right, 0.5f);
   EXPECT_FLOAT_EQ(lv.rms_left, 0.35f);
-  EXPECT_EQ(transport_position(e), e.recording->record_head());
+  EXPECT_EQ(engine_view_of(e).playhead, e.recording->record_head());
   click("icon_button:3");
   EXPECT_FALSE(e.recording);
-  EXPECT_FALSE(level_readings(e).recording);
+  EXPECT_FALSE(level_readings(engine_view_of(e)).recording);
 }
 
 TEST_F(TransportBarFrames, UndoIsDisabledOnAnEmptyStack) {
@@ -240,7 +245,7 @@ TEST_F(TransportBarFrames, UndoIsDisabledOnAnEmptyStack) {
   model::push_undo_snapshot(app->doc.project);
   click("icon_button:19");
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0].code, kCmdUndo);  // run in the same frame as the click
+  EXPECT_EQ(commands[0].code, CommandCode::Undo);  // run in the same frame as the click
 }
 
 TEST_F(TransportBarFrames, LoudnessBoxClicks) {

@@ -32,6 +32,7 @@
 #include "ui/shell/shell_hooks.hpp"
 #include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 #include "update/update_check.hpp"
@@ -194,6 +195,13 @@ void sync_engine_snapshot(App& app);
 
 /// Whether the engine has an output stream open now.
 bool output_stream_open(const engine::AudioEngine& engine) noexcept;
+
+/// The playhead shown and used by commands: the record head while recording,
+/// else the engine's playhead while a stream is open, else 0.
+std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept;
+
+/// What the panels read of the engine this frame.
+toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept;
 
 /// The open stream's rate in Hz; none without a stream.
 std::optional<std::uint32_t> output_stream_rate(const engine::AudioEngine& engine) noexcept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/shell/chores.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/shell/panel_layout.hpp"
 
@@ -15,11 +16,8 @@ void run_queued_menu_commands(App& app) {
       commands.push_back(*c);
     }
   }
-  if (!app.hooks.run_menu_command) {
-    return;
-  }
   for (const MenuCommand& c : commands) {
-    app.hooks.run_menu_command(app, c);
+    run_menu_command(app, c);
   }
 }
 
@@ -94,7 +92,9 @@ std::chrono::milliseconds app_update(App& app, FrameContext& frame) {
   const toolkit::ThemePalette palette = app.settings.palette;
   const toolkit::Language language = app.settings.language;
   frame_steps_before_panels(app, frame);
-  show_panels(app, PanelFrame{palette, language, &frame.input});
+  // Every panel of the frame reads the engine through one view, taken after
+  // the commands and chores above and before anything is drawn.
+  show_panels(app, PanelFrame{palette, language, &frame.input, engine_view_of(app.audio.engine)});
   if (app.hooks.show_modals) {
     app.hooks.show_modals(app, frame.input);
   }

@@ -43,18 +43,9 @@ constexpr LocalText kLanguageNativeEntries = {"VI  ·  Tiếng Việt", "EN  · 
 constexpr std::array<std::string_view, 4> kPresetNames = {"Vorlane Studio", "Premiere / Audition",
                                                           "Logic Pro", "Audacity"};
 
-// Menu command codes the strip hands on.
-constexpr std::uint8_t kCmdToggleShortcutSheet = 1;
-
 constexpr float kButtonTextSize = 9.5f;
 constexpr float kGap = 4.0f;
 constexpr const char* kLanguageMenuId = "##language_quick_menu";
-
-void run_command(App& app, std::uint8_t code) {
-  if (app.hooks.run_menu_command) {
-    app.hooks.run_menu_command(app, MenuCommand{code, 0, 0});
-  }
-}
 
 /// Whether the shortcut cheat sheet is the open modal.
 bool shortcut_sheet_open(const ModalState& modal) noexcept {
@@ -108,15 +99,14 @@ float status_line_width(float available) noexcept {
   return std::max(available - 460.0f, 110.0f);
 }
 
-ReadoutValues readout_values(const App& app) {
+ReadoutValues readout_values(const ChoreGroup& chores, const toolkit::EngineView& engine) {
   ReadoutValues v;
-  v.memory_mb = app.chores.memory_mb;
-  v.startup_ms = app.chores.startup_ms;
-  v.stream_rate = output_stream_rate(app.audio.engine);
-  if (v.stream_rate) {
-    const engine::EngineShared& s = *app.audio.engine.shared();
-    v.latency_ms = s.latency_ms.load(std::memory_order_relaxed);
-    v.underruns = s.underrun_frames.load(std::memory_order_relaxed);
+  v.memory_mb = chores.memory_mb;
+  v.startup_ms = chores.startup_ms;
+  if (engine.stream_open) {
+    v.stream_rate = engine.stream_rate;
+    v.latency_ms = engine.meters.latency_ms;
+    v.underruns = engine.meters.underruns;
   }
   return v;
 }
@@ -176,20 +166,17 @@ Color32 tinted_fill(Color32 c, std::uint8_t k) {
 
 void apply_toolbar_requests(App& app, const ToolbarRequests& req) {
   if (req.picked_language != Language::Unset) {
-    set_language(app, req.picked_language);
+    apply_command(
+        app, Command{CommandCode::SetLanguage, static_cast<std::uint8_t>(req.picked_language)});
   }
   if (req.open_quick_setup) {
-    open_language_onboarding(app);
+    apply_command(app, Command{CommandCode::OpenLanguageOnboarding});
   }
   if (req.toggle_shortcuts) {
-    run_command(app, kCmdToggleShortcutSheet);
+    apply_command(app, Command{CommandCode::ToggleShortcutCheatSheet});
   }
   if (req.toggle_tour) {
-    if (app.overlay.tour_state != kTourOff) {
-      app.overlay.tour_state = kTourOff;  // ends it; the tour-seen file stays unwritten
-    } else {
-      start_quick_tour(app);
-    }
+    apply_command(app, Command{CommandCode::ToggleQuickTour});
   }
 }
 
@@ -200,9 +187,7 @@ void show_bottom_toolbar(App& app, const PanelFrame& frame) {
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   const float row_h = ImGui::GetFrameHeight();
   const float cy = origin.y + row_h * 0.5f;
-  const engine::AudioEngine& e = app.audio.engine;
-  const bool stream = output_stream_open(e);
-  const bool playing = stream && e.shared()->playing.load(std::memory_order_relaxed);
+  const toolkit::EngineView& ev = frame.engine;
   ImDrawList& dl = *ImGui::GetWindowDrawList();
   float x = origin.x;
 
@@ -214,7 +199,7 @@ void show_bottom_toolbar(App& app, const PanelFrame& frame) {
   } else {
     dl.AddCircleFilled(ImVec2(x + 3.5f, cy), 3.0f,
                        toolkit::to_imu32(status_dot_colour(pal, app.jobs.status_kind,
-                                                           e.recording.has_value(), playing)));
+                                                           ev.recording.has_value(), ev.playing)));
     x += 7.0f + kGap;
   }
 
@@ -278,7 +263,7 @@ void show_bottom_toolbar(App& app, const PanelFrame& frame) {
     rx = cell.rect.Min.x - 6.0f - kGap;
   }
   {
-    const ReadoutValues v = readout_values(app);
+    const ReadoutValues v = readout_values(app.chores, ev);
     const std::string text = readout_text(v);
     const ImVec2 ts = bar_text_size(FontFamily::Proportional, 10.0f, text);
     const ImVec2 pos(rx - ts.x, cy - ts.y * 0.5f);

@@ -34,7 +34,7 @@ struct ReadoutValues {
   float latency_ms = 0.0f;                   ///< delay compensation in total
   std::uint64_t underruns = 0;
 };
-ReadoutValues readout_values(const App& app);
+ReadoutValues readout_values(const ChoreGroup& chores, const toolkit::EngineView& engine);
 /// "RAM {:.1} MB  ·  Init {:.0}ms  ·  {:.1} kHz{}  ·  {} underruns".
 std::string readout_text(const ReadoutValues& v);
 toolkit::Color32 readout_colour(const toolkit::ThemePalette& palette, const ReadoutValues& v);

@@ -14,8 +14,8 @@ MenuInputs gather_menu_inputs(const App& app, bool text_focus) {
   for (const auto& d : app.audio.input_devices) {
     m.input_device_names.push_back(d.name);
   }
-  m.output_device = e.output_device_name;
-  m.input_device = e.input_device_name;
+  m.current_output_device = e.output_device_name;
+  m.current_input_device = e.input_device_name;
   m.marker_count = p.markers.size();
   m.can_undo = !p.undo_stack.empty();
   m.can_redo = !p.redo_stack.empty();
@@ -28,7 +28,7 @@ MenuInputs gather_menu_inputs(const App& app, bool text_focus) {
   m.auto_crossfade = p.auto_crossfade;
   m.snap_zero_crossing = p.snap_zero_crossing;
   m.dark_theme = app.settings.dark_theme;
-  m.text_focus = text_focus;
+  m.text_input_focused = text_focus;
   m.follow_default_output = e.follow_default_output;
   m.mono_monitor = p.master_fx.mono_monitor;
   m.keymap_preset = app.settings.keymap_preset;

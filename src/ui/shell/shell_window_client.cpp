@@ -48,7 +48,7 @@ void add_smoke_markers(model::Timeline& project) {
     project.markers.push_back(std::move(m));
     p = *end == ',' ? end + 1 : end;
   }
-  model::sort_markers(project.markers);
+  model::sort_markers_small(project.markers);
 }
 
 // Smoke-test hook: VORLANE_SMOKE_DEMO=1 gives a project without clips the

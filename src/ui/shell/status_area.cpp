@@ -99,7 +99,8 @@ bool update_badge_shown(const UpdateGroup& update) noexcept {
   return update.update_check.has_value() && update.update_available;
 }
 
-void show_device_quick_menu(const App& app, const ThemePalette& pal, MenuCommand& pending) {
+void show_device_quick_menu(const App& app, const ThemePalette& pal,
+                            std::optional<Command>& pending_command) {
   const engine::AudioEngine& e = app.audio.engine;
   // Settings row: the gear and a frameless button.
   {
@@ -112,7 +113,7 @@ void show_device_quick_menu(const App& app, const ThemePalette& pal, MenuCommand
         pal.text_dim);
     ImGui::SameLine();
     if (menu_entry(0, "Audio Devices Settings (Input / Output)…  ⌘,", false, false, "settings")) {
-      pending = MenuCommand{kCmdOpenAudioDevices, 0, 0};
+      pending_command = Command{CommandCode::OpenAudioDevices, 0, 0};
     }
   }
   // Test sound and refresh keep the menu open.
@@ -122,7 +123,7 @@ void show_device_quick_menu(const App& app, const ThemePalette& pal, MenuCommand
     ImGui::PushID(1);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     if (ImGui::Selectable("##test", false, ImGuiSelectableFlags_DontClosePopups, ts)) {
-      pending = MenuCommand{kCmdPlayTestChime, 0, 0};
+      pending_command = Command{CommandCode::PlayTestChime, 0, 0};
     }
     ImGui::GetWindowDrawList()->AddText(pos, toolkit::to_imu32(pal.accent), test.data(),
                                         test.data() + test.size());
@@ -131,21 +132,21 @@ void show_device_quick_menu(const App& app, const ThemePalette& pal, MenuCommand
     ImGui::PopID();
     ImGui::SameLine(0.0f, 12.0f);
     if (menu_entry(2, "Refresh", false, true, "refresh")) {
-      pending = MenuCommand{kCmdRefreshAudioDevices, 0, 0};
+      pending_command = Command{CommandCode::RefreshAudioDevices, 0, 0};
     }
   }
   ImGui::Separator();
   caption("OUTPUT", pal.text_muted);
   if (menu_entry(3, "Follow System Default (Auto)", e.follow_default_output, false,
                  "follow_default")) {
-    pending = MenuCommand{kCmdUseDefaultOutput, 0, 0};
+    pending_command = Command{CommandCode::UseDefaultOutput, 0, 0};
   }
   ImGui::PushID("outputs");
   for (std::size_t n = 0; n < app.audio.output_devices.size(); ++n) {
     const engine::AudioDeviceInfo& d = app.audio.output_devices[n];
     if (menu_entry(static_cast<int>(n), output_entry_text(d), e.output_device_name == d.name, false,
                    "output" + std::to_string(n))) {
-      pending = MenuCommand{kCmdSelectOutputDevice, 0, n};
+      pending_command = Command{CommandCode::SelectOutputDevice, 0, n};
     }
   }
   ImGui::PopID();
@@ -163,14 +164,14 @@ void show_device_quick_menu(const App& app, const ThemePalette& pal, MenuCommand
     const engine::AudioDeviceInfo& d = app.audio.input_devices[n];
     if (menu_entry(static_cast<int>(n), input_entry_text(d), e.input_device_name == d.name, false,
                    "input" + std::to_string(n))) {
-      pending = MenuCommand{kCmdSelectInputDevice, 0, n};
+      pending_command = Command{CommandCode::SelectInputDevice, 0, n};
     }
   }
   ImGui::PopID();
 }
 
 float show_status_area(App& app, const ThemePalette& pal, toolkit::Language /*language*/,
-                       MenuCommand& pending, float right_x, float centre_y) {
+                       std::optional<Command>& pending_command, float right_x, float centre_y) {
   const engine::AudioEngine& e = app.audio.engine;
   float rx = right_x - 4.0f;
   // Inspector, then the theme button to its left.
@@ -180,7 +181,7 @@ float show_status_area(App& app, const ThemePalette& pal, toolkit::Language /*la
   if (widgets::icon_row_button(pal, IconKind::Sliders, icon_size.x, icon_size.y,
                                app.ui.fx_panel_open, std::nullopt, "Toggle DSP Inspector (⌘\\)")
           .clicked) {
-    pending = MenuCommand{kCmdToggleFxPanel, 0, 0};
+    pending_command = Command{CommandCode::ToggleFxPanel, 0, 0};
   }
   rx -= 4.0f + icon_size.x;
   const bool dark = app.settings.dark_theme;
@@ -189,7 +190,7 @@ float show_status_area(App& app, const ThemePalette& pal, toolkit::Language /*la
                                false, std::nullopt,
                                dark ? "Switch to Light Mode" : "Switch to Dark Mode")
           .clicked) {
-    pending = MenuCommand{kCmdToggleDarkMode, 0, 0};
+    pending_command = Command{CommandCode::ToggleDarkMode, 0, 0};
   }
   rx -= 4.0f + 2.0f;
 
@@ -221,7 +222,7 @@ float show_status_area(App& app, const ThemePalette& pal, toolkit::Language /*la
                           ImVec2(1.0f, 0.0f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(240.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
   if (ImGui::BeginPopup(kDeviceMenuId)) {
-    show_device_quick_menu(app, pal, pending);
+    show_device_quick_menu(app, pal, pending_command);
     ImGui::EndPopup();
   }
   float left_edge = frame.Min.x;
@@ -237,7 +238,7 @@ float show_status_area(App& app, const ThemePalette& pal, toolkit::Language /*la
                                widgets::kWhite, badge);
     bar_hover_text(cell, "New update available · Click to update & restart");
     if (cell.response.clicked) {
-      pending = MenuCommand{kCmdCheckForUpdates, 0, 0};
+      pending_command = Command{CommandCode::CheckForUpdates, 0, 0};
     }
     left_edge = cell.rect.Min.x;
   }

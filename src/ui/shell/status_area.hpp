@@ -5,8 +5,8 @@
 //
 // Design notes:
 // - UI thread only; nothing is kept between frames. Every click leaves a
-//   menu command in the bar's one-frame slot; the bar runs it after the
-//   title, in the same frame.
+//   command in the bar's one-frame `pending_command` slot, which the bar
+//   hands back with its request.
 // - Device names come from the system: drawn as plain text, never as a
 //   format or an id; entries are told apart by their list index.
 
@@ -18,27 +18,12 @@
 
 #include "engine/audio_devices.hpp"
 #include "ui/shell/app.hpp"
-#include "ui/shell/menu_ids.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
 namespace vorlane::ui::shell {
-
-// Menu command codes the status area and the transport bar leave.
-inline constexpr std::uint8_t kCmdOpenAudioDevices = 0;
-inline constexpr std::uint8_t kCmdCheckForUpdates = 6;
-inline constexpr std::uint8_t kCmdUndo = 28;
-inline constexpr std::uint8_t kCmdRedo = 29;
-inline constexpr std::uint8_t kCmdToggleFxPanel = 71;
-inline constexpr std::uint8_t kCmdToggleDarkMode = 74;
-inline constexpr std::uint8_t kCmdPlayTestChime = 75;
-inline constexpr std::uint8_t kCmdRefreshAudioDevices = 76;
-inline constexpr std::uint8_t kCmdUseDefaultOutput = 77;
-inline constexpr std::uint8_t kCmdSelectOutputDevice = 78;
-inline constexpr std::uint8_t kCmdSelectInputDevice = 79;
-/// The slot's "no command".
-inline constexpr std::uint8_t kNoCommand = 255;
 
 /// "{} ▾" with the chosen output's name ("Audio" when none); a name of more
 /// than 16 code points keeps its first 15 and "…".
@@ -64,13 +49,13 @@ bool audio_devices_window_open(const ModalState& modal) noexcept;
 bool update_badge_shown(const UpdateGroup& update) noexcept;
 
 /// Draws the area with its right edge at `right_x`, its rows centred on
-/// `centre_y`; a click stores its command in `pending`. Gives the area's
+/// `centre_y`; a click stores its command in `pending_command`. Gives the area's
 /// left edge.
 float show_status_area(App& app, const toolkit::ThemePalette& palette, toolkit::Language language,
-                       MenuCommand& pending, float right_x, float centre_y);
+                       std::optional<Command>& pending_command, float right_x, float centre_y);
 
 /// The device menu's content (inside an open popup).
 void show_device_quick_menu(const App& app, const toolkit::ThemePalette& palette,
-                            MenuCommand& pending);
+                            std::optional<Command>& pending_command);
 
 }  // namespace vorlane::ui::shell

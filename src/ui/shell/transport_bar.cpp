@@ -16,11 +16,9 @@
 #include <fmt/format.h>
 
 #include "ui/platform/window_control.hpp"
-#include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/bottom_toolbar.hpp"
-#include "ui/shell/key_actions.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/shell/menu_bar.hpp"
-#include "ui/shell/recording_finish.hpp"
 #include "ui/shell/status_area.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/widgets/icon_row_button.hpp"
@@ -143,22 +141,23 @@ bool bar_icon_button(const ThemePalette& pal, ImVec2 pos, ImVec2 size, IconKind 
 /// Undo and redo, then the status area; gives the left and right limits of
 /// the title.
 std::pair<float, float> show_undo_redo(App& app, const ThemePalette& pal, Language lang,
-                                       MenuCommand& pending, float left, float right, float top) {
+                                       std::optional<Command>& pending_command, float left,
+                                       float right, float top) {
   float x = left + 2.0f;
   const float centre_y = top + 13.0f;
   const ImVec2 size(24.0f, 22.0f);
   const model::Timeline& p = app.doc.project;
   if (bar_icon_button(pal, ImVec2(x, centre_y - 11.0f), size, IconKind::Undo, !p.undo_stack.empty(),
                       false, std::nullopt, "Undo (⌘Z)")) {
-    pending = MenuCommand{kCmdUndo, 0, 0};
+    pending_command = Command{CommandCode::Undo};
   }
   x += size.x + 4.0f;
   if (bar_icon_button(pal, ImVec2(x, centre_y - 11.0f), size, IconKind::Redo, !p.redo_stack.empty(),
                       false, std::nullopt, "Redo (⇧⌘Z)")) {
-    pending = MenuCommand{kCmdRedo, 0, 0};
+    pending_command = Command{CommandCode::Redo};
   }
   x += size.x;
-  const float status_left = show_status_area(app, pal, lang, pending, right, centre_y);
+  const float status_left = show_status_area(app, pal, lang, pending_command, right, centre_y);
   return {x, status_left};
 }
 
@@ -176,7 +175,8 @@ void draw_title(const App& app, const ThemePalette& pal, float left_limit, float
 
 // ---- row 2 -----------------------------------------------------------------------
 
-ImRect show_edit_tools(App& app, const ThemePalette& pal, Language lang, float x, float cy) {
+ImRect show_edit_tools(const App& app, const ThemePalette& pal, Language lang, float x, float cy,
+                       std::optional<Command>& pending_command) {
   const float w = 2.0f * kGroupMargin + 3.0f * kToolCellWidth + 2.0f * kGroupSpacing;
   const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + w, cy + 14.0f));
   fill_and_stroke(frame, pal.sunken_bg, pal.border, 6.0f);
@@ -203,26 +203,18 @@ ImRect show_edit_tools(App& app, const ThemePalette& pal, Language lang, float x
     bar_text(FontFamily::Proportional, 11.5f, ImVec2(cx + 24.0f, mid - ls.y * 0.5f), c, label);
     bar_hover_text(cell, t.hover);
     if (cell.response.clicked) {
-      app.ui.view.edit_tool = t.tool;
+      pending_command = Command{CommandCode::SelectEditTool, static_cast<std::uint8_t>(t.tool)};
     }
     cx += kToolCellWidth + kGroupSpacing;
   }
   return frame;
 }
 
-void stop_pressed(App& app) {
-  finish_recording(app);  // nothing when no recording runs
-  // Stops, rewinds to 0, raises the generation and the meter-reset counter,
-  // sets the loudness readings to -70 and wakes the mixer; nothing without
-  // a stream.
-  app.audio.engine.stop_transport();
-}
-
-ImRect show_transport_buttons(App& app, const ThemePalette& pal, float x, float cy) {
-  engine::AudioEngine& e = app.audio.engine;
-  const bool stream = output_stream_open(e);
-  const bool playing = stream && e.shared()->playing.load(std::memory_order_relaxed);
-  const bool recording = e.recording.has_value();
+ImRect show_transport_buttons(const App& app, const toolkit::EngineView& ev,
+                              const ThemePalette& pal, float x, float cy,
+                              std::optional<Command>& pending_command) {
+  const bool playing = ev.playing;
+  const bool recording = ev.recording.has_value();
   struct Button {
     IconKind icon;
     float width;
@@ -256,38 +248,24 @@ ImRect show_transport_buttons(App& app, const ThemePalette& pal, float x, float 
     ImGui::PopID();
     bx += b.width + kGroupSpacing;
   }
-  switch (clicked.value_or(buttons.size())) {
-    case 0:
-      e.seek(0);  // nothing without a stream; playback goes on from 0
-      break;
-    case 1:
-      with_key_action_state(app, [](KeyActionState& st) { toggle_playback(st); });
-      break;
-    case 2:
-      stop_pressed(app);
-      break;
-    case 3:
-      if (recording) {
-        finish_recording(app);
-      } else {
-        with_key_action_state(app, [](KeyActionState& st) { st.host.start_recording(); });
-      }
-      break;
-    case 4:
-      app.doc.project.loop_enabled = !app.doc.project.loop_enabled;
-      app.doc.project.mark_edited();
-      break;
-    default:
-      break;
+  // Rewind moves the playhead to 0 (playback goes on from there), play/pause,
+  // stop (ends a recording, rewinds, resets the meters), record, loop.
+  constexpr std::array<CommandCode, 5> kButtonCommands{
+      CommandCode::JumpToStart, CommandCode::TogglePlayback, CommandCode::StopTransport,
+      CommandCode::ToggleRecording, CommandCode::ToggleLoop};
+  if (clicked) {
+    pending_command = Command{kButtonCommands[*clicked]};
   }
   return frame;
 }
 
-ImRect show_time_display(const App& app, const ThemePalette& pal, float x, float cy) {
-  const engine::AudioEngine& e = app.audio.engine;
+/// The time display's frame and content: the time, the rate and track count,
+/// the selection or project length.
+ImRect show_session_readout(const App& app, const toolkit::EngineView& ev, const ThemePalette& pal,
+                            float x, float cy) {
   const model::Timeline& p = app.doc.project;
-  const bool recording = e.recording.has_value();
-  const std::string time = transport_time_text(transport_position(e), p.sample_rate);
+  const bool recording = ev.recording.has_value();
+  const std::string time = transport_time_text(ev.playhead, p.sample_rate);
   const std::string rate = project_rate_text(p.sample_rate, p.tracks.size());
   const std::string length = project_length_text(p);
   const ImVec2 ts = bar_text_size(FontFamily::Monospace, 15.5f, time);
@@ -310,7 +288,8 @@ ImRect show_time_display(const App& app, const ThemePalette& pal, float x, float
 
 // ---- row 2, right-hand cluster ------------------------------------------------------
 
-void show_mono_switch(App& app, const ThemePalette& pal, ImVec2 pos) {
+void show_mono_switch(const App& app, const ThemePalette& pal, ImVec2 pos,
+                      std::optional<Command>& pending_command) {
   const BarCell cell = bar_cell(pos, ImVec2(36.0f, 22.0f), "mono", "");
   const bool on = app.doc.project.master_fx.mono_monitor;
   const Color32 fill = on ? pal.accent : cell.response.hovered ? pal.hover_bg : pal.surface;
@@ -322,17 +301,16 @@ void show_mono_switch(App& app, const ThemePalette& pal, ImVec2 pos) {
                  "Mono compatibility check (sums monitor output to Mono only; never affects "
                  "exported files)");
   if (cell.response.clicked) {
-    app.doc.project.master_fx.mono_monitor = !on;
-    app.doc.project.mark_edited();
+    pending_command = Command{CommandCode::ToggleMonoMonitor};
   }
 }
 
-void show_level_meter(const App& app, const ThemePalette& pal, ImVec2 pos) {
+void show_level_meter(const toolkit::EngineView& ev, const ThemePalette& pal, ImVec2 pos) {
   const ImRect r(pos, add(pos, ImVec2(kMeterWidth, kMeterHeight)));
   ImGui::SetCursorScreenPos(pos);
   ImGui::ItemSize(r.GetSize());
   fill_and_stroke(r, pal.sunken_bg, pal.border, 5.0f);
-  const LevelReadings lv = level_readings(app.audio.engine);
+  const LevelReadings lv = level_readings(ev);
   const ImRect inner(ImVec2(r.Min.x + 5.0f, r.Min.y + 4.0f),
                      ImVec2(r.Max.x - 5.0f, r.Max.y - 4.0f));
   const float bar_h = meter_bar_height(r.GetHeight());
@@ -352,9 +330,10 @@ void show_level_meter(const App& app, const ThemePalette& pal, ImVec2 pos) {
   widgets::record_widget("level_meter", "", r);
 }
 
-ImRect show_loudness_box(App& app, const ThemePalette& pal, ImVec2 pos) {
+ImRect show_loudness_box(const toolkit::EngineView& ev, const ThemePalette& pal, ImVec2 pos,
+                         std::optional<Command>& pending_command) {
   const BarCell cell = bar_cell(pos, ImVec2(104.0f, 24.0f), "loudness_box", "");
-  const LoudnessReadings lr = loudness_readings(app.audio.engine);
+  const LoudnessReadings lr = loudness_readings(ev);
   const ImRect& r = cell.rect;
   fill_and_stroke(r, cell.response.hovered ? pal.hover_bg : pal.surface,
                   loudness_outline_colour(pal, lr.true_peak), 5.0f);
@@ -377,17 +356,16 @@ ImRect show_loudness_box(App& app, const ThemePalette& pal, ImVec2 pos) {
                  "ITU-R BS.1770-4 Loudness (ST 3s / Integrated) & 4× True Peak (dBTP)\n"
                  "Click: reset meters · Right-click: open Master Bus");
   if (cell.response.clicked) {
-    app.audio.engine.reset_meters();  // nothing without a stream
-    set_status(app, "Reset Integrated LUFS & True Peak meters.", kStatusInfo);
+    pending_command = Command{CommandCode::ResetLoudnessMeters};
   }
   if (cell.response.secondary_clicked) {
-    app.ui.fx_panel_open = true;
-    app.ui.fx_panel_master_tab = true;
+    pending_command = Command{CommandCode::OpenMasterBus};
   }
   return r;
 }
 
-void show_right_cluster(App& app, const ThemePalette& pal, float top, float right) {
+void show_right_cluster(App& app, const toolkit::EngineView& ev, const ThemePalette& pal, float top,
+                        float right, std::optional<Command>& pending_command) {
   const float cy = top + kRow2Height * 0.5f;
   float rx = right - 6.0f;
   // Gain slider.
@@ -397,46 +375,47 @@ void show_right_cluster(App& app, const ThemePalette& pal, float top, float righ
   float gain = app.doc.project.master_gain_db;
   const std::string gain_text = fmt::format("{:+.1f} dB", gain);
   if (widgets::value_slider(pal, gain, -36.0f, 12.0f, 0.0f, pal.text, 72.0f, gain_text)) {
-    app.doc.project.master_gain_db = gain;
-    app.doc.project.mark_edited();
+    pending_command = Command{CommandCode::SetMasterGain, 0, 0, gain};
   }
   rx -= 4.0f + 36.0f;
-  show_mono_switch(app, pal, ImVec2(rx, cy - 11.0f));
+  show_mono_switch(app, pal, ImVec2(rx, cy - 11.0f), pending_command);
   rx -= 5.0f + kMeterWidth;
-  show_level_meter(app, pal, ImVec2(rx, cy - kMeterHeight * 0.5f));
-  const bool recording = app.audio.engine.recording.has_value();
+  show_level_meter(ev, pal, ImVec2(rx, cy - kMeterHeight * 0.5f));
+  const bool recording = ev.recording.has_value();
   const std::string_view label = recording ? "MIC" : "OUT";
   const ImVec2 ls = bar_text_size(FontFamily::Monospace, 9.5f, label);
   rx -= 4.0f + ls.x;
   bar_text(FontFamily::Monospace, 9.5f, ImVec2(rx, cy - ls.y * 0.5f),
            recording ? pal.danger : pal.text_muted, label);
   rx -= 5.0f + 4.0f + 104.0f;
-  const ImRect box = show_loudness_box(app, pal, ImVec2(rx, cy - 12.0f));
+  const ImRect box = show_loudness_box(ev, pal, ImVec2(rx, cy - 12.0f), pending_command);
   app.overlay.tour_targets[5] =
       ScreenRect{box.Min.x, top + 2.0f, (right - 6.0f) - box.Min.x, 28.0f};
 }
 
-void show_transport_controls(App& app, const ThemePalette& pal, Language lang, float left,
-                             float top, float right) {
+void show_transport_controls(App& app, const toolkit::EngineView& ev, const ThemePalette& pal,
+                             Language lang, float left, float top, float right,
+                             std::optional<Command>& pending_command) {
   const float cy = top + kRow2Height * 0.5f;
   float x = left + 6.0f;
-  const ImRect tools = show_edit_tools(app, pal, lang, x, cy);
+  const ImRect tools = show_edit_tools(app, pal, lang, x, cy, pending_command);
   app.overlay.tour_targets[0] = screen_rect(tools);
   x = tools.Max.x + 10.0f;
-  const ImRect transport = show_transport_buttons(app, pal, x, cy);
+  const ImRect transport = show_transport_buttons(app, ev, pal, x, cy, pending_command);
   x = transport.Max.x + 10.0f;
-  const ImRect display = show_time_display(app, pal, x, cy);
+  const ImRect display = show_session_readout(app, ev, pal, x, cy);
   ImRect both = transport;
   both.Add(display);
   app.overlay.tour_targets[1] = screen_rect(both);
-  show_right_cluster(app, pal, top, right);
+  show_right_cluster(app, ev, pal, top, right, pending_command);
 }
 
 }  // namespace
 
 // ---- the bar -----------------------------------------------------------------------------
 
-void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowControl* window) {
+TransportBarRequest show_transport_bar(App& app, const PanelFrame& frame,
+                                       platform::WindowControl* window) {
   const ThemePalette& pal = frame.palette;
   const Language lang = frame.language;
   const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -444,11 +423,11 @@ void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowContr
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   float y = origin.y;
 
-  // Menu bar over a copy of the published menu (none before the first
-  // build); a clicked window entry leaves its action in the slot.
+  // Menu bar over the published menu (none before the first build); a
+  // clicked window entry leaves its action in the slot.
   std::uint8_t pending_window_action = kWindowActionNone;
-  if (const std::vector<MenuEntry> menu = copy_app_menu(); !menu.empty()) {
-    y = show_app_menu_button(menu, pal.text, pending_window_action);
+  if (const PublishedMenuTree menu = published_app_menu(); !menu->empty()) {
+    y = show_app_menu_button(*menu, pal.text, pending_window_action);
   }
   if (window != nullptr && pending_window_action != kWindowActionNone) {
     carry_out_window_action(*window, pending_window_action);
@@ -457,15 +436,13 @@ void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowContr
     window->set_fullscreen(!window->fullscreen());
   }
 
-  // Row 1: undo/redo, status area, title; the command of a click runs after
-  // the title.
+  // Row 1: undo/redo, status area, title. A click anywhere in the bar leaves
+  // its command in the one-frame slot that the bar hands back.
   y += 3.0f;
-  MenuCommand pending{kNoCommand, 0, 0};
-  const auto [left_limit, right_limit] = show_undo_redo(app, pal, lang, pending, left, right, y);
+  std::optional<Command> pending_command;
+  const auto [left_limit, right_limit] =
+      show_undo_redo(app, pal, lang, pending_command, left, right, y);
   draw_title(app, pal, left_limit, right_limit, left, right, y);
-  if (pending.code != kNoCommand && app.hooks.run_menu_command) {
-    app.hooks.run_menu_command(app, pending);
-  }
   y += kRow1Height;
 
   // Separator.
@@ -478,9 +455,10 @@ void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowContr
   // controls.
   const ImRect row2(ImVec2(left, y), ImVec2(right, y + kRow2Height));
   ImGui::ItemAdd(row2, ImGui::GetID("macos_transport_bg_drag"));
-  show_transport_controls(app, pal, lang, left, y, right);
+  show_transport_controls(app, frame.engine, pal, lang, left, y, right, pending_command);
   ImGui::SetCursorScreenPos(ImVec2(left, y));
   ImGui::ItemSize(ImVec2(1.0f, kRow2Height));
+  return TransportBarRequest{pending_command};
 }
 
 std::vector<toolkit::LocalText> transport_bar_texts() {
@@ -489,7 +467,9 @@ std::vector<toolkit::LocalText> transport_bar_texts() {
 
 void install_transport_and_toolbar(ShellHooks& hooks, platform::WindowControl* window) {
   hooks.show_transport_bar = [window](App& app, const PanelFrame& frame) {
-    show_transport_bar(app, frame, window);
+    if (const TransportBarRequest r = show_transport_bar(app, frame, window); r.pending_command) {
+      apply_command(app, *r.pending_command);
+    }
   };
   hooks.show_bottom_toolbar = [](App& app, const PanelFrame& frame) {
     show_bottom_toolbar(app, frame);

@@ -24,6 +24,7 @@
 #include <imgui_internal.h>
 
 #include "ui/shell/app.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/frame_input.hpp"
@@ -39,9 +40,6 @@ namespace vorlane::ui::shell {
 
 // ---- time display ------------------------------------------------------------
 
-/// The position the time display shows: the record head while recording,
-/// else the engine's playhead while a stream is open, else 0.
-std::uint64_t transport_position(const engine::AudioEngine& engine) noexcept;
 /// "mm:ss.mmm" of a frame position at a rate (0 counts as 1).
 std::string transport_time_text(std::uint64_t frames, std::uint32_t rate);
 /// "{:.1} kHz · {} trk".
@@ -76,7 +74,7 @@ struct LevelReadings {
   float rms_right = 0.0f;
   bool recording = false;
 };
-LevelReadings level_readings(const engine::AudioEngine& engine) noexcept;
+LevelReadings level_readings(const toolkit::EngineView& engine) noexcept;
 
 /// A bar's height and a segment's width for a meter of that height and
 /// width (5 points of margin left and right, 4 above and below; bars 3
@@ -98,7 +96,7 @@ struct LoudnessReadings {
   float integrated = -70.0f;
   float true_peak = -70.0f;
 };
-LoudnessReadings loudness_readings(const engine::AudioEngine& engine) noexcept;
+LoudnessReadings loudness_readings(const toolkit::EngineView& engine) noexcept;
 
 /// "{:.1}" above -69.5, else "--.-".
 std::string loudness_value_text(float value);
@@ -140,9 +138,16 @@ ImVec2 bar_text_size(toolkit::FontFamily family, float size, std::string_view te
 
 // ---- the bar ------------------------------------------------------------------------------------
 
-/// Draws the whole bar in the current window and carries out its requests.
-/// `window` may be null (no window to act on); `input` may be null.
-void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowControl* window);
+/// What the bar asks for: the command of the one click of the frame.
+struct TransportBarRequest {
+  std::optional<Command> pending_command;
+};
+
+/// Draws the whole bar in the current window and carries out its window
+/// actions (menu window entries, F11); gives its command back. `window` may
+/// be null (no window to act on); `input` may be null.
+TransportBarRequest show_transport_bar(App& app, const PanelFrame& frame,
+                                       platform::WindowControl* window);
 
 /// Every five-language text of the bar, for the font atlas's glyphs.
 std::vector<toolkit::LocalText> transport_bar_texts();
