@@ -9,12 +9,14 @@
 
 #include "core/settings.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/bottom_toolbar.hpp"
+#include "ui/shell/bars_hook.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
+
+using namespace ::vorlane::ui::bars;
 
 using toolkit::Language;
 const toolkit::ThemePalette kDark = toolkit::theme_palette(true);
@@ -146,8 +148,9 @@ TEST_F(ToolbarApp, ALanguageSwitchShowsFromTheNextFrame) {
   toolkit::HeadlessUi ui;
   auto body = [this](toolkit::FrameInput&) {
     ImGui::SetCursorScreenPos(ImVec2(8.0f, 820.0f));  // where the bottom bar is
-    show_bottom_toolbar(*app, PanelFrame{kDark, app->settings.language, nullptr,
-                                         engine_view_of(app->audio.engine)});
+    apply_toolbar_requests(*app,
+                           show_bottom_bar(*app, PanelFrame{kDark, app->settings.language, nullptr,
+                                                            engine_view_of(app->audio.engine)}));
   };
   ui.frame(body);
   const ImRect* button = ui.rect_of("toolbar:language");

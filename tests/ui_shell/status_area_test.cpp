@@ -9,12 +9,14 @@
 
 #include "shell_fixture.hpp"
 #include "ui/platform/window_control.hpp"
-#include "ui/shell/status_area.hpp"
-#include "ui/shell/transport_bar.hpp"
+#include "ui/shell/bars_hook.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
+
+using namespace ::vorlane::ui::bars;
 
 const toolkit::ThemePalette kDark = toolkit::theme_palette(true);
 
@@ -68,13 +70,13 @@ class StatusAreaFrames : public ShellTest {
 
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput& in) {
-      const TransportBarRequest r = show_transport_bar(
+      const TransportBarRequest r = show_top_chrome(
           *app, PanelFrame{kDark, toolkit::Language::En, &in, engine_view_of(app->audio.engine)},
           &window);
       if (r.pending_command) {
         commands.push_back(*r.pending_command);
-        apply_command(*app, *r.pending_command);
       }
+      apply_transport_bar_request(*app, r);
     };
   }
   const ImRect& rect(const char* name) {

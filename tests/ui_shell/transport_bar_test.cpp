@@ -7,13 +7,15 @@
 
 #include "shell_fixture.hpp"
 #include "ui/platform/window_control.hpp"
-#include "ui/shell/status_area.hpp"
-#include "ui/shell/transport_bar.hpp"
+#include "ui/shell/bars_hook.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/keycodes.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
+
+using namespace ::vorlane::ui::bars;
 
 using toolkit::Color32;
 const toolkit::ThemePalette kDark = toolkit::theme_palette(true);
@@ -150,13 +152,13 @@ class TransportBarFrames : public ShellTest {
 
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput& in) {
-      const TransportBarRequest r = show_transport_bar(
+      const TransportBarRequest r = show_top_chrome(
           *app, PanelFrame{kDark, toolkit::Language::En, &in, engine_view_of(app->audio.engine)},
           &window);
       if (r.pending_command) {
         commands.push_back(*r.pending_command);
-        apply_command(*app, *r.pending_command);
       }
+      apply_transport_bar_request(*app, r);
     };
   }
   void click(const char* name) {

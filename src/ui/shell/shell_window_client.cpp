@@ -14,6 +14,7 @@
 #include "model/timeline.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
+#include "ui/shell/bars_hook.hpp"
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/menu_bar.hpp"
 #include "ui/shell/menu_commands.hpp"
@@ -21,7 +22,6 @@
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
-#include "ui/shell/transport_bar.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {

@@ -1,6 +1,7 @@
 #include "ui/shell/theme_fonts.hpp"
 
-#include "ui/shell/bottom_toolbar.hpp"
+#include "ui/bars/bottom_toolbar.hpp"
+#include "ui/bars/transport_bar.hpp"
 #include "ui/shell/demo_clips.hpp"
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/key_actions.hpp"
@@ -8,7 +9,6 @@
 #include "ui/shell/modal_layer.hpp"
 #include "ui/shell/offline_effects.hpp"
 #include "ui/shell/panel_requests.hpp"
-#include "ui/shell/transport_bar.hpp"
 #include "ui/shell/ui_language.hpp"
 #include "ui/toolkit/fonts.hpp"
 
@@ -39,8 +39,8 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(demo_clip_texts());
   add(panel_request_texts());
   add(modal_layer_texts());
-  add(transport_bar_texts());
-  add(bottom_toolbar_texts());
+  add(bars::transport_bar_texts());
+  add(bars::bottom_toolbar_texts());
   add(job_texts());
   add(menu_texts());
   return all;

@@ -1,5 +1,5 @@
 // The transport bar's numbers: time and project readouts, title placement,
-// meter segments, loudness texts and colours, window actions.
+// meter segments, loudness texts and colours.
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,10 @@
 #include <fmt/format.h>
 
 #include "model/navigation.hpp"
-#include "ui/platform/window_control.hpp"
-#include "ui/shell/transport_bar.hpp"
-#include "ui/toolkit/keycodes.hpp"
+#include "ui/bars/transport_bar.hpp"
 #include "ui/toolkit/time_format.hpp"
 
-namespace vorlane::ui::shell {
+namespace vorlane::ui::bars {
 
 namespace {
 
@@ -31,7 +29,8 @@ std::string project_rate_text(std::uint32_t rate, std::size_t tracks) {
 }
 
 std::string project_length_text(const model::Timeline& project) {
-  if (time_selection_counts(project)) {
+  const model::Selection& sel = project.selection;
+  if (sel.kind != model::SelectionKind::None && sel.end > sel.start) {
     const double frames = static_cast<double>(project.selection.end - project.selection.start);
     return fmt::format("SEL {:.2f}s",
                        frames / static_cast<double>(std::max(project.sample_rate, 1u)));
@@ -130,29 +129,4 @@ toolkit::Color32 true_peak_colour(const toolkit::ThemePalette& palette, float tr
   return true_peak > -1.0f ? palette.warning : palette.text_dim;
 }
 
-void carry_out_window_action(platform::WindowControl& window, std::uint8_t action) {
-  switch (action) {
-    case kWindowQuit:
-      window.request_quit();
-      break;
-    case kWindowMinimize:
-      window.minimise();
-      break;
-    case kWindowZoom:
-      window.toggle_maximise();
-      break;
-    case kWindowEnterFullScreen:
-      window.set_fullscreen(!window.fullscreen());
-      break;
-    default:
-      break;
-  }
-}
-
-bool full_screen_key_pressed(const toolkit::FrameInput& input) noexcept {
-  return std::ranges::any_of(input.keys, [](const toolkit::KeyPress& k) {
-    return k.keycode == toolkit::keys::function_key(11) && !k.repeat;
-  });
-}
-
-}  // namespace vorlane::ui::shell
+}  // namespace vorlane::ui::bars

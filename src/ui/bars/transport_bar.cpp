@@ -1,12 +1,10 @@
 // The transport bar's drawing. Sections:
-//   - cells, hover texts and text (helpers shared with the status area and
-//     the bottom toolbar)
-//   - row 1: menu bar call point, F11, undo/redo, status area, title
+//   - row 1: undo/redo, status area, title
 //   - row 2: edit tools, transport buttons, time display
 //   - row 2, right-hand cluster: gain, MONO, level meter, loudness box
-//   - the bar and its installation
+//   - the bar
 
-#include "ui/shell/transport_bar.hpp"
+#include "ui/bars/transport_bar.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "ui/platform/window_control.hpp"
-#include "ui/shell/bottom_toolbar.hpp"
-#include "ui/shell/command.hpp"
-#include "ui/shell/menu_bar.hpp"
-#include "ui/shell/status_area.hpp"
+#include "ui/bars/bar_drawing.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/widgets/icon_row_button.hpp"
 #include "ui/widgets/shortcut_text.hpp"
@@ -27,7 +21,7 @@
 #include "ui/widgets/vector_icons.hpp"
 #include "ui/widgets/widget_item.hpp"
 
-namespace vorlane::ui::shell {
+namespace vorlane::ui::bars {
 
 namespace {
 
@@ -43,19 +37,20 @@ constexpr LocalText kToolMove = {"Move", "Move", "移動", "移动", "이동"};
 constexpr LocalText kToolRazor = {"Razor", "Razor", "分割", "剪刀", "분할"};
 
 struct ToolEntry {
-  timeline::EditTool tool;
+  std::uint8_t tool;  // the view's EditTool
   const LocalText* label;
   IconKind icon;
   std::string_view hover;
 };
 const std::array<ToolEntry, 3> kTools{{
-    {timeline::EditTool::SmartSelect, &kToolSelect, IconKind::TextCursor,
+    {0, &kToolSelect, IconKind::TextCursor,
      "Smart Select — drag edges to Trim, corner dots to Fade, clip title bar to Move, or drag "
      "Playhead (1)"},
-    {timeline::EditTool::Move, &kToolMove, IconKind::DoubleArrow,
-     "Move whole clip, Trim edges & Fade (2)"},
-    {timeline::EditTool::Razor, &kToolRazor, IconKind::Razor, "Split clip at cut line (3)"},
+    {1, &kToolMove, IconKind::DoubleArrow, "Move whole clip, Trim edges & Fade (2)"},
+    {2, &kToolRazor, IconKind::Razor, "Split clip at cut line (3)"},
 }};
+
+constexpr std::array<std::string_view, 3> kToolIds = {"0", "1", "2"};
 
 constexpr float kRow1Height = 26.0f;
 constexpr float kRow2Height = 34.0f;
@@ -68,53 +63,11 @@ ImVec2 add(ImVec2 a, ImVec2 b) {
   return ImVec2(a.x + b.x, a.y + b.y);
 }
 
-ScreenRect screen_rect(const ImRect& r) {
-  return ScreenRect{r.Min.x, r.Min.y, r.GetWidth(), r.GetHeight()};
-}
-
-void fill_and_stroke(const ImRect& r, Color32 fill, Color32 stroke, float rounding,
-                     float thickness = 1.0f) {
-  ImDrawList& dl = *ImGui::GetWindowDrawList();
-  dl.AddRectFilled(r.Min, r.Max, toolkit::to_imu32(fill), rounding);
-  dl.AddRect(r.Min, r.Max, toolkit::to_imu32(stroke), rounding, 0, thickness);
+BarRect screen_rect(const ImRect& r) {
+  return BarRect{r.Min.x, r.Min.y, r.GetWidth(), r.GetHeight()};
 }
 
 }  // namespace
-
-// ---- cells, hover texts and text -----------------------------------------------
-
-BarCell bar_cell(ImVec2 pos, ImVec2 size, std::string_view kind, std::string_view label) {
-  BarCell c;
-  std::string name(kind);
-  name += ':';
-  name += label;
-  c.id = ImGui::GetID(name.data(), name.data() + name.size());
-  c.rect = ImRect(pos, add(pos, size));
-  ImGui::SetCursorScreenPos(pos);
-  ImGui::ItemSize(size);
-  c.response = toolkit::pointer_response(c.id, c.rect);
-  widgets::record_widget(kind, label, c.rect);
-  return c;
-}
-
-void bar_hover_text(const BarCell& cell, std::string_view text) {
-  const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (cell.response.hovered && !text.empty() && g.HoveredId == cell.id &&
-      g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
-    const std::string shown(text);
-    ImGui::SetTooltip("%s", shown.c_str());
-  }
-}
-
-void bar_text(FontFamily family, float size, ImVec2 pos, Color32 colour, std::string_view text) {
-  // Whole pixels: thin strokes of small text (a dash) stay sharp.
-  toolkit::add_text(*ImGui::GetWindowDrawList(), family, size,
-                    ImVec2(std::round(pos.x), std::round(pos.y)), toolkit::to_imu32(colour), text);
-}
-
-ImVec2 bar_text_size(FontFamily family, float size, std::string_view text) {
-  return toolkit::measure_text(family, size, text);
-}
 
 namespace {
 
@@ -140,13 +93,14 @@ bool bar_icon_button(const ThemePalette& pal, ImVec2 pos, ImVec2 size, IconKind 
 
 /// Undo and redo, then the status area; gives the left and right limits of
 /// the title.
-std::pair<float, float> show_undo_redo(App& app, const ThemePalette& pal, Language lang,
+std::pair<float, float> show_undo_redo(const TransportBarInputs& in,
                                        std::optional<Command>& pending_command, float left,
                                        float right, float top) {
+  const ThemePalette& pal = in.palette;
   float x = left + 2.0f;
   const float centre_y = top + 13.0f;
   const ImVec2 size(24.0f, 22.0f);
-  const model::Timeline& p = app.doc.project;
+  const model::Timeline& p = in.project;
   if (bar_icon_button(pal, ImVec2(x, centre_y - 11.0f), size, IconKind::Undo, !p.undo_stack.empty(),
                       false, std::nullopt, "Undo (⌘Z)")) {
     pending_command = Command{CommandCode::Undo};
@@ -157,13 +111,13 @@ std::pair<float, float> show_undo_redo(App& app, const ThemePalette& pal, Langua
     pending_command = Command{CommandCode::Redo};
   }
   x += size.x;
-  const float status_left = show_status_area(app, pal, lang, pending_command, right, centre_y);
+  const float status_left = show_status_area(in.status, pal, pending_command, right, centre_y);
   return {x, status_left};
 }
 
-void draw_title(const App& app, const ThemePalette& pal, float left_limit, float right_limit,
-                float row_left, float row_right, float top) {
-  const std::string text = title_text(app.doc.project.name, app.doc.project.modified);
+void draw_title(const model::Timeline& project, const ThemePalette& pal, float left_limit,
+                float right_limit, float row_left, float row_right, float top) {
+  const std::string text = title_text(project.name, project.modified);
   const ImVec2 size = bar_text_size(FontFamily::Proportional, 11.5f, text);
   const auto cx = title_centre_x(left_limit, right_limit, (row_left + row_right) * 0.5f, size.x);
   if (!cx) {
@@ -175,8 +129,8 @@ void draw_title(const App& app, const ThemePalette& pal, float left_limit, float
 
 // ---- row 2 -----------------------------------------------------------------------
 
-ImRect show_edit_tools(const App& app, const ThemePalette& pal, Language lang, float x, float cy,
-                       std::optional<Command>& pending_command) {
+ImRect show_edit_tools(std::uint8_t edit_tool, const ThemePalette& pal, Language lang, float x,
+                       float cy, std::optional<Command>& pending_command) {
   const float w = 2.0f * kGroupMargin + 3.0f * kToolCellWidth + 2.0f * kGroupSpacing;
   const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + w, cy + 14.0f));
   fill_and_stroke(frame, pal.sunken_bg, pal.border, 6.0f);
@@ -184,8 +138,8 @@ ImRect show_edit_tools(const App& app, const ThemePalette& pal, Language lang, f
   float cx = x + kGroupMargin;
   for (const ToolEntry& t : kTools) {
     const BarCell cell = bar_cell(ImVec2(cx, cy - 12.0f), ImVec2(kToolCellWidth, kButtonHeight),
-                                  "edit_tool", std::to_string(static_cast<int>(t.tool)));
-    const bool current = app.ui.view.edit_tool == t.tool;
+                                  "edit_tool", kToolIds[t.tool]);
+    const bool current = edit_tool == t.tool;
     if (current) {
       dl.AddRectFilled(cell.rect.Min, cell.rect.Max, toolkit::to_imu32(pal.surface), 4.0f);
       dl.AddRect(cell.rect.Min, cell.rect.Max, toolkit::to_imu32(pal.border_strong), 4.0f, 0, 1.0f);
@@ -203,16 +157,17 @@ ImRect show_edit_tools(const App& app, const ThemePalette& pal, Language lang, f
     bar_text(FontFamily::Proportional, 11.5f, ImVec2(cx + 24.0f, mid - ls.y * 0.5f), c, label);
     bar_hover_text(cell, t.hover);
     if (cell.response.clicked) {
-      pending_command = Command{CommandCode::SelectEditTool, static_cast<std::uint8_t>(t.tool)};
+      pending_command = Command{CommandCode::SelectEditTool, t.tool};
     }
     cx += kToolCellWidth + kGroupSpacing;
   }
   return frame;
 }
 
-ImRect show_transport_buttons(const App& app, const toolkit::EngineView& ev,
-                              const ThemePalette& pal, float x, float cy,
+ImRect show_transport_buttons(const TransportBarInputs& in, float x, float cy,
                               std::optional<Command>& pending_command) {
+  const toolkit::EngineView& ev = in.engine;
+  const ThemePalette& pal = in.palette;
   const bool playing = ev.playing;
   const bool recording = ev.recording.has_value();
   struct Button {
@@ -228,7 +183,7 @@ ImRect show_transport_buttons(const App& app, const toolkit::EngineView& ev,
        pal.success},
       {IconKind::Stop, 28.0f, "Stop & Return to 00:00.000", false, std::nullopt},
       {IconKind::Record, 30.0f, "Record Microphone (R)", recording, pal.danger},
-      {IconKind::Loop, 28.0f, "Toggle Loop (L)", app.doc.project.loop_enabled, pal.accent},
+      {IconKind::Loop, 28.0f, "Toggle Loop (L)", in.project.loop_enabled, pal.accent},
   }};
   float w = 2.0f * kGroupMargin + kGroupSpacing * (buttons.size() - 1);
   for (const Button& b : buttons) {
@@ -261,9 +216,8 @@ ImRect show_transport_buttons(const App& app, const toolkit::EngineView& ev,
 
 /// The time display's frame and content: the time, the rate and track count,
 /// the selection or project length.
-ImRect show_session_readout(const App& app, const toolkit::EngineView& ev, const ThemePalette& pal,
-                            float x, float cy) {
-  const model::Timeline& p = app.doc.project;
+ImRect show_session_readout(const model::Timeline& p, const toolkit::EngineView& ev,
+                            const ThemePalette& pal, float x, float cy) {
   const bool recording = ev.recording.has_value();
   const std::string time = transport_time_text(ev.playhead, p.sample_rate);
   const std::string rate = project_rate_text(p.sample_rate, p.tracks.size());
@@ -288,10 +242,9 @@ ImRect show_session_readout(const App& app, const toolkit::EngineView& ev, const
 
 // ---- row 2, right-hand cluster ------------------------------------------------------
 
-void show_mono_switch(const App& app, const ThemePalette& pal, ImVec2 pos,
+void show_mono_switch(bool on, const ThemePalette& pal, ImVec2 pos,
                       std::optional<Command>& pending_command) {
   const BarCell cell = bar_cell(pos, ImVec2(36.0f, 22.0f), "mono", "");
-  const bool on = app.doc.project.master_fx.mono_monitor;
   const Color32 fill = on ? pal.accent : cell.response.hovered ? pal.hover_bg : pal.surface;
   fill_and_stroke(cell.rect, fill, on ? pal.accent : pal.border, 4.0f);
   toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
@@ -364,21 +317,23 @@ ImRect show_loudness_box(const toolkit::EngineView& ev, const ThemePalette& pal,
   return r;
 }
 
-void show_right_cluster(App& app, const toolkit::EngineView& ev, const ThemePalette& pal, float top,
-                        float right, std::optional<Command>& pending_command) {
+BarRect show_right_cluster(const TransportBarInputs& in, float top, float right,
+                           std::optional<Command>& pending_command) {
+  const toolkit::EngineView& ev = in.engine;
+  const ThemePalette& pal = in.palette;
   const float cy = top + kRow2Height * 0.5f;
   float rx = right - 6.0f;
   // Gain slider.
   const ImVec2 slider_size = widgets::value_slider_size(72.0f, true);
   rx -= slider_size.x;
   ImGui::SetCursorScreenPos(ImVec2(rx, cy - slider_size.y * 0.5f));
-  float gain = app.doc.project.master_gain_db;
-  const std::string gain_text = fmt::format("{:+.1f} dB", gain);
+  float gain = in.project.master_gain_db;
+  const std::string gain_text = fmt::format("{:+.1f} dB", gain);  // short: no allocation
   if (widgets::value_slider(pal, gain, -36.0f, 12.0f, 0.0f, pal.text, 72.0f, gain_text)) {
     pending_command = Command{CommandCode::SetMasterGain, 0, 0, gain};
   }
   rx -= 4.0f + 36.0f;
-  show_mono_switch(app, pal, ImVec2(rx, cy - 11.0f), pending_command);
+  show_mono_switch(in.project.master_fx.mono_monitor, pal, ImVec2(rx, cy - 11.0f), pending_command);
   rx -= 5.0f + kMeterWidth;
   show_level_meter(ev, pal, ImVec2(rx, cy - kMeterHeight * 0.5f));
   const bool recording = ev.recording.has_value();
@@ -389,60 +344,43 @@ void show_right_cluster(App& app, const toolkit::EngineView& ev, const ThemePale
            recording ? pal.danger : pal.text_muted, label);
   rx -= 5.0f + 4.0f + 104.0f;
   const ImRect box = show_loudness_box(ev, pal, ImVec2(rx, cy - 12.0f), pending_command);
-  app.overlay.tour_targets[5] =
-      ScreenRect{box.Min.x, top + 2.0f, (right - 6.0f) - box.Min.x, 28.0f};
+  return BarRect{box.Min.x, top + 2.0f, (right - 6.0f) - box.Min.x, 28.0f};
 }
 
-void show_transport_controls(App& app, const toolkit::EngineView& ev, const ThemePalette& pal,
-                             Language lang, float left, float top, float right,
-                             std::optional<Command>& pending_command) {
+void show_transport_controls(const TransportBarInputs& in, float left, float top, float right,
+                             TransportBarRequest& request) {
   const float cy = top + kRow2Height * 0.5f;
   float x = left + 6.0f;
-  const ImRect tools = show_edit_tools(app, pal, lang, x, cy, pending_command);
-  app.overlay.tour_targets[0] = screen_rect(tools);
+  const ImRect tools =
+      show_edit_tools(in.edit_tool, in.palette, in.language, x, cy, request.pending_command);
+  request.tools = screen_rect(tools);
   x = tools.Max.x + 10.0f;
-  const ImRect transport = show_transport_buttons(app, ev, pal, x, cy, pending_command);
+  const ImRect transport = show_transport_buttons(in, x, cy, request.pending_command);
   x = transport.Max.x + 10.0f;
-  const ImRect display = show_session_readout(app, ev, pal, x, cy);
+  const ImRect display = show_session_readout(in.project, in.engine, in.palette, x, cy);
   ImRect both = transport;
   both.Add(display);
-  app.overlay.tour_targets[1] = screen_rect(both);
-  show_right_cluster(app, ev, pal, top, right, pending_command);
+  request.transport = screen_rect(both);
+  request.meters = show_right_cluster(in, top, right, request.pending_command);
 }
 
 }  // namespace
 
 // ---- the bar -----------------------------------------------------------------------------
 
-TransportBarRequest show_transport_bar(App& app, const PanelFrame& frame,
-                                       platform::WindowControl* window) {
-  const ThemePalette& pal = frame.palette;
-  const Language lang = frame.language;
+TransportBarRequest show_transport_bar(const TransportBarInputs& in) {
+  const ThemePalette& pal = in.palette;
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float left = origin.x;
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   float y = origin.y;
+  TransportBarRequest request;
 
-  // Menu bar over the published menu (none before the first build); a
-  // clicked window entry leaves its action in the slot.
-  std::uint8_t pending_window_action = kWindowActionNone;
-  if (const PublishedMenuTree menu = published_app_menu(); !menu->empty()) {
-    y = show_app_menu_button(*menu, pal.text, pending_window_action);
-  }
-  if (window != nullptr && pending_window_action != kWindowActionNone) {
-    carry_out_window_action(*window, pending_window_action);
-  }
-  if (window != nullptr && frame.input != nullptr && full_screen_key_pressed(*frame.input)) {
-    window->set_fullscreen(!window->fullscreen());
-  }
-
-  // Row 1: undo/redo, status area, title. A click anywhere in the bar leaves
-  // its command in the one-frame slot that the bar hands back.
+  // Row 1: undo/redo, status area, title.
   y += 3.0f;
-  std::optional<Command> pending_command;
   const auto [left_limit, right_limit] =
-      show_undo_redo(app, pal, lang, pending_command, left, right, y);
-  draw_title(app, pal, left_limit, right_limit, left, right, y);
+      show_undo_redo(in, request.pending_command, left, right, y);
+  draw_title(in.project, pal, left_limit, right_limit, left, right, y);
   y += kRow1Height;
 
   // Separator.
@@ -455,25 +393,14 @@ TransportBarRequest show_transport_bar(App& app, const PanelFrame& frame,
   // controls.
   const ImRect row2(ImVec2(left, y), ImVec2(right, y + kRow2Height));
   ImGui::ItemAdd(row2, ImGui::GetID("macos_transport_bg_drag"));
-  show_transport_controls(app, frame.engine, pal, lang, left, y, right, pending_command);
+  show_transport_controls(in, left, y, right, request);
   ImGui::SetCursorScreenPos(ImVec2(left, y));
   ImGui::ItemSize(ImVec2(1.0f, kRow2Height));
-  return TransportBarRequest{pending_command};
+  return request;
 }
 
 std::vector<toolkit::LocalText> transport_bar_texts() {
   return {kToolSelect, kToolMove, kToolRazor};
 }
 
-void install_transport_and_toolbar(ShellHooks& hooks, platform::WindowControl* window) {
-  hooks.show_transport_bar = [window](App& app, const PanelFrame& frame) {
-    if (const TransportBarRequest r = show_transport_bar(app, frame, window); r.pending_command) {
-      apply_command(app, *r.pending_command);
-    }
-  };
-  hooks.show_bottom_toolbar = [](App& app, const PanelFrame& frame) {
-    show_bottom_toolbar(app, frame);
-  };
-}
-
-}  // namespace vorlane::ui::shell
+}  // namespace vorlane::ui::bars
