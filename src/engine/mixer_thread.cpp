@@ -383,8 +383,8 @@ MixerStep idle_pass(MixerState& state, EngineShared& shared) {
 }  // namespace
 
 std::optional<LoopWrap> snapshot_wrap_range(const PlaybackSnapshot& snap) noexcept {
-  if (snap.selection_range.active) {
-    return LoopWrap{snap.selection_range.start, snap.selection_range.end};
+  if (snap.selection_loop_range.active) {
+    return LoopWrap{snap.selection_loop_range.start, snap.selection_loop_range.end};
   }
   if (snap.loop_range && snap.loop_range->first < snap.loop_range->second) {
     return LoopWrap{snap.loop_range->first, snap.loop_range->second};
@@ -397,8 +397,8 @@ std::optional<LoopWrap> snapshot_wrap_range(const PlaybackSnapshot& snap) noexce
 
 std::optional<std::uint64_t> playback_end_frame(const PlaybackSnapshot& snap,
                                                 std::uint32_t rate) noexcept {
-  if (snap.selection_range.active) {
-    return snap.selection_range.end;
+  if (snap.selection_loop_range.active) {
+    return snap.selection_loop_range.end;
   }
   if (snap.end_frame > 0) {
     const std::uint64_t tail = rate / 6;
@@ -547,7 +547,7 @@ MixerStep mixer_pass(MixerState& state, MixerLinks& links) {
     if (const auto end = playback_end_frame(snap, project_rate);
         end && state.last_frame_position >= *end) {
       const std::uint64_t playhead =
-          snap.selection_range.active ? snap.selection_range.end : snap.end_frame;
+          snap.selection_loop_range.active ? snap.selection_loop_range.end : snap.end_frame;
       shared.playhead.store(playhead, std::memory_order_relaxed);
       shared.playing.store(false, std::memory_order_release);
     }

@@ -27,8 +27,10 @@ std::uint64_t project_end_frame(const std::vector<model::Track>& tracks) noexcep
 PlaybackSnapshot build_playback_snapshot(const model::Timeline& project) {
   PlaybackSnapshot s;
   s.loop_range = project.loop_range;
-  if (project.selection_range && project.selection_range->first < project.selection_range->second) {
-    s.selection_range = {true, project.selection_range->first, project.selection_range->second};
+  if (project.selection_loop_range &&
+      project.selection_loop_range->first < project.selection_loop_range->second) {
+    s.selection_loop_range = {true, project.selection_loop_range->first,
+                              project.selection_loop_range->second};
   }
   s.tracks.reserve(project.tracks.size());
   for (const model::Track& track : project.tracks) {

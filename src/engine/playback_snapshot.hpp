@@ -44,7 +44,7 @@ struct SelectionLoopRange {
 struct PlaybackSnapshot {
   /// The project's stored loop region (frames).
   std::optional<model::LoopRange> loop_range;
-  SelectionLoopRange selection_range;
+  SelectionLoopRange selection_loop_range;
   /// Every track in project order, muted ones included, with clips,
   /// automation and the complete effect settings with their plug-in slots.
   std::vector<model::Track> tracks;

@@ -38,10 +38,8 @@ CoreResult<AssetHandle> generate(std::string name, std::uint32_t rate, std::uint
                                  const BlockFill& fill, const SinkOpener& open_sink) {
   // Refuse an impossible length before writing anything (the asset could not
   // be opened anyway).
-  std::uint64_t samples = 0;
-  if (__builtin_mul_overflow(frames, std::uint64_t{2}, &samples) ||
-      samples >= (std::uint64_t{1} << 62)) {
-    return std::unexpected(CoreError::invalid_edit("Audio size overflow"));
+  if (auto bytes = model::sample_bytes(2, frames); !bytes) {
+    return std::unexpected(bytes.error());
   }
   auto file = create_cache_file();
   if (!file) {

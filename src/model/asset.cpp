@@ -26,6 +26,16 @@ constexpr std::uint64_t kMaxSamples = std::uint64_t{1} << 62;
 
 }  // namespace
 
+CoreResult<std::uint64_t> sample_bytes(std::uint16_t channels, std::uint64_t total_frames) {
+  std::uint64_t samples = 0;
+  if (__builtin_mul_overflow(total_frames, std::uint64_t{std::max<std::uint16_t>(channels, 1)},
+                             &samples) ||
+      samples >= kMaxSamples) {
+    return std::unexpected(CoreError::invalid_edit("Audio size overflow"));
+  }
+  return samples * 4;
+}
+
 std::uint64_t peek_next_asset_id() noexcept {
   return g_next_asset_id.load(std::memory_order_seq_cst);
 }
@@ -44,7 +54,7 @@ Asset::Asset(Key, std::string name, std::optional<std::filesystem::path> source_
       name_(std::move(name)),
       peaks_(std::move(peaks)),
       source_path_(std::move(source_path)),
-      cache_(std::move(cache)),
+      cache_file_(std::move(cache)),
       id_(id),
       total_frames_(total_frames),
       sample_rate_(sample_rate),
@@ -72,12 +82,12 @@ CoreResult<AssetHandle> open_sample_cache(std::string name,
   if (channels == 0) {
     channels = 1;
   }
-  std::uint64_t sample_count = 0;
-  if (__builtin_mul_overflow(total_frames, std::uint64_t{channels}, &sample_count) ||
-      sample_count >= kMaxSamples) {
-    return std::unexpected(CoreError::invalid_edit("Audio size overflow"));
+  const auto bytes = sample_bytes(channels, total_frames);
+  if (!bytes) {
+    return std::unexpected(bytes.error());
   }
-  const std::uint64_t byte_count = sample_count * 4;
+  const std::uint64_t byte_count = *bytes;
+  const std::uint64_t sample_count = byte_count / 4;
   sample_rate = dsp::floor_rate(sample_rate);
 
   try {

@@ -56,12 +56,12 @@ class Asset {
   /// Interleaved samples, `channels` x `total_frames` values; empty when the
   /// asset has no frames. Valid while a handle is held.
   std::span<const float> samples() const noexcept { return samples_; }
-  /// Path of the owned cache file (for diagnostics and tests).
-  const std::filesystem::path& cache_path() const noexcept { return cache_.path(); }
+  /// The owned cache file (its path and descriptor); deleted with the asset.
+  const CacheFile& cache_file() const noexcept { return cache_file_; }
   /// The owned cache file's descriptor, for readers that copy the samples out
   /// through the file rather than the mapping (much cheaper than faulting in
   /// every page); -1 when none. Never closed or moved by the reader.
-  int cache_fd() const noexcept { return cache_.fd(); }
+  int cache_fd() const noexcept { return cache_file_.fd(); }
 
  private:
   friend CoreResult<std::shared_ptr<const Asset>> open_sample_cache(
@@ -81,7 +81,7 @@ class Asset {
   std::string name_;
   PeakPyramid peaks_;
   std::optional<std::filesystem::path> source_path_;
-  CacheFile cache_;
+  CacheFile cache_file_;
   std::uint64_t id_;
   std::uint64_t total_frames_;
   std::uint32_t sample_rate_;
@@ -90,6 +90,13 @@ class Asset {
 };
 
 using AssetHandle = std::shared_ptr<const Asset>;
+
+/// Bytes of `total_frames` frames of `channels` f32 samples (`channels` 0
+/// counts as 1), or InvalidEdit "Audio size overflow" when the sample count
+/// overflows 64 bits or reaches 2^62 (so the byte count always fits). Every
+/// size that comes from a file's or a caller's numbers goes through here
+/// before anything is created or reserved for it.
+CoreResult<std::uint64_t> sample_bytes(std::uint16_t channels, std::uint64_t total_frames);
 
 /// Makes an asset of a cache file that holds `total_frames` frames of
 /// `channels` interleaved f32 samples. Takes ownership of everything: on any

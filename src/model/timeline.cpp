@@ -84,6 +84,38 @@ const Track* Timeline::find_track(std::uint64_t id) const noexcept {
   return const_cast<Timeline*>(this)->find_track(id);
 }
 
+bool selection_counts(const Selection& s) noexcept {
+  return s.kind != SelectionKind::None && s.start < s.end;
+}
+
+void keep_selection_loop_range(Timeline& tl) {
+  if (selection_counts(tl.selection)) {
+    const LoopRange range{tl.selection.start, tl.selection.end};
+    if (tl.selection_loop_range != range) {
+      tl.selection_loop_range = range;
+      ++tl.revision;
+    }
+  } else if (tl.selection_loop_range) {
+    tl.selection_loop_range.reset();
+    ++tl.revision;
+  }
+}
+
+void toggle_loop(Timeline& tl) {
+  tl.loop_enabled = !tl.loop_enabled;
+  tl.mark_edited();
+}
+
+bool loop_to_selection(Timeline& tl) {
+  if (!selection_counts(tl.selection)) {
+    return false;
+  }
+  tl.loop_range = LoopRange{tl.selection.start, tl.selection.end};
+  tl.loop_enabled = true;
+  tl.mark_edited();
+  return true;
+}
+
 Timeline new_project(std::optional<std::uint32_t> output_rate) {
   Timeline tl;
   tl.sample_rate = output_rate ? dsp::floor_rate(*output_rate) : 48000;

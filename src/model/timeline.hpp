@@ -138,8 +138,8 @@ struct Timeline {
   std::vector<Marker> markers;  // sorted by frame
   Selection selection;
   bool loop_enabled = false;
-  std::optional<LoopRange> loop_range;       // saved with the project
-  std::optional<LoopRange> selection_range;  // follows the selection; not saved
+  std::optional<LoopRange> loop_range;            // saved with the project
+  std::optional<LoopRange> selection_loop_range;  // follows the selection; not saved
   bool auto_crossfade = true;
   bool snap_zero_crossing = true;
   std::shared_ptr<const NoiseProfile> noise_profile;
@@ -158,6 +158,23 @@ struct Timeline {
   Track* find_track(std::uint64_t id) noexcept;
   const Track* find_track(std::uint64_t id) const noexcept;
 };
+
+/// Whether the time selection holds a range: not None and start < end.
+bool selection_counts(const Selection& s) noexcept;
+
+// ---- loop commands --------------------------------------------------------------
+// None of these takes an undo snapshot: the loop fields are not undoable.
+
+/// Lets `selection_loop_range` follow the time selection: (start, end) while
+/// the selection counts, absent otherwise. A change raises the revision;
+/// `modified` is left alone (the range is not saved). The shell runs it once
+/// a frame while looping is on, playback is stopped or no output is open.
+void keep_selection_loop_range(Timeline& tl);
+/// Flips `loop_enabled`; an edit (revision up, modified).
+void toggle_loop(Timeline& tl);
+/// With a time selection that counts: `loop_range` := the selection, looping
+/// on, an edit; returns true (the shell then says so). Otherwise nothing.
+bool loop_to_selection(Timeline& tl);
 
 /// A new, empty project at `output_rate` (48000 when no output is open),
 /// floored at 8000 Hz.

@@ -30,6 +30,7 @@
 #include "core/file_io.hpp"
 #include "core/utf8.hpp"
 #include "dsp/numeric.hpp"
+#include "model/asset.hpp"
 #include "model/peak_pyramid.hpp"
 #include "model/sample_cache.hpp"
 #include "project/project_manifest.hpp"
@@ -623,6 +624,32 @@ CoreError rate_error(std::string_view what, std::uint32_t rate) {
                                        rate, kMaxProjectSampleRate));
 }
 
+// Checks every asset entry's sizes in file order, before anything is created
+// or reserved for one: the sample count in checked arithmetic ("Audio size
+// overflow" where it overflows; a size that wraps around to the stored
+// byte_len would otherwise pass), byte_len against it, and the payloads so
+// far against the bytes the file still holds (`remaining`, when known).
+// After this every reservation sized from an entry is bounded by the file.
+CoreResult<void> check_asset_sizes(const std::vector<SavedAssetMeta>& assets,
+                                   std::optional<std::uint64_t> remaining) {
+  std::uint64_t payloads = 0;
+  for (const SavedAssetMeta& meta : assets) {
+    const auto expected = model::sample_bytes(meta.channels, meta.total_frames);
+    if (!expected) {
+      return std::unexpected(expected.error());
+    }
+    if (meta.byte_len != *expected) {
+      return std::unexpected(CoreError::decode(fmt::format(
+          "Asset '{}' có byte_len không khớp ({} != {})", meta.name, meta.byte_len, *expected)));
+    }
+    if (remaining &&
+        (__builtin_add_overflow(payloads, meta.byte_len, &payloads) || payloads > *remaining)) {
+      return std::unexpected(short_read());
+    }
+  }
+  return {};
+}
+
 CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
   BufferedReader in(fd);
   std::byte head[8];
@@ -679,6 +706,11 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
       return std::unexpected(rate_error(fmt::format("Asset '{}'", meta.name), meta.sample_rate));
     }
   }
+  if (auto sizes =
+          check_asset_sizes(m.assets, file_size ? std::optional(remaining()) : std::nullopt);
+      !sizes) {
+    return std::unexpected(sizes.error());
+  }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   std::unordered_map<std::uint64_t, AssetHandle> by_id;
@@ -691,23 +723,14 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
   std::vector<float> copies[2] = {std::vector<float>(kProjectCopyBytes / sizeof(float)),
                                   std::vector<float>(kProjectCopyBytes / sizeof(float))};
   for (const SavedAssetMeta& meta : m.assets) {
-    // Wraps on overflow; the sample cache refuses sizes that overflow.
-    const std::uint64_t expected =
-        std::uint64_t{std::max<std::uint16_t>(meta.channels, 1)} * meta.total_frames * 4;
-    if (meta.byte_len != expected) {
-      return std::unexpected(CoreError::decode(fmt::format(
-          "Asset '{}' có byte_len không khớp ({} != {})", meta.name, meta.byte_len, expected)));
-    }
-    if (file_size && remaining() < meta.byte_len) {
-      return std::unexpected(short_read());
-    }
     auto cache = create_cache_file();
     if (!cache) {
       return std::unexpected(cache.error());
     }
     PeakPyramidBuilder peaks(meta.channels);
     if (file_size) {
-      peaks.reserve(meta.total_frames);  // bounded by the file's size, checked above
+      // check_asset_sizes: these frames' samples are in the file.
+      peaks.reserve(meta.total_frames);
     }
     {
       auto sink = open_cache_sink(*cache);

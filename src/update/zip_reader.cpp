@@ -19,8 +19,8 @@ constexpr std::uint64_t kCentralSize = 46;
 constexpr std::uint64_t kLocalSize = 30;
 constexpr std::uint64_t kMaxComment = 65535;
 
-// Output grows in steps of this size; the first reservation is capped by it
-// too, so a header that declares 4 GiB reserves nothing near that up front.
+// The output is made in steps of this size inside its one reservation, so
+// only what the stream really produces is ever written.
 constexpr std::size_t kInflateStep = std::size_t{1} << 20;
 
 using Bytes = std::span<const std::uint8_t>;
@@ -73,8 +73,11 @@ Extracted inflate_raw_bounded(Bytes payload, std::uint64_t limit) {
     ~End() { inflateEnd(s); }
   } end{&zs};
 
+  // One reservation of exactly `limit` bytes; every resize below stays within
+  // it, so the buffer never moves or grows. (Letting the vector grow would at
+  // the end hold the old buffer and a new one twice its size at once.)
   std::vector<std::uint8_t> out;
-  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(limit, kInflateStep)));
+  out.reserve(static_cast<std::size_t>(limit));
   // The payload length comes from a 32-bit field, so it fits zlib's counter.
   zs.next_in = const_cast<Bytef*>(payload.data());
   zs.avail_in = static_cast<uInt>(payload.size());
@@ -82,7 +85,7 @@ Extracted inflate_raw_bounded(Bytes payload, std::uint64_t limit) {
     const std::size_t old = out.size();
     const std::size_t step =
         static_cast<std::size_t>(std::min<std::uint64_t>(limit - old, kInflateStep));
-    out.resize(old + step);
+    out.resize(old + step);  // within the reservation
     zs.next_out = out.data() + old;
     zs.avail_out = static_cast<uInt>(step);
     const int rc = inflate(&zs, Z_NO_FLUSH);

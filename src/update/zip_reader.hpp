@@ -7,9 +7,10 @@
 // The archive is outside input. Every read is bounds-checked against its
 // length in 64-bit arithmetic, entry names are only compared (never used as
 // paths), an entry declaring more than 512 MiB is refused before anything is
-// extracted, and inflating stops one byte past the declared size, so a
-// deflate bomb costs at most that much memory. ZIP64, encryption and
-// multi-disk archives are not supported.
+// extracted, and an entry is inflated into one buffer reserved for its
+// declared size plus one byte, which never grows: a deflate bomb stops there
+// and costs at most that much memory. ZIP64, encryption and multi-disk
+// archives are not supported.
 
 #include <cstdint>
 #include <expected>
@@ -33,8 +34,10 @@ std::expected<std::vector<std::uint8_t>, std::string> extract_zip_entry_by_suffi
 
 /// Inflates raw DEFLATE data (no zlib or gzip wrapper) to the end of its
 /// stream, but never produces more than `limit` bytes: output beyond that is
-/// not made, so the caller sees a too-long entry without holding it. Error
-/// texts as "ZIP DEFLATE decompression failed: {}".
+/// not made, so the caller sees a too-long entry without holding it. The
+/// output buffer is reserved once for `limit` bytes (so the caller bounds
+/// `limit`) and never reallocated. Error texts as "ZIP DEFLATE decompression
+/// failed: {}".
 std::expected<std::vector<std::uint8_t>, std::string> inflate_raw_bounded(
     std::span<const std::uint8_t> payload, std::uint64_t limit);
 

@@ -273,7 +273,7 @@ TEST(MixerThread, PlaybackStopsAPartOfASecondAfterTheProjectEnd) {
 
 TEST(MixerThread, SelectionRangeEndsPlaybackWithoutLooping) {
   PlaybackSnapshot snap = snapshot_of({track_of(1, {clip_of(make_asset(20000, ramp, ramp))})});
-  snap.selection_range = {true, 2000, 5000};
+  snap.selection_loop_range = {true, 2000, 5000};
   {
     Rig rig(snap);
     rig.play_from(2500);

@@ -61,7 +61,7 @@ TEST(PlaybackSnapshot, CopiesWhatIsHeard) {
   tl.master_fx.au_plugins.push_back(make_slot());
   tl.loop_enabled = true;
   tl.loop_range = model::LoopRange{100, 900};
-  tl.selection_range = model::LoopRange{10, 20};
+  tl.selection_loop_range = model::LoopRange{10, 20};
   tl.noise_profile = std::make_shared<const dsp::NoiseProfile>(dsp::NoiseProfile{2048, 44100, {}});
   tl.revision = 17;
   model::Track a = make_track("A");
@@ -78,7 +78,7 @@ TEST(PlaybackSnapshot, CopiesWhatIsHeard) {
   const long refs_before = asset.use_count();
   const PlaybackSnapshot s = build_playback_snapshot(tl);
   EXPECT_EQ(s.loop_range, (model::LoopRange{100, 900}));
-  EXPECT_EQ(s.selection_range, (SelectionLoopRange{true, 10, 20}));
+  EXPECT_EQ(s.selection_loop_range, (SelectionLoopRange{true, 10, 20}));
   ASSERT_EQ(s.tracks.size(), 2u);
   EXPECT_EQ(s.tracks[0], tl.tracks[0]);
   EXPECT_EQ(s.tracks[1], tl.tracks[1]);
@@ -116,8 +116,8 @@ TEST(PlaybackSnapshot, SelectionLoopRangeAndEndFrame) {
   };
   for (const Case& c : ranges) {
     model::Timeline tl = model::new_project();
-    tl.selection_range = c.selection;
-    EXPECT_EQ(build_playback_snapshot(tl).selection_range, c.expected);
+    tl.selection_loop_range = c.selection;
+    EXPECT_EQ(build_playback_snapshot(tl).selection_loop_range, c.expected);
   }
 
   struct EndCase {

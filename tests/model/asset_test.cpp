@@ -63,7 +63,7 @@ TEST(SampleCache, OpenReadsSamplesAndDeletesFileWithLastHandle) {
   EXPECT_EQ(h->samples()[0], 0.5f);
   EXPECT_TRUE(std::isnan(h->samples()[3]));  // stored unchanged
   EXPECT_EQ(h->peaks().levels.size(), 5u);
-  const auto path = h->cache_path();
+  const auto path = h->cache_file().path();
   EXPECT_TRUE(std::filesystem::exists(path));
   AssetHandle second = h;
   h.reset();
@@ -131,7 +131,7 @@ TEST(SampleCache, WriteInterleavesTheShorterLength) {
   ASSERT_TRUE(a.has_value());
   EXPECT_EQ((*a)->total_frames(), 3u);
   EXPECT_EQ((*a)->channels(), 2);
-  EXPECT_EQ(std::filesystem::file_size((*a)->cache_path()), 24u);
+  EXPECT_EQ(std::filesystem::file_size((*a)->cache_file().path()), 24u);
   const std::vector<float> got((*a)->samples().begin(), (*a)->samples().end());
   EXPECT_EQ(got, (std::vector<float>{1, -1, 2, -2, 3, -3}));
 }

@@ -156,6 +156,61 @@ TEST(Timeline, SortIsStable) {
   }
 }
 
+TEST(Timeline, LoopCommands) {
+  // keep_selection_loop_range: the range follows a selection that counts,
+  // each change raising the revision once and never setting modified.
+  struct Step {
+    Selection selection;
+    std::optional<LoopRange> range;  // selection_loop_range afterwards
+    std::uint64_t revision;          // afterwards
+  };
+  const Step steps[] = {
+      {{SelectionKind::AllTracks, 0, 100, 200}, LoopRange{100, 200}, 2},
+      {{SelectionKind::AllTracks, 0, 100, 200}, LoopRange{100, 200}, 2},  // unchanged
+      {{SelectionKind::OneTrack, 7, 100, 300}, LoopRange{100, 300}, 3},
+      {{SelectionKind::OneTrack, 7, 300, 300}, std::nullopt, 4},  // empty
+      {{SelectionKind::OneTrack, 7, 300, 300}, std::nullopt, 4},
+      {{SelectionKind::AllTracks, 0, 500, 400}, std::nullopt, 4},  // reversed
+      {{SelectionKind::None, 0, 0, 900}, std::nullopt, 4},         // None never counts
+      {{SelectionKind::AllTracks, 0, 0, 1}, LoopRange{0, 1}, 5},
+      {{SelectionKind::None, 0, 0, 1}, std::nullopt, 6},
+  };
+  Timeline tl = new_project();
+  for (const Step& s : steps) {
+    tl.selection = s.selection;
+    keep_selection_loop_range(tl);
+    EXPECT_EQ(tl.selection_loop_range, s.range);
+    EXPECT_EQ(tl.revision, s.revision);
+  }
+  EXPECT_FALSE(tl.modified);
+  EXPECT_FALSE(tl.loop_range);
+  EXPECT_FALSE(tl.loop_enabled);
+
+  // loop_to_selection: only with a selection that counts.
+  tl.selection = {SelectionKind::None, 0, 10, 20};
+  EXPECT_FALSE(loop_to_selection(tl));
+  EXPECT_EQ(tl.revision, 6u);
+  EXPECT_FALSE(tl.modified);
+  tl.selection = {SelectionKind::OneTrack, 3, 10, 20};
+  EXPECT_TRUE(loop_to_selection(tl));
+  EXPECT_EQ(tl.loop_range, LoopRange(10, 20));
+  EXPECT_TRUE(tl.loop_enabled);
+  EXPECT_EQ(tl.revision, 7u);
+  EXPECT_TRUE(tl.modified);
+
+  // toggle_loop flips the switch as an edit.
+  tl.modified = false;
+  toggle_loop(tl);
+  EXPECT_FALSE(tl.loop_enabled);
+  toggle_loop(tl);
+  EXPECT_TRUE(tl.loop_enabled);
+  EXPECT_EQ(tl.revision, 9u);
+  EXPECT_TRUE(tl.modified);
+  EXPECT_EQ(tl.loop_range, LoopRange(10, 20));  // left as it was
+  // None of them is undoable.
+  EXPECT_TRUE(tl.undo_stack.empty());
+}
+
 TEST(Tracks, AddTrackForAnAsset) {
   Timeline tl = new_project();
   AssetHandle a = tiny_asset("Voice", 48000);

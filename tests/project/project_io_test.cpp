@@ -326,6 +326,54 @@ TEST(ProjectFile, TruncatedPayloadOfALaterAssetLeavesNoCacheFile) {
   }
 }
 
+TEST(ProjectFile, AssetSizesThatOverflowAreRefusedBeforeAnythingIsMade) {
+  // channels x frames x 4 computed with wrap-around, as a crafted file states
+  // its byte_len so that the wrapped product matches it.
+  const auto wrapped = [](std::uint64_t channels, std::uint64_t frames) {
+    return channels * frames * 4;
+  };
+  constexpr std::uint64_t k2p61 = std::uint64_t{1} << 61;
+  constexpr std::uint64_t k2p62 = std::uint64_t{1} << 62;
+  // The fewest frames of 65,535 channels whose bytes pass 2^64.
+  constexpr std::uint64_t kWideFrames = UINT64_MAX / (65535u * 4u) + 1;
+  struct Case {
+    const char* what;
+    std::uint64_t channels;
+    std::uint64_t frames;
+    std::uint64_t byte_len;
+    std::string error;
+  };
+  const std::string overflow = "Invalid edit operation: Audio size overflow";
+  const Case cases[] = {
+      {"wraps to 0", 2, k2p61, wrapped(2, k2p61), overflow},
+      {"wraps to 1000", 1, k2p62 + 250, wrapped(1, k2p62 + 250), overflow},
+      {"4 channels", 4, k2p62 + 64, wrapped(4, k2p62 + 64), overflow},
+      {"65,535 channels", 65535, kWideFrames, wrapped(65535, kWideFrames), overflow},
+      {"0 channels count as 1", 0, k2p62, 0, overflow},
+      // Overflow is named even when byte_len does not match the wrapped size.
+      {"overflow with another byte_len", 2, k2p61, 8, overflow},
+      // The largest size that fits: no overflow, but far more than the file.
+      {"largest size, short file", 1, k2p62 - 1, wrapped(1, k2p62 - 1),
+       "I/O error: failed to fill whole buffer"},
+  };
+  const fs::path path = test::temp_dir() / "wrap.vorlane";
+  for (const Case& c : cases) {
+    const std::string asset = R"({"id":1,"name":"w","sample_rate":48000,"channels":)" +
+                              std::to_string(c.channels) + R"(,"total_frames":)" +
+                              std::to_string(c.frames) + R"(,"byte_len":)" +
+                              std::to_string(c.byte_len) + "}";
+    const std::string clip = R"([{"id":9,"name":"c","asset_id":1,"timeline_start":0,)"
+                             R"("source_offset":0,"length":1,"gain_db":0,)"
+                             R"("fade_in_frames":0,"fade_out_frames":0,"muted":false}])";
+    // The stated payload is really there, except for the size no file holds.
+    const std::size_t payload = c.byte_len < 300000 ? c.byte_len : 8;
+    write_file(path,
+               container(manifest_json(asset, track_json("100", clip)), std::string(payload, 'x')));
+    EXPECT_EQ(load_error(path), c.error) << c.what;
+    EXPECT_EQ(count_sf32(), 0u) << c.what;
+  }
+}
+
 TEST(ProjectFile, LoadRulesOfTheManifest) {
   const fs::path path = test::temp_dir() / "rules.vorlane";
   auto load = [&](const std::string& manifest, std::string_view payload = {}) {

@@ -116,7 +116,7 @@ TEST_F(UpdateTest, SelectionRangeFollowsTheTimeSelection) {
     p.selection = {s.kind, 0, s.start, s.end};
     const std::uint64_t rev = p.revision;
     sync_selection_range(*app);
-    EXPECT_EQ(p.selection_range, s.range);
+    EXPECT_EQ(p.selection_loop_range, s.range);
     EXPECT_EQ(p.revision, rev + s.revision_rise);
   }
   EXPECT_EQ(p.modified, modified);
@@ -132,10 +132,10 @@ TEST_F(UpdateTest, SelectionRangeWaitsWhilePlayingWithoutLoop) {
   p.selection = {model::SelectionKind::AllTracks, 0, 10, 20};
   FrameContext frame;
   frame_steps_before_panels(*app, frame);
-  EXPECT_FALSE(p.selection_range);
+  EXPECT_FALSE(p.selection_loop_range);
   p.loop_enabled = true;
   frame_steps_before_panels(*app, frame);
-  EXPECT_EQ(p.selection_range, (model::LoopRange{10, 20}));
+  EXPECT_EQ(p.selection_loop_range, (model::LoopRange{10, 20}));
   // The new revision reached the engine in the same frame.
   EXPECT_EQ(app->audio.engine.output->published_revision, p.revision);
 }

@@ -70,7 +70,7 @@ TEST(KeyActions, TransportKeysNeedAnOutputStream) {
                  C::JumpToEnd, C::ScrubPlayhead, C::JumpToClipEdge, C::JumpToMarker}) {
     rig.run(code, 1);
     EXPECT_EQ(rig.project.revision, rev) << int(code);
-    EXPECT_FALSE(rig.project.selection_range.has_value()) << int(code);
+    EXPECT_FALSE(rig.project.selection_loop_range.has_value()) << int(code);
   }
   EXPECT_EQ(playhead_position(rig.engine), 0u);
 }
@@ -89,7 +89,7 @@ TEST(KeyActions, PlaybackOnTheStream) {
   rig.run(C::PlayFromSelectionStart);
   EXPECT_TRUE(rig.playing());
   EXPECT_EQ(rig.playhead(), 96000u);
-  EXPECT_EQ(rig.project.selection_range, (model::LoopRange{96000, 192000}));
+  EXPECT_EQ(rig.project.selection_loop_range, (model::LoopRange{96000, 192000}));
   rig.run(C::ShuttleStop);
   EXPECT_FALSE(rig.playing());
   // Left at 0.4 s seeks to 0, not below; Shift+Right moves 5 s.
@@ -125,7 +125,7 @@ TEST(KeyActions, TogglePlaybackStartingPoints) {
   rig.engine.seek(216000);
   rig.run(C::TogglePlayback);
   EXPECT_EQ(rig.playhead(), 96000u);
-  EXPECT_EQ(rig.project.selection_range, (model::LoopRange{96000, 192000}));
+  EXPECT_EQ(rig.project.selection_loop_range, (model::LoopRange{96000, 192000}));
 }
 
 TEST(KeyActions, TrackSelectionAndSwitches) {

@@ -93,7 +93,7 @@ TEST(RulerLoopBand, PreferenceOrder) {
   EXPECT_EQ(ruler_loop_band(p), (model::LoopRange{0, 500}));
   p.loop_range = model::LoopRange{10, 20};
   EXPECT_EQ(ruler_loop_band(p), (model::LoopRange{10, 20}));
-  p.selection_range = model::LoopRange{30, 40};
+  p.selection_loop_range = model::LoopRange{30, 40};
   EXPECT_EQ(ruler_loop_band(p), (model::LoopRange{30, 40}));
   p.loop_enabled = false;
   EXPECT_EQ(ruler_loop_band(p), std::nullopt);
@@ -213,7 +213,7 @@ TEST(RulerDraw, LoopBandShowsTheSelectionRange) {
   RulerFixture f;
   f.project.loop_enabled = true;
   f.project.loop_range = model::LoopRange{0, 100};
-  f.project.selection_range = model::LoopRange{200, 400};
+  f.project.selection_loop_range = model::LoopRange{200, 400};
   toolkit::RecordingPainter painter;
   const toolkit::ThemePalette pal = toolkit::theme_palette(false);
   draw_ruler_strip(painter, f.project, f.view, pal, f.g, 0);

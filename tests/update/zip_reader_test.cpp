@@ -3,7 +3,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "zip_builder.hpp"
 
@@ -333,6 +340,94 @@ TEST(ZipReader, EntriesAbove512MiBAreRefusedBeforeExtracting) {
   const auto got = extract(build_zip({at_cap}).bytes);
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error(), "ZIP uncompressed size mismatch.");
+}
+
+// Raw DEFLATE of `n` zero bytes, made from one small buffer.
+Bytes deflate_zeros(std::uint64_t n) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  const Bytes zeros(std::size_t{1} << 20, 0);
+  Bytes out;
+  Bytes chunk(std::size_t{1} << 16);
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    const std::uint64_t take = std::min<std::uint64_t>(n, zeros.size());
+    n -= take;
+    zs.next_in = const_cast<Bytef*>(zeros.data());
+    zs.avail_in = static_cast<uInt>(take);
+    do {
+      zs.next_out = chunk.data();
+      zs.avail_out = static_cast<uInt>(chunk.size());
+      rc = deflate(&zs, n == 0 ? Z_FINISH : Z_NO_FLUSH);
+      out.insert(out.end(), chunk.begin(), chunk.end() - zs.avail_out);
+    } while (zs.avail_out == 0);
+  }
+  deflateEnd(&zs);
+  return out;
+}
+
+// How much the peak resident memory of a child process grows while it runs
+// `work`, and what `work` returned.
+struct ChildRun {
+  std::uint64_t peak_growth = 0;  // bytes
+  bool passed = false;
+};
+ChildRun run_in_child(const std::function<bool()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    // A forked child's peak starts at what it inherited.
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    ChildRun r;
+    r.passed = work();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    r.peak_growth = static_cast<std::uint64_t>(after.ru_maxrss - before.ru_maxrss) * 1024;
+    const bool sent = ::write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  ChildRun r;
+  const bool got = ::read(fds[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("the child process failed");
+  }
+  return r;
+}
+
+TEST(ZipReader, AnEntryAtTheCapNeverHoldsMuchMoreThanTheCap) {
+  // An entry declared exactly 512 MiB whose stream runs on past it: refused,
+  // and on the way no more than the cap plus one byte is ever held for it
+  // (growing the output as it comes would hold about twice the cap).
+  ZipEntry e = zip_entry("vorlane.exe", {}, 8);
+  e.payload = deflate_zeros(std::uint64_t{zip_entry_size_cap} + (std::uint64_t{1} << 20));
+  e.uncompressed_size = zip_entry_size_cap;
+  e.crc = 0;
+  const Bytes zip = build_zip({e}).bytes;
+  const ChildRun run = run_in_child([&] {
+    const auto got = extract(zip);
+    return !got && got.error() == "ZIP uncompressed size mismatch.";
+  });
+  EXPECT_TRUE(run.passed);
+  // The decompressor's own state and page rounding; under AddressSanitizer
+  // also the shadow of the buffer (one byte per eight).
+  std::uint64_t slack = std::uint64_t{8} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+  slack += zip_entry_size_cap / 8;
+#endif
+  EXPECT_LE(run.peak_growth, std::uint64_t{zip_entry_size_cap} + slack);
+  // The buffer was really filled: the measure sees it.
+  EXPECT_GE(run.peak_growth, std::uint64_t{zip_entry_size_cap} / 2);
 }
 
 TEST(ZipReader, EveryTruncationFailsCleanly) {

@@ -29,8 +29,7 @@ std::string project_rate_text(std::uint32_t rate, std::size_t tracks) {
 }
 
 std::string project_length_text(const model::Timeline& project) {
-  const model::Selection& sel = project.selection;
-  if (sel.kind != model::SelectionKind::None && sel.end > sel.start) {
+  if (model::selection_counts(project.selection)) {
     const double frames = static_cast<double>(project.selection.end - project.selection.start);
     return fmt::format("SEL {:.2f}s",
                        frames / static_cast<double>(std::max(project.sample_rate, 1u)));

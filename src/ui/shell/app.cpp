@@ -14,23 +14,8 @@ void set_status(App& app, std::string_view text, std::uint8_t kind) {
   app.jobs.status_kind = kind;
 }
 
-bool time_selection_counts(const model::Timeline& project) noexcept {
-  return project.selection.kind != model::SelectionKind::None &&
-         project.selection.end > project.selection.start;
-}
-
 void sync_selection_range(App& app) {
-  model::Timeline& p = app.doc.project;
-  if (time_selection_counts(p)) {
-    const model::LoopRange range{p.selection.start, p.selection.end};
-    if (p.selection_range != range) {
-      p.selection_range = range;
-      ++p.revision;
-    }
-  } else if (p.selection_range) {
-    p.selection_range.reset();
-    ++p.revision;
-  }
+  model::keep_selection_loop_range(app.doc.project);
 }
 
 void sync_engine_snapshot(App& app) {

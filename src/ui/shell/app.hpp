@@ -183,11 +183,9 @@ struct App {
 /// Replaces the status line's toast (kind 0 information, 1 error).
 void set_status(App& app, std::string_view text, std::uint8_t kind);
 
-/// Whether the time selection counts: present with end after start.
-bool time_selection_counts(const model::Timeline& project) noexcept;
-
-/// Lets the project's selection range follow the time selection; a change
-/// raises the revision (no undo step, modified untouched).
+/// Lets the project's `selection_range` (the model's `selection_loop_range`)
+/// follow the time selection; a change raises the revision (no undo step,
+/// modified untouched).
 void sync_selection_range(App& app);
 
 /// Hands the project to the engine (a new snapshot only for a new revision).

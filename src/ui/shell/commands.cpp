@@ -221,7 +221,7 @@ void zoom_about_centre(timeline::TimelineViewState& v, double factor) {
 
 void zoom_to_selection_or_fit(App& app) {
   const model::Timeline& p = app.doc.project;
-  if (time_selection_counts(p)) {
+  if (model::selection_counts(p.selection)) {
     timeline::zoom_to_selection(app.ui.view, p.selection.start, p.selection.end, p.sample_rate);
   } else {
     timeline::zoom_to_fit(app.ui.view, p);
@@ -331,7 +331,7 @@ void nudge_clip(App& app, std::int64_t ms) {
 void delete_selection_or_clip(App& app, bool ripple) {
   model::Timeline& p = app.doc.project;
   timeline::TimelineViewState& v = app.ui.view;
-  if (time_selection_counts(p)) {
+  if (model::selection_counts(p.selection)) {
     model::delete_range(p, p.selection, ripple);
     toast_tr(app, ripple ? kRippleDeletedText : kDeletedSelectionText);
     return;
@@ -347,7 +347,7 @@ void delete_selection_or_clip(App& app, bool ripple) {
 // time selection.
 void delete_selection(App& app, bool ripple) {
   model::Timeline& p = app.doc.project;
-  if (time_selection_counts(p)) {
+  if (model::selection_counts(p.selection)) {
     model::delete_range(p, p.selection, ripple);
     return;
   }
@@ -399,7 +399,7 @@ void cycle_view_mode(App& app) {
 void play_from_selection_start(App& app) {
   model::Timeline& p = app.doc.project;
   std::uint64_t start = 0;
-  if (time_selection_counts(p)) {
+  if (model::selection_counts(p.selection)) {
     start = p.selection.start;
   } else if (const model::Clip* c = selected_clip(p, app.ui.view)) {
     start = c->timeline_start;
@@ -411,7 +411,7 @@ void play_from_selection_start(App& app) {
 }
 
 void silence_selection(App& app) {
-  if (!time_selection_counts(app.doc.project)) {
+  if (!model::selection_counts(app.doc.project.selection)) {
     set_status(app, toolkit::tr(app.settings.language, kSilenceNeedsRangeText), kStatusError);
     return;
   }
@@ -781,8 +781,8 @@ void toggle_playback(App& app) {
   model::Timeline& p = app.doc.project;
   sync_selection_range(app);
   const std::uint64_t pos = playhead_position(e);
-  if (p.selection_range) {
-    const auto [s, end] = *p.selection_range;
+  if (p.selection_loop_range) {
+    const auto [s, end] = *p.selection_loop_range;
     if (pos < s || pos >= end) {
       seek_if_open(app, s);
     }
@@ -1181,14 +1181,10 @@ void apply_command(App& app, const Command& c) {
       jump_to_marker(app, c.arg != 0);
       break;
     case C::ToggleLoop:
-      p.loop_enabled = !p.loop_enabled;
-      p.mark_edited();
+      model::toggle_loop(p);
       break;
     case C::LoopSelection:
-      if (time_selection_counts(p)) {
-        p.loop_range = model::LoopRange{p.selection.start, p.selection.end};
-        p.loop_enabled = true;
-        p.mark_edited();
+      if (model::loop_to_selection(p)) {
         toast_tr(app, kLoopSelectionText);
       }
       break;

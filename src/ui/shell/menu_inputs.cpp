@@ -19,7 +19,7 @@ MenuInputs gather_menu_inputs(const App& app, bool text_focus) {
   m.marker_count = p.markers.size();
   m.can_undo = !p.undo_stack.empty();
   m.can_redo = !p.redo_stack.empty();
-  m.has_time_selection = time_selection_counts(p);
+  m.has_time_selection = model::selection_counts(p.selection);
   m.has_tracks = !p.tracks.empty();
   m.has_noise_profile = p.noise_profile != nullptr;
   m.fx_panel_open = app.ui.fx_panel_open;

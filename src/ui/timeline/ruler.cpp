@@ -102,8 +102,8 @@ std::optional<model::LoopRange> ruler_loop_band(const model::Timeline& project) 
   if (!project.loop_enabled) {
     return std::nullopt;
   }
-  if (project.selection_range) {
-    return project.selection_range;
+  if (project.selection_loop_range) {
+    return project.selection_loop_range;
   }
   if (project.loop_range) {
     return project.loop_range;
