@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "allocation_counter.hpp"
 #include "engine/audio_engine.hpp"
 #include "engine/mixer_thread.hpp"
 #include "engine/playback_snapshot.hpp"
 #include "engine/track_processor.hpp"
 #include "model/asset.hpp"
 #include "model/timeline.hpp"
+#include "support/allocation_counter.hpp"
 
 namespace vorlane::engine {
 namespace {

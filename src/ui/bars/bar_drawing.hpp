@@ -14,6 +14,7 @@
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/pointer.hpp"
+#include "ui/toolkit/theme_palette.hpp"
 
 namespace vorlane::ui::bars {
 

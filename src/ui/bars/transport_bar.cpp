@@ -203,14 +203,11 @@ ImRect show_transport_buttons(const TransportBarInputs& in, float x, float cy,
     ImGui::PopID();
     bx += b.width + kGroupSpacing;
   }
-  src / ui / bars /
-      transport_bar.cpp
-      // Rewind moves the playhead to 0 (playback goes on from there), play/pause,
-      // stop (ends a recording, rewinds, resets the meters), record, loop.
-      constexpr std::array<CommandCode, 5>
-          kButtonCommands{CommandCode::JumpToStart, CommandCode::TogglePlayback,
-                          CommandCode::StopTransport, CommandCode::ToggleRecording,
-                          CommandCode::ToggleLoop};
+  // Rewind moves the playhead to 0 (playback goes on from there), play/pause,
+  // stop (ends a recording, rewinds, resets the meters), record, loop.
+  constexpr std::array<CommandCode, 5> kButtonCommands{
+      CommandCode::JumpToStart, CommandCode::TogglePlayback, CommandCode::StopTransport,
+      CommandCode::ToggleRecording, CommandCode::ToggleLoop};
   if (clicked) {
     pending_command = Command{kButtonCommands[*clicked]};
   }

@@ -95,6 +95,9 @@ struct ViewGroup {
   std::array<bool, 10> fx_panel_sections = kFxPanelSectionsAtStart;
   /// The inputs the published menu was built from; none before the first build.
   std::optional<MenuInputs> menu_cache;
+  /// The record each frame gathers into before comparing (its storage is
+  /// reused from frame to frame).
+  MenuInputs menu_scratch;
   PanelLayoutMemory layout;
 };
 

@@ -55,14 +55,20 @@ void frame_steps_before_panels(App& app, FrameContext& frame) {
 }
 
 bool refresh_menu_model(App& app, bool text_focus) {
-  MenuInputs fresh = gather_menu_inputs(app, text_focus);
+  // Gathered into the record of an earlier frame, so a steady frame copies
+  // the device names without allocating.
+  MenuInputs& fresh = app.ui.menu_scratch;
+  gather_menu_inputs(fresh, app, text_focus);
   if (app.ui.menu_cache && *app.ui.menu_cache == fresh) {
     return false;
   }
   if (app.hooks.build_app_menu) {
     app.hooks.build_app_menu(app, fresh);
   }
-  app.ui.menu_cache = std::move(fresh);
+  if (!app.ui.menu_cache) {
+    app.ui.menu_cache.emplace();
+  }
+  std::swap(*app.ui.menu_cache, fresh);
   return true;
 }
 

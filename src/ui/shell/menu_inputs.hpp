@@ -39,5 +39,8 @@ struct MenuInputs {
 
 /// The record for the App as it is now; the text focus comes from the GUI.
 MenuInputs gather_menu_inputs(const App& app, bool text_focus);
+/// The same into `out`, reusing its storage (no allocation when the names
+/// fit what `out` held before).
+void gather_menu_inputs(MenuInputs& out, const App& app, bool text_focus);
 
 }  // namespace vorlane::ui::shell
