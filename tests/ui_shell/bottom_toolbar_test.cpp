@@ -12,6 +12,7 @@
 #include "ui/shell/bars_hook.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
@@ -68,7 +69,7 @@ TEST(BottomToolbar, DotLabelsAndFills) {
 
   EXPECT_EQ(shortcuts_hover_text(2), "Active keymap: Logic Pro (press ? or ⌘/ to switch)");
   EXPECT_EQ(shortcuts_hover_text(0), "Active keymap: Vorlane Studio (press ? or ⌘/ to switch)");
-  EXPECT_EQ(keymap_preset_name(9), "Vorlane Studio");
+  EXPECT_EQ(toolkit::keymap_preset_name(toolkit::keymap_preset_of(9)), "Vorlane Studio");
 
   const toolkit::Color32 tint = tinted_fill(kDark.accent, 28);
   EXPECT_EQ(tint.a, 28);

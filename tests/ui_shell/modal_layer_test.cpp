@@ -273,7 +273,7 @@ TEST_F(ModalLayerTest, ToolWindowReportsApplyCloseOrKeepTheEdits) {
   EXPECT_EQ(std::get<GenerateToneModal>(app->overlay.modal).frequency_hz, 880.0f);
   // Close with a scan request: closed, and the scan still runs.
   report.close = true;
-  report.scan_plugins = true;
+  report.rescan = true;
   app->overlay.modal = AudioUnitBrowserModal{};
   frame(*app);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(app->overlay.modal));

@@ -36,9 +36,6 @@ constexpr LocalText kLanguageLabels = {"VI", "EN", "日本語", "中文", "한�
 constexpr LocalText kLanguageNativeEntries = {"VI  ·  Tiếng Việt", "EN  ·  English",
                                               "JA  ·  日本語", "ZH  ·  简体中文", "KO  ·  한국어"};
 
-constexpr std::array<std::string_view, 4> kPresetNames = {"Vorlane Studio", "Premiere / Audition",
-                                                          "Logic Pro", "Audacity"};
-
 constexpr float kButtonTextSize = 9.5f;
 constexpr float kGap = 4.0f;
 constexpr const char* kLanguageMenuId = "##language_quick_menu";
@@ -141,12 +138,9 @@ std::string_view language_entry_text(Language entry, Language current) {
   return entry == current ? kNative[i] : kLatin[i];
 }
 
-std::string_view keymap_preset_name(std::uint8_t preset) {
-  return preset < kPresetNames.size() ? kPresetNames[preset] : kPresetNames[0];
-}
-
 std::string shortcuts_hover_text(std::uint8_t preset) {
-  return fmt::format("Active keymap: {} (press ? or ⌘/ to switch)", keymap_preset_name(preset));
+  return fmt::format("Active keymap: {} (press ? or ⌘/ to switch)",
+                     toolkit::keymap_preset_name(toolkit::keymap_preset_of(preset)));
 }
 
 Color32 tinted_fill(Color32 c, std::uint8_t k) {

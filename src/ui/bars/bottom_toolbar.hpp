@@ -69,8 +69,6 @@ std::string_view language_button_label(toolkit::Language current);
 /// The language menu's entry of `entry`, as the current language shows it.
 std::string_view language_entry_text(toolkit::Language entry, toolkit::Language current);
 
-/// The keymap preset's display name (0..3; others: the first).
-std::string_view keymap_preset_name(std::uint8_t preset);
 /// The shortcuts button's hover text.
 std::string shortcuts_hover_text(std::uint8_t preset);
 

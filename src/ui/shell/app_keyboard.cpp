@@ -23,10 +23,6 @@ ModalGate modal_gate(const ModalState& modal) noexcept {
   return ModalGate::Other;
 }
 
-KeymapPreset preset_of(std::uint8_t byte) noexcept {
-  return byte <= 3 ? static_cast<KeymapPreset>(byte) : KeymapPreset::Vorlane;
-}
-
 }  // namespace
 
 void apply_offline_effect(App& app, const OfflineEffect& effect, std::string_view display_name) {
@@ -57,7 +53,7 @@ void handle_shortcuts(App& app, toolkit::FrameInput& input) {
   ctx.text_focus = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
   ctx.tour_running = app.overlay.tour_state != kTourOff;
   ctx.modal = modal_gate(app.overlay.modal);
-  const KeymapPreset preset = preset_of(app.settings.keymap_preset);
+  const KeymapPreset preset = toolkit::keymap_preset_of(app.settings.keymap_preset);
 
   std::vector<ShortcutPress> presses;
   std::vector<std::size_t> index;  // press -> key of the frame input

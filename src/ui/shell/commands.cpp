@@ -670,7 +670,8 @@ void set_keymap_preset(App& app, std::uint8_t arg) {
   const auto preset = static_cast<KeymapPreset>(arg);
   app.settings.keymap_preset = arg;
   save_keymap_preset(preset);
-  set_status(app, format_keymap_switched(app.settings.language, keymap_preset_name(preset)),
+  set_status(app,
+             format_keymap_switched(app.settings.language, toolkit::keymap_preset_name(preset)),
              kStatusInfo);
 }
 

@@ -142,8 +142,6 @@ class Builder {
 // The language entries name each language in itself, in every UI language.
 constexpr std::array<std::string_view, 5> kLanguageNames{
     "VI  ·  Tiếng Việt", "EN  ·  English", "JA  ·  日本語", "ZH  ·  简体中文", "KO  ·  한국어"};
-constexpr std::array<std::string_view, 4> kPresetNames{"Vorlane Studio", "Premiere / Audition",
-                                                       "Logic Pro", "Audacity"};
 
 void add_language_menu(Builder& b, std::string_view title) {
   b.begin_submenu();
@@ -159,9 +157,9 @@ void add_language_menu(Builder& b, std::string_view title) {
 
 void add_keymap_menu(Builder& b, std::string_view title) {
   b.begin_submenu();
-  for (std::uint8_t i = 0; i < kPresetNames.size(); ++i) {
-    b.add_menu_item(kPresetNames[i], menu_command(C::SetKeymapPreset, i), kNoAccel, true,
-                    b.in().keymap_preset == i);
+  for (std::uint8_t i = 0; i < toolkit::kKeymapPresetCount; ++i) {
+    b.add_menu_item(toolkit::keymap_preset_name(toolkit::keymap_preset_of(i)),
+                    menu_command(C::SetKeymapPreset, i), kNoAccel, true, b.in().keymap_preset == i);
   }
   b.end_submenu(title);
 }
@@ -386,11 +384,6 @@ PublishedMenu& app_menu() {
 }
 
 }  // namespace
-
-std::string_view keymap_preset_name(KeymapPreset preset) noexcept {
-  const auto i = static_cast<std::size_t>(preset);
-  return i < kPresetNames.size() ? kPresetNames[i] : std::string_view{};
-}
 
 bool menu_offers(const MenuCommand& command) noexcept {
   switch (static_cast<C>(command.code)) {

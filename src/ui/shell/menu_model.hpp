@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/keymap_preset.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/shell/menu_inputs.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 
 namespace vorlane::ui::shell {
+
+using toolkit::KeymapPreset;
 
 /// What a window entry does to the main window.
 enum class WindowAction : std::uint8_t { Quit = 0, Minimize = 1, Zoom = 2, EnterFullScreen = 3 };
@@ -73,9 +75,6 @@ std::string_view window_action_accelerator(WindowAction action) noexcept;
 /// Whether the menu shows an item for the command: the M4A exports and the
 /// plug-in browser are never offered here (their items are dropped).
 bool menu_offers(const MenuCommand& command) noexcept;
-
-/// The preset's display name, the same in every language.
-std::string_view keymap_preset_name(KeymapPreset preset) noexcept;
 
 /// At most this many device entries per device list.
 inline constexpr std::size_t kMenuDeviceLimit = 64;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <system_error>
 #include <thread>
 
@@ -73,7 +74,6 @@ constexpr LocalText kSoftwareUpdateTitle{
 static_assert(kToolWindowTitles.size() == std::variant_size_v<ModalState> - 3);
 
 constexpr std::uint8_t kLanguageCount = 5;
-constexpr std::uint8_t kKeymapPresetCount = 4;
 
 bool pressed(const toolkit::FrameInput& input, std::int32_t keycode) {
   return std::ranges::any_of(input.keys, [keycode](const toolkit::KeyPress& k) {
@@ -89,10 +89,6 @@ std::uint8_t step_cyclic(std::uint8_t value, std::uint8_t count, bool forward) {
 
 toolkit::Language language_of(std::uint8_t byte) {
   return byte < kLanguageCount ? static_cast<toolkit::Language>(byte) : toolkit::Language::Vi;
-}
-
-KeymapPreset preset_of(std::uint8_t byte) {
-  return byte < kKeymapPresetCount ? static_cast<KeymapPreset>(byte) : KeymapPreset::Vorlane;
 }
 
 void set_fonts(App& app, std::uint8_t language) {
@@ -175,8 +171,8 @@ void paint_window_frame(const FrameStyle& f, const Shadow& shadow) {
   dl.AddRect(min, max, toolkit::to_imu32(f.outline), f.rounding, 0, 1.0f);
 }
 
-PanelFrame frame_of(const App& app) {
-  return PanelFrame{app.settings.palette, app.settings.language};
+PanelFrame frame_of(const App& app, toolkit::FrameInput* input = nullptr) {
+  return PanelFrame{app.settings.palette, app.settings.language, input};
 }
 
 // ---- the three kinds of window ---------------------------------------------------
@@ -250,36 +246,32 @@ void show_update_window(App& app) {
   apply_update_window_report(app, report);
 }
 
-void show_tool_window(App& app) {
+void show_tool_window(App& app, toolkit::FrameInput& input) {
   ModalState copy = clone_modal_state(app.overlay.modal);
-  ImVec2 size(450.0f, 0.0f);
-  bool fixed = false;
-  if (std::holds_alternative<AudioDevicesModal>(copy)) {
-    size.x = 540.0f;
-  } else if (std::holds_alternative<AudioUnitBrowserModal>(copy)) {
-    size = ImVec2(580.0f, 500.0f);
-    fixed = true;
-  } else if (std::holds_alternative<ShortcutsCheatSheetModal>(copy)) {
-    size = ImVec2(720.0f, 560.0f);
-    fixed = true;
-  }
+  const ToolWindowSize size = tool_window_size(copy);
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(size, ImGuiCond_Always);
-  ImGuiWindowFlags flags =
-      ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
-  if (!fixed) {
-    flags |= ImGuiWindowFlags_AlwaysAutoResize;
+  // Anchored every frame: the window cannot be dragged away from the centre.
+  ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
+  if (size.fixed) {
+    ImGui::SetNextWindowSize(ImVec2(size.width, size.height), ImGuiCond_Always);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(size.width, size.height),
+                                        ImVec2(size.width, size.height));
+  } else {
+    // No size of our own: a size set here would win over the fit to the
+    // content. The constraint caps the width the fit may take.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(size.width, FLT_MAX));
+    flags |= ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar;
   }
-  // One id for every tool window: a new window opens centred again.
-  const std::string title =
-      std::string(modal_title(copy, app.settings.language)) + "###vorlane_tool_window";
+  // One id for every tool window, whatever its title's language.
+  const std::string title = std::string(modal_title(copy, app.settings.language)) + kToolWindowId;
   bool open = true;
   ImGui::Begin(title.c_str(), &open, flags);
   lift_window();
   ToolWindowReport report;
   if (app.hooks.show_dialogs) {
-    report = app.hooks.show_dialogs(copy, app, frame_of(app));
+    report = app.hooks.show_dialogs(copy, app, frame_of(app, &input));
   }
   ImGui::End();
   apply_tool_window_report(app, std::move(copy), report, !open);
@@ -307,7 +299,7 @@ std::uint8_t onboarding_keys(OnboardingState& state, std::uint8_t& keymap_preset
   if (state.step == 0) {
     state.language = step_cyclic(state.language, kLanguageCount, down);
   } else if (state.step == 1) {
-    keymap_preset = step_cyclic(keymap_preset, kKeymapPresetCount, down);
+    keymap_preset = step_cyclic(keymap_preset, toolkit::kKeymapPresetCount, down);
   }
   return kOnboardingOpen;
 }
@@ -336,7 +328,7 @@ void apply_onboarding_result(App& app, const OnboardingState& state, std::uint8_
   app.settings.language = language_of(state.language);
   save_language(app.settings.language);
   save_theme(app.settings.dark_theme);
-  save_keymap_preset(preset_of(app.settings.keymap_preset));
+  save_keymap_preset(toolkit::keymap_preset_of(app.settings.keymap_preset));
   set_fonts(app, static_cast<std::uint8_t>(app.settings.language));
   app.overlay.modal = std::monostate{};
   if (result == kOnboardingOpenFiles) {
@@ -370,11 +362,11 @@ void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport&
   } else {
     app.overlay.modal = std::move(copy);
   }
-  if (report.scan_plugins) {
+  if (report.rescan) {
     spawn_au_scan(app);
   }
-  if (report.add_plugin) {
-    add_plugin(app, *report.add_plugin);
+  if (report.plugin_pick) {
+    add_plugin(app, *report.plugin_pick);
   }
 }
 
@@ -404,6 +396,19 @@ void apply_update_window_report(App& app, const UpdateWindowReport& report) {
   }
 }
 
+ToolWindowSize tool_window_size(const ModalState& modal) {
+  if (std::holds_alternative<AudioDevicesModal>(modal)) {
+    return ToolWindowSize{540.0f, 0.0f, false};
+  }
+  if (std::holds_alternative<AudioUnitBrowserModal>(modal)) {
+    return ToolWindowSize{580.0f, 500.0f, true};
+  }
+  if (std::holds_alternative<ShortcutsCheatSheetModal>(modal)) {
+    return ToolWindowSize{720.0f, 560.0f, true};
+  }
+  return ToolWindowSize{450.0f, 0.0f, false};
+}
+
 std::string_view modal_title(const ModalState& modal, toolkit::Language language) {
   if (std::holds_alternative<SoftwareUpdateModal>(modal)) {
     return toolkit::tr(language, kSoftwareUpdateTitle);
@@ -426,7 +431,7 @@ void show_modals(App& app, toolkit::FrameInput& input) {
   } else if (std::holds_alternative<SoftwareUpdateModal>(modal)) {
     show_update_window(app);
   } else {
-    show_tool_window(app);
+    show_tool_window(app, input);
   }
 }
 

@@ -32,6 +32,8 @@ namespace vorlane::ui::shell {
 inline constexpr const char* kOnboardingScrimId = "vorlane_lang_onboarding_scrim";
 inline constexpr const char* kOnboardingWindowId = "vorlane_language_onboarding";
 inline constexpr const char* kForceUpdateScrimId = "vorlane_force_update_scrim";
+/// The id part of every tool window's title.
+inline constexpr const char* kToolWindowId = "###vorlane_tool_window";
 inline constexpr float kOnboardingContentWidth = 480.0f;
 
 /// The onboarding's keys this frame (auto-repeat counts, modifiers do not),
@@ -57,6 +59,15 @@ void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport&
 
 /// What the update window's report does.
 void apply_update_window_report(App& app, const UpdateWindowReport& report);
+
+/// A tool window's frame: fixed `width` x `height`, or sized to its content
+/// and at most `width` wide.
+struct ToolWindowSize {
+  float width = 450.0f;
+  float height = 0.0f;  ///< 0 unless fixed
+  bool fixed = false;
+};
+ToolWindowSize tool_window_size(const ModalState& modal);
 
 /// The window title of a modal in a language ("" for none and the onboarding).
 std::string_view modal_title(const ModalState& modal, toolkit::Language language);

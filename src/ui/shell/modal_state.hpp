@@ -1,142 +1,40 @@
 #pragma once
-// The one modal or tool window the App may have open, with the parameters
-// its window edits in place, and what a window's content reports back each
-// frame. The start values of the fields are those a window opens with.
+// The one modal or tool window the App may have open. The tool windows'
+// parameters and what their contents report are the tools library's
+// records (ui/tools/tool_window_state.hpp); the shell names them here.
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <utility>
 #include <variant>
-#include <vector>
 
-#include "engine/audio_devices.hpp"
-#include "media/export_writer.hpp"
-#include "media/silence_truncation.hpp"
+#include "ui/tools/tool_window_state.hpp"
 
 namespace vorlane::ui::shell {
 
-/// The language onboarding wizard's state, eight bytes in this order.
-struct OnboardingState {
-  std::uint8_t theme_at_open = 0;     ///< dark flag when the wizard opened
-  std::uint8_t dismiss_result = 0;    ///< what Escape gives
-  std::uint8_t follow_with_tour = 0;  ///< start the tour after a blank or demo start
-  std::uint8_t keymap_at_open = 0;
-  std::uint8_t language = 0;  ///< the choice so far
-  std::uint8_t language_at_open = 0;
-  std::uint8_t system_language = 255;  ///< detected from the environment; 255: none
-  std::uint8_t step = 0;               ///< 0..2
-  bool operator==(const OnboardingState&) const = default;
-};
+using tools::AmplifySelectionModal;
+using tools::AudioDevicesModal;
+using tools::AudioUnitBrowserModal;
+using tools::EditMarkerModal;
+using tools::ExportByMarkersModal;
+using tools::GenerateChirpModal;
+using tools::GenerateToneModal;
+using tools::GenerateWhiteNoiseModal;
+using tools::LoudnessNormalizeModal;
+using tools::OnboardingState;
+using tools::PeakNormalizeModal;
+using tools::ShortcutsCheatSheetModal;
+using tools::TimePitchModal;
+using tools::TruncateSilenceModal;
 
-struct GenerateToneModal {
-  float frequency_hz = 440.0f;
-  float amplitude = 0.4f;
-  float duration_s = 4.0f;
-  std::uint8_t waveform = 0;  ///< generator shape, 0 sine
-  bool operator==(const GenerateToneModal&) const = default;
-};
+using tools::AddPluginRequest;
+using tools::OnboardingReport;
+using tools::ToolWindowReport;
+using tools::UpdateWindowReport;
 
-struct GenerateChirpModal {
-  float start_hz = 150.0f;
-  float end_hz = 6000.0f;
-  float amplitude = 0.4f;
-  float duration_s = 5.0f;
-  bool operator==(const GenerateChirpModal&) const = default;
-};
-
-struct GenerateWhiteNoiseModal {
-  float amplitude = 0.15f;
-  float duration_s = 4.0f;
-  bool operator==(const GenerateWhiteNoiseModal&) const = default;
-};
-
-struct AmplifySelectionModal {
-  float gain_db = 3.0f;
-  bool operator==(const AmplifySelectionModal&) const = default;
-};
-
-struct PeakNormalizeModal {
-  float peak_dbfs = -1.0f;
-  bool operator==(const PeakNormalizeModal&) const = default;
-};
-
-struct LoudnessNormalizeModal {
-  /// Integrated loudness (LUFS) and sample peak (dBFS) of the selection when
-  /// the window opened; none when there was nothing to measure.
-  std::optional<std::pair<float, float>> measured;
-  float target_lufs = -14.0f;
-  float max_peak_db = -1.0f;
-  bool operator==(const LoudnessNormalizeModal&) const = default;
-};
-
-struct TruncateSilenceModal {
-  media::SilenceReport preview;  ///< what the truncation would do, at opening
-  float threshold_db = -35.0f;
-  float min_silence_s = 0.45f;
-  float keep_gap_s = 0.15f;
-  bool operator==(const TruncateSilenceModal&) const = default;
-};
-
-struct AudioDevicesModal {
-  std::vector<engine::AudioDeviceInfo> outputs;
-  std::vector<engine::AudioDeviceInfo> inputs;
-  bool operator==(const AudioDevicesModal&) const = default;
-};
-
-/// The marker editor, preset with a copy of the marker.
-struct EditMarkerModal {
-  std::string name;
-  std::uint64_t marker_id = 0;
-  std::uint64_t frame = 0;
-  bool operator==(const EditMarkerModal&) const = default;
-};
-
-/// Same container and the same settings of it.
-inline bool same_export_format(const media::ExportFormat& a,
-                               const media::ExportFormat& b) noexcept {
-  if (a.index() != b.index()) {
-    return false;
-  }
-  if (const auto* wa = std::get_if<media::ExportWav>(&a)) {
-    return wa->sample_type == std::get<media::ExportWav>(b).sample_type;
-  }
-  if (const auto* ma = std::get_if<media::ExportM4a>(&a)) {
-    return ma->aac_kbps == std::get<media::ExportM4a>(b).aac_kbps;
-  }
-  return true;
-}
-
-struct ExportByMarkersModal {
-  media::ExportFormat format = media::ExportWav{media::WavSampleType::Int24};
-  bool include_before_first_marker = true;
-  bool operator==(const ExportByMarkersModal& o) const noexcept {
-    return same_export_format(format, o.format) &&
-           include_before_first_marker == o.include_before_first_marker;
-  }
-};
-
-struct TimePitchModal {
-  float tempo_ratio = 1.0f;
-  float semitones = 0.0f;
-  float speed_ratio = 1.0f;
-  std::uint8_t mode = 0;  ///< 0 tempo, 1 pitch, 2 speed
-  bool operator==(const TimePitchModal&) const = default;
-};
-
-struct AudioUnitBrowserModal {
-  bool on_track = false;  ///< false: the master bus
-  std::uint64_t track_id = 0;
-  std::string search;
-  /// View state the window's content keeps between frames.
-  std::uint64_t view_word = 0;
-  std::uint8_t view_bytes[4] = {1, 1, 0, 0};
-  bool operator==(const AudioUnitBrowserModal&) const = default;
-};
-
-struct ShortcutsCheatSheetModal {
-  bool operator==(const ShortcutsCheatSheetModal&) const = default;
-};
+using tools::kOnboardingBlank;
+using tools::kOnboardingCancel;
+using tools::kOnboardingDemo;
+using tools::kOnboardingOpen;
+using tools::kOnboardingOpenFiles;
+using tools::kThemeChoiceNone;
 
 struct LanguageOnboardingModal {
   OnboardingState state;
@@ -166,51 +64,5 @@ inline ModalState clone_modal_state(const ModalState& modal) {
 inline bool is_tool_window(const ModalState& modal) noexcept {
   return modal.index() >= 1 && modal.index() <= 13;
 }
-
-// ---- what the windows' contents report ------------------------------------------
-
-/// The plug-in browser's request to insert a plug-in.
-struct AddPluginRequest {
-  bool on_track = false;  ///< false: the master bus
-  std::uint64_t track_id = 0;
-  std::string name;
-  std::string manufacturer_name;
-  std::uint32_t component_type = 0;
-  std::uint32_t component_subtype = 0;
-  std::uint32_t component_manufacturer = 0;
-  bool open_editor = false;
-  bool operator==(const AddPluginRequest&) const = default;
-};
-
-/// A tool window's content: apply, close, and the plug-in browser's two
-/// requests.
-struct ToolWindowReport {
-  bool apply = false;
-  bool close = false;
-  bool scan_plugins = false;
-  std::optional<AddPluginRequest> add_plugin;
-};
-
-/// The onboarding's result byte: 0 cancel, 1 blank start, 2 demo project,
-/// 3 open audio files; anything else: still open.
-inline constexpr std::uint8_t kOnboardingCancel = 0;
-inline constexpr std::uint8_t kOnboardingBlank = 1;
-inline constexpr std::uint8_t kOnboardingDemo = 2;
-inline constexpr std::uint8_t kOnboardingOpenFiles = 3;
-inline constexpr std::uint8_t kOnboardingOpen = 255;
-/// Theme choice of the onboarding: 0 light, 1 dark, 2 none.
-inline constexpr std::uint8_t kThemeChoiceNone = 2;
-
-struct OnboardingReport {
-  std::uint8_t result = kOnboardingOpen;
-  std::uint8_t theme_choice = kThemeChoiceNone;
-};
-
-/// The update window's requests.
-struct UpdateWindowReport {
-  bool close = false;
-  bool check_again = false;
-  bool install = false;
-};
 
 }  // namespace vorlane::ui::shell

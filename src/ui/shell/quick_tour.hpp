@@ -23,11 +23,13 @@
 #include <imgui.h>
 
 #include "ui/shell/app.hpp"
-#include "ui/shell/keymap_preset.hpp"
 #include "ui/toolkit/frame_input.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 #include "ui/toolkit/language.hpp"
 
 namespace vorlane::ui::shell {
+
+using toolkit::KeymapPreset;
 
 inline constexpr std::size_t kTourSteps = 6;
 inline constexpr std::string_view kTourSeenFileName = "tour_seen_v1.txt";

@@ -5,7 +5,7 @@
 // user changes the value; nothing here ever reports an error: a missing
 // folder or file, or a word that does not parse, gives the default.
 
-#include "ui/shell/keymap_preset.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 #include "ui/toolkit/language.hpp"
 
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include <string_view>
 
 namespace vorlane::ui::shell {
+
+using toolkit::KeymapPreset;
 
 using toolkit::Language;
 

@@ -22,6 +22,7 @@
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
+#include "ui/shell/tool_window_hook.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
@@ -83,6 +84,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
   install_modal_layer(env.hooks);
+  install_tool_windows(env.hooks);
   install_transport_and_toolbar(env.hooks, &services.window);
   install_jobs(env.hooks, services.repaint);
   install_menus(env.hooks);

@@ -17,10 +17,12 @@
 #include <span>
 #include <vector>
 
-#include "ui/shell/keymap_preset.hpp"
 #include "ui/toolkit/keycodes.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 
 namespace vorlane::ui::shell {
+
+using toolkit::KeymapPreset;
 
 /// The keys the bindings name, in the toolkit's key codes.
 namespace key {

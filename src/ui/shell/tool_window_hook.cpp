@@ -1,0 +1,43 @@
+#include "ui/shell/tool_window_hook.hpp"
+
+#include <variant>
+
+#include "ui/tools/tool_windows.hpp"
+
+namespace vorlane::ui::shell {
+
+tools::ToolWindowContext tool_window_context(const App& app, const PanelFrame& frame) {
+  return tools::ToolWindowContext{
+      .palette = frame.palette,
+      .language = frame.language,
+      .input = frame.input,
+      .project = app.doc.project,
+      .engine = app.audio.engine,
+      .plugin_list = app.audio.plugin_list,
+      .plugin_scan_running = app.audio.au_scan_in_flight,
+      .keymap_preset = app.settings.keymap_preset,
+  };
+}
+
+ToolWindowReport show_dialogs(ModalState& modal, const App& app, const PanelFrame& frame) {
+  const tools::ToolWindowContext ctx = tool_window_context(app, frame);
+  return std::visit(
+      [&ctx](auto& window) -> ToolWindowReport {
+        if constexpr (requires { tools::show_tool_window_content(window, ctx); }) {
+          return tools::show_tool_window_content(window, ctx);
+        } else {
+          return {};
+        }
+      },
+      modal);
+}
+
+void install_tool_windows(ShellHooks& hooks) {
+  // The content function the modal layer calls inside the tool window's frame.
+  auto show_dialogs_closure = [](ModalState& modal, App& app, const PanelFrame& frame) {
+    return show_dialogs(modal, app, frame);
+  };
+  hooks.show_dialogs = show_dialogs_closure;
+}
+
+}  // namespace vorlane::ui::shell

@@ -1,0 +1,23 @@
+#pragma once
+// The shell's side of the tool windows: the content function the modal
+// layer frames (`show_dialogs`) builds the tools library's read-only context
+// from the App and the frame, and draws the window of the open modal.
+
+#include "ui/shell/app.hpp"
+#include "ui/shell/modal_state.hpp"
+#include "ui/shell/shell_hooks.hpp"
+#include "ui/tools/tool_window_context.hpp"
+
+namespace vorlane::ui::shell {
+
+/// The context the open tool window reads this frame.
+tools::ToolWindowContext tool_window_context(const App& app, const PanelFrame& frame);
+
+/// Draws the content of the tool window `modal` (a copy the window edits in
+/// place) and gives its report; variants without a content draw nothing.
+ToolWindowReport show_dialogs(ModalState& modal, const App& app, const PanelFrame& frame);
+
+/// Fills `show_dialogs`.
+void install_tool_windows(ShellHooks& hooks);
+
+}  // namespace vorlane::ui::shell

@@ -1,0 +1,37 @@
+#pragma once
+// Labels at a point size in a palette colour, and the one strong (bold)
+// style of the program. ImGui 1.86 draws a window's text at one font size
+// and has no bold face here, so a label is an item of its own drawn with the
+// baked font nearest its size; the strong style draws the text a second time
+// `kStrongOffset` points to the right. Text is never a format string: outside
+// text (names, device names) goes through here unchanged.
+
+#include <string_view>
+
+#include <imgui.h>
+
+#include "ui/toolkit/color.hpp"
+#include "ui/toolkit/fonts.hpp"
+
+namespace vorlane::ui::toolkit {
+
+/// How far right the strong style's second pass is drawn, in points.
+inline constexpr float kStrongOffset = 0.6f;
+
+struct LabelStyle {
+  float size = kTextBody.size;  ///< in points
+  Color32 colour{};
+  bool strong = false;
+  FontFamily family = FontFamily::Proportional;
+};
+
+/// The label's extent on one line (the strong style is `kStrongOffset` wider).
+ImVec2 label_size(const LabelStyle& style, std::string_view text);
+
+/// Draws `text` with its top left at `pos`.
+void add_label_text(ImDrawList& dl, ImVec2 pos, const LabelStyle& style, std::string_view text);
+
+/// A label item at the cursor of the current window; gives its rectangle.
+ImRect label(std::string_view text, const LabelStyle& style);
+
+}  // namespace vorlane::ui::toolkit

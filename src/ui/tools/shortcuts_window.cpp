@@ -1,0 +1,12 @@
+#include "ui/tools/shortcuts_window.hpp"
+
+namespace vorlane::ui::tools {
+
+// Not built yet: the window shows its frame and title only.
+
+ToolWindowReport show_tool_window_content(ShortcutsCheatSheetModal& /*window*/,
+                                          const ToolWindowContext& /*ctx*/) {
+  return {};
+}
+
+}  // namespace vorlane::ui::tools
