@@ -11,6 +11,7 @@
 
 #include "ui/bars/bar_drawing.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 #include "ui/widgets/shortcut_text.hpp"
 #include "ui/widgets/spinner.hpp"
 #include "ui/widgets/widget_item.hpp"
