@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/realtime_guard.hpp"
 #include "dsp/numeric.hpp"
 #include "engine/log_target.hpp"
 
@@ -61,6 +62,7 @@ StereoSample test_tone_sample(std::uint64_t position, std::uint64_t note_length,
 }
 
 void output_data_callback(OutputCallbackState& st, std::span<float> buffer) noexcept {
+  const core::RealtimeGuard guard("output_data_callback");
   EngineShared& shared = *st.shared;
   const std::size_t channels = std::max<std::size_t>(st.channels, 1);
   const std::size_t frames = buffer.size() / channels;

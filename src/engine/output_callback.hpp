@@ -9,8 +9,9 @@
 //   exactly as long as it.
 // - The data callback takes no lock, allocates nothing and does no I/O: it
 //   uses the ring's atomic positions and single-word atomics of the shared
-//   block. The error callback logs (it may allocate) and raises the block's
-//   `output_failed` flag.
+//   block; it runs under `core::RealtimeGuard`, so a test build fails on any
+//   allocation, release or blocking lock of ours in it. The error callback
+//   logs (it may allocate) and raises the block's `output_failed` flag.
 // - Only frames of the current transport generation are played; frames of an
 //   older one are consumed and dropped, and device frames left without a
 //   current frame count as underruns (and never move the playhead).

@@ -7,7 +7,7 @@
 #include "media/generators.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
-#include "support/allocation_counter.hpp"
+#include "support/realtime_checks.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
 #include "ui/shell/bars_hook.hpp"
