@@ -54,10 +54,22 @@ constexpr std::array<std::string_view, 3> kToolIds = {"0", "1", "2"};
 
 constexpr float kRow1Height = 26.0f;
 constexpr float kRow2Height = 34.0f;
-constexpr float kToolCellWidth = 64.0f;
 constexpr float kButtonHeight = 24.0f;
 constexpr float kGroupMargin = 2.0f;
 constexpr float kGroupSpacing = 2.0f;
+/// The five transport buttons' widths, in their order.
+constexpr std::array<float, 5> kTransportButtonWidths{28.0f, 34.0f, 28.0f, 30.0f, 28.0f};
+/// Right-hand cluster: edge margin, gain slider, gaps, MONO, meter, label,
+/// loudness box.
+constexpr float kGainSliderWidth = 72.0f;
+constexpr float kMonoWidth = 36.0f;
+constexpr float kLoudnessBoxWidth = 104.0f;
+constexpr float kMeterLabelSize = 9.5f;
+/// Gaps between the left-hand groups: as laid out, and the least they
+/// shrink to; and the least room kept before the right-hand cluster.
+constexpr float kGroupGap = 10.0f;
+constexpr float kGroupGapTight = 6.0f;
+constexpr float kClusterClearance = 8.0f;
 
 ImVec2 add(ImVec2 a, ImVec2 b) {
   return ImVec2(a.x + b.x, a.y + b.y);
@@ -68,6 +80,43 @@ BarRect screen_rect(const ImRect& r) {
 }
 
 }  // namespace
+
+// ---- row 2 layout -------------------------------------------------------------------
+
+float edit_tools_width(float cell_width) noexcept {
+  return 2.0f * kGroupMargin + 3.0f * cell_width + 2.0f * kGroupSpacing;
+}
+
+float transport_buttons_width() noexcept {
+  float w = 2.0f * kGroupMargin + kGroupSpacing * (kTransportButtonWidths.size() - 1);
+  for (const float b : kTransportButtonWidths) {
+    w += b;
+  }
+  return w;
+}
+
+float right_cluster_width(float meter_label_width) noexcept {
+  const float slider = widgets::value_slider_size(kGainSliderWidth, true).x;
+  return 6.0f + slider + 4.0f + kMonoWidth + 5.0f + kMeterWidth + 4.0f + meter_label_width + 5.0f +
+         4.0f + kLoudnessBoxWidth;
+}
+
+TransportRowLayout transport_row_layout(float left, float right,
+                                        const TransportRowWidths& widths) noexcept {
+  TransportRowLayout l;
+  l.cluster_x = right - widths.right_cluster;
+  const auto place = [&](float cell, float gap) {
+    l.tool_cell_width = cell;
+    l.tools_x = left + 6.0f;
+    l.transport_x = l.tools_x + edit_tools_width(cell) + gap;
+    l.time_x = l.transport_x + transport_buttons_width() + gap;
+    return l.time_x + widths.time_display + kClusterClearance <= l.cluster_x;
+  };
+  if (!place(kToolCellWidth, kGroupGap) && !place(kToolCellWidth, kGroupGapTight)) {
+    place(kToolCellCompactWidth, kGroupGapTight);
+  }
+  return l;
+}
 
 namespace {
 
@@ -130,14 +179,15 @@ void draw_title(const model::Timeline& project, const ThemePalette& pal, float l
 // ---- row 2 -----------------------------------------------------------------------
 
 ImRect show_edit_tools(std::uint8_t edit_tool, const ThemePalette& pal, Language lang, float x,
-                       float cy, std::optional<Command>& pending_command) {
-  const float w = 2.0f * kGroupMargin + 3.0f * kToolCellWidth + 2.0f * kGroupSpacing;
-  const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + w, cy + 14.0f));
+                       float cy, float cell_width, std::optional<Command>& pending_command) {
+  const bool labels = cell_width >= kToolCellWidth;
+  const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + edit_tools_width(cell_width), cy + 14.0f));
   fill_and_stroke(frame, pal.sunken_bg, pal.border, 6.0f);
+  widgets::record_widget("edit_tools", "", frame);
   ImDrawList& dl = *ImGui::GetWindowDrawList();
   float cx = x + kGroupMargin;
   for (const ToolEntry& t : kTools) {
-    const BarCell cell = bar_cell(ImVec2(cx, cy - 12.0f), ImVec2(kToolCellWidth, kButtonHeight),
+    const BarCell cell = bar_cell(ImVec2(cx, cy - 12.0f), ImVec2(cell_width, kButtonHeight),
                                   "edit_tool", kToolIds[t.tool]);
     const bool current = edit_tool == t.tool;
     if (current) {
@@ -152,14 +202,16 @@ ImRect show_edit_tools(std::uint8_t edit_tool, const ThemePalette& pal, Language
     widgets::paint_icon(
         painter, t.icon,
         ImRect(ImVec2(cx + 13.0f - 6.0f, mid - 6.0f), ImVec2(cx + 13.0f + 6.0f, mid + 6.0f)), c);
-    const std::string_view label = toolkit::tr(lang, *t.label);
-    const ImVec2 ls = bar_text_size(FontFamily::Proportional, 11.5f, label);
-    bar_text(FontFamily::Proportional, 11.5f, ImVec2(cx + 24.0f, mid - ls.y * 0.5f), c, label);
+    if (labels) {
+      const std::string_view label = toolkit::tr(lang, *t.label);
+      const ImVec2 ls = bar_text_size(FontFamily::Proportional, 11.5f, label);
+      bar_text(FontFamily::Proportional, 11.5f, ImVec2(cx + 24.0f, mid - ls.y * 0.5f), c, label);
+    }
     bar_hover_text(cell, t.hover);
     if (cell.response.clicked) {
       pending_command = Command{CommandCode::SelectEditTool, t.tool};
     }
-    cx += kToolCellWidth + kGroupSpacing;
+    cx += cell_width + kGroupSpacing;
   }
   return frame;
 }
@@ -178,19 +230,19 @@ ImRect show_transport_buttons(const TransportBarInputs& in, float x, float cy,
     std::optional<Color32> highlight;
   };
   const std::array<Button, 5> buttons{{
-      {IconKind::RewindToStart, 28.0f, "Rewind to Start (Home)", false, std::nullopt},
-      {playing ? IconKind::Pause : IconKind::Play, 34.0f, "Play / Pause (Space)", playing,
-       pal.success},
-      {IconKind::Stop, 28.0f, "Stop & Return to 00:00.000", false, std::nullopt},
-      {IconKind::Record, 30.0f, "Record Microphone (R)", recording, pal.danger},
-      {IconKind::Loop, 28.0f, "Toggle Loop (L)", in.project.loop_enabled, pal.accent},
+      {IconKind::RewindToStart, kTransportButtonWidths[0], "Rewind to Start (Home)", false,
+       std::nullopt},
+      {playing ? IconKind::Pause : IconKind::Play, kTransportButtonWidths[1],
+       "Play / Pause (Space)", playing, pal.success},
+      {IconKind::Stop, kTransportButtonWidths[2], "Stop & Return to 00:00.000", false,
+       std::nullopt},
+      {IconKind::Record, kTransportButtonWidths[3], "Record Microphone (R)", recording, pal.danger},
+      {IconKind::Loop, kTransportButtonWidths[4], "Toggle Loop (L)", in.project.loop_enabled,
+       pal.accent},
   }};
-  float w = 2.0f * kGroupMargin + kGroupSpacing * (buttons.size() - 1);
-  for (const Button& b : buttons) {
-    w += b.width;
-  }
-  const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + w, cy + 14.0f));
+  const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + transport_buttons_width(), cy + 14.0f));
   fill_and_stroke(frame, pal.sunken_bg, pal.border, 6.0f);
+  widgets::record_widget("transport_buttons", "", frame);
   float bx = x + kGroupMargin;
   std::optional<std::size_t> clicked;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -214,29 +266,45 @@ ImRect show_transport_buttons(const TransportBarInputs& in, float x, float cy,
   return frame;
 }
 
+/// The time display's texts and their extents, measured before the row is
+/// laid out.
+struct TimeDisplay {
+  std::string time, rate, length;
+  ImVec2 time_size, rate_size, length_size;
+  bool recording = false;
+
+  float width() const {
+    return 10.0f + time_size.x + 8.0f + std::max(rate_size.x, length_size.x) + 10.0f;
+  }
+};
+
+TimeDisplay measure_time_display(const model::Timeline& p, const toolkit::EngineView& ev) {
+  TimeDisplay d;
+  d.recording = ev.recording.has_value();
+  d.time = transport_time_text(ev.playhead, p.sample_rate);
+  d.rate = project_rate_text(p.sample_rate, p.tracks.size());
+  d.length = project_length_text(p);
+  d.time_size = bar_text_size(FontFamily::Monospace, 15.5f, d.time);
+  d.rate_size = bar_text_size(FontFamily::Monospace, 9.0f, d.rate);
+  d.length_size = bar_text_size(FontFamily::Monospace, 9.0f, d.length);
+  return d;
+}
+
 /// The time display's frame and content: the time, the rate and track count,
 /// the selection or project length.
-ImRect show_session_readout(const model::Timeline& p, const toolkit::EngineView& ev,
-                            const ThemePalette& pal, float x, float cy) {
-  const bool recording = ev.recording.has_value();
-  const std::string time = transport_time_text(ev.playhead, p.sample_rate);
-  const std::string rate = project_rate_text(p.sample_rate, p.tracks.size());
-  const std::string length = project_length_text(p);
-  const ImVec2 ts = bar_text_size(FontFamily::Monospace, 15.5f, time);
-  const ImVec2 rs = bar_text_size(FontFamily::Monospace, 9.0f, rate);
-  const ImVec2 ls = bar_text_size(FontFamily::Monospace, 9.0f, length);
-  const float content_h = std::max(ts.y, rs.y + ls.y);
-  const float w = 10.0f + ts.x + 8.0f + std::max(rs.x, ls.x) + 10.0f;
+ImRect show_session_readout(const TimeDisplay& d, const ThemePalette& pal, float x, float cy) {
+  const float content_h = std::max(d.time_size.y, d.rate_size.y + d.length_size.y);
   const float h = content_h + 6.0f;
-  const ImRect frame(ImVec2(x, cy - h * 0.5f), ImVec2(x + w, cy + h * 0.5f));
+  const ImRect frame(ImVec2(x, cy - h * 0.5f), ImVec2(x + d.width(), cy + h * 0.5f));
   fill_and_stroke(frame, pal.surface, pal.border, 6.0f);
-  bar_text(FontFamily::Monospace, 15.5f, ImVec2(x + 10.0f, cy - ts.y * 0.5f),
-           recording ? pal.danger : pal.text, time);
-  const float col_x = x + 10.0f + ts.x + 8.0f;
-  const float col_y = cy - (rs.y + ls.y) * 0.5f;
-  bar_text(FontFamily::Monospace, 9.0f, ImVec2(col_x, col_y), pal.text_muted, rate);
-  bar_text(FontFamily::Monospace, 9.0f, ImVec2(col_x, col_y + rs.y), pal.text_dim, length);
-  widgets::record_widget("time_display", time, frame);
+  bar_text(FontFamily::Monospace, 15.5f, ImVec2(x + 10.0f, cy - d.time_size.y * 0.5f),
+           d.recording ? pal.danger : pal.text, d.time);
+  const float col_x = x + 10.0f + d.time_size.x + 8.0f;
+  const float col_y = cy - (d.rate_size.y + d.length_size.y) * 0.5f;
+  bar_text(FontFamily::Monospace, 9.0f, ImVec2(col_x, col_y), pal.text_muted, d.rate);
+  bar_text(FontFamily::Monospace, 9.0f, ImVec2(col_x, col_y + d.rate_size.y), pal.text_dim,
+           d.length);
+  widgets::record_widget("time_display", "", frame);
   return frame;
 }
 
@@ -244,7 +312,7 @@ ImRect show_session_readout(const model::Timeline& p, const toolkit::EngineView&
 
 void show_mono_switch(bool on, const ThemePalette& pal, ImVec2 pos,
                       std::optional<Command>& pending_command) {
-  const BarCell cell = bar_cell(pos, ImVec2(36.0f, 22.0f), "mono", "");
+  const BarCell cell = bar_cell(pos, ImVec2(kMonoWidth, 22.0f), "mono", "");
   const Color32 fill = on ? pal.accent : cell.response.hovered ? pal.hover_bg : pal.surface;
   fill_and_stroke(cell.rect, fill, on ? pal.accent : pal.border, 4.0f);
   toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
@@ -285,7 +353,7 @@ void show_level_meter(const toolkit::EngineView& ev, const ThemePalette& pal, Im
 
 ImRect show_loudness_box(const toolkit::EngineView& ev, const ThemePalette& pal, ImVec2 pos,
                          std::optional<Command>& pending_command) {
-  const BarCell cell = bar_cell(pos, ImVec2(104.0f, 24.0f), "loudness_box", "");
+  const BarCell cell = bar_cell(pos, ImVec2(kLoudnessBoxWidth, 24.0f), "loudness_box", "");
   const LoudnessReadings lr = loudness_readings(ev);
   const ImRect& r = cell.rect;
   fill_and_stroke(r, cell.response.hovered ? pal.hover_bg : pal.surface,
@@ -317,6 +385,10 @@ ImRect show_loudness_box(const toolkit::EngineView& ev, const ThemePalette& pal,
   return r;
 }
 
+std::string_view meter_label(const toolkit::EngineView& ev) {
+  return ev.recording.has_value() ? "MIC" : "OUT";
+}
+
 BarRect show_right_cluster(const TransportBarInputs& in, float top, float right,
                            std::optional<Command>& pending_command) {
   const toolkit::EngineView& ev = in.engine;
@@ -324,25 +396,28 @@ BarRect show_right_cluster(const TransportBarInputs& in, float top, float right,
   const float cy = top + kRow2Height * 0.5f;
   float rx = right - 6.0f;
   // Gain slider.
-  const ImVec2 slider_size = widgets::value_slider_size(72.0f, true);
+  const ImVec2 slider_size = widgets::value_slider_size(kGainSliderWidth, true);
   rx -= slider_size.x;
   ImGui::SetCursorScreenPos(ImVec2(rx, cy - slider_size.y * 0.5f));
   float gain = in.project.master_gain_db;
   const std::string gain_text = fmt::format("{:+.1f} dB", gain);  // short: no allocation
-  if (widgets::value_slider(pal, gain, -36.0f, 12.0f, 0.0f, pal.text, 72.0f, gain_text)) {
+  if (widgets::value_slider(pal, gain, -36.0f, 12.0f, 0.0f, pal.text, kGainSliderWidth,
+                            gain_text)) {
     pending_command = Command{CommandCode::SetMasterGain, 0, 0, gain};
   }
-  rx -= 4.0f + 36.0f;
+  rx -= 4.0f + kMonoWidth;
   show_mono_switch(in.project.master_fx.mono_monitor, pal, ImVec2(rx, cy - 11.0f), pending_command);
   rx -= 5.0f + kMeterWidth;
   show_level_meter(ev, pal, ImVec2(rx, cy - kMeterHeight * 0.5f));
   const bool recording = ev.recording.has_value();
-  const std::string_view label = recording ? "MIC" : "OUT";
-  const ImVec2 ls = bar_text_size(FontFamily::Monospace, 9.5f, label);
+  const std::string_view label = meter_label(ev);
+  const ImVec2 ls = bar_text_size(FontFamily::Monospace, kMeterLabelSize, label);
   rx -= 4.0f + ls.x;
-  bar_text(FontFamily::Monospace, 9.5f, ImVec2(rx, cy - ls.y * 0.5f),
+  bar_text(FontFamily::Monospace, kMeterLabelSize, ImVec2(rx, cy - ls.y * 0.5f),
            recording ? pal.danger : pal.text_muted, label);
-  rx -= 5.0f + 4.0f + 104.0f;
+  widgets::record_widget("meter_label", "",
+                         ImRect(ImVec2(rx, cy - ls.y * 0.5f), ImVec2(rx + ls.x, cy + ls.y * 0.5f)));
+  rx -= 5.0f + 4.0f + kLoudnessBoxWidth;
   const ImRect box = show_loudness_box(ev, pal, ImVec2(rx, cy - 12.0f), pending_command);
   return BarRect{box.Min.x, top + 2.0f, (right - 6.0f) - box.Min.x, 28.0f};
 }
@@ -350,16 +425,19 @@ BarRect show_right_cluster(const TransportBarInputs& in, float top, float right,
 void show_transport_controls(const TransportBarInputs& in, float left, float top, float right,
                              TransportBarRequest& request) {
   const float cy = top + kRow2Height * 0.5f;
-  float x = left + 6.0f;
-  const ImRect tools =
-      show_edit_tools(in.edit_tool, in.palette, in.language, x, cy, request.pending_command);
+  const TimeDisplay display = measure_time_display(in.project, in.engine);
+  const float label_w =
+      bar_text_size(FontFamily::Monospace, kMeterLabelSize, meter_label(in.engine)).x;
+  const TransportRowLayout layout = transport_row_layout(
+      left, right, TransportRowWidths{display.width(), right_cluster_width(label_w)});
+  const ImRect tools = show_edit_tools(in.edit_tool, in.palette, in.language, layout.tools_x, cy,
+                                       layout.tool_cell_width, request.pending_command);
   request.tools = screen_rect(tools);
-  x = tools.Max.x + 10.0f;
-  const ImRect transport = show_transport_buttons(in, x, cy, request.pending_command);
-  x = transport.Max.x + 10.0f;
-  const ImRect display = show_session_readout(in.project, in.engine, in.palette, x, cy);
+  const ImRect transport =
+      show_transport_buttons(in, layout.transport_x, cy, request.pending_command);
+  const ImRect shown = show_session_readout(display, in.palette, layout.time_x, cy);
   ImRect both = transport;
-  both.Add(display);
+  both.Add(shown);
   request.transport = screen_rect(both);
   request.meters = show_right_cluster(in, top, right, request.pending_command);
 }
