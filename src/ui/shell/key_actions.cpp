@@ -401,7 +401,7 @@ void silence_selection(KeyActionState& st) {
 // ---- shared operations -------------------------------------------------------
 
 bool key_output_open(const engine::AudioEngine& engine) noexcept {
-  return engine.output.has_value() && engine.output->stream != nullptr;
+  return engine::output_stream_open(engine);
 }
 
 std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept {

@@ -162,18 +162,6 @@ const media::ExportFormat kWav32{media::ExportWav{media::WavSampleType::Float32}
 const media::ExportFormat kFlac24{media::ExportFlac{}};
 const media::ExportFormat kM4a256{media::ExportM4a{256}};
 
-void set_keymap_preset(App& app, std::uint8_t arg) {
-  if (arg > 3) {
-    return;
-  }
-  const auto preset = static_cast<KeymapPreset>(arg);
-  app.settings.keymap_preset = arg;
-  save_keymap_preset(preset);
-  set_status(app,
-             format_keymap_switched(app.settings.language, toolkit::keymap_preset_name(preset)),
-             kStatusInfo);
-}
-
 void delete_selection(App& app, bool ripple) {
   model::Timeline& p = app.doc.project;
   if (time_selection_counts(p)) {
@@ -271,6 +259,18 @@ void generate_silence(App& app) {
 }  // namespace
 
 // ---- App-level operations ------------------------------------------------------------
+
+void set_keymap_preset(App& app, std::uint8_t arg) {
+  if (arg > 3) {
+    return;
+  }
+  const auto preset = static_cast<KeymapPreset>(arg);
+  app.settings.keymap_preset = arg;
+  save_keymap_preset(preset);
+  set_status(app,
+             format_keymap_switched(app.settings.language, toolkit::keymap_preset_name(preset)),
+             kStatusInfo);
+}
 
 void new_project(App& app) {
   engine::AudioEngine& e = app.audio.engine;

@@ -24,7 +24,8 @@ using tools::ShortcutsCheatSheetModal;
 using tools::TimePitchModal;
 using tools::TruncateSilenceModal;
 
-using tools::AddPluginRequest;
+using tools::PluginPick;
+using tools::PluginTarget;
 using tools::OnboardingReport;
 using tools::ToolWindowReport;
 using tools::UpdateWindowReport;

@@ -11,6 +11,11 @@
 #include "ui/shell/transport_bar.hpp"
 #include "ui/shell/ui_language.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/tools/audio_devices_window.hpp"
+#include "ui/tools/keymap_texts.hpp"
+#include "ui/tools/marker_windows.hpp"
+#include "ui/tools/plugin_browser_window.hpp"
+#include "ui/tools/shortcuts_window.hpp"
 
 #include <imgui.h>
 
@@ -43,6 +48,11 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(bottom_toolbar_texts());
   add(job_texts());
   add(menu_texts());
+  add(tools::audio_devices_window_texts());
+  add(tools::marker_window_texts());
+  add(tools::shortcuts_window_texts());
+  add(tools::plugin_browser_texts());
+  add(tools::keymap_texts());
   return all;
 }
 

@@ -167,7 +167,7 @@ std::uint64_t panel_playhead(const engine::AudioEngine& engine) noexcept {
   if (engine.recording) {
     return engine.recording->record_head();
   }
-  if (engine.output && engine.output->stream) {
+  if (engine::output_stream_open(engine)) {
     if (const engine::EngineShared* shared = engine.shared()) {
       return shared->playhead.load(std::memory_order_relaxed);
     }
@@ -221,7 +221,7 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
 
   // 6. Follow the playhead.
   const engine::EngineShared* shared = engine.shared();
-  const bool playing = engine.output && engine.output->stream && shared != nullptr &&
+  const bool playing = engine::output_stream_open(engine) && shared != nullptr &&
                        shared->playing.load(std::memory_order_relaxed);
   if (view.drags_idle() && view.follow_playhead && (playing || engine.recording)) {
     follow_playhead_jump(view, playhead, rate, lane_left, x1);
