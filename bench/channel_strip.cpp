@@ -44,7 +44,7 @@ void BM_ChannelStripAllOn(benchmark::State& state) {
   std::shared_ptr<const NoiseProfile> shared = profile;
 
   ChannelStrip strip = channel_strip_new(kRate);
-  strip_set_noise_profile(strip, shared);
+  strip_set_noise_profile(strip, shared.get());
   strip_set_params(strip, kRate, c);
 
   std::vector<float> sl(kBlock * 64), sr(kBlock * 64);
@@ -62,7 +62,7 @@ void BM_ChannelStripAllOn(benchmark::State& state) {
     const std::size_t off = (block++ % 64) * kBlock;
     std::copy_n(sl.begin() + off, kBlock, l.begin());
     std::copy_n(sr.begin() + off, kBlock, r.begin());
-    strip_set_noise_profile(strip, shared);
+    strip_set_noise_profile(strip, shared.get());
     strip_set_params(strip, kRate, c);
     strip_process(strip, l, r);
     benchmark::DoNotOptimize(l.data());

@@ -45,14 +45,20 @@ void report(benchmark::State& state, std::uint64_t out_frames, double out_rate) 
       benchmark::Counter(static_cast<double>(out_frames) / out_rate, benchmark::Counter::kIsRate);
 }
 
-// Args: input rate, output rate, mode (0 Fast, 1 Quality).
+// Args: input rate, output rate, mode (0 Fast, 1 Quality), inner loop
+// (0 portable, 1 AVX2, 2 AVX-512; skipped where the CPU lacks it).
 void BM_Resampler(benchmark::State& state) {
   const auto in_rate = static_cast<std::uint32_t>(state.range(0));
   const auto out_rate = static_cast<std::uint32_t>(state.range(1));
   const auto mode = static_cast<ResamplerMode>(state.range(2));
+  const auto isa = static_cast<SincIsa>(state.range(3));
+  if (!sinc_isa_supported(isa)) {
+    state.SkipWithError("this CPU lacks the instruction set");
+    return;
+  }
   const std::size_t frames = in_rate * 10;
   const std::vector<float> input = interleaved_signal(frames, in_rate);
-  Resampler r(2, in_rate, out_rate, mode == ResamplerMode::Fast ? 512 : 1024, mode);
+  Resampler r(2, in_rate, out_rate, mode == ResamplerMode::Fast ? 512 : 1024, mode, isa);
   std::vector<float> out;
   out.reserve(8 * kCallFrames);
   std::uint64_t produced = 0;
@@ -105,17 +111,19 @@ void BM_Soxr(benchmark::State& state) {
   report(state, produced, out_rate);
 }
 
+// 44056 -> 48000 Hz has 6000 phases: too many to keep a kernel per phase, so
+// every output frame interpolates its own.
 BENCHMARK(BM_Resampler)
-    ->ArgNames({"in", "out", "quality"})
-    ->Args({44100, 48000, 0})
-    ->Args({44100, 48000, 1})
-    ->Args({48000, 44100, 0})
-    ->Args({48000, 44100, 1})
+    ->ArgNames({"in", "out", "quality", "isa"})
+    ->ArgsProduct({{44100}, {48000}, {0, 1}, {0, 1, 2}})
+    ->ArgsProduct({{48000}, {44100}, {0, 1}, {0, 1, 2}})
+    ->ArgsProduct({{44056}, {48000}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Soxr)
     ->ArgNames({"in", "out"})
     ->Args({44100, 48000})
     ->Args({48000, 44100})
+    ->Args({44056, 48000})
     ->Unit(benchmark::kMillisecond);
 
 constexpr std::uint32_t kLoudRate = 48000;

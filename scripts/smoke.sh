@@ -6,7 +6,9 @@
 # split-view track; then asks for a window smaller than the minimum and checks
 # it stays 960 x 580; then starts it with "--tour" and checks the tour's card
 # over the darkened layout; then opens the File menu before the screenshot
-# and checks that its popup covers the timeline.
+# and checks that its popup covers the timeline; then grabs the real window
+# from outside with no input sent (outside_grab.sh) and checks its layout
+# and class.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -159,6 +161,40 @@ jobs_run() {
 }
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs_run || fail=1
+
+# From outside, as the user's screen shows it: the real X window, grabbed
+# with ffmpeg x11grab while no input at all is sent (the in-program
+# screenshots read the back buffer and cannot see a window that never
+# reaches the screen). Half a second after it first shows, it holds the
+# settled layout of the light theme with the demo project (the same points
+# as above, from the window's corner); its class is "Vorlane" as its title.
+outside_run() {
+  export APPDATA="$work/outside-settings"
+  mkdir -p "$APPDATA/Vorlane"
+  printf 'en' >"$APPDATA/Vorlane/language.txt"
+  printf 'light' >"$APPDATA/Vorlane/theme.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+  local got wx wy pixels
+  got=$(SCREEN=1600x1000 VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a \
+    -s "-screen 0 1600x1000x24" "$root/tests/smoke/outside_grab.sh" "$exe" "$probe" \
+    "$out/outside.png") || {
+    echo "smoke: outside: $got" >&2; cat "$out/outside.png.log" >&2; return 1
+  }
+  read -r _ wx wy <<<"$(grep '^window ' <<<"$got")"
+  if ! grep -qF 'WM_CLASS(STRING) = "Vorlane", "Vorlane"' <<<"$got"; then
+    echo "smoke: outside: the window's class is not Vorlane: $got" >&2; return 1
+  fi
+  pixels=$("$probe" "$out/outside.png" $((wx + 5)) $((wy + 5)) $((wx + 700)) $((wy + 448)) \
+    $((wx + 950)) $((wy + 588)))
+  local want=(EBEBE8 FBF8F2 ECECE8) i=0 line
+  while read -r line; do
+    if [[ $line != *" ${want[i]}" ]]; then
+      echo "smoke: outside: pixel $line, expected ${want[i]} (window at $wx,$wy)" >&2; return 1
+    fi
+    i=$((i + 1))
+  done < <(tail -n +2 <<<"$pixels")
+}
+outside_run || fail=1
 
 # A scripted click on Play (VORLANE_SMOKE_CLICK, the centre of the button) in
 # an empty project: a screenshot before it and one some frames after it must

@@ -15,11 +15,8 @@ void strip_reserve_lines(ChannelStrip& strip, float rate) {
   reverb_reserve(strip.reverb, rate);
 }
 
-void strip_set_noise_profile(ChannelStrip& strip,
-                             const std::shared_ptr<const NoiseProfile>& profile) noexcept {
-  if (strip.noise_reducer.profile != profile) {
-    strip.noise_reducer.profile = profile;
-  }
+void strip_set_noise_profile(ChannelStrip& strip, const NoiseProfile* profile) noexcept {
+  strip.noise_reducer.profile = profile;
 }
 
 void strip_set_params(ChannelStrip& strip, float rate, const TrackFxConfig& config) {

@@ -6,7 +6,8 @@
 // Design notes:
 // - The owner (the mixer thread, or an offline render) installs the project's
 //   noise profile and applies the track's settings before every block; each
-//   effect's update skips unchanged settings, so that costs comparisons.
+//   effect's update skips unchanged settings, so that costs comparisons. The
+//   profile stays the owner's (the mixer's playback snapshot holds it).
 // - Allocation: channel_strip_new allocates (the noise reducer's buffers and
 //   FFT plans); strip_set_params allocates only the delay and reverb lines
 //   when those are first enabled or the rate moves, unless
@@ -50,9 +51,10 @@ ChannelStrip channel_strip_new(float rate);
 /// owners that must not allocate while processing (the mixer thread).
 void strip_reserve_lines(ChannelStrip& strip, float rate);
 
-/// Installs the project's profile (or none), releasing the previous one.
-void strip_set_noise_profile(ChannelStrip& strip,
-                             const std::shared_ptr<const NoiseProfile>& profile) noexcept;
+/// Installs the project's profile (or none). The strip only borrows it: the
+/// caller keeps it alive until the next install or until the strip's last
+/// processing call, so the previous one is never released here.
+void strip_set_noise_profile(ChannelStrip& strip, const NoiseProfile* profile) noexcept;
 
 /// Applies a track's settings (the plug-in slots are not the strip's).
 void strip_set_params(ChannelStrip& strip, float rate, const TrackFxConfig& config);

@@ -8,8 +8,10 @@
 //   nothing. The requested size is capped (kMaxNoiseFftSize) so that a size
 //   read from a project file can never size a huge allocation; a profile of
 //   any other size simply leaves the reducer inactive.
-// - The profile is shared, immutable, and installed by the owner before every
-//   block; the reducer only reads it.
+// - The profile is borrowed, never owned: the owner installs it before every
+//   block and keeps it alive while the reducer runs (on the mixer thread the
+//   playback snapshot owns it), so replacing a profile never releases one
+//   here, on a thread that must not free memory.
 // - While active the output lags the input by exactly fft_size samples.
 
 #include <cstdint>
@@ -40,10 +42,10 @@ struct NoiseReducer {
   std::vector<float> acc_left, acc_right;    // overlap-add, N each
   std::vector<float> hop_left, hop_right;    // finished output, H each
   NoiseReductionConfig settings;
-  std::uint64_t fill = 0;        // input samples since the last analysis
-  std::uint64_t read_index = 0;  // position in the hop buffers
-  std::uint64_t available = 0;   // hop samples left to hand out
-  std::shared_ptr<const NoiseProfile> profile;
+  std::uint64_t fill = 0;                 // input samples since the last analysis
+  std::uint64_t read_index = 0;           // position in the hop buffers
+  std::uint64_t available = 0;            // hop samples left to hand out
+  const NoiseProfile* profile = nullptr;  // borrowed from the owner; none: inactive
 
   explicit NoiseReducer(std::uint64_t requested_size);
 };

@@ -31,7 +31,7 @@ float resampler_cutoff(std::size_t sinc_len) noexcept {
 }
 
 Resampler::Resampler(std::size_t channels, std::uint32_t input_rate, std::uint32_t output_rate,
-                     std::size_t chunk_frames, ResamplerMode mode)
+                     std::size_t chunk_frames, ResamplerMode mode, SincIsa isa)
     : channels_(std::max<std::size_t>(channels, 1)),
       input_rate_(floor_rate(input_rate)),
       output_rate_(floor_rate(output_rate)),
@@ -46,7 +46,7 @@ Resampler::Resampler(std::size_t channels, std::uint32_t input_rate, std::uint32
   params.oversampling = 128;
   params.interpolation = SincInterpolation::Cubic;
   params.window = SincWindow::BlackmanHarris2;
-  converter_ = SincConverter::create(channels_, input_rate_, output_rate_, chunk_, params);
+  converter_ = SincConverter::create(channels_, input_rate_, output_rate_, chunk_, params, isa);
   check(converter_.has_value(), "valid sample rates and sinc parameters");
   check(converter_->output_delay() == initial_delay(), "valid sample rates and sinc parameters");
   pending_input_.assign(chunk_ * channels_, 0.0f);

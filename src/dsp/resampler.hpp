@@ -37,8 +37,10 @@ float resampler_cutoff(std::size_t sinc_len) noexcept;
 class Resampler {
  public:
   /// Rates are floored at 8000 Hz, channels at 1 and the chunk at 1 frame.
+  /// `isa` picks the converter's inner loop (tests and benchmarks compare
+  /// them); every supported one gives the same output.
   Resampler(std::size_t channels, std::uint32_t input_rate, std::uint32_t output_rate,
-            std::size_t chunk_frames, ResamplerMode mode);
+            std::size_t chunk_frames, ResamplerMode mode, SincIsa isa = sinc_best_isa());
 
   /// Empties `output`, then fills it with this call's interleaved output.
   /// A trailing partial frame of `input` is ignored.

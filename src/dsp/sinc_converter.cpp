@@ -9,53 +9,6 @@
 namespace vorlane::dsp {
 namespace {
 
-// Four-lane float vectors: plain SSE2 on x86-64, NEON elsewhere. Each lane is
-// its own accumulator, so sums are reproducible without reassociation.
-typedef float V4 __attribute__((vector_size(16)));
-
-inline V4 load4(const float* p) noexcept {
-  V4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline float hsum(V4 a, V4 b, V4 c, V4 d) noexcept {
-  const V4 s = (a + b) + (c + d);
-  return (s[0] + s[1]) + (s[2] + s[3]);
-}
-
-// n is a multiple of 16.
-inline float dot(const float* k, const float* x, std::size_t n) noexcept {
-  V4 s0{}, s1{}, s2{}, s3{};
-  for (std::size_t i = 0; i < n; i += 16) {
-    s0 += load4(k + i) * load4(x + i);
-    s1 += load4(k + i + 4) * load4(x + i + 4);
-    s2 += load4(k + i + 8) * load4(x + i + 8);
-    s3 += load4(k + i + 12) * load4(x + i + 12);
-  }
-  return hsum(s0, s1, s2, s3);
-}
-
-// Two channels share each kernel load.
-inline void dot2(const float* k, const float* x0, const float* x1, std::size_t n, float& y0,
-                 float& y1) noexcept {
-  V4 a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
-  for (std::size_t i = 0; i < n; i += 16) {
-    const V4 k0 = load4(k + i), k1 = load4(k + i + 4), k2 = load4(k + i + 8),
-             k3 = load4(k + i + 12);
-    a0 += k0 * load4(x0 + i);
-    a1 += k1 * load4(x0 + i + 4);
-    a2 += k2 * load4(x0 + i + 8);
-    a3 += k3 * load4(x0 + i + 12);
-    b0 += k0 * load4(x1 + i);
-    b1 += k1 * load4(x1 + i + 4);
-    b2 += k2 * load4(x1 + i + 8);
-    b3 += k3 * load4(x1 + i + 12);
-  }
-  y0 = hsum(a0, a1, a2, a3);
-  y1 = hsum(b0, b1, b2, b3);
-}
-
 // Squared four-term Blackman-Harris window over u in [0, 1].
 double blackman_harris2(double u) {
   constexpr double a0 = 0.35875, a1 = 0.48829, a2 = 0.14128, a3 = 0.01168;
@@ -73,13 +26,14 @@ constexpr std::size_t kMaxPhaseKernelFloats = 256 * 1024;
 std::optional<SincConverter> SincConverter::create(std::size_t channels, std::uint32_t input_rate,
                                                    std::uint32_t output_rate,
                                                    std::size_t chunk_frames,
-                                                   const SincParams& params) {
+                                                   const SincParams& params, SincIsa isa) {
   if (channels == 0 || chunk_frames == 0 || input_rate == 0 || output_rate == 0 ||
       params.sinc_len == 0 || params.sinc_len % 16 != 0 || params.oversampling == 0 ||
-      !(params.cutoff > 0.0f && params.cutoff <= 1.0f)) {
+      !(params.cutoff > 0.0f && params.cutoff <= 1.0f) || !sinc_isa_supported(isa)) {
     return std::nullopt;
   }
   SincConverter c;
+  c.isa_ = isa;
   c.channels_ = channels;
   c.chunk_ = chunk_frames;
   c.taps_ = params.sinc_len;
@@ -102,7 +56,8 @@ std::optional<SincConverter> SincConverter::create(std::size_t channels, std::ui
   if (c.q_ * c.taps_ <= kMaxPhaseKernelFloats) {
     c.phase_kernels_.resize(c.q_ * c.taps_);
     for (std::uint64_t ph = 0; ph < c.q_; ++ph) {
-      c.interpolate_kernel(ph, c.phase_kernels_.data() + ph * c.taps_);
+      sinc_interpolate_kernel(c.table_.data(), c.taps_, c.oversampling_, c.q_, ph,
+                              c.phase_kernels_.data() + ph * c.taps_);
     }
   }
   c.kernel_scratch_.resize(c.taps_);
@@ -152,26 +107,6 @@ void SincConverter::build_table(double fc) {
   }
 }
 
-void SincConverter::interpolate_kernel(std::uint64_t frac, float* dst) const noexcept {
-  // frac / Q of an input frame = (q + r) / oversampling.
-  const std::uint64_t scaled = frac * oversampling_;
-  const std::size_t qi = static_cast<std::size_t>(scaled / q_);
-  const double r = static_cast<double>(scaled % q_) / static_cast<double>(q_);
-  // Cubic Lagrange weights through sub-phases q-1, q, q+1, q+2.
-  const auto wm1 = static_cast<float>(-r * (r - 1.0) * (r - 2.0) / 6.0);
-  const auto w0 = static_cast<float>((r + 1.0) * (r - 1.0) * (r - 2.0) / 2.0);
-  const auto w1 = static_cast<float>(-(r + 1.0) * r * (r - 2.0) / 2.0);
-  const auto w2 = static_cast<float>((r + 1.0) * r * (r - 1.0) / 6.0);
-  // Row of sub-phase s is s + 1.
-  const float* rm1 = table_.data() + qi * taps_;
-  const float* r0 = rm1 + taps_;
-  const float* r1 = r0 + taps_;
-  const float* r2 = r1 + taps_;
-  for (std::size_t k = 0; k < taps_; ++k) {
-    dst[k] = (wm1 * rm1[k] + w0 * r0[k]) + (w1 * r1[k] + w2 * r2[k]);
-  }
-}
-
 void SincConverter::reset() noexcept {
   std::fill(history_.begin(), history_.end(), 0.0f);
   base_ = start_base_;
@@ -213,31 +148,37 @@ std::optional<std::size_t> SincConverter::step(const float* in, std::size_t fram
   }
   len_ += chunk_;
 
+  // Output at position idx + frac needs input frames idx - L/2 + 1 .. idx + L/2,
+  // so this step makes every output whose idx + L/2 lies before the end of
+  // the history: with r = end - L/2 - idx, those whose frac + n * P < r * Q.
   const auto half = static_cast<std::int64_t>(taps_ / 2);
   const std::int64_t end = base_ + static_cast<std::int64_t>(len_);
+  const std::int64_t room = end - half - idx_;
   std::size_t produced = 0;
-  // Output at position idx + frac needs input frames idx - L/2 + 1 .. idx + L/2.
-  while (idx_ + half < end && produced < out_max_) {
-    const float* kernel;
-    if (!phase_kernels_.empty()) {
-      kernel = phase_kernels_.data() + frac_ * taps_;
-    } else {
-      interpolate_kernel(frac_, kernel_scratch_.data());
-      kernel = kernel_scratch_.data();
-    }
-    const auto first = static_cast<std::size_t>(idx_ - half + 1 - base_);
-    float* o = out + produced * ch;
-    if (ch == 2) {
-      dot2(kernel, history_.data() + first, history_.data() + cap_ + first, taps_, o[0], o[1]);
-    } else {
-      for (std::size_t c = 0; c < ch; ++c) {
-        o[c] = dot(kernel, history_.data() + c * cap_ + first, taps_);
-      }
-    }
-    ++produced;
-    frac_ += p_;
-    idx_ += static_cast<std::int64_t>(frac_ / q_);
-    frac_ %= q_;
+  if (room > 0) {
+    const std::uint64_t limit = static_cast<std::uint64_t>(room) * q_ - frac_;
+    produced = static_cast<std::size_t>(std::min<std::uint64_t>((limit + p_ - 1) / p_, out_max_));
+  }
+  if (produced > 0) {
+    SincRun run;
+    run.history = history_.data();
+    run.stride = cap_;
+    run.channels = ch;
+    run.taps = taps_;
+    run.first = static_cast<std::size_t>(idx_ - half + 1 - base_);
+    run.frac = frac_;
+    run.p = p_;
+    run.q = q_;
+    run.frames = produced;
+    run.phase_kernels = phase_kernels_.empty() ? nullptr : phase_kernels_.data();
+    run.table = table_.data();
+    run.oversampling = oversampling_;
+    run.scratch = kernel_scratch_.data();
+    run.out = out;
+    sinc_convert(isa_, run);
+    const std::uint64_t moved = frac_ + static_cast<std::uint64_t>(produced) * p_;
+    idx_ += static_cast<std::int64_t>(moved / q_);
+    frac_ = moved % q_;
   }
 
   // Drop history the next output no longer needs.

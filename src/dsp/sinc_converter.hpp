@@ -25,6 +25,8 @@
 #include <span>
 #include <vector>
 
+#include "dsp/sinc_kernels.hpp"
+
 namespace vorlane::dsp {
 
 /// How kernel values between two sinc-table points are found.
@@ -45,13 +47,16 @@ class SincConverter {
  public:
   /// nullopt when a parameter is unusable (zero channels or chunk, a rate of
   /// 0, a sinc length that is not a positive multiple of 16, a cutoff outside
-  /// (0, 1], an oversampling factor of 0).
+  /// (0, 1], an oversampling factor of 0, an instruction set this CPU lacks).
+  /// Every instruction set gives the same output; `isa` only picks the loop.
   static std::optional<SincConverter> create(std::size_t channels, std::uint32_t input_rate,
                                              std::uint32_t output_rate, std::size_t chunk_frames,
-                                             const SincParams& params);
+                                             const SincParams& params,
+                                             SincIsa isa = sinc_best_isa());
 
   std::size_t channels() const noexcept { return channels_; }
   std::size_t chunk_frames() const noexcept { return chunk_; }
+  SincIsa isa() const noexcept { return isa_; }
   /// The most frames one step can produce.
   std::size_t output_frames_max() const noexcept { return out_max_; }
   /// Output frames before the first frame that lines up with input frame 0.
@@ -74,9 +79,9 @@ class SincConverter {
  private:
   SincConverter() = default;
   void build_table(double fc);
-  void interpolate_kernel(std::uint64_t frac, float* dst) const noexcept;
   std::optional<std::size_t> step(const float* in, std::size_t frames, float* out) noexcept;
 
+  SincIsa isa_ = SincIsa::Portable;
   std::size_t channels_ = 1;
   std::size_t chunk_ = 1;
   std::size_t taps_ = 256;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/realtime_guard.hpp"
 #include "engine/log_target.hpp"
 
 namespace vorlane::engine {
@@ -18,6 +19,7 @@ std::shared_ptr<spdlog::logger> recorder_logger() {
 }  // namespace
 
 void capture_data_callback(CaptureCallbackState& state, std::span<const float> buffer) noexcept {
+  const core::RealtimeGuard guard("capture_data_callback");
   const ChannelPick& pick = state.pick;
   const std::size_t device_channels = pick.device_channels;
   const std::size_t recorded = pick.recorded;  // 1 or 2 channels kept per frame

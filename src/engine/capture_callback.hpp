@@ -5,7 +5,8 @@
 // Design notes:
 // - Both run on the device layer's capture thread. `capture_data_callback`
 //   never allocates, locks, logs or waits: it copies samples into the
-//   lock-free ring and stores one atomic. `capture_error_callback` is rare and
+//   lock-free ring and stores one atomic (under `core::RealtimeGuard`, which
+//   fails a test build on any of those). `capture_error_callback` is rare and
 //   logs (it may allocate).
 // - Frames stay whole in the ring: a frame is pushed only when all K of its
 //   samples fit, otherwise the whole frame is dropped. The writer and the sink

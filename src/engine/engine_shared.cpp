@@ -13,6 +13,7 @@ EngineShared::EngineShared() noexcept {
 
 void EngineShared::wake_mixer() {
   std::lock_guard lock(wake_lock);
+  ++wake_calls;
   wake.notify_all();
 }
 

@@ -33,6 +33,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/realtime_guard.hpp"
+
 namespace vorlane::engine {
 
 /// Spectrum analyser bands in the shared block.
@@ -73,7 +75,7 @@ struct EngineShared {
   /// Each increment plays the speaker test tone once.
   std::atomic<std::uint64_t> test_tone_requests{0};
   /// Wakes the idle mixer; paired with `wake_lock`.
-  std::condition_variable wake;
+  std::condition_variable_any wake;
   /// Output level of the last device buffer, linear; written by the callback.
   std::atomic<float> out_peak_left{0.0f};
   std::atomic<float> out_peak_right{0.0f};
@@ -105,7 +107,10 @@ struct EngineShared {
   /// stream build).
   std::atomic<bool> stop{false};
   /// The mutex paired with `wake`.
-  std::mutex wake_lock;
+  core::Mutex wake_lock;
+  /// Calls of `wake_mixer` so far, guarded by `wake_lock`: a waiter that
+  /// compares it tells a notification from a spurious wake-up.
+  std::uint64_t wake_calls = 0;
 
   /// Notifies every waiter of `wake` while holding `wake_lock`. The mixer is
   /// the only waiter. Never call from a device callback.

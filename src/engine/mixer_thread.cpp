@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/realtime_guard.hpp"
 #include "dsp/numeric.hpp"
 #include "dsp/soft_clip.hpp"
 #include "media/mix_renderer.hpp"
@@ -148,6 +149,13 @@ void reposition(MixerState& state, EngineShared& shared, std::uint64_t generatio
   dsp::master_bus_reset(state.master_bus);
 }
 
+void reserve_track_lists(MixerState& state, std::size_t tracks) {
+  state.track_latencies.reserve(tracks);
+  state.processors.reserve(tracks);
+  state.lines.reserve(tracks);
+  state.audible.reserve(tracks);
+}
+
 struct CycleContext {
   const PlaybackSnapshot& snap;
   std::uint32_t rate;    // P
@@ -180,6 +188,7 @@ TrackProcessor& processor_for(MixerState& state, const PlaybackSnapshot& snap, s
   }
   auto it = state.strips.find(snap.tracks[i].id);
   if (it == state.strips.end()) {
+    const core::RealtimeAllowed allowed("a track first seen in a snapshot without processors");
     it = state.strips
              .emplace(snap.tracks[i].id, std::make_unique<TrackProcessor>(rate, kMixerBlockFrames))
              .first;
@@ -230,8 +239,11 @@ void render_block(MixerState& state, const CycleContext& cycle) {
   const bool any_solo =
       std::any_of(snap.tracks.begin(), snap.tracks.end(), [](const auto& t) { return t.solo; });
 
-  erase_gone_tracks(state.strips, snap);
-  erase_gone_tracks(state.pdc_lines, snap);
+  {
+    const core::RealtimeAllowed allowed("the state's own processors of tracks that are gone");
+    erase_gone_tracks(state.strips, snap);
+    erase_gone_tracks(state.pdc_lines, snap);
+  }
 
   std::fill(state.sum_left.begin(), state.sum_left.end(), 0.0f);
   std::fill(state.sum_right.begin(), state.sum_right.end(), 0.0f);
@@ -244,6 +256,10 @@ void render_block(MixerState& state, const CycleContext& cycle) {
 
   // First pass: settings and latency of every track.
   const auto* view = state.plugin_view.get();
+  if (snap.tracks.size() > state.track_latencies.capacity()) {
+    const core::RealtimeAllowed allowed("the per-track lists grow with the project");
+    reserve_track_lists(state, snap.tracks.size());
+  }
   state.track_latencies.clear();
   state.processors.clear();
   state.audible.clear();
@@ -251,8 +267,14 @@ void render_block(MixerState& state, const CycleContext& cycle) {
   for (std::size_t i = 0; i < snap.tracks.size(); ++i) {
     const model::Track& track = snap.tracks[i];
     TrackProcessor& p = processor_for(state, snap, i, rate);
-    dsp::strip_set_noise_profile(p.strip, snap.noise_profile);
-    dsp::strip_set_params(p.strip, rate, track.fx);
+    dsp::strip_set_noise_profile(p.strip, snap.noise_profile.get());
+    {
+      std::optional<core::RealtimeAllowed> allowed;
+      if (p.strip.gate.rate != rate) {
+        allowed.emplace("a rate change of the project: the strip's lines are rebuilt");
+      }
+      dsp::strip_set_params(p.strip, rate, track.fx);
+    }
     std::uint64_t latency = dsp::strip_latency(p.strip);
     if (media::track_audible(track, any_solo)) {
       const std::uint64_t add = plugin_latency(view, track.fx.au_plugins, cycle.rate);
@@ -269,17 +291,29 @@ void render_block(MixerState& state, const CycleContext& cycle) {
   // own are destroyed, the processors' emptied, keeping their room).
   state.lines.assign(snap.tracks.size(), nullptr);
   if (max_latency == 0) {
-    state.pdc_lines.clear();
+    if (!state.pdc_lines.empty()) {
+      const core::RealtimeAllowed allowed("the state's own lines go with the latency");
+      state.pdc_lines.clear();
+    }
     for (TrackProcessor* p : state.processors) {
       dsp::set_pdc_delay(p->pdc, 0);
     }
   } else {
     const bool own = snap.processors.size() != snap.tracks.size();
     for (const std::size_t i : state.audible) {
-      dsp::PdcDelayLine& line = own ? state.pdc_lines[snap.tracks[i].id] : state.processors[i]->pdc;
       const std::uint64_t latency = state.track_latencies[i];
-      dsp::set_pdc_delay(line, latency < max_latency ? max_latency - latency : 0);
-      state.lines[i] = &line;
+      const std::uint64_t delay = latency < max_latency ? max_latency - latency : 0;
+      dsp::PdcDelayLine* line = own ? nullptr : &state.processors[i]->pdc;
+      if (own) {
+        const core::RealtimeAllowed allowed("the state's own line of a track with latency");
+        line = &state.pdc_lines[snap.tracks[i].id];
+      }
+      std::optional<core::RealtimeAllowed> allowed;
+      if (delay > line->left.capacity()) {
+        allowed.emplace("a latency beyond the room reserved (plug-ins)");
+      }
+      dsp::set_pdc_delay(*line, delay);
+      state.lines[i] = line;
     }
   }
 
@@ -437,6 +471,7 @@ MixerState::MixerState(std::uint32_t rate, std::uint64_t target_frames, std::siz
 }
 
 MixerStep mixer_pass(MixerState& state, MixerLinks& links) {
+  const core::RealtimeGuard guard("mixer_pass");
   EngineShared& shared = links.shared;
 
   const std::uint64_t reset_count = shared.meter_reset_count.load(std::memory_order_acquire);
@@ -482,6 +517,7 @@ MixerStep mixer_pass(MixerState& state, MixerLinks& links) {
 
   const std::uint32_t project_rate = dsp::floor_rate(snap.sample_rate);
   if (state.rates != std::pair{project_rate, state.device_rate}) {
+    const core::RealtimeAllowed allowed("a new converter when the rates change");
     state.rates = {project_rate, state.device_rate};
     state.pending.clear();
     state.pending_head = 0;
@@ -490,6 +526,14 @@ MixerStep mixer_pass(MixerState& state, MixerLinks& links) {
       state.resampler.emplace(dsp::resampler_new(2, project_rate, state.device_rate,
                                                  kMixerBlockFrames, dsp::ResamplerMode::Fast));
     }
+    // Room for what one block can add at the new rates, so that neither the
+    // converter's output nor the pending queue grows while rendering.
+    const std::size_t block_out =
+        static_cast<std::size_t>(kMixerBlockFrames * std::uint64_t{state.device_rate} /
+                                 project_rate) +
+        kMixerBlockFrames;
+    state.converted.reserve(2 * block_out);
+    state.pending.reserve(state.staging_size + block_out);
   }
 
   const std::optional<LoopWrap> wrap_range =

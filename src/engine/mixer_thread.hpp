@@ -27,9 +27,15 @@
 //   rebuilt), latencies beyond the room reserved (plug-ins), growth of the
 //   pending queue, the converter output and the latency list, and a snapshot
 //   built without processors (tests), for which the state makes its own.
+//   A pass, and the helpers' share of it, runs under `core::RealtimeGuard`;
+//   each of these exceptions is marked `core::RealtimeAllowed` where it
+//   happens (room for the queue and the converter output is made with the
+//   converter), so a test build fails on any other allocation, release or
+//   blocking lock of ours on these threads.
 // - Releasing: the pass never drops the last reference to a snapshot, a
-//   processor, a plug-in view or an instance; the UI thread reclaims them
-//   (SnapshotLock, AuInstanceRegistry).
+//   processor, a plug-in view, an instance or a noise profile (the strips
+//   only borrow the snapshot's); the UI thread reclaims them (SnapshotLock,
+//   AuInstanceRegistry).
 // - Parallel tracks: the audible tracks of a block are rendered (clips,
 //   strip, delay line, envelope) by the mixer thread together with helper
 //   threads started with the state (`MixerWorkers`), each into its own

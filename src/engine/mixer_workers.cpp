@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/realtime_guard.hpp"
+
 namespace vorlane::engine {
 
 MixerWorkers::MixerWorkers(std::size_t helpers) {
@@ -61,6 +63,8 @@ void MixerWorkers::helper_main() noexcept {
       return;
     }
     const auto sequence = static_cast<std::uint32_t>(claim_.load(std::memory_order_acquire) >> 32);
+    // The items are the mixer's: the same real-time rules hold here.
+    const core::RealtimeGuard guard("mixer helper");
     run_items(sequence);
   }
 }

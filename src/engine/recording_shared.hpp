@@ -20,6 +20,7 @@
 #include <memory>
 #include <shared_mutex>
 
+#include "core/realtime_guard.hpp"
 #include "model/peak_pyramid.hpp"
 #include "model/sample_cache.hpp"
 
@@ -41,7 +42,7 @@ struct RecordingShared {
   std::atomic<float> input_peak{0.0f};
 
   /// Guards `sink` and `file`.
-  std::shared_mutex sink_lock;
+  core::SharedMutex sink_lock;
   /// The streaming sink; none once the stop has taken it out.
   std::unique_ptr<model::RecordingSink> sink;
   /// The cache file the sink writes through its second handle.

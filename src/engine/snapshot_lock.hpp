@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/realtime_guard.hpp"
+
 namespace vorlane::engine {
 
 struct PlaybackSnapshot;
@@ -38,6 +40,9 @@ class SnapshotLock {
   /// A new reference to the current snapshot (read side, held for the copy
   /// of one reference only).
   std::shared_ptr<const PlaybackSnapshot> current() const {
+    // The one lock the mixer's contract names: its writer holds it only to
+    // exchange two references.
+    const core::RealtimeAllowed allowed("the read side of the snapshot lock");
     std::shared_lock lock(mutex_);
     return snapshot_;
   }
@@ -77,9 +82,9 @@ class SnapshotLock {
     });
   }
 
-  mutable std::shared_mutex mutex_;
+  mutable core::SharedMutex mutex_;
   std::shared_ptr<const PlaybackSnapshot> snapshot_;
-  std::mutex retired_lock_;  // never taken by the mixer
+  core::Mutex retired_lock_;  // never taken by the mixer
   std::vector<std::shared_ptr<const PlaybackSnapshot>> retired_;
 };
 

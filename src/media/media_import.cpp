@@ -4,7 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
 
@@ -15,13 +14,13 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/utf8.hpp"
 #include "dsp/resampler.hpp"
+#include "media/ffmpeg_log.hpp"
 #include "model/sample_cache.hpp"
 
 namespace vorlane::media {
@@ -495,10 +494,7 @@ CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
 
 CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
                                           std::uint32_t target_rate, const SinkOpener& open_sink) {
-  // The decoder's own chatter about damaged packets would only reach a
-  // console nobody sees; failures come back as errors.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  quiet_ffmpeg_log();
   try {
     Importer importer(path, target_rate, open_sink);
     return importer.run();

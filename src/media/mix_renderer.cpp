@@ -57,7 +57,7 @@ Mixdown::Mixdown(const Timeline& tl, std::uint64_t start, std::uint64_t end, Mix
   tracks_.reserve(tl.tracks.size());
   for (const Track& t : tl.tracks) {
     TrackState s{dsp::channel_strip_new(rate), 0, {}};
-    dsp::strip_set_noise_profile(s.strip, tl.noise_profile);
+    dsp::strip_set_noise_profile(s.strip, tl_.noise_profile.get());
     dsp::strip_set_params(s.strip, rate, t.fx);
     s.latency = dsp::strip_latency(s.strip);
     if (track_audible(t, any_solo_)) {

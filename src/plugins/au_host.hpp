@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/realtime_guard.hpp"
 #include "dsp/fx_config.hpp"
 
 namespace vorlane::plugins {
@@ -73,7 +74,7 @@ class AuInstance {
   bool claim_state_revision(std::uint64_t revision);
 
  private:
-  mutable std::mutex state_mutex_;
+  mutable core::Mutex state_mutex_;
   std::optional<std::uint64_t> applied_state_revision_;
 };
 

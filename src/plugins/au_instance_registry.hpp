@@ -18,9 +18,10 @@
 //   copy of the instance map (`try_take_view`), refreshed only when
 //   `view_version` moves, under a try-lock it skips when a publisher holds
 //   it, so it never waits, never creates an instance and never applies a
-//   state. Replaced views wait in a reclaim list until the UI thread sees
-//   that nobody else holds them (`reclaim_views`), so neither a view nor an
-//   instance is ever released on the mixer thread.
+//   state. Every lock here is a `core::Mutex` or `core::SharedMutex`, so the
+//   real-time guard reports any blocking one taken on the mixer's threads. Replaced views wait in a
+//   reclaim list until the UI thread sees that nobody else holds them (`reclaim_views`), so neither
+//   a view nor an instance is ever released on the mixer thread.
 // - A failed creation logs one warning (logger "vorlane_au") and memoises the
 //   error text under the slot id; `retain_instances` forgets ids that left the
 //   project, so a slot added again is tried (and reported) again.
@@ -36,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/realtime_guard.hpp"
 #include "plugins/au_host.hpp"
 
 namespace spdlog {
@@ -91,20 +93,22 @@ class AuInstanceRegistry {
   std::size_t instance_count() const;
 
  private:
+  friend struct AuInstanceRegistryProbe;  // tests hold the view lock to contend it
+
   std::shared_ptr<AuInstance> lookup(const AuPluginSlot& slot, bool& memoised_failure);
 
   std::shared_ptr<PluginHost> host_;
-  mutable std::shared_mutex instances_lock_;
+  mutable core::SharedMutex instances_lock_;
   std::unordered_map<std::uint64_t, std::shared_ptr<AuInstance>> instances_;
-  mutable std::shared_mutex failures_lock_;
+  mutable core::SharedMutex failures_lock_;
   std::unordered_map<std::uint64_t, std::string> failures_;
-  std::mutex create_lock_;
+  core::Mutex create_lock_;
   // Builds a new view from the instances and publishes it.
   void republish_view();
-  mutable std::mutex view_lock_;  // held only to copy or swap `view_`
+  mutable core::Mutex view_lock_;  // held only to copy or swap `view_`
   std::shared_ptr<const InstanceView> view_;
   std::atomic<std::uint64_t> view_version_{0};
-  std::mutex retired_lock_;  // never taken by the mixer
+  core::Mutex retired_lock_;  // never taken by the mixer
   std::vector<std::shared_ptr<const InstanceView>> retired_views_;
 };
 

@@ -92,7 +92,7 @@ TEST(ChannelStrip, LatencyTable) {
     TrackFxConfig cfg;
     cfg.noise_reduction.enabled = c.enabled;
     cfg.noise_reduction.reduction_db = c.reduction;
-    strip_set_noise_profile(s, c.p);
+    strip_set_noise_profile(s, c.p.get());
     strip_set_params(s, 48000, cfg);
     EXPECT_EQ(strip_latency(s), c.latency) << c.what;
   }
@@ -105,10 +105,10 @@ TEST(ChannelStrip, RepeatedUpdatesChangeNothing) {
   auto l1 = noise(8192, 3), r1 = noise(8192, 4);
   auto l2 = l1, r2 = r1;
   for (std::size_t off = 0; off < l1.size(); off += 512) {
-    strip_set_noise_profile(once, p);
+    strip_set_noise_profile(once, p.get());
     strip_set_params(once, 48000, everything_on());
     for (int k = 0; k < 2; ++k) {
-      strip_set_noise_profile(twice, p);
+      strip_set_noise_profile(twice, p.get());
       strip_set_params(twice, 48000, everything_on());
     }
     strip_process(once, std::span(l1).subspan(off, 512), std::span(r1).subspan(off, 512));
@@ -161,14 +161,14 @@ TEST(ChannelStrip, CompressorSeesTheEqualisedSignal) {
 TEST(ChannelStrip, ResetReturnsToAFreshStripsState) {
   const auto p = profile(2048, 1025);
   ChannelStrip used = channel_strip_new(48000);
-  strip_set_noise_profile(used, p);
+  strip_set_noise_profile(used, p.get());
   strip_set_params(used, 48000, everything_on());
   auto l = noise(20000, 5), r = noise(20000, 6);
   run_blocks(used, l, r);
   strip_reset(used);
 
   ChannelStrip fresh = channel_strip_new(48000);
-  strip_set_noise_profile(fresh, p);
+  strip_set_noise_profile(fresh, p.get());
   strip_set_params(fresh, 48000, everything_on());
   fresh.gate.gain = fresh.gate.range_gain;  // a reset gate starts closed at its range gain
 

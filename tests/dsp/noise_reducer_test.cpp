@@ -19,11 +19,13 @@ std::shared_ptr<const NoiseProfile> flat_profile(std::uint64_t size, std::size_t
   return p;
 }
 
-NoiseReducer enabled_reducer(std::shared_ptr<const NoiseProfile> profile, float reduction = 12) {
+// The caller keeps `profile` alive while the reducer runs (it only borrows it).
+NoiseReducer enabled_reducer(const std::shared_ptr<const NoiseProfile>& profile,
+                             float reduction = 12) {
   NoiseReducer nr = noise_reducer_new(2048);
   nr.settings.enabled = true;
   nr.settings.reduction_db = reduction;
-  nr.profile = std::move(profile);
+  nr.profile = profile.get();
   return nr;
 }
 
@@ -94,7 +96,8 @@ TEST(NoiseReducer, InactiveCasesAreBitIdenticalWithNoDelay) {
 }
 
 TEST(NoiseReducer, ZeroProfileReturnsTheInputDelayedByTheSize) {
-  NoiseReducer nr = enabled_reducer(flat_profile(2048, 1025, 0.0f));
+  const auto zero = flat_profile(2048, 1025, 0.0f);
+  NoiseReducer nr = enabled_reducer(zero);
   ASSERT_TRUE(noise_reducer_active(nr));
   const auto in_l = noise(12000, 3), in_r = noise(12000, 4, 0.1f);
   auto l = in_l, r = in_r;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace vorlane::dsp {
@@ -112,6 +113,43 @@ TEST(Resampler, StreamLengthIsExactWhateverTheCallSizes) {
         const std::vector<float> got = run_stream(r, input, calls);
         // The fixed internal chunking makes the values independent of call sizes.
         ASSERT_EQ(got, expected) << c.in << "->" << c.out << " calls of " << calls[0];
+      }
+    }
+  }
+}
+
+// Every inner loop this CPU runs gives the portable loop's output bit for bit:
+// rate pairs with a kernel per phase and pairs that interpolate one per frame
+// (44100 -> 52917 has 17639 phases), both modes, one to three channels.
+TEST(Resampler, EveryInstructionSetMatchesThePortableLoop) {
+  struct Case {
+    std::uint32_t in, out;
+    std::size_t frames;
+  };
+  const Case cases[] = {
+      {44100, 48000, 20000}, {48000, 44100, 20000},  {22050, 48000, 777},
+      {96000, 44100, 5000},  {8000, 44100, 3},       {48000, 8000, 5},
+      {44100, 52917, 4410},  {768000, 8000, 100000}, {8000, 768000, 100},
+  };
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> noise(-0.4f, 0.4f);
+  ASSERT_EQ(sinc_supported_isas().front(), SincIsa::Portable);
+  for (const auto& c : cases) {
+    for (std::size_t ch : {1u, 2u, 3u}) {
+      std::vector<float> input = sine(c.frames, ch, 997.0, c.in);
+      for (float& v : input) {
+        v += noise(gen);
+      }
+      for (auto mode : {ResamplerMode::Fast, ResamplerMode::Quality}) {
+        const std::size_t chunk = mode == ResamplerMode::Fast ? 512 : 1024;
+        Resampler ref(ch, c.in, c.out, chunk, mode, SincIsa::Portable);
+        const std::vector<float> expected = run_stream(ref, input, {700});
+        for (SincIsa isa : sinc_supported_isas()) {
+          Resampler r(ch, c.in, c.out, chunk, mode, isa);
+          ASSERT_EQ(run_stream(r, input, {700}), expected)
+              << sinc_isa_name(isa) << " " << c.in << "->" << c.out << " ch " << ch << " mode "
+              << int(mode);
+        }
       }
     }
   }

@@ -186,41 +186,38 @@ std::uint64_t wait_like_idle_mixer(EngineShared& s, std::uint64_t seen) {
   return s.generation.load(std::memory_order_acquire);
 }
 
-TEST(AudioEngineTransport, PlayWakesTheIdleMixerWithTheNewPosition) {
-  AudioEngine e;
-  add_block(e);
-  EngineShared& s = *e.shared();
-  std::uint64_t woke_at = 0;
-  std::uint64_t position = 0;
-  std::thread mixer([&] {
-    woke_at = wait_like_idle_mixer(s, 1);
-    position = s.seek_position.load(std::memory_order_relaxed);
-  });
-  e.seek(1234);
-  mixer.join();
-  EXPECT_EQ(woke_at, 2u);
-  EXPECT_EQ(position, 1234u);
-}
-
-// Waits on `wake` exactly as the idle mixer does (no predicate: only a
-// notification ends the wait early), runs `operation` once the wait has
-// begun, and gives whether the waiter was notified. The waiter holds
-// `wake_lock` from before it says it waits until the wait releases it, and
-// notifiers take that lock, so a notification cannot slip in before the wait.
+// Starts a waiter on `wake` that holds `wake_lock` from before it says it
+// waits until the wait releases it (notifiers take that lock, so no
+// notification slips in before the wait), runs `operation` once the wait has
+// begun, and gives whether a `wake_mixer` call ended the wait: a spurious
+// wake-up or the state the operation changed does not count, only a
+// notification does; without one the wait gives up after 5 s.
 bool wakes_idle_mixer(EngineShared& s, const std::function<void()>& operation) {
   std::atomic<bool> waiting{false};
-  std::cv_status status = std::cv_status::timeout;
+  bool notified = false;
   std::thread mixer([&] {
     std::unique_lock lock(s.wake_lock);
+    const std::uint64_t calls = s.wake_calls;
     waiting.store(true);
-    status = s.wake.wait_for(lock, std::chrono::seconds(10));
+    notified =
+        s.wake.wait_for(lock, std::chrono::seconds(5), [&] { return s.wake_calls != calls; });
   });
   while (!waiting.load()) {
     std::this_thread::yield();
   }
   operation();
   mixer.join();
-  return status == std::cv_status::no_timeout;
+  return notified;
+}
+
+TEST(AudioEngineTransport, PlayWakesTheIdleMixerWithTheNewPosition) {
+  AudioEngine e;
+  add_block(e);
+  EngineShared& s = *e.shared();
+  // The woken mixer reads the new generation, and the position with it.
+  EXPECT_TRUE(wakes_idle_mixer(s, [&] { e.seek(1234); }));
+  EXPECT_EQ(s.generation.load(std::memory_order_acquire), 2u);
+  EXPECT_EQ(s.seek_position.load(std::memory_order_relaxed), 1234u);
 }
 
 TEST(AudioEngineTransport, EveryTransportChangeWakesTheIdleMixer) {

@@ -4,18 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
-#include "allocation_counter.hpp"
 #include "engine/audio_engine.hpp"
 #include "engine/mixer_thread.hpp"
 #include "engine/playback_snapshot.hpp"
 #include "engine/track_processor.hpp"
 #include "model/asset.hpp"
 #include "model/timeline.hpp"
+#include "support/realtime_checks.hpp"
 
 namespace vorlane::engine {
 namespace {
@@ -67,7 +71,7 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
   profile->fft_size = 2048;
   profile->sample_rate = 48000;
   profile->bin_floor.assign(1025, 0.01f);
-  tl.noise_profile = profile;
+  tl.noise_profile = std::move(profile);  // the project and its snapshots hold it alone
   const model::AssetHandle asset = noise_asset(96000);
   for (int i = 0; i < 4; ++i) {
     model::Track t;
@@ -113,7 +117,8 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
   passes(4);  // start-up: buffers reach their working size
 
   // Each step is one edit: every effect on, latencies that come and go
-  // (noise reduction, a plug-in), master chain on and off, a seek.
+  // (noise reduction, a plug-in), master chain on and off, a seek, a new
+  // noise profile.
   std::vector<std::function<void(model::Timeline&)>> edits = {
       [](model::Timeline& p) {
         for (auto& t : p.tracks) {
@@ -143,6 +148,13 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
         p.master_fx.limiter.enabled = true;
       },
       [](model::Timeline& p) {
+        // Swap the noise profile (a new capture during playback): the old
+        // one goes with the snapshots that held it, on the UI thread.
+        auto next = std::make_shared<dsp::NoiseProfile>(*p.noise_profile);
+        next->bin_floor.assign(1025, 0.02f);
+        p.noise_profile = std::move(next);
+      },
+      [](model::Timeline& p) {
         for (auto& t : p.tracks) {
           t.fx.delay.enabled = false;
           t.fx.reverb.enabled = false;
@@ -150,7 +162,9 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
         }
       },
   };
-  std::uint64_t allocations = 0;
+  // The passes run under the real-time guard: an allocation, a release or
+  // a blocking lock of ours inside one is reported here.
+  test::CollectRealtimeReports reports;
   std::vector<float> latencies;
   for (std::size_t e = 0; e < edits.size(); ++e) {
     edits[e](tl);
@@ -159,18 +173,69 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
     if (e == 3) {
       shared->restart_at(30000);  // a seek resets every chain
     }
-    test::CountAllocations count;
     passes(6);
-    allocations += count.count();
-    EXPECT_EQ(count.count(), 0u) << "edit " << e;
+    EXPECT_EQ(reports.take(), std::vector<std::string>{}) << "edit " << e;
     latencies.push_back(shared->latency_ms.load());
   }
-  EXPECT_EQ(allocations, 0u);
   // The latencies did change: noise reduction (2048) plus the plug-in's
   // 5 ms (240 samples) on one track, plus the limiter's 77 samples.
   EXPECT_FLOAT_EQ(latencies[1], (2048.0f + 240.0f + 77.0f) * 1000.0f / 48000.0f);
   EXPECT_FLOAT_EQ(latencies[2], (240.0f + 77.0f) * 1000.0f / 48000.0f);
   EXPECT_FLOAT_EQ(latencies[4], 0.0f);
+}
+
+TEST(MixerRealTime, SnapshotsReplacedDuringPassesAreReleasedOffTheMixer) {
+  // The UI thread publishes edit after edit while the mixer thread passes:
+  // a snapshot replaced while a pass holds it must not die at the end of
+  // that pass, on the mixer thread (the guard reports the release).
+  model::Timeline tl = model::new_project();
+  const model::AssetHandle asset = noise_asset(48000);
+  model::Track t;
+  t.id = model::next_id();
+  model::Clip c;
+  c.id = model::next_id();
+  c.asset = asset;
+  c.length = asset->total_frames();
+  t.clips.push_back(c);
+  tl.tracks.push_back(t);
+  tl.loop_enabled = true;  // plays until stopped
+  TrackProcessorCache cache;
+  auto snapshot_of = [&] {
+    return std::make_shared<const PlaybackSnapshot>(build_prepared_snapshot(tl, cache));
+  };
+
+  auto shared = std::make_shared<EngineShared>();
+  SnapshotLock lock(snapshot_of());
+  const OutputRingSizing sizing = output_ring_sizing(48000);
+  auto [producer, consumer] = ring_new<RingFrame>(sizing.capacity);
+  MixerState state(48000, sizing.target, 0);
+  MixerLinks links{*shared, lock, nullptr, producer};
+  shared->restart_at(0);
+  shared->playing.store(true);
+
+  test::CollectRealtimeReports reports;
+  std::atomic<bool> done{false};
+  std::thread mixer([&] {
+    while (!done.load()) {
+      mixer_pass(state, links);
+      ring_advance(consumer, ring_queued(consumer));
+    }
+  });
+  // Publishes until 50 of them met a pass holding the snapshot (the lock,
+  // the copy taken here and the pass hold it then), or for 10 s at most.
+  int overlapped = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int i = 0; overlapped < 50 && std::chrono::steady_clock::now() < give_up; ++i) {
+    overlapped += lock.current().use_count() > 2 ? 1 : 0;
+    tl.master_gain_db = static_cast<float>(-(i % 12));
+    tl.mark_edited();
+    lock.publish(snapshot_of());
+  }
+  done.store(true);
+  mixer.join();
+  EXPECT_EQ(overlapped, 50);
+  EXPECT_EQ(reports.take(), std::vector<std::string>{});
+  EXPECT_EQ(lock.reclaim(), 0u);
 }
 
 TEST(MixerRealTime, ReleasedSnapshotsAreReclaimedOffTheMixer) {

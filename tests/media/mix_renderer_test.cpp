@@ -258,7 +258,7 @@ TEST(StemSource, TrackLatencyComesOutLate) {
   profile->bin_floor.assign(1025, 0.0f);
   tl.tracks[0].fx.noise_reduction.enabled = true;
   auto strip = dsp::channel_strip_new(kRate);
-  dsp::strip_set_noise_profile(strip, profile);
+  dsp::strip_set_noise_profile(strip, profile.get());
   dsp::strip_set_params(strip, kRate, tl.tracks[0].fx);
   const auto [lf, rf] = track_pan_factors(0.0f, 1.0f);
   auto src = stem_block_source(tl.tracks[0], strip, lf, rf, 0);

@@ -6,15 +6,24 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/realtime_guard.hpp"
 #include "plugins/base64.hpp"
+#include "support/realtime_checks.hpp"
 
 namespace vorlane::plugins {
+
+// Holds the registry's view lock as a publisher does while it swaps the view.
+struct AuInstanceRegistryProbe {
+  static core::Mutex& view_lock(AuInstanceRegistry& registry) { return registry.view_lock_; }
+};
+
 namespace {
 
 // Collects the messages logged to "vorlane_au" while it is attached.
@@ -185,6 +194,53 @@ TEST(AuInstanceRegistry, FakeHostCreatesOncePerIdAndPrunes) {
   // Coming back under the same id makes a new instance.
   EXPECT_NE(registry->get_or_create_instance(make_slot(11)), nullptr);
   EXPECT_EQ(host->creations.load(), 3);
+}
+
+TEST(AuInstanceRegistry, TakingTheViewNeverWaits) {
+  AuInstanceRegistry registry(std::make_shared<FakeHost>());
+  ASSERT_NE(registry.get_or_create_instance(make_slot(5)), nullptr);
+  test::CollectRealtimeReports reports;  // the taker runs as the mixer does
+
+  std::shared_ptr<const AuInstanceRegistry::InstanceView> view;
+  bool took = false;
+  {
+    const core::RealtimeGuard guard("mixer_pass");
+    took = registry.try_take_view(view);
+  }
+  ASSERT_TRUE(took);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->size(), 1u);
+
+  // A publisher holds the view: the taker returns at once, keeping what it
+  // had. (The publisher lets go after 2 s at the latest, so a taker that
+  // waited returns late instead of hanging.)
+  const auto before = view;
+  std::atomic<bool> held{false};
+  std::atomic<bool> let_go{false};
+  std::atomic<bool> released{false};
+  std::thread publisher([&] {
+    std::lock_guard lock(AuInstanceRegistryProbe::view_lock(registry));
+    held.store(true);
+    for (int i = 0; i < 2000 && !let_go.load(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    released.store(true);
+  });
+  while (!held.load()) {
+    std::this_thread::yield();
+  }
+  bool returned_while_held = false;
+  {
+    const core::RealtimeGuard guard("mixer_pass");
+    took = registry.try_take_view(view);
+    returned_while_held = !released.load();
+  }
+  let_go.store(true);
+  publisher.join();
+  EXPECT_FALSE(took);
+  EXPECT_TRUE(returned_while_held);
+  EXPECT_EQ(view, before);
+  EXPECT_EQ(reports.take(), std::vector<std::string>{});
 }
 
 TEST(AuInstanceRegistry, HostInitFailureIsMemoisedWithItsText) {

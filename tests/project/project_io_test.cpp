@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -891,12 +892,25 @@ TEST(ProjectFile, OpenJobSendsExactlyOneResult) {
     ++sent;
     last = std::move(r);
   };
+  const auto ms_since = [](std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from)
+        .count();
+  };
+  const auto before = std::chrono::steady_clock::now();
   read_project_file(path, send, [&] { ++repaints; });
+  const double outside_ms = ms_since(before);
   EXPECT_EQ(sent, 1);
   EXPECT_EQ(repaints, 1);
   ASSERT_TRUE(last.project);
   EXPECT_TRUE(last.error.empty());
-  EXPECT_GE(last.elapsed_ms, 0.0);
+  // The load time in milliseconds: within the call's own duration, and of
+  // the order of a second load of the same file (a result in seconds or in
+  // microseconds lands outside by a factor of 1000).
+  const auto again = std::chrono::steady_clock::now();
+  ASSERT_TRUE(load_project_file(path));
+  const double load_ms = ms_since(again);
+  EXPECT_GT(last.elapsed_ms, load_ms / 100.0);
+  EXPECT_LE(last.elapsed_ms, outside_ms);
 
   write_file(path, "VORLANE9xxxxxxxx");
   read_project_file(path, send, [&] { ++repaints; });

@@ -1,6 +1,6 @@
 // Test main: gives each test process a fresh TMPDIR and APPDATA of its own,
 // so tests that write files never see each other's files, and removes them
-// afterwards.
+// afterwards; a real-time guard that sees a forbidden call fails the test.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,14 @@
 #include <string>
 #include <system_error>
 
+#include "support/realtime_checks.hpp"
+
 namespace vorlane::test {
 void set_temp_dir(std::filesystem::path p);
 }
 
 int main(int argc, char** argv) {
+  vorlane::test::install_realtime_checks();
   testing::InitGoogleTest(&argc, argv);
   const char* base = std::getenv("TMPDIR");
   std::string tmpl =

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace vorlane::ui::platform {
@@ -115,14 +116,37 @@ TEST(TextureStore, ReleasedTexturesWaitForTheEndOfTheFrame) {
 }
 
 TEST(TextureStore, HandlesMayOutliveTheStore) {
-  TextureHandle h;
+  // A handle neither keeps the store's bookkeeping alive nor touches it
+  // once the store is gone (ASan reports a touch of the freed ledger).
+  auto ledger = std::make_shared<TextureLedger>();
+  const std::weak_ptr<TextureLedger> watch = ledger;
+  TextureHandle h = make_texture_handle(ledger, "t", 1, 1, 7);
+  EXPECT_EQ(ledger->live, 1u);
+  ledger.reset();  // the store goes
+  EXPECT_TRUE(watch.expired());
+  const std::weak_ptr<const TextureInfo> info = h;
+  h.reset();
+  EXPECT_TRUE(info.expired());
+
+  // A closed store (its GL context gone) is never asked to free a texture
+  // released afterwards; an open one is, after the frame.
+  for (const bool open : {true, false}) {
+    auto books = std::make_shared<TextureLedger>();
+    TextureHandle t = make_texture_handle(books, "t", 1, 1, 9);
+    books->open = open;
+    t.reset();
+    EXPECT_EQ(books->to_free.size(), open ? 1u : 0u) << open;
+  }
+
+  // The same through the fake store: the handle outlives it.
+  TextureHandle kept;
   {
     FakeTextureStore store;
     std::vector<std::uint8_t> px(4, 0);
-    h = store.upload("t", 1, 1, px);
+    kept = store.upload("t", 1, 1, px);
+    ASSERT_NE(kept, nullptr);
   }
-  h.reset();  // must not touch the gone store
-  SUCCEED();
+  kept.reset();
 }
 
 TEST(Repaint, PushesAWakeEventUntilShutDown) {

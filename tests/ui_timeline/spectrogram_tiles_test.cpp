@@ -566,9 +566,9 @@ TEST(SpectrogramPool, JobsOnThePoolAnswerWhileTheUiThreadTakesTilesIn) {
 
 TEST(SpectrogramThreads, JobsOnTheirOwnThreadsAnswerWhileTheUiThreadTakesTilesIn) {
   // The same hand-over with every job on a thread of its own inside a
-  // one-slot arena: no oneTBB worker is involved, so ThreadSanitizer sees
-  // every access of the job and of the intake (a race with a worker's stack
-  // would fall under the oneTBB suppression).
+  // one-slot arena, no oneTBB worker involved. ThreadSanitizer sees every
+  // access of the job and of the intake here as on the pool: scripts/tsan.sh
+  // links an instrumented oneTBB and suppresses nothing.
   const auto asset = make_mono_like(sine(48000, 2000.0, 0.5f));
   platform::FakeTextureStore store;
   auto repaint = std::make_shared<platform::FakeRepaintSink>();

@@ -183,7 +183,7 @@ std::expected<std::size_t, std::string> write_stems(const model::Timeline& proje
     const std::filesystem::path file =
         folder / media::numbered_file_name(number, media::sanitize_file_stem(t.name, "Track"), ext);
     dsp::ChannelStrip strip = dsp::channel_strip_new(rate);
-    dsp::strip_set_noise_profile(strip, project.noise_profile);
+    dsp::strip_set_noise_profile(strip, project.noise_profile.get());
     dsp::strip_set_params(strip, rate, t.fx);
     const auto [lf, rf] = media::track_pan_factors(t.gain_db, t.pan);
     media::StemBlockSource source = media::stem_block_source(t, strip, lf, rf, 0);

@@ -41,9 +41,10 @@ inline constexpr float kOnboardingContentWidth = 480.0f;
 /// last step, else moves a step on; on step 0 Down/Up pick the next/previous
 /// language (vi, en, ja, zh, ko, cyclic), on step 1 the next/previous keymap
 /// preset in `keymap_preset` (cyclic). Gives the result byte (255: still
-/// open). Consumes nothing.
+/// open). Consumes the keys it acted on: the tour that a finished wizard
+/// starts in the same frame must not see the Escape or Enter too.
 std::uint8_t onboarding_keys(OnboardingState& state, std::uint8_t& keymap_preset,
-                             const toolkit::FrameInput& input);
+                             toolkit::FrameInput& input);
 
 /// A required update makes the modal the update window; gives whether it did.
 bool force_required_update(App& app);

@@ -100,7 +100,7 @@ void noise_reduce(const OfflineEffect::NoiseReduction& fx, std::span<float> l, s
     return;
   }
   dsp::NoiseReducer nr = dsp::noise_reducer_new(fx.profile->fft_size);
-  nr.profile = fx.profile;
+  nr.profile = fx.profile.get();
   nr.settings = fx.config;
   nr.settings.enabled = true;
   // The reducer's output lags by its transform size, but only while it runs:

@@ -1,0 +1,37 @@
+#pragma once
+// The test side of the real-time guard (core/realtime_guard.hpp), in every
+// test binary: it tells the guard of every operator new and delete (all
+// forms) and every malloc, calloc, realloc and free, and fails the test in
+// which a guarded scope made one (or locked one of our mutexes), naming the
+// call's kind and the guarded code, with a stack of the first such call on
+// standard error.
+//
+// How the calls are seen: operator new and delete are replaced by forwarders
+// to the next definition (the sanitizer's or the C++ library's), which only
+// note the form. Under ASan or TSan the sanitizer's allocator hooks see
+// every allocation and release; without a sanitizer malloc, calloc,
+// realloc, free and the aligned forms are interposed over the C library's.
+
+#include <string>
+#include <vector>
+
+namespace vorlane::test {
+
+/// Installs the checks (the test main does, before any test).
+void install_realtime_checks();
+
+/// While alive, guard reports of every thread are kept here instead of
+/// failing the test: for tests of the guard itself. One at a time.
+class CollectRealtimeReports {
+ public:
+  CollectRealtimeReports();
+  ~CollectRealtimeReports();
+  CollectRealtimeReports(const CollectRealtimeReports&) = delete;
+  CollectRealtimeReports& operator=(const CollectRealtimeReports&) = delete;
+
+  /// The reports so far, each "<guard>: <kind of the first call> (<calls>)",
+  /// and forgets them.
+  std::vector<std::string> take();
+};
+
+}  // namespace vorlane::test
