@@ -28,7 +28,9 @@ class AudioDevicesWindowTest : public ToolWindowTest {
     app->overlay.modal = AudioDevicesModal{app->audio.output_devices, app->audio.input_devices};
     frames(2);
   }
-  const AudioDevicesModal& window() const { return std::get<AudioDevicesModal>(app->overlay.modal); }
+  const AudioDevicesModal& window() const {
+    return std::get<AudioDevicesModal>(app->overlay.modal);
+  }
   /// Whether a filled circle of `colour` was drawn over the status dot.
   bool dot_is(toolkit::Color32 colour) {
     const ImRect* dot = ui.rect_of("status_dot");
@@ -101,8 +103,8 @@ TEST_F(AudioDevicesWindowTest, AFailedSwitchStaysOnThePreviousDeviceAndShowsTheE
   const ImDrawData* dd = ui.draw_data();
   for (int l = 0; l < dd->CmdListsCount; ++l) {
     for (const ImDrawVert& v : dd->CmdLists[l]->VtxBuffer) {
-      red_outline = red_outline || (v.col == red && v.pos.x < now->Min.x + 2.0f &&
-                                    v.pos.y > now->Min.y + 10.0f);
+      red_outline = red_outline ||
+                    (v.col == red && v.pos.x < now->Min.x + 2.0f && v.pos.y > now->Min.y + 10.0f);
     }
   }
   EXPECT_TRUE(red_outline);

@@ -139,8 +139,8 @@ TEST_F(MarkerWindowTest, ExportOpensOnWav24AndSwitchesToFlac) {
   EXPECT_EQ(std::get<media::ExportWav>(w.format).sample_type, media::WavSampleType::Int24);
   EXPECT_TRUE(w.include_before_first_marker);
   click("format:2");
-  EXPECT_TRUE(
-      std::holds_alternative<media::ExportFlac>(std::get<ExportByMarkersModal>(app->overlay.modal).format));
+  EXPECT_TRUE(std::holds_alternative<media::ExportFlac>(
+      std::get<ExportByMarkersModal>(app->overlay.modal).format));
 }
 
 }  // namespace

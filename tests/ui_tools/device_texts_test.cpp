@@ -30,8 +30,8 @@ TEST(RecordingChannelChoices, ByChannelCount) {
   EXPECT_EQ(labels(1), (V{"Auto", "Mono In 1"}));
   EXPECT_EQ(labels(2), (V{"Auto", "Mono In 1", "Mono In 2", "Stereo 1–2"}));
   EXPECT_EQ(labels(3), (V{"Auto", "Mono In 1", "Mono In 2", "Mono In 3", "Stereo 1–2"}));
-  const V eight{"Auto",      "Mono In 1", "Mono In 2", "Mono In 3",  "Mono In 4",
-                "Mono In 5", "Mono In 6", "Mono In 7", "Mono In 8",  "Stereo 1–2",
+  const V eight{"Auto",       "Mono In 1",  "Mono In 2", "Mono In 3", "Mono In 4",
+                "Mono In 5",  "Mono In 6",  "Mono In 7", "Mono In 8", "Stereo 1–2",
                 "Stereo 3–4", "Stereo 5–6", "Stereo 7–8"};
   EXPECT_EQ(labels(8), eight);
   EXPECT_EQ(labels(12), eight);

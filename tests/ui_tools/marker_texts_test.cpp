@@ -16,7 +16,7 @@ TEST(MarkerTimeText, RoundedThenSplit) {
   };
   const Case cases[] = {
       {0, 48000, "00:00.000"},
-      {4008000, 48000, "01:23.500"},     // 83.5 s
+      {4008000, 48000, "01:23.500"},    // 83.5 s
       {172800000, 48000, "60:00.000"},  // one hour
       {2879981, 48000, "01:00.000"},    // 59.99960 s carries into the minute
       {7, 0, "00:07.000"},              // a rate of 0 reads as 1
@@ -38,8 +38,7 @@ TEST(SegmentLineText, TheFileTheJobWritesWithTimesAndLength) {
   EXPECT_EQ(segment_line_text(3, {"   ", 0, 0}, media::ExportM4a{}, 48000),
             "03_Segment.m4a  (00:00.000 → 00:00.000, 0.00s)");
   // An end before the start never gives a negative length.
-  EXPECT_EQ(segment_line_text(1, {"x", 10, 5}, wav, 0),
-            "01_x.wav  (00:10.000 → 00:05.000, 0.00s)");
+  EXPECT_EQ(segment_line_text(1, {"x", 10, 5}, wav, 0), "01_x.wav  (00:10.000 → 00:05.000, 0.00s)");
 }
 
 /// A project of `seconds` (one track, one clip of that length, no audio

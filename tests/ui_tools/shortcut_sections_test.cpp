@@ -52,8 +52,8 @@ TEST(ShortcutSections, FortyNineDistinctActionsInEveryLanguage) {
 TEST(ShortcutSections, OrderAndKeysAsShown) {
   const auto audacity = build_shortcut_sections(KeymapPreset::Audacity, Language::En);
   const auto& editing = audacity[2].rows;
-  const auto del = std::ranges::find(editing, std::string("Delete / Ripple Delete"),
-                                     &ShortcutRow::action);
+  const auto del =
+      std::ranges::find(editing, std::string("Delete / Ripple Delete"), &ShortcutRow::action);
   ASSERT_NE(del, editing.end());
   EXPECT_EQ(del->keys, "Backspace  /  Shift+Backspace");
   EXPECT_EQ(audacity[3].rows.back(), (ShortcutRow{"Ctrl+/  /  ?", "Toggle Shortcuts Cheat Sheet"}));
@@ -65,8 +65,8 @@ TEST(ShortcutSections, OrderAndKeysAsShown) {
   EXPECT_EQ(std::ranges::count(premiere[2].rows, std::string("Select All / Deselect All"),
                                &ShortcutRow::action),
             0);
-  const auto undo = std::ranges::find(premiere[2].rows, std::string("Undo / Redo"),
-                                      &ShortcutRow::action);
+  const auto undo =
+      std::ranges::find(premiere[2].rows, std::string("Undo / Redo"), &ShortcutRow::action);
   ASSERT_NE(undo, premiere[2].rows.end());
   EXPECT_EQ(undo->keys, "Ctrl+Z / Ctrl+Shift+Z");
 

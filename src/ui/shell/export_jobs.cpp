@@ -214,7 +214,8 @@ std::expected<std::size_t, std::string> write_segments(const model::Timeline& pr
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const model::ExportSegment& s = segments[i];
     const std::filesystem::path file =
-        folder / media::numbered_file_name(i + 1, media::sanitize_file_stem(s.name, "Segment"), ext);
+        folder /
+        media::numbered_file_name(i + 1, media::sanitize_file_stem(s.name, "Segment"), ext);
     auto ok = media::render_mixdown(project, file, format, s.start, s.end);
     if (!ok) {
       return std::unexpected(ok.error().display());

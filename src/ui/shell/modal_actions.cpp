@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "media/generators.hpp"
-#include "media/time_pitch_render.hpp"
 #include "engine/output_stream.hpp"
 #include "engine/output_switch.hpp"
+#include "media/generators.hpp"
+#include "media/time_pitch_render.hpp"
 #include "model/navigation.hpp"
 #include "model/segments.hpp"
 #include "model/tracks.hpp"
@@ -54,8 +54,8 @@ constexpr LocalText kGeneratedText{
 };
 
 constexpr LocalText kMarkerDeletedText{
-    "Đã xóa Marker.", "Deleted marker.", "マーカーを削除しました。", "已删除标记。",
-    "마커를 삭제했습니다.",
+    "Đã xóa Marker.", "Deleted marker.",      "マーカーを削除しました。",
+    "已删除标记。",   "마커를 삭제했습니다.",
 };
 
 constexpr std::string_view kMasterBusName = "Master Bus";
@@ -315,8 +315,8 @@ void add_plugin(App& app, const PluginPick& r) {
 }
 
 std::vector<toolkit::LocalText> modal_action_texts() {
-  return {kSilenceTruncatedText, kMarkerRenamedText, kTimePitchAppliedText, kPluginAddedText,
-          kGeneratedText,        kMarkerDeletedText};
+  return {kSilenceTruncatedText, kMarkerRenamedText, kTimePitchAppliedText,
+          kPluginAddedText,      kGeneratedText,     kMarkerDeletedText};
 }
 
 }  // namespace vorlane::ui::shell

@@ -24,9 +24,9 @@ using tools::ShortcutsCheatSheetModal;
 using tools::TimePitchModal;
 using tools::TruncateSilenceModal;
 
+using tools::OnboardingReport;
 using tools::PluginPick;
 using tools::PluginTarget;
-using tools::OnboardingReport;
 using tools::ToolWindowReport;
 using tools::UpdateWindowReport;
 

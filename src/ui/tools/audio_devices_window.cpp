@@ -47,11 +47,11 @@ constexpr LocalText kNoInputNotice{
     "マイク／オーディオインターフェースが検出されません。接続後に「再スキャン」を押してください。",
     "未检测到已连接的麦克风或音频接口。请连接设备后点击“刷新设备”。",
     "연결된 마이크 또는 오디오 인터페이스가 없습니다. 연결 후 새로고침을 누르세요."};
-constexpr LocalText kChannelHeading{
-    "KÊNH THU ÂM (CHỌN MONO CHO MIC XLR CỔNG 1/2)",
-    "RECORDING CHANNEL (USE MONO FOR XLR MIC INPUT 1/2)",
-    "録音チャンネル（XLR マイク入力 1/2 はモノラル推奨）",
-    "录音通道（XLR 麦克风 1/2 口建议选单声道）", "녹음 채널 (XLR 마이크 입력 1/2은 모노 권장)"};
+constexpr LocalText kChannelHeading{"KÊNH THU ÂM (CHỌN MONO CHO MIC XLR CỔNG 1/2)",
+                                    "RECORDING CHANNEL (USE MONO FOR XLR MIC INPUT 1/2)",
+                                    "録音チャンネル（XLR マイク入力 1/2 はモノラル推奨）",
+                                    "录音通道（XLR 麦克风 1/2 口建议选单声道）",
+                                    "녹음 채널 (XLR 마이크 입력 1/2은 모노 권장)"};
 constexpr LocalText kAutoChoice{"Tự động", "Auto", "自動", "自动", "자동"};
 
 // The same in every language.
@@ -266,8 +266,8 @@ std::vector<RecordingChannelChoice> recording_channel_choices(std::uint16_t chan
                                                               toolkit::Language language) {
   const std::uint16_t n = std::clamp<std::uint16_t>(channel_count, 1, kMaxChannels);
   std::vector<RecordingChannelChoice> out;
-  out.push_back({std::string(toolkit::tr(language, kAutoChoice)),
-                 engine::RecordingChannels::automatic()});
+  out.push_back(
+      {std::string(toolkit::tr(language, kAutoChoice)), engine::RecordingChannels::automatic()});
   for (std::uint16_t k = 1; k <= n; ++k) {
     out.push_back({fmt::format("Mono In {}", k), engine::RecordingChannels::mono(k - 1)});
   }
@@ -349,9 +349,9 @@ std::vector<toolkit::LocalText> audio_devices_window_texts() {
                                  "Mono In 8 Stereo 7–8 · System Default · Default None WASAPI",
                                  "Mono In 8 Stereo 7–8 · System Default · Default None WASAPI",
                                  "Mono In 8 Stereo 7–8 · System Default · Default None WASAPI"};
-  return {kActiveWord,    kRefresh,          kRefreshHover,   kTestSound,
-          kTestSoundHover, kOutputHeading,   kInputHeading,   kSystemDefaultRow,
-          kNoInputNotice,  kChannelHeading,  kAutoChoice,     kInvariant};
+  return {kActiveWord,     kRefresh,        kRefreshHover, kTestSound,
+          kTestSoundHover, kOutputHeading,  kInputHeading, kSystemDefaultRow,
+          kNoInputNotice,  kChannelHeading, kAutoChoice,   kInvariant};
 }
 
 }  // namespace vorlane::ui::tools

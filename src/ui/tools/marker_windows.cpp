@@ -30,11 +30,11 @@ constexpr LocalText kDeleteButton{"Xóa Marker", "Delete Marker", "マーカー�
                                   "마커 삭제"};
 constexpr LocalText kFormatHeading{"ĐỊNH DẠNG XUẤT", "EXPORT FORMAT", "書き出し形式", "导出格式",
                                    "내보내기 형식"};
-constexpr LocalText kIntroCheckbox{
-    "Bao gồm đoạn trước Marker đầu tiên (00:00 → Marker 1)",
-    "Include audio before first marker (00:00 → Marker 1)",
-    "最初のマーカー以前を含める (00:00 → マーカー 1)", "包含首个标记之前的内容 (00:00 → 标记 1)",
-    "첫 번째 마커 이전 구간 포함 (00:00 → 마커 1)"};
+constexpr LocalText kIntroCheckbox{"Bao gồm đoạn trước Marker đầu tiên (00:00 → Marker 1)",
+                                   "Include audio before first marker (00:00 → Marker 1)",
+                                   "最初のマーカー以前を含める (00:00 → マーカー 1)",
+                                   "包含首个标记之前的内容 (00:00 → 标记 1)",
+                                   "첫 번째 마커 이전 구간 포함 (00:00 → 마커 1)"};
 constexpr LocalText kCountLabel{"SẼ XUẤT {} FILE RIÊNG BIỆT:", "WILL EXPORT {} SEPARATE FILES:",
                                 "{} 個の個別ファイルに書き出します:", "将导出 {} 个独立音频文件：",
                                 "총 {}개의 개별 파일로 내보냅니다:"};
@@ -119,8 +119,7 @@ void show_export_format_row(ExportByMarkersModal& window, const ToolWindowContex
   }
 }
 
-void show_export_segment_list(const std::vector<std::string>& lines,
-                              const ToolWindowContext& ctx) {
+void show_export_segment_list(const std::vector<std::string>& lines, const ToolWindowContext& ctx) {
   if (lines.empty()) {
     return;
   }
@@ -246,7 +245,7 @@ std::vector<toolkit::LocalText> marker_window_texts() {
                                  "WAV 24-bit WAV 16-bit FLAC 24-bit → Segment_ .flac .wav .m4a",
                                  "WAV 24-bit WAV 16-bit FLAC 24-bit → Segment_ .flac .wav .m4a",
                                  "WAV 24-bit WAV 16-bit FLAC 24-bit → Segment_ .flac .wav .m4a"};
-  return {kPositionWord,  kNameCaption, kNameHint,     kSaveButton,   kJumpButton, kDeleteButton,
+  return {kPositionWord,  kNameCaption,   kNameHint,   kSaveButton,   kJumpButton, kDeleteButton,
           kFormatHeading, kIntroCheckbox, kCountLabel, kExportButton, kInvariant};
 }
 

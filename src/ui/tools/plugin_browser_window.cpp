@@ -43,11 +43,10 @@ constexpr LocalText kSourceAll{"Tất cả", "All", "すべて", "全部", "전�
 constexpr LocalText kSourceThirdParty{"Bên thứ 3", "3rd-Party", "サードパーティ", "第三方",
                                       "서드파티"};
 constexpr LocalText kPurposeAll{"Mọi loại", "All", "全種", "全部", "전체"};
-constexpr LocalText kScanningLine{"Đang quét Audio Units đã cài trên macOS...",
-                                  "Scanning installed macOS Audio Units...",
-                                  "macOS の Audio Units をスキャン中…",
-                                  "正在扫描 macOS 已安装的 Audio Units…",
-                                  "macOS에 설치된 Audio Units 스캔 중…"};
+constexpr LocalText kScanningLine{
+    "Đang quét Audio Units đã cài trên macOS...", "Scanning installed macOS Audio Units...",
+    "macOS の Audio Units をスキャン中…", "正在扫描 macOS 已安装的 Audio Units…",
+    "macOS에 설치된 Audio Units 스캔 중…"};
 constexpr LocalText kAddButton{"+ Thêm", "+ Add", "+ 追加", "+ 添加", "+ 추가"};
 constexpr LocalText kLoadedMark{"Đã gắn", "Loaded", "追加済", "已加载", "장착됨"};
 constexpr LocalText kRowTooltipLast{"Click để thêm ngay", "Click to insert plugin",
@@ -68,10 +67,10 @@ constexpr LocalText kNoThirdParty{
     "/Library/Audio/Plug-Ins/Components にサードパーティの Audio Unit プラグインが見つかりません",
     "在 /Library/Audio/Plug-Ins/Components 中未找到第三方 Audio Unit 插件",
     "/Library/Audio/Plug-Ins/Components에서 서드파티 Audio Unit 플러그인을 찾을 수 없습니다"};
-constexpr LocalText kNoMatch{"Không có plugin nào khớp với bộ lọc hiện tại.",
-                             "No plugins match your current filter.",
-                             "現在のフィルターに一致するプラグインはありません。",
-                             "没有符合当前筛选条件的插件。", "현재 필터와 일치하는 플러그인이 없습니다."};
+constexpr LocalText kNoMatch{
+    "Không có plugin nào khớp với bộ lọc hiện tại.", "No plugins match your current filter.",
+    "現在のフィルターに一致するプラグインはありません。", "没有符合当前筛选条件的插件。",
+    "현재 필터와 일치하는 플러그인이 없습니다."};
 
 // The same in every language.
 constexpr std::string_view kPurposeChips[] = {"EQ", "Dynamics", "Reverb", "Voice/FX"};
@@ -94,9 +93,9 @@ struct BrowserFrame {
 };
 
 void pick(BrowserFrame& f, const plugins::AuComponent& c) {
-  f.report.plugin_pick = PluginPick{f.window.target,       c.name,
-                                    c.manufacturer_name,   c.component_type,
-                                    c.component_subtype,   c.component_manufacturer,
+  f.report.plugin_pick = PluginPick{f.window.target,        c.name,
+                                    c.manufacturer_name,    c.component_type,
+                                    c.component_subtype,    c.component_manufacturer,
                                     f.window.open_ui_on_add};
   f.report.close = true;
 }
@@ -205,9 +204,9 @@ void show_plugin_category_chips(BrowserFrame& f, const PluginCounts& counts) {
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
   float total = 0.0f;
   for (const std::string& p : purposes) {
-    total += widgets::chip_button_size(
-                 toolkit::measure_text(toolkit::FontFamily::Proportional, widgets::kChipTextSize, p),
-                 pad, ImGui::GetFrameHeight())
+    total += widgets::chip_button_size(toolkit::measure_text(toolkit::FontFamily::Proportional,
+                                                             widgets::kChipTextSize, p),
+                                       pad, ImGui::GetFrameHeight())
                  .x;
   }
   total += kSpacing * 4.0f;
@@ -248,7 +247,8 @@ void show_plugin_scan_status(const BrowserFrame& f) {
   toolkit::label(line, style);
 }
 
-// ---- list -------------------------------------------------------------------------------------------
+// ---- list
+// -------------------------------------------------------------------------------------------
 
 using LoadedSet = std::set<std::pair<std::uint32_t, std::uint32_t>>;
 
@@ -286,13 +286,14 @@ void paint_row(const BrowserFrame& f, const plugins::PluginListEntry& e, const I
   const float name_centre = r.Min.y + 13.0f;
   toolkit::add_label_text(dl, ImVec2(r.Min.x + 14.0f, name_centre - name_h * 0.5f), name_style,
                           c.name);
-  const std::string second =
-      e.description ? fmt::format("{} · {}", c.manufacturer_name, *e.description)
-                    : fmt::format("{} · Audio Unit", c.manufacturer_name);
+  const std::string second = e.description
+                                 ? fmt::format("{} · {}", c.manufacturer_name, *e.description)
+                                 : fmt::format("{} · Audio Unit", c.manufacturer_name);
   const toolkit::LabelStyle second_style{10.5f, pal.text_muted};
   const float second_centre = r.Max.y - 11.5f;
   toolkit::add_label_text(
-      dl, ImVec2(r.Min.x + 14.0f, second_centre - toolkit::label_size(second_style, second).y * 0.5f),
+      dl,
+      ImVec2(r.Min.x + 14.0f, second_centre - toolkit::label_size(second_style, second).y * 0.5f),
       second_style, second);
 
   // The add button: a picture only, the whole row takes the click.
@@ -362,9 +363,9 @@ void plugin_list_rows(BrowserFrame& f, const std::vector<plugins::PluginListEntr
     paint_row(f, e, rect, highlighted, i + 1 == entries.size(),
               loaded.contains({c.component_subtype, c.component_manufacturer}));
     if (hovered) {
-      const std::string tip =
-          fmt::format("{} ({})\nAU ID: {}\n{}", c.name, c.manufacturer_name,
-                      plugins::component_id_string(c), toolkit::tr(f.ctx.language, kRowTooltipLast));
+      const std::string tip = fmt::format("{} ({})\nAU ID: {}\n{}", c.name, c.manufacturer_name,
+                                          plugins::component_id_string(c),
+                                          toolkit::tr(f.ctx.language, kRowTooltipLast));
       ImGui::SetTooltip("%s", tip.c_str());
     }
     if (clicked && !f.report.plugin_pick) {
@@ -416,7 +417,8 @@ void show_plugin_list(BrowserFrame& f, std::span<const plugins::AuComponent> cat
   toolkit::record_widget_rect("plugin_list", frame.end());
 }
 
-// ---- footer -------------------------------------------------------------------------------------------
+// ---- footer
+// -------------------------------------------------------------------------------------------
 
 void show_plugin_browser_footer(BrowserFrame& f) {
   const ToolWindowContext& ctx = f.ctx;
@@ -425,8 +427,8 @@ void show_plugin_browser_footer(BrowserFrame& f) {
   std::string target(toolkit::tr(ctx.language, kMasterTarget));
   if (w.target.on_track) {
     const model::Track* t = ctx.project.find_track(w.target.track_id);
-    target = format_target_track(ctx.language, t != nullptr ? std::string_view(t->name)
-                                                            : kTrackFallback);
+    target = format_target_track(ctx.language,
+                                 t != nullptr ? std::string_view(t->name) : kTrackFallback);
   }
   const float height = ImGui::GetFrameHeight();
   const ImVec2 start = ImGui::GetCursorScreenPos();
@@ -436,7 +438,8 @@ void show_plugin_browser_footer(BrowserFrame& f) {
   toolkit::record_widget_rect("target_line", toolkit::label(target, target_style));
   ImGui::SetCursorScreenPos(
       ImVec2(start.x + target_size.x + ImGui::GetStyle().ItemSpacing.x + 8.0f, start.y));
-  const std::string checkbox = std::string(toolkit::tr(ctx.language, kOpenUiCheckbox)) + "###open_ui";
+  const std::string checkbox =
+      std::string(toolkit::tr(ctx.language, kOpenUiCheckbox)) + "###open_ui";
   ImGui::Checkbox(checkbox.c_str(), &w.open_ui_on_add);
   toolkit::record_widget_rect("open_ui_checkbox",
                               ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
@@ -445,20 +448,21 @@ void show_plugin_browser_footer(BrowserFrame& f) {
   const std::string_view hint = toolkit::tr(ctx.language, kKeyHint);
   const ImVec2 hint_size = toolkit::label_size(hint_style, hint);
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-  ImGui::SetCursorScreenPos(ImVec2(std::max(after, right - hint_size.x),
-                                   start.y + (height - hint_size.y) * 0.5f));
+  ImGui::SetCursorScreenPos(
+      ImVec2(std::max(after, right - hint_size.x), start.y + (height - hint_size.y) * 0.5f));
   toolkit::label(hint, hint_style);
 }
 
 }  // namespace
 
-// ---- pure ----------------------------------------------------------------------------------------------
+// ---- pure
+// ----------------------------------------------------------------------------------------------
 
 PluginCounts plugin_counts(std::span<const plugins::AuComponent> catalogue) {
   PluginCounts c;
   c.total = catalogue.size();
-  c.third_party = static_cast<std::size_t>(
-      std::ranges::count_if(catalogue, [](const plugins::AuComponent& a) {
+  c.third_party =
+      static_cast<std::size_t>(std::ranges::count_if(catalogue, [](const plugins::AuComponent& a) {
         return a.component_manufacturer != plugins::kAppleManufacturer;
       }));
   c.platform = c.total - c.third_party;
@@ -503,7 +507,8 @@ std::string format_target_track(toolkit::Language language, std::string_view tra
   return fmt::format(fmt::runtime(toolkit::tr(language, kTargetTrack)), track_name);
 }
 
-// ---- the window ----------------------------------------------------------------------------------------
+// ---- the window
+// ----------------------------------------------------------------------------------------
 
 ToolWindowReport show_tool_window_content(AudioUnitBrowserModal& window,
                                           const ToolWindowContext& ctx) {
@@ -538,15 +543,16 @@ ToolWindowReport show_tool_window_content(AudioUnitBrowserModal& window,
 }
 
 std::vector<toolkit::LocalText> plugin_browser_texts() {
-  constexpr LocalText kInvariant{"EQ Dynamics Reverb Voice/FX × Apple () · Audio Unit AU ID: Track",
-                                 "EQ Dynamics Reverb Voice/FX × Apple () · Audio Unit AU ID: Track",
-                                 "EQ Dynamics Reverb Voice/FX × Apple () · Audio Unit AU ID: Track",
-                                 "EQ Dynamics Reverb Voice/FX × Apple () · Audio Unit AU ID: Track",
-                                 "EQ Dynamics Reverb Voice/FX × Apple () · Audio Unit AU ID: Track"};
-  return {kSearchHint,   kClearTooltip,   kRescan,       kRescanTooltip, kSourceAll,
-          kSourceThirdParty, kPurposeAll, kScanningLine, kAddButton,     kLoadedMark,
-          kRowTooltipLast, kOpenUiCheckbox, kKeyHint,    kMasterTarget,  kTargetTrack,
-          kNoThirdParty, kNoMatch,        kInvariant};
+  constexpr LocalText kInvariant{
+      "EQ Dynamics Reverb Voice/FX × Apple () · Audio Unit AU ID: Track",
+      "EQ Dynamics Reverb Voice/FX × Apple () · Audio Unit AU ID: Track",
+      "EQ Dynamics Reverb Voice/FX × Apple () · Audio Unit AU ID: Track",
+      "EQ Dynamics Reverb Voice/FX × Apple () · Audio Unit AU ID: Track",
+      "EQ Dynamics Reverb Voice/FX × Apple () · Audio Unit AU ID: Track"};
+  return {kSearchHint,       kClearTooltip,   kRescan,       kRescanTooltip, kSourceAll,
+          kSourceThirdParty, kPurposeAll,     kScanningLine, kAddButton,     kLoadedMark,
+          kRowTooltipLast,   kOpenUiCheckbox, kKeyHint,      kMasterTarget,  kTargetTrack,
+          kNoThirdParty,     kNoMatch,        kInvariant};
 }
 
 }  // namespace vorlane::ui::tools

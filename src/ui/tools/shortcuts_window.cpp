@@ -123,7 +123,8 @@ constexpr Binding kTrackMixer[] = {
 
 constexpr Binding kEditing[] = {
     {{"Chọn (V) / Di chuyển / Dao cắt (C)", "Select (V) / Move / Razor (C)",
-      "選択 (V) / 移動 / レーザー (C)", "选择 (V) / 移动 / 剃刀 (C)", "선택 (V) / 이동 / 자르기 (C)"},
+      "選択 (V) / 移動 / レーザー (C)", "选择 (V) / 移动 / 剃刀 (C)",
+      "선택 (V) / 이동 / 자르기 (C)"},
      {1, 0, 0, 0},
      {"1 / 2 / 3", "", "", ""}},
     {{"Công cụ Chọn / Di chuyển / Dao cắt", "Select / Move / Razor Tools",
@@ -227,8 +228,9 @@ constexpr Binding kPluginsZoomFile[] = {
       "导出 WAV 24-bit / FLAC", "WAV 24-bit / FLAC 내보내기"},
      {7, 7, 7, 0},
      {"⌘E  /  ⇧⌘E", "⌘E  /  ⇧⌘E", "⌘E  /  ⇧⌘E", ""}},
-    {{"Xuất Mixdown WAV 24-bit…", "Export WAV 24-bit Mixdown…", "WAV 24-bit ミックスダウン書き出し…",
-      "导出 WAV 24-bit 混音…", "WAV 24-bit 믹스다운 내보내기…"},
+    {{"Xuất Mixdown WAV 24-bit…", "Export WAV 24-bit Mixdown…",
+      "WAV 24-bit ミックスダウン書き出し…", "导出 WAV 24-bit 混音…",
+      "WAV 24-bit 믹스다운 내보내기…"},
      {0, 0, 0, 6},
      {"", "", "", "⇧⌘E"}},
     {{"Lưu / Lưu thành · ⌘, Thiết bị âm thanh", "Save / Save As · ⌘, Audio Devices",
@@ -287,15 +289,16 @@ bool preset_button(const toolkit::ThemePalette& pal, std::string_view caption, b
   const toolkit::LabelStyle style{11.0f, active ? pal.accent : pal.text};
   const ImVec2 text = toolkit::label_size(style, caption);
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
-  const ImVec2 size(text.x + 2.0f * pad.x, std::max(text.y + 2.0f * pad.y, ImGui::GetFrameHeight()));
+  const ImVec2 size(text.x + 2.0f * pad.x,
+                    std::max(text.y + 2.0f * pad.y, ImGui::GetFrameHeight()));
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   ImGui::PushID(id);
   const bool clicked = ImGui::InvisibleButton("##preset", size);
   ImGui::PopID();
   const ImRect rect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
   ImDrawList& dl = *ImGui::GetWindowDrawList();
-  const toolkit::Color32 fill = active ? toolkit::with_alpha(pal.accent, kActiveFillAlpha)
-                                       : pal.panel_bg;
+  const toolkit::Color32 fill =
+      active ? toolkit::with_alpha(pal.accent, kActiveFillAlpha) : pal.panel_bg;
   dl.AddRectFilled(rect.Min, rect.Max, toolkit::to_imu32(fill), 5.0f);
   dl.AddRect(rect.Min, rect.Max, toolkit::to_imu32(active ? pal.accent : pal.border), 5.0f, 0,
              1.0f);
@@ -309,8 +312,7 @@ bool preset_button(const toolkit::ThemePalette& pal, std::string_view caption, b
 /// one) and reports a switch to another preset.
 std::uint8_t show_keymap_picker(const ToolWindowContext& ctx, ToolWindowReport& report) {
   const toolkit::ThemePalette& pal = ctx.palette;
-  std::uint8_t active =
-      static_cast<std::uint8_t>(toolkit::keymap_preset_of(ctx.keymap_preset));
+  std::uint8_t active = static_cast<std::uint8_t>(toolkit::keymap_preset_of(ctx.keymap_preset));
   const float height = ImGui::GetFrameHeight();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const toolkit::LabelStyle caption{11.0f, pal.text_dim, true};
@@ -423,9 +425,9 @@ bool show_cheat_sheet_footer(const ToolWindowContext& ctx) {
   const std::string_view close = toolkit::tr(ctx.language, kCloseButton);
   const ImVec2 close_size = text_button_size(close);
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-  ImGui::SetCursorScreenPos(ImVec2(
-      std::max(start.x + tip_size.x + ImGui::GetStyle().ItemSpacing.x, right - close_size.x),
-      start.y));
+  ImGui::SetCursorScreenPos(
+      ImVec2(std::max(start.x + tip_size.x + ImGui::GetStyle().ItemSpacing.x, right - close_size.x),
+             start.y));
   return text_button(close, "close", pal.text, true, close_size);
 }
 
@@ -435,7 +437,8 @@ bool show_cheat_sheet_footer(const ToolWindowContext& ctx) {
 
 std::array<ShortcutSection, kShortcutSectionCount> build_shortcut_sections(
     toolkit::KeymapPreset preset, toolkit::Language language) {
-  const auto p = static_cast<std::size_t>(toolkit::keymap_preset_of(static_cast<std::uint8_t>(preset)));
+  const auto p =
+      static_cast<std::size_t>(toolkit::keymap_preset_of(static_cast<std::uint8_t>(preset)));
   std::array<ShortcutSection, kShortcutSectionCount> out;
   for (std::size_t s = 0; s < kShortcutSectionCount; ++s) {
     out[s].title = std::string(toolkit::tr(language, kSections[s].title));
@@ -465,7 +468,8 @@ std::vector<toolkit::LocalText> shortcut_action_texts() {
   return all;
 }
 
-// ---- the window ----------------------------------------------------------------------------------
+// ---- the window
+// ----------------------------------------------------------------------------------
 
 ToolWindowReport show_shortcuts_window(const ToolWindowContext& ctx) {
   ToolWindowReport report;
