@@ -244,7 +244,7 @@ void show_plugin_scan_status(const BrowserFrame& f) {
   const toolkit::LabelStyle style{toolkit::kTextBody.size, pal.text_dim};
   const std::string_view line = toolkit::tr(f.ctx.language, kScanningLine);
   centre_next(toolkit::label_size(style, line).x);
-  toolkit::label(line, style);
+  toolkit::record_widget_rect("scanning_line", toolkit::label(line, style));
 }
 
 // ---- list
