@@ -8,6 +8,7 @@
 #include "ui/toolkit/frame_scope.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/tools/tool_window_items.hpp"
+#include "ui/tools/tool_window_rows.hpp"
 
 namespace vorlane::ui::tools {
 namespace {
@@ -253,7 +254,7 @@ void show_recording_channel_choice(DevicesFrame& f) {
 void show_recording_channel(DevicesFrame& f) {
   ImGui::BeginDisabled(f.window.inputs.empty());
   heading(toolkit::tr(f.ctx.language, kChannelHeading), 9.5f, f.ctx.palette);
-  add_space(2.0f);
+  vertical_space(2.0f);
   show_recording_channel_choice(f);
   ImGui::EndDisabled();
 }
@@ -322,19 +323,19 @@ ToolWindowReport show_audio_devices_window(AudioDevicesModal& window,
   f.input_channels = shown_input_channels(window.inputs, ctx.engine.input_device_name);
 
   const toolkit::ThemePalette& pal = ctx.palette;
-  add_space(8.0f);
+  vertical_space(8.0f);
   heading(toolkit::tr(ctx.language, kOutputHeading), 10.0f, pal);
-  add_space(3.0f);
+  vertical_space(3.0f);
   show_output_rows(f);
 
-  add_space(8.0f);
+  vertical_space(8.0f);
   ImGui::Separator();
-  add_space(4.0f);
+  vertical_space(4.0f);
   heading(toolkit::tr(ctx.language, kInputHeading), 10.0f, pal);
-  add_space(3.0f);
+  vertical_space(3.0f);
   show_input_rows(f);
 
-  add_space(6.0f);
+  vertical_space(6.0f);
   show_recording_channel(f);
   return f.report;
 }

@@ -11,6 +11,7 @@
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/time_format.hpp"
 #include "ui/tools/tool_window_items.hpp"
+#include "ui/tools/tool_window_rows.hpp"
 
 namespace vorlane::ui::tools {
 namespace {
@@ -196,7 +197,7 @@ ToolWindowReport show_edit_marker_window(EditMarkerModal& window, const ToolWind
   if (show_marker_name_row(window, ctx) && !report.close) {
     report.apply = true;
   }
-  add_space(10.0f);
+  vertical_space(10.0f);
   show_marker_actions(window, ctx, report);
   if (report.close) {
     report.apply = false;
@@ -209,13 +210,13 @@ ToolWindowReport show_export_by_markers_window(ExportByMarkersModal& window,
   const toolkit::ThemePalette& pal = ctx.palette;
   toolkit::label(toolkit::tr(ctx.language, kFormatHeading),
                  toolkit::LabelStyle{9.5f, pal.text_muted});
-  add_space(3.0f);
+  vertical_space(3.0f);
   show_export_format_row(window, ctx);
   const std::string intro = std::string(toolkit::tr(ctx.language, kIntroCheckbox)) + "###intro";
   ImGui::Checkbox(intro.c_str(), &window.include_before_first_marker);
   toolkit::record_widget_rect("intro_checkbox",
                               ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
-  add_space(6.0f);
+  vertical_space(6.0f);
 
   // Every frame: the preview follows marker edits made while it is open.
   const std::vector<std::string> lines = export_preview_lines(ctx.project, window);
@@ -223,7 +224,7 @@ ToolWindowReport show_export_by_markers_window(ExportByMarkersModal& window,
                  toolkit::LabelStyle{9.5f, pal.text_muted});
   show_export_segment_list(lines, ctx);
 
-  add_space(8.0f);
+  vertical_space(8.0f);
   ToolWindowReport report;
   report.apply =
       text_button(toolkit::tr(ctx.language, kExportButton), "export", pal.text, !lines.empty());

@@ -17,6 +17,7 @@
 #include "ui/toolkit/keycodes.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/tools/tool_window_items.hpp"
+#include "ui/tools/tool_window_rows.hpp"
 #include "ui/widgets/chip_button.hpp"
 #include "ui/widgets/spinner.hpp"
 
@@ -237,10 +238,10 @@ void centre_next(float width) {
 
 void show_plugin_scan_status(const BrowserFrame& f) {
   const toolkit::ThemePalette& pal = f.ctx.palette;
-  add_space(28.0f);
+  vertical_space(28.0f);
   centre_next(widgets::kSpinnerSize);
   widgets::spinner();
-  add_space(6.0f);
+  vertical_space(6.0f);
   const toolkit::LabelStyle style{toolkit::kTextBody.size, pal.text_dim};
   const std::string_view line = toolkit::tr(f.ctx.language, kScanningLine);
   centre_next(toolkit::label_size(style, line).x);
@@ -332,7 +333,7 @@ void plugin_list_rows(BrowserFrame& f, const std::vector<plugins::PluginListEntr
                       const LoadedSet& loaded, const PluginCounts& counts) {
   AudioUnitBrowserModal& w = f.window;
   if (entries.empty()) {
-    add_space(36.0f);
+    vertical_space(36.0f);
     const bool no_third_party = w.source_filter == 1 && counts.third_party == 0;
     const std::string_view text =
         toolkit::tr(f.ctx.language, no_third_party ? kNoThirdParty : kNoMatch);
@@ -521,13 +522,13 @@ ToolWindowReport show_tool_window_content(AudioUnitBrowserModal& window,
   }
 
   show_plugin_search_bar(f);
-  add_space(6.0f);
+  vertical_space(6.0f);
   const std::span<const plugins::AuComponent> catalogue =
       ctx.plugin_list ? std::span<const plugins::AuComponent>(*ctx.plugin_list)
                       : std::span<const plugins::AuComponent>();
   const PluginCounts counts = plugin_counts(catalogue);
   show_plugin_category_chips(f, counts);
-  add_space(6.0f);
+  vertical_space(6.0f);
   ImGui::Separator();
 
   // What the footer below the list needs.
@@ -537,7 +538,7 @@ ToolWindowReport show_tool_window_content(AudioUnitBrowserModal& window,
   } else if (ctx.plugin_list) {
     show_plugin_list(f, catalogue, counts, list_height);
   }
-  add_space(6.0f);
+  vertical_space(6.0f);
   show_plugin_browser_footer(f);
   return f.report;
 }

@@ -13,6 +13,7 @@
 #include "ui/toolkit/label.hpp"
 #include "ui/tools/keymap_texts.hpp"
 #include "ui/tools/tool_window_items.hpp"
+#include "ui/tools/tool_window_rows.hpp"
 #include "ui/widgets/shortcut_text.hpp"
 
 namespace vorlane::ui::tools {
@@ -379,12 +380,12 @@ void show_shortcut_row(const ShortcutRow& row, const toolkit::ThemePalette& pal,
 void show_shortcut_section(const ShortcutSection& section, const toolkit::ThemePalette& pal,
                            float right) {
   toolkit::label(section.title, toolkit::LabelStyle{9.5f, pal.accent, true});
-  add_space(3.0f);
+  vertical_space(3.0f);
   for (const ShortcutRow& row : section.rows) {
     show_shortcut_row(row, pal, right);
-    add_space(2.0f);
+    vertical_space(2.0f);
   }
-  add_space(8.0f);
+  vertical_space(8.0f);
 }
 
 void show_shortcut_columns(const std::array<ShortcutSection, kShortcutSectionCount>& sections,
@@ -475,14 +476,14 @@ ToolWindowReport show_shortcuts_window(const ToolWindowContext& ctx) {
   ToolWindowReport report;
   // First: a click here shows the clicked preset for the rest of the frame.
   const auto preset = static_cast<toolkit::KeymapPreset>(show_keymap_picker(ctx, report));
-  add_space(4.0f);
+  vertical_space(4.0f);
   show_keymap_description(ctx, preset);
-  add_space(8.0f);
+  vertical_space(8.0f);
   const float below = 4.0f + ImGui::GetStyle().ItemSpacing.y + footer_height();
   const float height =
       std::max(std::min(kColumnsMaxHeight, ImGui::GetContentRegionAvail().y - below), 1.0f);
   show_shortcut_columns(build_shortcut_sections(preset, ctx.language), ctx.palette, height);
-  add_space(4.0f);
+  vertical_space(4.0f);
   if (show_cheat_sheet_footer(ctx)) {
     report.close = true;
   }

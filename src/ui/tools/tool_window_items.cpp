@@ -33,12 +33,6 @@ bool key_pressed(const toolkit::FrameInput* input, std::int32_t keycode) {
   return false;
 }
 
-void add_space(float points) {
-  ImGui::Dummy(ImVec2(0.0f, points));
-  // The dummy's own spacing is already below it; take one back.
-  ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
-}
-
 bool selectable_text(std::string_view kind, int id, std::string_view text, bool selected,
                      const toolkit::LabelStyle& style, bool full_width) {
   const ImVec2 size = toolkit::label_size(style, text);

@@ -21,9 +21,6 @@ namespace vorlane::ui::tools {
 /// without input.
 bool key_pressed(const toolkit::FrameInput* input, std::int32_t keycode);
 
-/// Moves the layout down by `points` on top of the usual item spacing.
-void add_space(float points);
-
 /// A selectable row showing `text` as written: an item numbered `id` (under
 /// the id stack's top) without a label. With `full_width` the highlight
 /// spans the available width, else the text's. Records "<kind>:<id>".
