@@ -2,7 +2,7 @@
 // Small items the device, marker, shortcut and plug-in windows are built
 // from, on top of ImGui 1.86: selectable rows whose text is drawn unformatted
 // (outside text such as device names is never an ImGui label or format), a
-// text button with a coloured caption, a hover text, and vertical space.
+// text button with a coloured caption and a hover text.
 // Items record their rectangles for tests as "<kind>:<index or label>".
 
 #include <cstdint>
