@@ -9,8 +9,10 @@
 # and checks that its popup covers the timeline; then grabs the real window
 # from outside with no input sent (outside_grab.sh) and checks its layout
 # and class; then opens the Amplify tool window through its menu id and
-# checks its body and its slider; shows the window in Chinese and in Korean;
-# prints the editor's resident size after start-up.
+# checks its body and its slider; then opens the plug-in browser over an
+# invented catalogue and checks its body, its list and the highlighted row;
+# shows the window in Chinese and in Korean; prints the editor's resident
+# size after start-up.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -30,7 +32,8 @@ export VORLANE_SCREENSHOT_FRAMES=6
 
 fail=0
 # Program arguments come from SMOKE_ARGS, the probed pixels from PROBE_PIXELS,
-# menu ids to queue (VORLANE_SMOKE_MENU_ID) from SMOKE_MENU_ID,
+# menu ids to queue (VORLANE_SMOKE_MENU_ID) from SMOKE_MENU_ID, the invented
+# plug-in catalogue with its browser open (VORLANE_SMOKE_PLUGINS) from SMOKE_PLUGINS,
 # extra probe arguments (colours to count) from SMOKE_PROBE, the language from
 # SMOKE_LANG (English by default). The tour was seen (it starts only with "--tour"),
 # and the demonstration clips come in by the smoke hook VORLANE_SMOKE_DEMO.
@@ -49,7 +52,7 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
     VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_FX=1 \
-    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    VORLANE_SMOKE_PLUGINS="${SMOKE_PLUGINS:-}" timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
@@ -156,6 +159,20 @@ if got=$(PROBE_PIXELS="700 440 650 422" SMOKE_MENU_ID=307 SMOKE_PROBE="#EA580C" 
   check "Amplify window" "$(head -n3 <<<"$got")" 1400 860 1E2024 EA580C
   if (($(count_of "$got" "#EA580C") < 300)); then
     echo "smoke: Amplify window: no slider fill in the screenshot"; fail=1
+  fi
+else
+  fail=1
+fi
+
+# The plug-in browser over four invented components (dark theme): the
+# window's body below the footer, the list's own darker fill, and the
+# highlighted row's accent "+ Add" button and bar (the marker flags alone
+# hold about 500 accent pixels).
+if got=$(PROBE_PIXELS="700 600 700 300" SMOKE_PLUGINS=1 SMOKE_PROBE="#EA580C" \
+  run dark plugins.png); then
+  check "plug-in browser" "$(head -n3 <<<"$got")" 1400 860 1E2024 18191C
+  if (($(count_of "$got" "#EA580C") < 1200)); then
+    echo "smoke: plug-in browser: no highlighted row in the screenshot"; fail=1
   fi
 else
   fail=1

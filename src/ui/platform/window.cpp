@@ -307,7 +307,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
       if (const auto p = scripted_pointer(*options.scripted_click, frame_no + 1)) {
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = ImVec2(p->first.first, p->first.second);
-        io.MouseDown[0] = p->second;
+        io.MouseDown[options.scripted_click->button] = p->second;
       }
     }
     ImGui::NewFrame();

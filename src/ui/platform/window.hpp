@@ -34,6 +34,7 @@ struct ScriptedClick {
   float x = 0.0f;  // logical pixels in the window
   float y = 0.0f;
   int frame = 2;
+  int button = 0;  // 0 primary, 1 secondary
 };
 
 /// The pointer state a scripted click asks for in frame `frame_number`

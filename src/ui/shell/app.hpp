@@ -206,8 +206,9 @@ void sync_selection_range(App& app);
 /// Hands the project to the engine (a new snapshot only for a new revision).
 void sync_engine_snapshot(App& app);
 
-/// Whether the engine has an output stream open now.
-bool output_stream_open(const engine::AudioEngine& engine) noexcept;
+// Whether an output stream is open, and its rate: the engine's answer.
+using engine::output_stream_open;
+using engine::output_stream_rate;
 
 /// The playhead shown and used by commands: the record head while recording,
 /// else the engine's playhead while a stream is open, else 0.
@@ -216,10 +217,9 @@ std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept;
 /// What the panels read of the engine this frame.
 toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept;
 
-/// The open stream's rate in Hz; none without a stream.
-std::optional<std::uint32_t> output_stream_rate(const engine::AudioEngine& engine) noexcept;
-
-/// Lists the output and input devices again into the App.
+/// Lists the output and input devices again into the App and, while the
+/// audio devices window is open, into that window's copies too (so the
+/// periodic device watch keeps an open window current).
 void refresh_audio_devices(App& app);
 
 /// Looks every plug-in slot of the project up in the registry (read lock

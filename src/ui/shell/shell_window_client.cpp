@@ -23,6 +23,7 @@
 #include "ui/shell/menu_commands.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/shell/modal_layer.hpp"
+#include "ui/shell/plugin_scan.hpp"
 #include "ui/shell/settings_files.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
@@ -86,6 +87,29 @@ void open_smoke_fx_cards(App& app) {
     fx::section_flag(app.ui.fx_panel_sections, s) = true;
   }
   sync_engine_snapshot(app);
+}
+
+// Smoke-test hook: VORLANE_SMOKE_PLUGINS=1 gives the App an invented plug-in
+// catalogue (no plug-in format is hosted here, so a scan finds none) and
+// opens the plug-in browser on the master bus over it.
+void open_smoke_plugin_browser(App& app) {
+  const char* plugins = std::getenv("VORLANE_SMOKE_PLUGINS");
+  if (plugins == nullptr || std::string_view(plugins) != "1") {
+    return;
+  }
+  constexpr auto code = [](std::string_view c) {
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(c[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(c[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(c[2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(c[3]));
+  };
+  app.audio.plugin_list = std::vector<plugins::AuComponent>{
+      {"Clear Voice EQ", "Northfield Audio", code("aufx"), code("NvEQ"), code("NfAu")},
+      {"Tape Compressor", "Kestrel Labs", code("aufx"), code("KtCo"), code("KsLb")},
+      {"AUDynamicsProcessor", "Apple", code("aufx"), code("dcmp"), code("appl")},
+      {"AUMatrixReverb", "Apple", code("aufx"), code("mrev"), code("appl")},
+  };
+  open_au_browser(app, false, 0);
 }
 
 // Smoke-test hook: VORLANE_SMOKE_LANGUAGES="ja,zh,ko" switches the UI to
@@ -175,6 +199,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   add_smoke_markers(app_->doc.project);
   smoke_languages_ = smoke_languages();
   add_smoke_selection(app_->doc.project);
+  open_smoke_plugin_browser(*app_);
   smoke_menu_ids_ = smoke_menu_ids();
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
     smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));

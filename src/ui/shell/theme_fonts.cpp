@@ -20,8 +20,13 @@
 #include "ui/shell/ui_language.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/tools/audio_devices_window.hpp"
 #include "ui/tools/generator_windows.hpp"
+#include "ui/tools/keymap_texts.hpp"
 #include "ui/tools/level_tool_windows.hpp"
+#include "ui/tools/marker_windows.hpp"
+#include "ui/tools/plugin_browser_window.hpp"
+#include "ui/tools/shortcuts_window.hpp"
 #include "ui/tools/time_pitch_window.hpp"
 
 #include <imgui.h>
@@ -66,6 +71,11 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(menu_texts());
   add(fx::fx_panel_texts());
   add(timeline::timeline_texts());
+  add(tools::audio_devices_window_texts());
+  add(tools::marker_window_texts());
+  add(tools::shortcuts_window_texts());
+  add(tools::plugin_browser_texts());
+  add(tools::keymap_texts());
   add(tools::generator_window_texts());
   add(tools::level_tool_window_texts());
   add(tools::time_pitch_window_texts());
