@@ -11,10 +11,10 @@
 #include <set>
 #include <sstream>
 
-#include "local_http_server.hpp"
+#include "support/local_http_server.hpp"
 #include "support/test_env.hpp"
+#include "support/zip_builder.hpp"
 #include "update/update_platform.hpp"
-#include "zip_builder.hpp"
 
 namespace vorlane::update {
 namespace {
