@@ -8,6 +8,7 @@
 #include "model/navigation.hpp"
 #include "ui/shell/demo_clips.hpp"
 #include "ui/shell/menu_ids.hpp"
+#include "ui/shell/modal_layer.hpp"
 #include "ui/shell/recording_finish.hpp"
 
 namespace vorlane::ui::shell {
@@ -57,7 +58,7 @@ class AppHost final : public ShellHost {
     }
   }
   void toggle_shortcut_cheat_sheet() override { command(kCmdToggleCheatSheet); }
-  void close_modal() override { app_.overlay.modal = std::monostate{}; }
+  void close_modal() override { close_modal_on_request(app_); }
 
  private:
   void command(std::uint8_t code) {

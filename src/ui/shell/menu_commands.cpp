@@ -23,6 +23,7 @@
 #include "ui/shell/menu_model.hpp"
 #include "ui/shell/menu_texts.hpp"
 #include "ui/shell/modal_actions.hpp"
+#include "ui/shell/modal_layer.hpp"
 #include "ui/shell/quick_tour.hpp"
 #include "ui/shell/settings_files.hpp"
 #include "ui/shell/ui_language.hpp"
@@ -129,7 +130,7 @@ class CommandHost final : public ShellHost {
   void toggle_shortcut_cheat_sheet() override {
     open_tool_window(app_, menu_command(MenuCode::ToggleShortcutCheatSheet));
   }
-  void close_modal() override { app_.overlay.modal = std::monostate{}; }
+  void close_modal() override { close_modal_on_request(app_); }
 
  private:
   App& app_;

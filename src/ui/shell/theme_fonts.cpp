@@ -11,6 +11,7 @@
 #include "ui/shell/transport_bar.hpp"
 #include "ui/shell/ui_language.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/tools/update_window.hpp"
 
 #include <imgui.h>
 
@@ -43,6 +44,7 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(bottom_toolbar_texts());
   add(job_texts());
   add(menu_texts());
+  add(tools::update_window_texts());
   return all;
 }
 
