@@ -6,7 +6,10 @@
 # split-view track; then asks for a window smaller than the minimum and checks
 # it stays 960 x 580; then starts it with "--tour" and checks the tour's card
 # over the darkened layout; then opens the File menu before the screenshot
-# and checks that its popup covers the timeline.
+# and checks that its popup covers the timeline; then grabs the real window
+# from outside with no input sent (outside_grab.sh) and checks its layout
+# and class; then opens the Amplify tool window through its menu id and
+# checks its body and its slider.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -29,6 +32,7 @@ export VORLANE_UPDATE_URL=http://127.0.0.1:9/vorlane/latest.json
 
 fail=0
 # Program arguments come from SMOKE_ARGS, the probed pixels from PROBE_PIXELS,
+# menu ids to queue (VORLANE_SMOKE_MENU_ID) from SMOKE_MENU_ID,
 # extra probe arguments (colours to count) from SMOKE_PROBE. The tour was seen (it starts only with "--tour"),
 # and the demonstration clips come in by the smoke hook VORLANE_SMOKE_DEMO.
 run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe's lines
@@ -45,7 +49,7 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
-    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
@@ -125,6 +129,19 @@ else
   fail=1
 fi
 
+# The Amplify window (menu id 307, queued on the second frame as a click on
+# its item would) centred over the third demo clip in the dark theme: its
+# body, and its gain slider's accent fill at +3 dB.
+if got=$(PROBE_PIXELS="700 440 650 422" SMOKE_MENU_ID=307 SMOKE_PROBE="#EA580C" \
+  run dark amplify.png); then
+  check "Amplify window" "$(head -n3 <<<"$got")" 1400 860 1E2024 EA580C
+  if (($(count_of "$got" "#EA580C") < 300)); then
+    echo "smoke: Amplify window: no slider fill in the screenshot"; fail=1
+  fi
+else
+  fail=1
+fi
+
 # The scripted jobs run: a stand-in zenity first on PATH answers the file
 # dialogs; the program imports a WAV made here, saves the project as "proj",
 # opens proj.vorlane again and exports the mixdown to FLAC (see
@@ -162,6 +179,40 @@ jobs_run() {
 }
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs_run || fail=1
+
+# From outside, as the user's screen shows it: the real X window, grabbed
+# with ffmpeg x11grab while no input at all is sent (the in-program
+# screenshots read the back buffer and cannot see a window that never
+# reaches the screen). Half a second after it first shows, it holds the
+# settled layout of the light theme with the demo project (the same points
+# as above, from the window's corner); its class is "Vorlane" as its title.
+outside_run() {
+  export APPDATA="$work/outside-settings"
+  mkdir -p "$APPDATA/Vorlane"
+  printf 'en' >"$APPDATA/Vorlane/language.txt"
+  printf 'light' >"$APPDATA/Vorlane/theme.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+  local got wx wy pixels
+  got=$(SCREEN=1600x1000 VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a \
+    -s "-screen 0 1600x1000x24" "$root/tests/smoke/outside_grab.sh" "$exe" "$probe" \
+    "$out/outside.png") || {
+    echo "smoke: outside: $got" >&2; cat "$out/outside.png.log" >&2; return 1
+  }
+  read -r _ wx wy <<<"$(grep '^window ' <<<"$got")"
+  if ! grep -qF 'WM_CLASS(STRING) = "Vorlane", "Vorlane"' <<<"$got"; then
+    echo "smoke: outside: the window's class is not Vorlane: $got" >&2; return 1
+  fi
+  pixels=$("$probe" "$out/outside.png" $((wx + 5)) $((wy + 5)) $((wx + 700)) $((wy + 448)) \
+    $((wx + 950)) $((wy + 588)))
+  local want=(EBEBE8 FBF8F2 ECECE8) i=0 line
+  while read -r line; do
+    if [[ $line != *" ${want[i]}" ]]; then
+      echo "smoke: outside: pixel $line, expected ${want[i]} (window at $wx,$wy)" >&2; return 1
+    fi
+    i=$((i + 1))
+  done < <(tail -n +2 <<<"$pixels")
+}
+outside_run || fail=1
 
 # A scripted click on Play (VORLANE_SMOKE_CLICK, the centre of the button) in
 # an empty project: a screenshot before it and one some frames after it must

@@ -106,6 +106,9 @@ void output_data_callback(OutputCallbackState& st, std::span<float> buffer) noex
 
   std::uint64_t examined = 0;
   std::uint64_t underruns = 0;
+  // Missing frames count only once this generation sounded in an earlier
+  // buffer: the buffer in which playback (re)starts is part of the start.
+  const bool started = st.played_generation == generation;
   bool played = false;
   std::uint64_t last_position = 0;
   float peak_l = 0.0f;
@@ -129,7 +132,7 @@ void output_data_callback(OutputCallbackState& st, std::span<float> buffer) noex
           break;
         }
       }
-      if (!found) {
+      if (!found && started) {
         ++underruns;
       }
     }
@@ -171,6 +174,7 @@ void output_data_callback(OutputCallbackState& st, std::span<float> buffer) noex
   }
   if (played) {
     shared.playhead.store(last_position, std::memory_order_relaxed);
+    st.played_generation = generation;
   }
   const float denom = static_cast<float>(std::max<std::size_t>(frames, 1));
   shared.out_peak_left.store(peak_l, std::memory_order_relaxed);

@@ -13,11 +13,15 @@
 //   allocation, release or blocking lock of ours in it. The error callback
 //   logs (it may allocate) and raises the block's `output_failed` flag.
 // - Only frames of the current transport generation are played; frames of an
-//   older one are consumed and dropped, and device frames left without a
-//   current frame count as underruns (and never move the playhead).
+//   older one are consumed and dropped; device frames left without a current
+//   frame are silence and never move the playhead. They count as underruns
+//   only once a frame of the current generation has played: the wait for
+//   the first frames after a start or seek, and the silence while stopped,
+//   are not underruns.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -46,8 +50,10 @@ struct OutputCallbackState {
   std::uint64_t last_tone_request = 0;
   bool tone_active = false;
   std::uint64_t tone_position = 0;  ///< tone samples already produced
-  std::uint16_t channels = 2;       ///< the stream's channel count, at least 1
-  float rate = 48000.0f;            ///< the stream's rate in Hz
+  /// Generation of the newest frame played; none before the first.
+  std::optional<std::uint64_t> played_generation;
+  std::uint16_t channels = 2;  ///< the stream's channel count, at least 1
+  float rate = 48000.0f;       ///< the stream's rate in Hz
 };
 
 /// Length of one test-tone note in samples: floor(rate * 0.21) in 32-bit float

@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <oneapi/tbb/task_group.h>
 #include <sndfile.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern "C" {
@@ -23,15 +21,12 @@ extern "C" {
 #include <vector>
 
 #include "core/file_io.hpp"
-#include "core/utf8.hpp"
 #include "dsp/numeric.hpp"
+#include "media/aac_converter.hpp"
 #include "model/sample_cache.hpp"
-
-extern char** environ;
 
 namespace vorlane::media {
 using core::CoreError;
-using core::utf8_sequence_length;
 
 namespace {
 
@@ -599,21 +594,6 @@ CoreResult<void> make_temp_wav(TempWav& t) {
   return {};
 }
 
-std::string utf8_lossy(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = utf8_sequence_length(std::string_view(s).substr(i));
-    if (len > 0) {
-      out.append(s, i, len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";  // U+FFFD
-      ++i;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::int32_t to_int24(float x) noexcept {
@@ -636,13 +616,13 @@ std::int16_t to_int16_dithered(float x, std::uint64_t& state) noexcept {
   return dsp::saturate_cast<std::int16_t>(std::fmin(std::fmax(v, -32768.0f), 32767.0f));
 }
 
-std::string aac_bitrate_argument(std::uint32_t aac_kbps) {
-  return std::to_string(std::clamp<std::uint32_t>(aac_kbps, 64, 320) * 1000);
+std::uint32_t aac_bit_rate(std::uint32_t aac_kbps) noexcept {
+  return std::clamp<std::uint32_t>(aac_kbps, 64, 320) * 1000;
 }
 
 CoreResult<void> write_m4a_export(const std::filesystem::path& path, std::uint32_t aac_kbps,
                                   std::uint32_t sample_rate, std::uint64_t frames,
-                                  BlockSource& source, const std::string& converter) {
+                                  BlockSource& source) {
   TempWav temp;
   if (auto r = make_temp_wav(temp); !r) {
     return r;
@@ -655,47 +635,14 @@ CoreResult<void> write_m4a_export(const std::filesystem::path& path, std::uint32
       return r;
     }
   }
-  const std::string bitrate = aac_bitrate_argument(aac_kbps);
-  const std::vector<std::string> args = {
-      converter, "-f", "m4af", "-d", "aac", "-b", bitrate, temp.path.string(), path.string()};
-  std::vector<char*> argv;
-  for (const auto& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
-  }
-  argv.push_back(nullptr);
-  int err_pipe[2];
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    return std::unexpected(
-        CoreError::encode(std::string("Không thể gọi Apple afconvert: ") + std::strerror(errno)));
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, converter.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(err_pipe[1]);
-  if (rc != 0) {
-    ::close(err_pipe[0]);
-    return std::unexpected(
-        CoreError::encode(std::string("Không thể gọi Apple afconvert: ") + std::strerror(rc)));
-  }
-  std::string err_text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(err_pipe[0], buf, sizeof(buf));
-    if (n > 0) {
-      err_text.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(err_pipe[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return std::unexpected(CoreError::encode("Apple AAC encode thất bại: " + utf8_lossy(err_text)));
+  // The converter's two ways to fail keep their words: it could not be
+  // started, or it ran and failed.
+  auto converted = convert_wav_to_m4a(temp.fd, path, aac_bit_rate(aac_kbps));
+  if (!converted) {
+    const AacConvertError& e = converted.error();
+    return std::unexpected(CoreError::encode(
+        (e.not_started ? "Không thể gọi Apple afconvert: " : "Apple AAC encode thất bại: ") +
+        e.text));
   }
   return {};
 }
@@ -711,7 +658,7 @@ CoreResult<void> write_export_file(const std::filesystem::path& path, const Expo
       return write_flac_export(path, sample_rate, frames, source, FlacEncoders::Parallel);
     }
     const auto& m4a = std::get<ExportM4a>(format);
-    return write_m4a_export(path, m4a.aac_kbps, sample_rate, frames, source, kAacConverterPath);
+    return write_m4a_export(path, m4a.aac_kbps, sample_rate, frames, source);
   } catch (const std::bad_alloc&) {
     return std::unexpected(CoreError::encode("out of memory"));
   }

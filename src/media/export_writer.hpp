@@ -1,7 +1,8 @@
 #pragma once
 // Export writers: a render pulled block by block from a `BlockSource` becomes
 // a stereo WAV (16-bit dithered, 24-bit, 32-bit float), a 24-bit FLAC, or an
-// AAC/M4A file through the system converter where it exists.
+// AAC/M4A file (the render goes to a temporary float WAV, which our AAC
+// converter, aac_converter.hpp, turns into the file).
 //
 // Design notes:
 // - Runs on one export-job thread. WAV streams through two 4096-frame
@@ -51,22 +52,20 @@ inline constexpr std::size_t kExportBlockFrames = 4096;
 
 /// Writes `frames` frames of `source` at `sample_rate` Hz to `path`.
 /// Errors: Encode (WAV writer or FLAC encoder message, the AAC converter's
-/// texts); Io (writing the encoded FLAC, the temporary WAV of an M4A export).
+/// "Không thể gọi Apple afconvert: {}" when it cannot start, "Apple AAC
+/// encode thất bại: {}" when it fails); Io (writing the encoded FLAC, the
+/// temporary WAV of an M4A export, which is never left behind).
 CoreResult<void> write_export_file(const std::filesystem::path& path, const ExportFormat& format,
                                    std::uint32_t sample_rate, std::uint64_t frames,
                                    BlockSource& source);
 
-/// The path of the system AAC converter.
-inline constexpr const char* kAacConverterPath = "/usr/bin/afconvert";
-
-/// As `write_export_file` for M4A, with the converter at `converter` (a seam
-/// for tests).
+/// `write_export_file` for M4A.
 CoreResult<void> write_m4a_export(const std::filesystem::path& path, std::uint32_t aac_kbps,
                                   std::uint32_t sample_rate, std::uint64_t frames,
-                                  BlockSource& source, const std::string& converter);
+                                  BlockSource& source);
 
-/// The converter's bit-rate argument: clamp(kbps, 64, 320) * 1000 in digits.
-std::string aac_bitrate_argument(std::uint32_t aac_kbps);
+/// The AAC bit rate in bits per second: clamp(kbps, 64, 320) * 1000.
+std::uint32_t aac_bit_rate(std::uint32_t aac_kbps) noexcept;
 
 /// One step of the dither generator: advances `state` and returns a uniform
 /// value in [0, 1) with 24 bits.

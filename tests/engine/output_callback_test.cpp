@@ -106,22 +106,24 @@ TEST(OutputCallback, IdleWritesSilenceAndLetsTheMetersFall) {
   EXPECT_LT(expected, 0.0001f);
 }
 
-TEST(OutputCallback, OldGenerationFramesAreDroppedAsUnderruns) {
+TEST(OutputCallback, OldGenerationFramesAreDropped) {
   Rig rig;
   rig.play();
   rig.shared->generation.store(3);
   rig.shared->playhead.store(5000);  // what a seek wrote
   rig.queue(2, 0, 100);              // rendered before the seek
-  // Only stale frames: silence, all underruns, the seek's playhead stays.
+  // Only stale frames: silence, the seek's playhead stays; waiting for the
+  // new position's first frames is no underrun.
   std::vector<float> out = rig.run(2 * 64);
   for (float s : out) {
     ASSERT_EQ(s, 0.0f);
   }
-  EXPECT_EQ(rig.shared->underrun_frames.load(), 64u);
+  EXPECT_EQ(rig.shared->underrun_frames.load(), 0u);
   EXPECT_EQ(rig.shared->playhead.load(), 5000u);
   EXPECT_EQ(ring_queued(rig.producer), 0u) << "stale frames are consumed";
 
-  // Stale frames in front of and between current ones.
+  // Stale frames in front of and between current ones. The buffer in which
+  // the new position first sounds is still its start: no underruns.
   rig.queue(2, 0, 10);
   rig.queue(3, 5000, 3, 0.25f, 0.25f);
   rig.queue(2, 20, 2);
@@ -131,8 +133,48 @@ TEST(OutputCallback, OldGenerationFramesAreDroppedAsUnderruns) {
   for (std::size_t f = 0; f < 8; ++f) {
     EXPECT_EQ(out[2 * f], expected[f]) << f;
   }
-  EXPECT_EQ(rig.shared->underrun_frames.load(), 64u + 3u);
+  EXPECT_EQ(rig.shared->underrun_frames.load(), 0u);
   EXPECT_EQ(rig.shared->playhead.load(), 5004u);
+  // From then on a dry ring is an underrun.
+  rig.run(2 * 8);
+  EXPECT_EQ(rig.shared->underrun_frames.load(), 8u);
+}
+
+TEST(OutputCallback, OnlyFramesMissingWhilePlayingAreUnderruns) {
+  // Steps of a play, pause, play, stop cycle on a device that asks for 4096
+  // frames at a time: (playing, generation, frames queued before the
+  // callback, underruns counted by it).
+  struct Step {
+    bool playing;
+    std::uint64_t generation;
+    std::size_t queued;
+    std::uint64_t underruns;
+    const char* what;
+  };
+  const Step steps[] = {
+      {false, 1, 0, 0, "stopped: silence"},
+      {true, 2, 0, 0, "play: the mixer has not rendered yet"},
+      {true, 2, 1000, 0, "the first frames arrive after the buffer's start"},
+      {true, 2, 4096, 0, "steady playback"},
+      {true, 2, 4000, 96, "the ring runs dry while playing"},
+      {true, 2, 0, 4096, "and stays dry"},
+      {false, 3, 0, 0, "pause"},
+      {true, 4, 0, 0, "play again"},
+      {true, 4, 4096, 0, "steady playback"},
+      {false, 5, 0, 0, "stop"},
+  };
+  Rig rig;
+  std::uint64_t position = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    rig.shared->playing.store(s.playing);
+    rig.shared->generation.store(s.generation);
+    const std::uint64_t before = rig.shared->underrun_frames.load();
+    rig.queue(s.generation, position, s.queued);
+    position += s.queued;
+    rig.run(2 * 4096);
+    EXPECT_EQ(rig.shared->underrun_frames.load() - before, s.underruns);
+  }
 }
 
 TEST(OutputCallback, MetersOfOneBuffer) {
@@ -142,11 +184,10 @@ TEST(OutputCallback, MetersOfOneBuffer) {
   ASSERT_TRUE(ring_push(rig.producer, RingFrame{0, 1, 0.5f, nan}));
   ASSERT_TRUE(ring_push(rig.producer, RingFrame{1, 1, -0.75f, 0.25f}));
   ASSERT_TRUE(ring_push(rig.producer, RingFrame{2, 1, 0.0f, 0.0f}));
-  rig.run(2 * 4);  // the fourth frame is an underrun
+  rig.run(2 * 4);  // the fourth frame is silence
   EXPECT_EQ(rig.shared->out_peak_left.load(), 0.75f);
   EXPECT_EQ(rig.shared->out_peak_right.load(), 0.25f) << "NaN leaves the peak as it is";
   EXPECT_FLOAT_EQ(rig.shared->out_rms_left.load(), std::sqrt((0.25f + 0.5625f) / 4.0f));
-  EXPECT_EQ(rig.shared->underrun_frames.load(), 1u);
 
   // A buffer shorter than one frame publishes zeros.
   rig.shared->out_peak_left.store(0.9f);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "support/run_tool.hpp"
@@ -95,9 +97,9 @@ TEST(ExportWriter, SampleConversions) {
     ASSERT_TRUE(lo == -32767 || lo == -32766) << lo;
     ASSERT_TRUE(zero >= -1 && zero <= 1) << zero;
   }
-  EXPECT_EQ(aac_bitrate_argument(32), "64000");
-  EXPECT_EQ(aac_bitrate_argument(256), "256000");
-  EXPECT_EQ(aac_bitrate_argument(512), "320000");
+  EXPECT_EQ(aac_bit_rate(32), 64000u);
+  EXPECT_EQ(aac_bit_rate(256), 256000u);
+  EXPECT_EQ(aac_bit_rate(512), 320000u);
 }
 
 TEST(ExportWriter, Int24RoundingMatchesTheLibraryRoundOnEveryKindOfValue) {
@@ -266,43 +268,108 @@ TEST(ExportWriter, FlacInRunsIsTheOneEncodersStream) {
   }
 }
 
-TEST(ExportWriter, M4aWithoutTheConverterLeavesNothingBehind) {
-  const fs::path out = out_dir() / "song.m4a";
-  VectorSource src(ramp(5000, 0.5f), ramp(5000, 0.5f));
-  auto r = write_export_file(out, ExportM4a{256}, 48000, 5000, src);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().display(),
-            "Audio encode error: Không thể gọi Apple afconvert: No such file or directory");
-  EXPECT_FALSE(fs::exists(out));
-  EXPECT_EQ(test::count_files(test::temp_dir(), ".wav"), 0u);
+// What ffprobe says of a file's first audio stream: codec, rate, channels,
+// duration in seconds, container.
+struct Probed {
+  std::string codec, rate, channels, duration, format;
+};
+Probed probe(const fs::path& file) {
+  const auto r =
+      test::run_tool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                      "stream=codec_name,sample_rate,channels,duration:format=format_name", "-of",
+                      "default=noprint_wrappers=1", file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  Probed p;
+  std::istringstream in(r.output);
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "codec_name")
+      p.codec = value;
+    if (key == "sample_rate")
+      p.rate = value;
+    if (key == "channels")
+      p.channels = value;
+    if (key == "duration")
+      p.duration = value;
+    if (key == "format_name")
+      p.format = value;
+  }
+  return p;
 }
 
-TEST(ExportWriter, M4aConverterFailureAndArguments) {
-  // A stand-in converter that records its arguments and fails with a message.
-  const fs::path script = out_dir() / "conv.sh";
-  const fs::path args = out_dir() / "args.txt";
-  {
-    std::ofstream s(script);
-    s << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << args.string()
-      << "'\necho 'bad \\377 input' >&2\nexit 3\n";
+TEST(ExportWriter, M4aIsAacInAnM4aContainerOfTheRendersLengthAndRate) {
+  struct Case {
+    std::uint32_t rate;
+    std::uint64_t frames;
+  };
+  for (const Case c : {Case{48000, 48000 * 3 + 123}, Case{44100, 1000}}) {
+    SCOPED_TRACE(c.rate);
+    const fs::path out = out_dir() / ("song" + std::to_string(c.rate) + ".m4a");
+    VectorSource src(ramp(c.frames, 0.5f), ramp(c.frames, -0.25f));
+    ASSERT_TRUE(write_export_file(out, ExportM4a{256}, c.rate, c.frames, src));
+    const Probed p = probe(out);
+    EXPECT_EQ(p.codec, "aac");
+    EXPECT_EQ(p.rate, std::to_string(c.rate));
+    EXPECT_EQ(p.channels, "2");
+    EXPECT_NE(p.format.find("m4a"), std::string::npos) << p.format;
+    EXPECT_NEAR(std::stod(p.duration), static_cast<double>(c.frames) / c.rate, 0.001);
+    // Decoded, it is the render, and not silent: the decoder gives whole
+    // AAC frames of 1024, so up to one frame of padding follows it.
+    const auto d = decode<float>(out, "f32le");
+    EXPECT_GE(d.size() / 2, c.frames);
+    EXPECT_LT(d.size() / 2, c.frames + 1024);
+    double sum_sq = 0.0;
+    for (std::size_t i = 0; i < d.size(); i += 2) {
+      sum_sq += static_cast<double>(d[i]) * d[i];
+    }
+    if (c.frames > 4096) {
+      EXPECT_NEAR(std::sqrt(sum_sq / (static_cast<double>(d.size()) / 2.0)), 0.5 / std::sqrt(2.0),
+                  0.02);
+    } else {
+      EXPECT_GT(sum_sq, 0.0);
+    }
+    // The temporary WAV and the temporary output are gone.
+    EXPECT_EQ(test::count_files(test::temp_dir(), ".wav"), 0u);
+    std::size_t beside = 0;
+    const std::string temp_prefix = out.filename().string() + ".";
+    for (const auto& e : fs::directory_iterator(out_dir())) {
+      const std::string name = e.path().filename().string();
+      beside += name.starts_with(temp_prefix) && name.size() == temp_prefix.size() + 6 ? 1 : 0;
+    }
+    EXPECT_EQ(beside, 0u);
   }
-  ::chmod(script.c_str(), 0755);
-  const fs::path out = out_dir() / "o.m4a";
-  VectorSource src({}, {});
-  auto r = write_m4a_export(out, 32, 48000, 100, src, script.string());
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().display(),
-            "Audio encode error: Apple AAC encode thất bại: bad \xEF\xBF\xBD input\n");
-  std::ifstream in(args);
-  std::vector<std::string> got;
-  for (std::string line; std::getline(in, line);)
-    got.push_back(line);
-  ASSERT_EQ(got.size(), 8u);
-  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 6),
-            (std::vector<std::string>{"-f", "m4af", "-d", "aac", "-b", "64000"}));
-  EXPECT_EQ(got[7], out.string());
-  EXPECT_FALSE(fs::exists(got[6]));  // the temporary WAV is gone
-  EXPECT_EQ(test::count_files(test::temp_dir(), ".wav"), 0u);
+}
+
+TEST(ExportWriter, M4aFailuresLeaveNothingBehind) {
+  // A folder that does not exist, and a rate AAC cannot carry: the encode
+  // error, no output, no temporary file.
+  struct Case {
+    fs::path out;
+    std::uint32_t rate;
+    const char* text;
+  };
+  const Case cases[] = {
+      {out_dir() / "missing" / "song.m4a", 48000,
+       "Audio encode error: Apple AAC encode thất bại: No such file or directory"},
+      {out_dir() / "high.m4a", 192000,
+       "Audio encode error: Apple AAC encode thất bại: AAC encoder: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    VectorSource src(ramp(5000, 0.5f), ramp(5000, 0.5f));
+    auto r = write_export_file(c.out, ExportM4a{256}, c.rate, 5000, src);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().display().starts_with(c.text)) << r.error().display();
+    EXPECT_FALSE(fs::exists(c.out));
+    EXPECT_EQ(test::count_files(test::temp_dir(), ".wav"), 0u);
+  }
+  // An earlier export at the target stays when a new one fails.
+  const fs::path kept = out_dir() / "kept.m4a";
+  std::ofstream(kept) << "earlier";
+  VectorSource src(ramp(100, 0.5f), ramp(100, 0.5f));
+  ASSERT_FALSE(write_export_file(kept, ExportM4a{256}, 192000, 100, src));
+  EXPECT_EQ(read_file(kept).size(), 7u);
 }
 
 }  // namespace

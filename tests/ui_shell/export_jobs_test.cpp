@@ -125,12 +125,18 @@ TEST_F(ExportTest, TheSummaryKeepsTheLanguageOfTheStart) {
   EXPECT_THAT(app->jobs.status_text, MatchesRegex("「mix\\.wav」を書き出しました in [0-9]+ms"));
 }
 
-TEST_F(ExportTest, M4aFailsWithTheWritersEncodeError) {
+TEST_F(ExportTest, M4aIsWrittenAndAFailureIsTheWritersEncodeError) {
   add_clip_track("a", 480);
   const ExportDone m = export_mixdown_job(app->doc.project, test::temp_dir() / "x.m4a",
                                           media::ExportM4a{256}, 0, 480, toolkit::Language::En);
-  ASSERT_FALSE(m.result.has_value());
-  EXPECT_THAT(m.result.error(), StartsWith("Audio encode error: "));
+  ASSERT_TRUE(m.result.has_value()) << m.result.error();
+  EXPECT_EQ(*m.result, "Exported 'x.m4a'");
+  EXPECT_TRUE(std::filesystem::exists(test::temp_dir() / "x.m4a"));
+  const ExportDone failed =
+      export_mixdown_job(app->doc.project, test::temp_dir() / "missing" / "x.m4a",
+                         media::ExportM4a{256}, 0, 480, toolkit::Language::En);
+  ASSERT_FALSE(failed.result.has_value());
+  EXPECT_THAT(failed.result.error(), StartsWith("Audio encode error: "));
 }
 
 TEST_F(ExportTest, StemsSkipAMutedTrackButKeepItsNumber) {

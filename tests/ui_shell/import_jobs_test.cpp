@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/fake_device_layer.hpp"
 #include "engine/recorder.hpp"
 #include "jobs_fixture.hpp"
@@ -182,6 +184,55 @@ TEST_F(JobsTest, RoundTripImportSaveOpenExport) {
   const auto samples =
       test::run_tool({"metaflac", "--show-total-samples", (dir / "out.flac").string()});
   EXPECT_EQ(samples.output, "48000\n");
+}
+
+TEST_F(JobsTest, SeveralFilesComeInTheirChosenOrderKeepTheirErrorAndFitTheWholeProject) {
+  const std::filesystem::path dir = test::temp_dir() / "batch";
+  std::filesystem::create_directories(dir);
+  for (const auto& [name, seconds] : {std::pair{"short.wav", "2"}, std::pair{"long.wav", "30"}}) {
+    const auto made = test::run_tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                      std::string("sine=frequency=440:duration=") + seconds, "-ar",
+                                      "48000", "-y", (dir / name).string()});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+  }
+  std::ofstream(dir / "broken.wav", std::ios::binary) << "not audio at all";
+  app->ui.view.lane_width = 900.0f;
+
+  spawn_import(*app, {dir / "short.wav", dir / "broken.wav", dir / "long.wav"});
+  ASSERT_EQ(jobs.queued.size(), 3u);
+  // The jobs finish in the opposite order; each result is applied as the
+  // next frame would.
+  const auto finish = [this](std::size_t index) {
+    auto job = std::move(jobs.queued.at(index));
+    job();
+    poll_app_messages(*app);
+  };
+  finish(2);  // long.wav
+  EXPECT_TRUE(app->doc.project.tracks.empty()) << "it waits for the files chosen before it";
+  finish(1);  // broken.wav
+  EXPECT_TRUE(app->doc.project.tracks.empty());
+  finish(0);  // short.wav: all three go in, in the chosen order
+  jobs.queued.clear();
+  const model::Timeline& p = app->doc.project;
+  ASSERT_EQ(p.tracks.size(), 2u);
+  EXPECT_EQ(p.tracks[0].name, "short.wav");
+  EXPECT_EQ(p.tracks[1].name, "long.wav");
+  // The failure's toast stands over the later success of the batch.
+  EXPECT_EQ(app->jobs.status_kind, kStatusError);
+  EXPECT_THAT(app->jobs.status_text, ::testing::StartsWith("Import error: "));
+  // The fit covers the whole project: 900 x 0.85 points for 30 s.
+  EXPECT_DOUBLE_EQ(app->ui.view.px_per_s, 900.0 * 0.85 / 30.0);
+  EXPECT_EQ(app->ui.view.selected_track, p.tracks[1].id);
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+  EXPECT_TRUE(app->jobs.import_batches.empty());
+
+  // A later request of its own: its success shows again, and it keeps the
+  // zoom of a project that had tracks.
+  app->ui.view.px_per_s = 50.0;
+  spawn_import(*app, {dir / "short.wav"});
+  run_jobs_and_poll();
+  EXPECT_EQ(app->jobs.status_kind, kStatusInfo);
+  EXPECT_EQ(app->ui.view.px_per_s, 50.0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,42 @@ TEST_F(MenuBar, AnEmptyMenuDrawsNothing) {
   ui.frame([this](toolkit::FrameInput&) { body(); });
   EXPECT_EQ(ui.rect_of("menu_button:Test"), nullptr);
   EXPECT_EQ(ui.rect_of("menu_row:✓  Dark Mode"), nullptr);
+}
+
+// The left edge of the first glyph drawn within a row's height in the open
+// popup: where its label's text starts.
+float label_left(const ImGuiContext& g, const ImRect& row) {
+  const ImDrawList* dl = g.OpenPopupStack.back().Window->DrawList;
+  const ImVec2 white = g.IO.Fonts->TexUvWhitePixel;
+  float left = FLT_MAX;
+  for (int i = 0; i < dl->VtxBuffer.Size; ++i) {
+    const ImDrawVert& v = dl->VtxBuffer[i];
+    const bool glyph = v.uv.x != white.x || v.uv.y != white.y;
+    if (glyph && v.pos.y > row.Min.y && v.pos.y < row.Max.y && v.pos.x > row.Min.x) {
+      left = std::min(left, v.pos.x);
+    }
+  }
+  return left;
+}
+
+TEST_F(MenuBar, SubmenuLabelsLineUpWithItemLabels) {
+  menu = {submenu("Test", {item("Zoom In", menu_command(MenuCode::ZoomIn)),
+                           submenu("Language", {item("English", menu_command(MenuCode::ZoomOut))}),
+                           item("Zoom Out", menu_command(MenuCode::ZoomOut))})};
+  ui.frame([this](toolkit::FrameInput&) { body(); });
+  click("menu_button:Test");
+  ui.frame([this](toolkit::FrameInput&) { body(); });
+  const ImRect* item_row = ui.rect_of("menu_row:    Zoom In");
+  const ImRect* sub_row = ui.rect_of("menu_submenu:Language");
+  ASSERT_NE(item_row, nullptr);
+  ASSERT_NE(sub_row, nullptr);
+  const float item_x = label_left(*ui.context(), *item_row);
+  const float sub_x = label_left(*ui.context(), *sub_row);
+  ASSERT_LT(item_x, FLT_MAX);
+  ASSERT_LT(sub_x, FLT_MAX);
+  // "Z" and "L" start at their advance's left edge; a point of slack covers
+  // the glyphs' own side bearings.
+  EXPECT_NEAR(sub_x, item_x, 1.0f);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ui/shell/job_services.hpp"
 #include "ui/shell/modal_actions.hpp"
 #include "ui/shell/modal_layer.hpp"
+#include "ui/shell/quick_tour.hpp"
 #include "ui/shell/settings_files.hpp"
 #include "ui/shell/shortcuts.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -62,7 +63,8 @@ TEST(OnboardingKeys, TableOfPresses) {
     st.step = c.step;
     st.language = c.language;
     std::uint8_t preset = c.preset;
-    EXPECT_EQ(onboarding_keys(st, preset, keys_of(c.keys)), c.result);
+    toolkit::FrameInput in = keys_of(c.keys);
+    EXPECT_EQ(onboarding_keys(st, preset, in), c.result);
     EXPECT_EQ(st.step, c.step_after);
     EXPECT_EQ(st.language, c.language_after);
     EXPECT_EQ(preset, c.preset_after);
@@ -71,7 +73,9 @@ TEST(OnboardingKeys, TableOfPresses) {
   OnboardingState st;
   st.dismiss_result = 1;
   std::uint8_t preset = 0;
-  EXPECT_EQ(onboarding_keys(st, preset, keys_of({key::kEscape})), 1);
+  toolkit::FrameInput escape = keys_of({key::kEscape});
+  EXPECT_EQ(onboarding_keys(st, preset, escape), 1);
+  EXPECT_TRUE(escape.keys[0].consumed) << "the tour after it must not see it";
   // A repeat counts, modifiers are ignored.
   toolkit::FrameInput in;
   in.keys.push_back(toolkit::KeyPress{key::kEnter, 0, toolkit::kModShift, true, false});
@@ -98,12 +102,16 @@ class ModalLayerTest : public ShellTest {
     write_setting_file("tour_seen_v1.txt", "1");
     return make_app();
   }
-  /// One frame of the layer with `keys` pressed.
+  /// One frame of the layer with `keys` pressed, and after it the quick
+  /// tour over the same keys, as the frame draws them.
   void frame(App& app, std::initializer_list<std::int32_t> keys = {}) {
     for (std::int32_t k : keys) {
       ui.press_key(k);
     }
-    ui.bare_frame([&](toolkit::FrameInput& in) { show_modals(app, in); });
+    ui.bare_frame([&](toolkit::FrameInput& in) {
+      show_modals(app, in);
+      show_quick_tour(app, in);
+    });
   }
   toolkit::HeadlessUi ui;
   ManualJobs jobs;
@@ -137,12 +145,28 @@ TEST_F(ModalLayerTest, EscapeAtFirstStartSavesAndStartsTheTour) {
   EXPECT_EQ(setting_text("language.txt"), std::string(language_file_code(app->settings.language)));
   EXPECT_TRUE(setting_text("theme.txt").has_value());
   EXPECT_TRUE(setting_text("keymap.txt").has_value());
-  EXPECT_EQ(app->overlay.tour_state, kTourRunning);
+  // The tour it starts sees no Escape: it runs, and its seen-file waits.
+  EXPECT_NE(app->overlay.tour_state, kTourOff);
   EXPECT_EQ(app->overlay.tour_step, 0u);
+  EXPECT_FALSE(setting_text("tour_seen_v1.txt").has_value());
   EXPECT_EQ(app->jobs.status_kind, kStatusInfo);
   EXPECT_FALSE(app->jobs.status_text.empty());
   EXPECT_EQ(font_calls,
             std::vector<std::uint8_t>{static_cast<std::uint8_t>(app->settings.language)});
+}
+
+TEST_F(ModalLayerTest, EnterThreeTimesAtFirstStartShowsTheTourFromItsFirstStep) {
+  auto app = make_app();  // the wizard with the tour switch on
+  ASSERT_TRUE(std::holds_alternative<LanguageOnboardingModal>(app->overlay.modal));
+  for (int i = 0; i < 3; ++i) {
+    frame(*app, {key::kEnter});
+  }
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(app->overlay.modal));
+  EXPECT_NE(app->overlay.tour_state, kTourOff);
+  EXPECT_EQ(app->overlay.tour_step, 0u);
+  // The next Enter is the tour's own.
+  frame(*app, {key::kEnter});
+  EXPECT_EQ(app->overlay.tour_step, 1u);
 }
 
 TEST_F(ModalLayerTest, EscapeFromTheMenuRestoresTheChoicesAndWritesNothing) {
@@ -190,7 +214,7 @@ TEST_F(ModalLayerTest, OnboardingResultsFromTheContent) {
   EXPECT_EQ(app->settings.language, Language::Zh);
   EXPECT_TRUE(app->settings.dark_theme);
   EXPECT_EQ(setting_text("theme.txt"), "dark");
-  EXPECT_EQ(app->overlay.tour_state, kTourRunning);
+  EXPECT_NE(app->overlay.tour_state, kTourOff);  // drawn in the same frame
 
   // Opening files starts no tour, whatever the switch says.
   app->overlay.tour_state = kTourOff;

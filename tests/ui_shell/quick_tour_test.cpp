@@ -42,7 +42,8 @@ TEST(QuickTourKeys, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TourKeyOutcome out = tour_keys(c.step, keys_of(c.keys));
+    toolkit::FrameInput in = keys_of(c.keys);
+    const TourKeyOutcome out = tour_keys(c.step, in);
     EXPECT_EQ(out.end, c.end);
     if (!c.end) {
       EXPECT_EQ(out.step, c.step_after);

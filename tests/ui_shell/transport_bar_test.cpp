@@ -5,9 +5,12 @@
 
 #include <imgui.h>
 
+#include "model/tracks.hpp"
 #include "shell_fixture.hpp"
 #include "ui/platform/window_control.hpp"
+#include "ui/shell/panel_layout.hpp"
 #include "ui/shell/status_area.hpp"
+#include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/transport_bar.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/keycodes.hpp"
@@ -265,6 +268,86 @@ TEST_F(TransportBarFrames, F11FlipsFullScreen) {
   ui.frame(body());
   EXPECT_FALSE(window.is_fullscreen);
 }
+
+TEST(TransportRowLayout, NarrowRowsShrinkTheGapsThenDropTheToolLabels) {
+  // Tools 200 wide with labels, 86 without; transport 160; time display 200;
+  // cluster 420; 8 points kept before the cluster.
+  const TransportRowWidths w{200.0f, 420.0f};
+  EXPECT_EQ(edit_tools_width(kToolCellWidth), 200.0f);
+  EXPECT_EQ(transport_buttons_width(), 160.0f);
+  struct Case {
+    float right, cell, gap;
+  };
+  for (const Case c :
+       {Case{1400.0f, kToolCellWidth, 10.0f}, Case{1014.0f, kToolCellWidth, 10.0f},
+        Case{1013.0f, kToolCellWidth, 6.0f}, Case{1006.0f, kToolCellWidth, 6.0f},
+        Case{1005.0f, kToolCellCompactWidth, 6.0f}, Case{900.0f, kToolCellCompactWidth, 6.0f}}) {
+    const TransportRowLayout l = transport_row_layout(0.0f, c.right, w);
+    EXPECT_EQ(l.tool_cell_width, c.cell) << c.right;
+    EXPECT_EQ(l.tools_x, 6.0f) << c.right;
+    EXPECT_EQ(l.transport_x, 6.0f + edit_tools_width(c.cell) + c.gap) << c.right;
+    EXPECT_EQ(l.time_x, l.transport_x + 160.0f + c.gap) << c.right;
+    EXPECT_EQ(l.cluster_x, c.right - 420.0f) << c.right;
+    EXPECT_LE(l.time_x + 200.0f + 8.0f, l.cluster_x) << c.right;
+  }
+}
+
+/// The bar at the window's minimum size, in the real top chrome panel.
+class TransportBarNarrow : public ShellTest,
+                           public ::testing::WithParamInterface<toolkit::Language> {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    write_setting_file("language.txt", "en");
+    write_setting_file("tour_seen_v1.txt", "1");
+    add_default_output("Speakers");
+    app = make_app();
+    app->hooks.show_transport_bar = [this](App& a, const PanelFrame& f) {
+      show_transport_bar(a, f, &window);
+    };
+  }
+  void TearDown() override { app.reset(); }
+
+  std::vector<toolkit::LocalText> texts = all_ui_texts();
+  toolkit::HeadlessUi ui{ImVec2(960.0f, 580.0f), GetParam(), texts};
+  platform::FakeWindowControl window;
+  std::unique_ptr<App> app;
+};
+
+TEST_P(TransportBarNarrow, NothingOverlapsAtTheMinimumWidth) {
+  // Long readouts: 12 tracks and a selection of 9999.99 s.
+  model::Timeline& p = app->doc.project;
+  for (std::size_t i = 0; i < 12; ++i) {
+    p.tracks.push_back(model::make_new_track("T", i));
+  }
+  p.selection = model::Selection{model::SelectionKind::AllTracks, 0, 0, 479999520};
+  const auto body = [this](toolkit::FrameInput& in) {
+    show_panels(*app, PanelFrame{kDark, GetParam(), &in});
+  };
+  ui.bare_frame(body);
+  ui.bare_frame(body);  // the chrome takes the height of its content
+  const char* const parts[] = {
+      "edit_tools:",  "transport_buttons:", "time_display:", "loudness_box:",
+      "meter_label:", "level_meter:",       "mono:",         "value_slider:"};
+  std::vector<ImRect> rects;
+  for (const char* name : parts) {
+    const ImRect* r = ui.rect_of(name);
+    ASSERT_NE(r, nullptr) << name;
+    EXPECT_GE(r->Min.x, 0.0f) << name;
+    EXPECT_LE(r->Max.x, 960.0f) << name;
+    rects.push_back(*r);
+  }
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    for (std::size_t j = i + 1; j < rects.size(); ++j) {
+      EXPECT_FALSE(rects[i].Overlaps(rects[j])) << parts[i] << " overlaps " << parts[j];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, TransportBarNarrow,
+                         ::testing::Values(toolkit::Language::Vi, toolkit::Language::En,
+                                           toolkit::Language::Ja, toolkit::Language::Zh,
+                                           toolkit::Language::Ko));
 
 }  // namespace
 }  // namespace vorlane::ui::shell::testing

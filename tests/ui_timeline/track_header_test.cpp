@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "model/tracks.hpp"
 #include "ui/timeline/timeline_parts.hpp"
@@ -85,26 +87,33 @@ TEST(TrackHeaderRules, PanAndGainTexts) {
   EXPECT_EQ(gain_text(-0.0f), "+0.0");
 }
 
-// The three rows of one track header in a headless window.
+// The three rows of one track header in a headless window, over a project
+// of `count` tracks (the header shows track `index`).
 struct HeaderFixture {
   std::vector<toolkit::LocalText> texts = timeline_texts();
   toolkit::HeadlessUi ui{{800.0f, 400.0f}, toolkit::Language::En};
-  model::Track track = model::make_new_track("Vocals", 0);
+  model::Timeline project;
   toolkit::ThemePalette palette = toolkit::theme_palette(true);
   TimelineViewState view;
   RowRequests requests;
   TimelineAction action;
   std::size_t index = 0;
-  std::size_t count = 1;
+
+  explicit HeaderFixture(std::size_t count = 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      project.tracks.push_back(model::make_new_track(i == 0 ? "Vocals" : "Other", i));
+    }
+  }
+  model::Track& track() { return project.tracks[index]; }
 
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput&) {
       requests = {};
       action = {};
       ImGui::BeginChild("header", {221.0f, 100.0f});
-      show_track_row_menu(track, index, count, palette, toolkit::Language::En, view, requests);
-      show_track_header(track, palette, toolkit::Language::En, view, requests, action);
-      show_track_gain_pan(track, palette, requests);
+      show_track_row_menu(project, index, palette, toolkit::Language::En, view, requests);
+      show_track_header(project, index, palette, toolkit::Language::En, view, requests, action);
+      show_track_gain_pan(project, index, palette, view, requests);
       ImGui::EndChild();
     };
   }
@@ -133,9 +142,8 @@ TEST(TrackHeaderRows, MoveButtonsOnlyWhereTheRowCanMove) {
   };
   for (const Case c : {Case{0, 3, false, true}, Case{1, 3, true, true}, Case{2, 3, true, false},
                        Case{0, 1, false, false}}) {
-    HeaderFixture f;
+    HeaderFixture f(c.count);
     f.index = c.index;
-    f.count = c.count;
     f.ui.frame(f.body());
     EXPECT_EQ(f.ui.rect_of("icon_button:14") != nullptr, c.up) << c.index << "/" << c.count;
     EXPECT_EQ(f.ui.rect_of("icon_button:15") != nullptr, c.down) << c.index << "/" << c.count;
@@ -144,35 +152,35 @@ TEST(TrackHeaderRows, MoveButtonsOnlyWhereTheRowCanMove) {
 }
 
 TEST(TrackHeaderRows, ButtonsFillTheirRequests) {
-  HeaderFixture f;
+  HeaderFixture f(3);
   f.index = 1;
-  f.count = 3;
   f.ui.frame(f.body());
-  EXPECT_EQ(f.click("icon_button:13").delete_track, f.track.id);
+  const std::uint64_t id = f.track().id;
+  EXPECT_EQ(f.click("icon_button:13").delete_track, id);
   EXPECT_EQ(f.click("icon_button:14").move_up, 1u);
   EXPECT_EQ(f.click("icon_button:15").move_down, 1u);
-  EXPECT_EQ(f.click("header_toggle:R").arm, f.track.id);
-  EXPECT_FALSE(f.track.armed);  // the panel arms, exclusively
+  EXPECT_EQ(f.click("header_toggle:R").arm, id);
+  EXPECT_FALSE(f.track().armed);  // the panel arms, exclusively
 
   RowRequests r = f.click("header_toggle:M");
-  EXPECT_TRUE(f.track.muted);
+  EXPECT_TRUE(f.track().muted);
   EXPECT_TRUE(r.changed);
   r = f.click("header_toggle:S");
-  EXPECT_TRUE(f.track.solo);
+  EXPECT_TRUE(f.track().solo);
   EXPECT_TRUE(r.changed);
 
   r = f.click("header_toggle:ENV");
-  EXPECT_TRUE(f.track.show_automation);
+  EXPECT_TRUE(f.track().show_automation);
   EXPECT_FALSE(r.changed);  // a display switch
-  EXPECT_EQ(f.view.selected_track, f.track.id);
+  EXPECT_EQ(f.view.selected_track, f.track().id);
 
   f.view.selected_track.reset();
   f.click("header_toggle:FX");
-  EXPECT_EQ(f.action, (TimelineAction{TimelineActionCode::SelectTrack, f.track.id}));
-  EXPECT_EQ(f.view.selected_track, f.track.id);
+  EXPECT_EQ(f.action, (TimelineAction{TimelineActionCode::SelectTrack, f.track().id}));
+  EXPECT_EQ(f.view.selected_track, f.track().id);
 
   r = f.click("icon_button:17");
-  EXPECT_EQ(f.track.view_mode, model::TrackViewMode::Spectrogram);
+  EXPECT_EQ(f.track().view_mode, model::TrackViewMode::Spectrogram);
   EXPECT_FALSE(r.changed);
 }
 
@@ -180,11 +188,84 @@ TEST(TrackHeaderRows, NameFieldFocusSelectsTheTrack) {
   HeaderFixture f;
   f.ui.frame(f.body());
   f.click("track_name");
-  EXPECT_EQ(f.view.selected_track, f.track.id);
+  EXPECT_EQ(f.view.selected_track, f.track().id);
   f.ui.type_text("X");
   f.ui.frame(f.body());
   f.ui.frame(f.body());
-  EXPECT_EQ(f.track.name, "VocalsX");
+  EXPECT_EQ(f.track().name, "VocalsX");
+}
+
+// What the header edits, for comparing the states between undo steps.
+struct HeaderState {
+  bool muted, solo;
+  float gain_db, pan;
+  std::string name;
+  bool operator==(const HeaderState&) const = default;
+};
+HeaderState state_of(const model::Track& t) {
+  return {t.muted, t.solo, t.gain_db, t.pan, t.name};
+}
+
+TEST(TrackHeaderUndo, EachGestureTakesOneSnapshotBeforeItsFirstChange) {
+  HeaderFixture f;
+  f.ui.frame(f.body());
+  std::vector<HeaderState> states{state_of(f.track())};
+  const auto gesture_done = [&f, &states](const char* what) {
+    states.push_back(state_of(f.track()));
+    EXPECT_EQ(f.project.undo_stack.size(), states.size() - 1) << what;
+    EXPECT_NE(states.back(), states[states.size() - 2]) << what << " changed nothing";
+  };
+
+  f.click("header_toggle:M");
+  gesture_done("mute");
+
+  // A gain drag over several frames; a second drag is a step of its own.
+  for (int drag = 0; drag < 2; ++drag) {
+    const ImRect slider = *f.ui.rect_of("value_slider:");
+    const ImVec2 from(slider.Min.x + 30.0f + 20.0f * static_cast<float>(drag),
+                      slider.GetCenter().y);
+    f.ui.drag(from, ImVec2(from.x + 40.0f, from.y), 6, f.body());
+    gesture_done("gain drag");
+  }
+
+  // A pan drag (vertical).
+  const ImRect pan = *f.ui.rect_of("knob:");
+  f.ui.drag(pan.GetCenter(), ImVec2(pan.GetCenter().x, pan.GetCenter().y - 30.0f), 5, f.body());
+  gesture_done("pan drag");
+
+  // One editing of the name: several keys, then a click elsewhere.
+  f.click("track_name");
+  for (const char* text : {" ", "le", "ad"}) {
+    f.ui.type_text(text);
+    f.ui.frame(f.body());
+  }
+  f.ui.click(ImVec2(600.0f, 300.0f), f.body());
+  EXPECT_EQ(f.track().name, "Vocals lead");
+  gesture_done("rename");
+
+  f.click("header_toggle:S");
+  gesture_done("solo");
+
+  // Each undo steps back over exactly one gesture.
+  for (std::size_t i = states.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(model::undo(f.project));
+    EXPECT_EQ(state_of(f.project.tracks.at(0)), states[i - 1]) << "undo to state " << i - 1;
+  }
+  EXPECT_TRUE(f.project.undo_stack.empty());
+}
+
+TEST(TrackHeaderUndo, MuteThenUndoKeepsTheTrackAndEarlierEdits) {
+  // An earlier edit (a fade, say) left one snapshot; muting adds its own, so
+  // Ctrl+Z unmutes instead of going back past the earlier edit.
+  HeaderFixture f;
+  model::push_undo_snapshot(f.project);
+  f.track().gain_db = -6.0f;  // stands for the earlier edit
+  f.ui.frame(f.body());
+  f.click("header_toggle:M");
+  ASSERT_TRUE(model::undo(f.project));
+  ASSERT_EQ(f.project.tracks.size(), 1u);
+  EXPECT_FALSE(f.track().muted);
+  EXPECT_EQ(f.track().gain_db, -6.0f);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "ui/platform/window.hpp"
 
 #include "ui/platform/app_icon.hpp"
+#include "ui/platform/input_queue.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -56,6 +58,18 @@ std::optional<std::pair<std::pair<float, float>, bool>> scripted_pointer(const S
     return std::nullopt;
   }
   return std::pair{std::pair{click.x, click.y}, frame_number == click.frame};
+}
+
+double FramePacer::after_frame(double client_after_s, bool input_waiting) noexcept {
+  if (input_waiting) {
+    return 0.0;
+  }
+  double after = client_after_s > 0.0 ? client_after_s : 0.0;
+  if (settle_left_ > 0) {
+    --settle_left_;
+    after = std::min(after, kAnimatingRepaintSeconds);
+  }
+  return after;
 }
 
 int wait_timeout_ms(double remaining_s) {
@@ -139,9 +153,11 @@ std::string sdl_error(const char* what) {
 std::expected<void, std::string> run_window(const WindowOptions& options, WindowClient& client) {
   Session s;
   SDL_SetHint(SDL_HINT_APP_NAME, options.app_id.c_str());
-  // The window's application id (X11 class, Wayland app id).
-  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str());
-  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str());
+  // The window's application id (X11 class, Wayland app id). SDL reads these
+  // from the environment when the video system starts (not as hints); left
+  // unset, the class is the executable's file name.
+  ::setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 1);
+  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 1);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return std::unexpected(sdl_error("could not start the video system"));
   }
@@ -220,6 +236,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
   int frame_no = 0;
   Clock::time_point deadline = Clock::now();
   FrameEvents events;
+  InputQueue input_queue;
+  FramePacer pacer;
   while (running) {
     // Wait for the first event or the deadline, then take what is queued.
     SDL_Event e;
@@ -230,6 +248,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     while (have) {
       if (e.type == repaint_event) {
         woken = true;
+      } else if (input_queue.take(e)) {
+        input = true;  // keys, text and buttons reach ImGui paced, below
       } else {
         ImGui_ImplSDL2_ProcessEvent(&e);
         switch (e.type) {
@@ -241,13 +261,6 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
                 e.window.windowID == SDL_GetWindowID(s.window)) {
               running = !client.close_requested();
             }
-            break;
-          case SDL_KEYDOWN:
-            events.keys.push_back(translate_key(e.key.keysym.sym, e.key.keysym.scancode,
-                                                e.key.keysym.mod, e.key.repeat != 0));
-            break;
-          case SDL_TEXTINPUT:
-            events.text += e.text.text;
             break;
           case SDL_DROPFILE:
             if (e.drop.file != nullptr) {
@@ -271,6 +284,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     if (!running) {
       break;
     }
+    if (input) {
+      pacer.unsettle();
+    }
     if (!input && !woken && Clock::now() < deadline) {
       continue;  // the wait ended early with nothing to draw for
     }
@@ -281,6 +297,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    input_queue.feed(ImGui::GetIO(), events);
     if (options.scripted_click) {
       if (const auto p = scripted_pointer(*options.scripted_click, frame_no + 1)) {
         ImGuiIO& io = ImGui::GetIO();
@@ -320,10 +337,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
       running = false;
     }
 
-    // The next frame: the client's deadline, or soon after input so that
-    // ImGui's one-frame-late hover and release states settle.
-    double after = std::max(0.0, r.repaint_after_s);
-    if (input || options.screenshot) {
+    // The next frame: the client's deadline, or soon while the layout and
+    // ImGui's one-frame-late hover and release states settle, or at once
+    // while input waits in the queue.
+    double after = pacer.after_frame(r.repaint_after_s, input_queue.pending());
+    if (options.screenshot) {
       after = std::min(after, kAnimatingRepaintSeconds);
     }
     deadline = Clock::now() +

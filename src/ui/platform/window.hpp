@@ -59,6 +59,25 @@ struct WindowOptions {
 inline constexpr double kAnimatingRepaintSeconds = 0.008;
 inline constexpr double kIdleRepaintSeconds = 1.5;
 
+/// Frames drawn at the animating rate after start-up, after the window
+/// changed (shown, exposed, resized) and after input. The bars take their
+/// height from the frame before, so the layout needs a few frames to settle,
+/// and the settled frame must reach the screen without waiting for input.
+inline constexpr int kSettleFrames = 6;
+
+/// When the loop draws its next frame.
+class FramePacer {
+ public:
+  /// Something changed what the window shows: the next frames come soon.
+  void unsettle() noexcept { settle_left_ = kSettleFrames; }
+  /// After a frame: seconds until the next one, from the client's wish and
+  /// whether input waits in the queue (then at once).
+  double after_frame(double client_after_s, bool input_waiting) noexcept;
+
+ private:
+  int settle_left_ = kSettleFrames;  ///< start-up is a change
+};
+
 struct FrameResult {
   double repaint_after_s = kIdleRepaintSeconds;
   CursorIcon cursor = CursorIcon::Default;

@@ -107,6 +107,18 @@ struct AudioGroup {
   bool au_scan_in_flight = false;
 };
 
+/// The files of one import request (a dialog's choice, one drop): their
+/// jobs finish in any order, their tracks come in the order the files were
+/// chosen.
+struct ImportBatch {
+  std::uint64_t id = 0;
+  /// Results by the files' places, as they arrive.
+  std::vector<std::optional<ImportDone>> arrived;
+  std::size_t placed = 0;    ///< results already applied, in order
+  bool error_shown = false;  ///< a failure's toast stands; later successes keep it
+  bool fit_view = false;     ///< its first track went into an empty project
+};
+
 /// Jobs, their messages and the status line.
 struct JobsGroup {
   JobSender job_tx;
@@ -114,6 +126,9 @@ struct JobsGroup {
   std::uint64_t jobs_in_flight = 0;
   std::string status_text;
   std::uint8_t status_kind = kStatusInfo;
+  /// Import requests with results still to come; ids count from 1.
+  std::vector<ImportBatch> import_batches;
+  std::uint64_t next_import_batch = 1;
 };
 
 /// The open modal and the quick tour.

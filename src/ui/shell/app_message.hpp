@@ -32,6 +32,10 @@ namespace vorlane::ui::shell {
 struct ImportDone {
   std::expected<model::AssetHandle, std::string> result;
   double elapsed_ms = 0.0;
+  /// The import request (`ImportBatch::id`) the file came with, 0 for none,
+  /// and the file's place among the request's files.
+  std::uint64_t batch = 0;
+  std::size_t index = 0;
 };
 struct ExportDone {
   std::expected<std::string, std::string> result;  ///< summary text, already localised

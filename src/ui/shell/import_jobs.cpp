@@ -59,16 +59,25 @@ std::size_t extension_dot(const std::string& name) {
   return dot == 0 ? std::string::npos : dot;
 }
 
-void start_import_job(App& app, const std::filesystem::path& path) {
+/// Starts the import of one file of `batch`; whether it started.
+bool start_import_job(App& app, const std::filesystem::path& path, ImportBatch& batch) {
   const std::uint32_t rate = app.doc.project.sample_rate;
-  const bool started =
-      start_job(app, [path, rate](const JobReply& reply) { reply.send(import_job(path, rate)); });
+  const std::uint64_t id = batch.id;
+  const std::size_t index = batch.arrived.size();
+  const bool started = start_job(app, [path, rate, id, index](const JobReply& reply) {
+    ImportDone m = import_job(path, rate);
+    m.batch = id;
+    m.index = index;
+    reply.send(std::move(m));
+  });
   if (!started) {
-    return;
+    return false;
   }
+  batch.arrived.emplace_back();
   ++app.jobs.jobs_in_flight;
   set_status(app, local(app, kDecodingText, path_display_name(path, kImportFallbackName)),
              kStatusInfo);
+  return true;
 }
 
 }  // namespace
@@ -188,12 +197,17 @@ void show_import_dialog(App& app) {
 }
 
 void spawn_import(App& app, std::vector<std::filesystem::path> paths) {
+  ImportBatch batch;
+  batch.id = app.jobs.next_import_batch++;
   for (const std::filesystem::path& p : paths) {
     if (has_project_extension(p)) {
       spawn_project_load(app, p);
     } else {
-      start_import_job(app, p);
+      start_import_job(app, p, batch);
     }
+  }
+  if (!batch.arrived.empty()) {
+    app.jobs.import_batches.push_back(std::move(batch));
   }
 }
 

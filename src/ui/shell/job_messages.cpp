@@ -67,26 +67,58 @@ void error(App& app, std::string_view prefix, const std::string& text) {
   set_status(app, fmt::format("{}{}", prefix, text), kStatusError);
 }
 
-void on_import(App& app, ImportDone& m) {
-  if (!m.result) {
-    error(app, "Import error: ", m.result.error());
+// One import result applied: a new track, or an error toast. Within a batch
+// an error's toast stands over the later successes, and the view is fitted
+// to the whole project after each of its tracks when its first one went
+// into an empty project.
+void place_import(App& app, ImportDone& m, ImportBatch* batch) {
+  if (!m.result || !*m.result) {
+    error(app, "Import error: ", m.result ? std::string("no audio") : m.result.error());
+    if (batch != nullptr) {
+      batch->error_shown = true;
+    }
     return;
   }
   model::AssetHandle asset = std::move(*m.result);
-  if (!asset) {
-    error(app, "Import error: ", "no audio");
-    return;
-  }
   const std::string name = asset->name();
   const double seconds = static_cast<double>(asset->total_frames()) /
                          static_cast<double>(std::max<std::uint32_t>(asset->sample_rate(), 1));
   model::Timeline& project = app.doc.project;
+  const bool into_empty = project.tracks.empty();
   const std::uint64_t track = model::add_track(project, std::move(asset), 0);
   app.ui.view.selected_track = track;
-  if (project.tracks.size() == 1) {
+  bool fit = into_empty;
+  if (batch != nullptr) {
+    batch->fit_view = batch->fit_view || into_empty;
+    fit = batch->fit_view;
+  }
+  if (fit) {
     timeline::zoom_to_fit(app.ui.view, project);
   }
-  info(app, local(app, kImportedText, name, seconds, m.elapsed_ms));
+  if (batch == nullptr || !batch->error_shown) {
+    info(app, local(app, kImportedText, name, seconds, m.elapsed_ms));
+  }
+}
+
+void on_import(App& app, ImportDone& m) {
+  std::vector<ImportBatch>& batches = app.jobs.import_batches;
+  const auto it = std::ranges::find(batches, m.batch, &ImportBatch::id);
+  if (m.batch == 0 || it == batches.end() || m.index >= it->arrived.size()) {
+    place_import(app, m, nullptr);
+    return;
+  }
+  it->arrived[m.index] = std::move(m);
+  // The results that are next in the chosen order go in now; a later file
+  // that finished first waits for the ones before it.
+  ImportBatch& b = *it;
+  while (b.placed < b.arrived.size() && b.arrived[b.placed]) {
+    place_import(app, *b.arrived[b.placed], &b);
+    b.arrived[b.placed].reset();
+    ++b.placed;
+  }
+  if (b.placed == b.arrived.size()) {
+    batches.erase(it);
+  }
 }
 
 void on_export(App& app, ExportDone& m) {

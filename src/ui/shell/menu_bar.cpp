@@ -40,6 +40,9 @@ bool menu_row(const std::string& text, std::string_view accelerator, bool enable
   const ImGuiSelectableFlags flags =
       static_cast<ImGuiSelectableFlags>(ImGuiSelectableFlags_SpanAvailWidth) |
       ImGuiSelectableFlags_DontClosePopups;
+  // The label goes where the selectable's own label would, as a submenu's
+  // does (the row's rectangle reaches a little further left).
+  const float text_x = ImGui::GetCursorScreenPos().x;
   const bool clicked =
       ImGui::Selectable("##menu_row", false, flags, ImVec2(label_w + gap + accel_w, line_h));
   const ImVec2 min = ImGui::GetItemRectMin();
@@ -47,10 +50,10 @@ bool menu_row(const std::string& text, std::string_view accelerator, bool enable
   const float text_h = toolkit::measure_text(kMenuText.family, kMenuText.size, "Ag").y;
   const float y = min.y + std::max(0.0f, (line_h - text_h) * 0.5f);
   ImDrawList& dl = *ImGui::GetWindowDrawList();
-  toolkit::add_text(dl, kMenuText.family, kMenuText.size, ImVec2(min.x, y),
+  toolkit::add_text(dl, kMenuText.family, kMenuText.size, ImVec2(text_x, y),
                     ImGui::GetColorU32(ImGuiCol_Text), text);
   if (!accelerator.empty()) {
-    toolkit::add_text(dl, kMenuText.family, kMenuText.size, ImVec2(min.x + label_w + gap, y),
+    toolkit::add_text(dl, kMenuText.family, kMenuText.size, ImVec2(text_x + label_w + gap, y),
                       ImGui::GetColorU32(ImGuiCol_TextDisabled), accelerator);
   }
   ImGui::EndDisabled();
@@ -83,12 +86,19 @@ void show_menu_entries(const std::vector<MenuEntry>& entries, std::uint8_t& pend
     const MenuEntry& e = entries[i];
     ImGui::PushID(static_cast<int>(i));
     switch (e.kind) {
-      case K::Submenu:
-        if (ImGui::BeginMenu(e.label.c_str())) {
+      case K::Submenu: {
+        // Its label starts where the items' labels do: behind the room
+        // they keep for a check mark.
+        const std::string label = menu_item_text(e.label, false);
+        const bool open = ImGui::BeginMenu(label.c_str());
+        toolkit::record_widget_rect("menu_submenu:" + e.label,
+                                    ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
+        if (open) {
           show_menu_entries(e.children, pending);
           ImGui::EndMenu();
         }
         break;
+      }
       case K::Separator:
         ImGui::Separator();
         break;

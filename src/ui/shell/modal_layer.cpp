@@ -71,12 +71,6 @@ static_assert(kToolWindowTitles.size() == std::variant_size_v<ModalState> - 3);
 
 constexpr std::uint8_t kLanguageCount = 5;
 
-bool pressed(const toolkit::FrameInput& input, std::int32_t keycode) {
-  return std::ranges::any_of(input.keys, [keycode](const toolkit::KeyPress& k) {
-    return !k.consumed && main_row_key(k.keycode) == keycode;
-  });
-}
-
 std::uint8_t step_cyclic(std::uint8_t value, std::uint8_t count, bool forward) {
   const std::uint8_t v = value < count ? value : 0;
   return forward ? static_cast<std::uint8_t>((v + 1) % count)
@@ -276,19 +270,19 @@ void show_tool_window(App& app, toolkit::FrameInput& input) {
 }  // namespace
 
 std::uint8_t onboarding_keys(OnboardingState& state, std::uint8_t& keymap_preset,
-                             const toolkit::FrameInput& input) {
-  if (pressed(input, key::kEscape)) {
+                             toolkit::FrameInput& input) {
+  if (take_main_row_key(input, key::kEscape)) {
     return state.dismiss_result;
   }
-  if (pressed(input, key::kEnter)) {
+  if (take_main_row_key(input, key::kEnter)) {
     if (state.step >= 2) {
       return kOnboardingBlank;
     }
     ++state.step;
     return kOnboardingOpen;
   }
-  const bool down = pressed(input, key::kDown);
-  const bool up = !down && pressed(input, key::kUp);
+  const bool down = take_main_row_key(input, key::kDown);
+  const bool up = !down && take_main_row_key(input, key::kUp);
   if (!down && !up) {
     return kOnboardingOpen;
   }

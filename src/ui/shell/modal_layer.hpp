@@ -42,9 +42,10 @@ inline constexpr float kOnboardingContentWidth = 480.0f;
 /// last step, else moves a step on; on step 0 Down/Up pick the next/previous
 /// language (vi, en, ja, zh, ko, cyclic), on step 1 the next/previous keymap
 /// preset in `keymap_preset` (cyclic). Gives the result byte (255: still
-/// open). Consumes nothing.
+/// open). Consumes the keys it acted on: the tour that a finished wizard
+/// starts in the same frame must not see the Escape or Enter too.
 std::uint8_t onboarding_keys(OnboardingState& state, std::uint8_t& keymap_preset,
-                             const toolkit::FrameInput& input);
+                             toolkit::FrameInput& input);
 
 /// Whether a required update holds the program: the last check says so and
 /// its package has not been saved yet.

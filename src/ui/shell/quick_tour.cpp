@@ -112,12 +112,6 @@ constexpr LocalText kKeyHelp{"← / → chuyển bước · Esc thoát", "← / 
                              "← / → 移動 · Esc 終了", "← / → 切换 · Esc 退出",
                              "← / → 이동 · Esc 닫기"};
 
-bool pressed(const toolkit::FrameInput& input, std::int32_t keycode) {
-  return std::ranges::any_of(input.keys, [keycode](const toolkit::KeyPress& k) {
-    return !k.consumed && main_row_key(k.keycode) == keycode;
-  });
-}
-
 float round_to_32nd(float v) {
   return std::round(v * 32.0f) / 32.0f;
 }
@@ -156,17 +150,17 @@ float tour_target_padding(std::size_t step) noexcept {
   return step == 5 ? 5.0f : 3.0f;
 }
 
-TourKeyOutcome tour_keys(std::uint64_t step, const toolkit::FrameInput& input) {
-  if (pressed(input, key::kEscape)) {
+TourKeyOutcome tour_keys(std::uint64_t step, toolkit::FrameInput& input) {
+  if (take_main_row_key(input, key::kEscape)) {
     return {step, true};
   }
-  if (pressed(input, key::kRight) || pressed(input, key::kEnter)) {
+  if (take_main_row_key(input, key::kRight) || take_main_row_key(input, key::kEnter)) {
     if (step + 1 > kTourSteps - 1) {
       return {step, true};
     }
     return {step + 1, false};
   }
-  if (pressed(input, key::kLeft) && step > 0) {
+  if (step > 0 && take_main_row_key(input, key::kLeft)) {
     return {step - 1, false};
   }
   return {step, false};

@@ -69,12 +69,13 @@ CardPlacement tour_card_placement(std::size_t step) noexcept;
 float tour_target_padding(std::size_t step) noexcept;
 
 /// A frame's key presses: Escape ends; else Right or Enter moves on (ending
-/// after the last step); else Left moves back (not below 0).
+/// after the last step); else Left moves back (not below 0). Consumes the
+/// key it acted on.
 struct TourKeyOutcome {
   std::uint64_t step = 0;
   bool end = false;
 };
-TourKeyOutcome tour_keys(std::uint64_t step, const toolkit::FrameInput& input);
+TourKeyOutcome tour_keys(std::uint64_t step, toolkit::FrameInput& input);
 
 // ---- highlight and card geometry ------------------------------------------------------
 

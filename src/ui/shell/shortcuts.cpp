@@ -237,6 +237,17 @@ std::int32_t main_row_key(std::int32_t keycode) noexcept {
   }
 }
 
+bool take_main_row_key(toolkit::FrameInput& input, std::int32_t keycode) {
+  for (std::size_t i = 0; i < input.keys.size(); ++i) {
+    const toolkit::KeyPress& k = input.keys[i];
+    if (!k.consumed && main_row_key(k.keycode) == keycode) {
+      input.consume_key(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool key_rule_matches(KeyRule rule, const ShortcutPress& p) noexcept {
   switch (rule) {
     case R::Ctrl:

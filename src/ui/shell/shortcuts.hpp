@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/keycodes.hpp"
 #include "ui/toolkit/keymap_preset.hpp"
 
@@ -38,6 +39,11 @@ constexpr std::int32_t ch(char c) noexcept {
 
 /// The keypad's Enter, + and - act as their main-row keys.
 std::int32_t main_row_key(std::int32_t keycode) noexcept;
+
+/// Consumes the frame's first unconsumed press of `keycode` (keypad keys as
+/// their main-row ones, any modifiers, repeats included), so no later
+/// consumer of the frame sees it too; whether there was one.
+bool take_main_row_key(toolkit::FrameInput& input, std::int32_t keycode);
 
 /// One key-down event of the frame (repeats included).
 struct ShortcutPress {

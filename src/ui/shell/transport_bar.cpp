@@ -61,10 +61,22 @@ const std::array<ToolEntry, 3> kTools{{
 
 constexpr float kRow1Height = 26.0f;
 constexpr float kRow2Height = 34.0f;
-constexpr float kToolCellWidth = 64.0f;
 constexpr float kButtonHeight = 24.0f;
 constexpr float kGroupMargin = 2.0f;
 constexpr float kGroupSpacing = 2.0f;
+/// The five transport buttons' widths, in their order.
+constexpr std::array<float, 5> kTransportButtonWidths{28.0f, 34.0f, 28.0f, 30.0f, 28.0f};
+/// Right-hand cluster: edge margin, gain slider, gaps, MONO, meter, label,
+/// loudness box.
+constexpr float kGainSliderWidth = 72.0f;
+constexpr float kMonoWidth = 36.0f;
+constexpr float kLoudnessBoxWidth = 104.0f;
+constexpr float kMeterLabelSize = 9.5f;
+/// Gaps between the left-hand groups: as laid out, and the least they
+/// shrink to; and the least room kept before the right-hand cluster.
+constexpr float kGroupGap = 10.0f;
+constexpr float kGroupGapTight = 6.0f;
+constexpr float kClusterClearance = 8.0f;
 
 ImVec2 add(ImVec2 a, ImVec2 b) {
   return ImVec2(a.x + b.x, a.y + b.y);
@@ -118,6 +130,43 @@ ImVec2 bar_text_size(FontFamily family, float size, std::string_view text) {
   return toolkit::measure_text(family, size, text);
 }
 
+// ---- row 2 layout -------------------------------------------------------------------
+
+float edit_tools_width(float cell_width) noexcept {
+  return 2.0f * kGroupMargin + 3.0f * cell_width + 2.0f * kGroupSpacing;
+}
+
+float transport_buttons_width() noexcept {
+  float w = 2.0f * kGroupMargin + kGroupSpacing * (kTransportButtonWidths.size() - 1);
+  for (const float b : kTransportButtonWidths) {
+    w += b;
+  }
+  return w;
+}
+
+float right_cluster_width(float meter_label_width) noexcept {
+  const float slider = widgets::value_slider_size(kGainSliderWidth, true).x;
+  return 6.0f + slider + 4.0f + kMonoWidth + 5.0f + kMeterWidth + 4.0f + meter_label_width + 5.0f +
+         4.0f + kLoudnessBoxWidth;
+}
+
+TransportRowLayout transport_row_layout(float left, float right,
+                                        const TransportRowWidths& widths) noexcept {
+  TransportRowLayout l;
+  l.cluster_x = right - widths.right_cluster;
+  const auto place = [&](float cell, float gap) {
+    l.tool_cell_width = cell;
+    l.tools_x = left + 6.0f;
+    l.transport_x = l.tools_x + edit_tools_width(cell) + gap;
+    l.time_x = l.transport_x + transport_buttons_width() + gap;
+    return l.time_x + widths.time_display + kClusterClearance <= l.cluster_x;
+  };
+  if (!place(kToolCellWidth, kGroupGap) && !place(kToolCellWidth, kGroupGapTight)) {
+    place(kToolCellCompactWidth, kGroupGapTight);
+  }
+  return l;
+}
+
 namespace {
 
 // ---- row 1 -----------------------------------------------------------------------
@@ -143,22 +192,23 @@ bool bar_icon_button(const ThemePalette& pal, ImVec2 pos, ImVec2 size, IconKind 
 /// Undo and redo, then the status area; gives the left and right limits of
 /// the title.
 std::pair<float, float> show_undo_redo(App& app, const ThemePalette& pal, Language lang,
-                                       MenuCommand& pending, float left, float right, float top) {
+                                       MenuCommand& pending_command, float left, float right,
+                                       float top) {
   float x = left + 2.0f;
   const float centre_y = top + 13.0f;
   const ImVec2 size(24.0f, 22.0f);
   const model::Timeline& p = app.doc.project;
   if (bar_icon_button(pal, ImVec2(x, centre_y - 11.0f), size, IconKind::Undo, !p.undo_stack.empty(),
                       false, std::nullopt, "Undo (⌘Z)")) {
-    pending = MenuCommand{kCmdUndo, 0, 0};
+    pending_command = MenuCommand{kCmdUndo, 0, 0};
   }
   x += size.x + 4.0f;
   if (bar_icon_button(pal, ImVec2(x, centre_y - 11.0f), size, IconKind::Redo, !p.redo_stack.empty(),
                       false, std::nullopt, "Redo (⇧⌘Z)")) {
-    pending = MenuCommand{kCmdRedo, 0, 0};
+    pending_command = MenuCommand{kCmdRedo, 0, 0};
   }
   x += size.x;
-  const float status_left = show_status_area(app, pal, lang, pending, right, centre_y);
+  const float status_left = show_status_area(app, pal, lang, pending_command, right, centre_y);
   return {x, status_left};
 }
 
@@ -176,14 +226,16 @@ void draw_title(const App& app, const ThemePalette& pal, float left_limit, float
 
 // ---- row 2 -----------------------------------------------------------------------
 
-ImRect show_edit_tools(App& app, const ThemePalette& pal, Language lang, float x, float cy) {
-  const float w = 2.0f * kGroupMargin + 3.0f * kToolCellWidth + 2.0f * kGroupSpacing;
-  const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + w, cy + 14.0f));
+ImRect show_edit_tools(App& app, const ThemePalette& pal, Language lang, float x, float cy,
+                       float cell_width) {
+  const bool labels = cell_width >= kToolCellWidth;
+  const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + edit_tools_width(cell_width), cy + 14.0f));
   fill_and_stroke(frame, pal.sunken_bg, pal.border, 6.0f);
+  widgets::record_widget("edit_tools", "", frame);
   ImDrawList& dl = *ImGui::GetWindowDrawList();
   float cx = x + kGroupMargin;
   for (const ToolEntry& t : kTools) {
-    const BarCell cell = bar_cell(ImVec2(cx, cy - 12.0f), ImVec2(kToolCellWidth, kButtonHeight),
+    const BarCell cell = bar_cell(ImVec2(cx, cy - 12.0f), ImVec2(cell_width, kButtonHeight),
                                   "edit_tool", std::to_string(static_cast<int>(t.tool)));
     const bool current = app.ui.view.edit_tool == t.tool;
     if (current) {
@@ -198,14 +250,16 @@ ImRect show_edit_tools(App& app, const ThemePalette& pal, Language lang, float x
     widgets::paint_icon(
         painter, t.icon,
         ImRect(ImVec2(cx + 13.0f - 6.0f, mid - 6.0f), ImVec2(cx + 13.0f + 6.0f, mid + 6.0f)), c);
-    const std::string_view label = toolkit::tr(lang, *t.label);
-    const ImVec2 ls = bar_text_size(FontFamily::Proportional, 11.5f, label);
-    bar_text(FontFamily::Proportional, 11.5f, ImVec2(cx + 24.0f, mid - ls.y * 0.5f), c, label);
+    if (labels) {
+      const std::string_view label = toolkit::tr(lang, *t.label);
+      const ImVec2 ls = bar_text_size(FontFamily::Proportional, 11.5f, label);
+      bar_text(FontFamily::Proportional, 11.5f, ImVec2(cx + 24.0f, mid - ls.y * 0.5f), c, label);
+    }
     bar_hover_text(cell, t.hover);
     if (cell.response.clicked) {
       app.ui.view.edit_tool = t.tool;
     }
-    cx += kToolCellWidth + kGroupSpacing;
+    cx += cell_width + kGroupSpacing;
   }
   return frame;
 }
@@ -231,19 +285,19 @@ ImRect show_transport_buttons(App& app, const ThemePalette& pal, float x, float 
     std::optional<Color32> highlight;
   };
   const std::array<Button, 5> buttons{{
-      {IconKind::RewindToStart, 28.0f, "Rewind to Start (Home)", false, std::nullopt},
-      {playing ? IconKind::Pause : IconKind::Play, 34.0f, "Play / Pause (Space)", playing,
-       pal.success},
-      {IconKind::Stop, 28.0f, "Stop & Return to 00:00.000", false, std::nullopt},
-      {IconKind::Record, 30.0f, "Record Microphone (R)", recording, pal.danger},
-      {IconKind::Loop, 28.0f, "Toggle Loop (L)", app.doc.project.loop_enabled, pal.accent},
+      {IconKind::RewindToStart, kTransportButtonWidths[0], "Rewind to Start (Home)", false,
+       std::nullopt},
+      {playing ? IconKind::Pause : IconKind::Play, kTransportButtonWidths[1],
+       "Play / Pause (Space)", playing, pal.success},
+      {IconKind::Stop, kTransportButtonWidths[2], "Stop & Return to 00:00.000", false,
+       std::nullopt},
+      {IconKind::Record, kTransportButtonWidths[3], "Record Microphone (R)", recording, pal.danger},
+      {IconKind::Loop, kTransportButtonWidths[4], "Toggle Loop (L)", app.doc.project.loop_enabled,
+       pal.accent},
   }};
-  float w = 2.0f * kGroupMargin + kGroupSpacing * (buttons.size() - 1);
-  for (const Button& b : buttons) {
-    w += b.width;
-  }
-  const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + w, cy + 14.0f));
+  const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + transport_buttons_width(), cy + 14.0f));
   fill_and_stroke(frame, pal.sunken_bg, pal.border, 6.0f);
+  widgets::record_widget("transport_buttons", "", frame);
   float bx = x + kGroupMargin;
   std::optional<std::size_t> clicked;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -282,35 +336,52 @@ ImRect show_transport_buttons(App& app, const ThemePalette& pal, float x, float 
   return frame;
 }
 
-ImRect show_time_display(const App& app, const ThemePalette& pal, float x, float cy) {
+/// The time display's texts and their extents, measured before the row is
+/// laid out.
+struct TimeDisplay {
+  std::string time, rate, length;
+  ImVec2 time_size, rate_size, length_size;
+  bool recording = false;
+
+  float width() const {
+    return 10.0f + time_size.x + 8.0f + std::max(rate_size.x, length_size.x) + 10.0f;
+  }
+};
+
+TimeDisplay measure_time_display(const App& app) {
   const engine::AudioEngine& e = app.audio.engine;
   const model::Timeline& p = app.doc.project;
-  const bool recording = e.recording.has_value();
-  const std::string time = transport_time_text(transport_position(e), p.sample_rate);
-  const std::string rate = project_rate_text(p.sample_rate, p.tracks.size());
-  const std::string length = project_length_text(p);
-  const ImVec2 ts = bar_text_size(FontFamily::Monospace, 15.5f, time);
-  const ImVec2 rs = bar_text_size(FontFamily::Monospace, 9.0f, rate);
-  const ImVec2 ls = bar_text_size(FontFamily::Monospace, 9.0f, length);
-  const float content_h = std::max(ts.y, rs.y + ls.y);
-  const float w = 10.0f + ts.x + 8.0f + std::max(rs.x, ls.x) + 10.0f;
+  TimeDisplay d;
+  d.recording = e.recording.has_value();
+  d.time = transport_time_text(transport_position(e), p.sample_rate);
+  d.rate = project_rate_text(p.sample_rate, p.tracks.size());
+  d.length = project_length_text(p);
+  d.time_size = bar_text_size(FontFamily::Monospace, 15.5f, d.time);
+  d.rate_size = bar_text_size(FontFamily::Monospace, 9.0f, d.rate);
+  d.length_size = bar_text_size(FontFamily::Monospace, 9.0f, d.length);
+  return d;
+}
+
+ImRect show_session_readout(const TimeDisplay& d, const ThemePalette& pal, float x, float cy) {
+  const float content_h = std::max(d.time_size.y, d.rate_size.y + d.length_size.y);
   const float h = content_h + 6.0f;
-  const ImRect frame(ImVec2(x, cy - h * 0.5f), ImVec2(x + w, cy + h * 0.5f));
+  const ImRect frame(ImVec2(x, cy - h * 0.5f), ImVec2(x + d.width(), cy + h * 0.5f));
   fill_and_stroke(frame, pal.surface, pal.border, 6.0f);
-  bar_text(FontFamily::Monospace, 15.5f, ImVec2(x + 10.0f, cy - ts.y * 0.5f),
-           recording ? pal.danger : pal.text, time);
-  const float col_x = x + 10.0f + ts.x + 8.0f;
-  const float col_y = cy - (rs.y + ls.y) * 0.5f;
-  bar_text(FontFamily::Monospace, 9.0f, ImVec2(col_x, col_y), pal.text_muted, rate);
-  bar_text(FontFamily::Monospace, 9.0f, ImVec2(col_x, col_y + rs.y), pal.text_dim, length);
-  widgets::record_widget("time_display", time, frame);
+  bar_text(FontFamily::Monospace, 15.5f, ImVec2(x + 10.0f, cy - d.time_size.y * 0.5f),
+           d.recording ? pal.danger : pal.text, d.time);
+  const float col_x = x + 10.0f + d.time_size.x + 8.0f;
+  const float col_y = cy - (d.rate_size.y + d.length_size.y) * 0.5f;
+  bar_text(FontFamily::Monospace, 9.0f, ImVec2(col_x, col_y), pal.text_muted, d.rate);
+  bar_text(FontFamily::Monospace, 9.0f, ImVec2(col_x, col_y + d.rate_size.y), pal.text_dim,
+           d.length);
+  widgets::record_widget("time_display", "", frame);
   return frame;
 }
 
 // ---- row 2, right-hand cluster ------------------------------------------------------
 
 void show_mono_switch(App& app, const ThemePalette& pal, ImVec2 pos) {
-  const BarCell cell = bar_cell(pos, ImVec2(36.0f, 22.0f), "mono", "");
+  const BarCell cell = bar_cell(pos, ImVec2(kMonoWidth, 22.0f), "mono", "");
   const bool on = app.doc.project.master_fx.mono_monitor;
   const Color32 fill = on ? pal.accent : cell.response.hovered ? pal.hover_bg : pal.surface;
   fill_and_stroke(cell.rect, fill, on ? pal.accent : pal.border, 4.0f);
@@ -352,7 +423,7 @@ void show_level_meter(const App& app, const ThemePalette& pal, ImVec2 pos) {
 }
 
 ImRect show_loudness_box(App& app, const ThemePalette& pal, ImVec2 pos) {
-  const BarCell cell = bar_cell(pos, ImVec2(104.0f, 24.0f), "loudness_box", "");
+  const BarCell cell = bar_cell(pos, ImVec2(kLoudnessBoxWidth, 24.0f), "loudness_box", "");
   const LoudnessReadings lr = loudness_readings(app.audio.engine);
   const ImRect& r = cell.rect;
   fill_and_stroke(r, cell.response.hovered ? pal.hover_bg : pal.surface,
@@ -386,30 +457,37 @@ ImRect show_loudness_box(App& app, const ThemePalette& pal, ImVec2 pos) {
   return r;
 }
 
+std::string_view meter_label(const App& app) {
+  return app.audio.engine.recording.has_value() ? "MIC" : "OUT";
+}
+
 void show_right_cluster(App& app, const ThemePalette& pal, float top, float right) {
   const float cy = top + kRow2Height * 0.5f;
   float rx = right - 6.0f;
   // Gain slider.
-  const ImVec2 slider_size = widgets::value_slider_size(72.0f, true);
+  const ImVec2 slider_size = widgets::value_slider_size(kGainSliderWidth, true);
   rx -= slider_size.x;
   ImGui::SetCursorScreenPos(ImVec2(rx, cy - slider_size.y * 0.5f));
   float gain = app.doc.project.master_gain_db;
   const std::string gain_text = fmt::format("{:+.1f} dB", gain);
-  if (widgets::value_slider(pal, gain, -36.0f, 12.0f, 0.0f, pal.text, 72.0f, gain_text)) {
+  if (widgets::value_slider(pal, gain, -36.0f, 12.0f, 0.0f, pal.text, kGainSliderWidth,
+                            gain_text)) {
     app.doc.project.master_gain_db = gain;
     app.doc.project.mark_edited();
   }
-  rx -= 4.0f + 36.0f;
+  rx -= 4.0f + kMonoWidth;
   show_mono_switch(app, pal, ImVec2(rx, cy - 11.0f));
   rx -= 5.0f + kMeterWidth;
   show_level_meter(app, pal, ImVec2(rx, cy - kMeterHeight * 0.5f));
   const bool recording = app.audio.engine.recording.has_value();
-  const std::string_view label = recording ? "MIC" : "OUT";
-  const ImVec2 ls = bar_text_size(FontFamily::Monospace, 9.5f, label);
+  const std::string_view label = meter_label(app);
+  const ImVec2 ls = bar_text_size(FontFamily::Monospace, kMeterLabelSize, label);
   rx -= 4.0f + ls.x;
-  bar_text(FontFamily::Monospace, 9.5f, ImVec2(rx, cy - ls.y * 0.5f),
+  bar_text(FontFamily::Monospace, kMeterLabelSize, ImVec2(rx, cy - ls.y * 0.5f),
            recording ? pal.danger : pal.text_muted, label);
-  rx -= 5.0f + 4.0f + 104.0f;
+  widgets::record_widget("meter_label", "",
+                         ImRect(ImVec2(rx, cy - ls.y * 0.5f), ImVec2(rx + ls.x, cy + ls.y * 0.5f)));
+  rx -= 5.0f + 4.0f + kLoudnessBoxWidth;
   const ImRect box = show_loudness_box(app, pal, ImVec2(rx, cy - 12.0f));
   app.overlay.tour_targets[5] =
       ScreenRect{box.Min.x, top + 2.0f, (right - 6.0f) - box.Min.x, 28.0f};
@@ -418,15 +496,16 @@ void show_right_cluster(App& app, const ThemePalette& pal, float top, float righ
 void show_transport_controls(App& app, const ThemePalette& pal, Language lang, float left,
                              float top, float right) {
   const float cy = top + kRow2Height * 0.5f;
-  float x = left + 6.0f;
-  const ImRect tools = show_edit_tools(app, pal, lang, x, cy);
+  const TimeDisplay display = measure_time_display(app);
+  const float label_w = bar_text_size(FontFamily::Monospace, kMeterLabelSize, meter_label(app)).x;
+  const TransportRowLayout layout = transport_row_layout(
+      left, right, TransportRowWidths{display.width(), right_cluster_width(label_w)});
+  const ImRect tools = show_edit_tools(app, pal, lang, layout.tools_x, cy, layout.tool_cell_width);
   app.overlay.tour_targets[0] = screen_rect(tools);
-  x = tools.Max.x + 10.0f;
-  const ImRect transport = show_transport_buttons(app, pal, x, cy);
-  x = transport.Max.x + 10.0f;
-  const ImRect display = show_time_display(app, pal, x, cy);
+  const ImRect transport = show_transport_buttons(app, pal, layout.transport_x, cy);
+  const ImRect shown = show_session_readout(display, pal, layout.time_x, cy);
   ImRect both = transport;
-  both.Add(display);
+  both.Add(shown);
   app.overlay.tour_targets[1] = screen_rect(both);
   show_right_cluster(app, pal, top, right);
 }
@@ -459,11 +538,12 @@ void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowContr
   // Row 1: undo/redo, status area, title; the command of a click runs after
   // the title.
   y += 3.0f;
-  MenuCommand pending{kNoCommand, 0, 0};
-  const auto [left_limit, right_limit] = show_undo_redo(app, pal, lang, pending, left, right, y);
+  MenuCommand pending_command{kNoCommand, 0, 0};
+  const auto [left_limit, right_limit] =
+      show_undo_redo(app, pal, lang, pending_command, left, right, y);
   draw_title(app, pal, left_limit, right_limit, left, right, y);
-  if (pending.code != kNoCommand && app.hooks.run_menu_command) {
-    app.hooks.run_menu_command(app, pending);
+  if (pending_command.code != kNoCommand && app.hooks.run_menu_command) {
+    app.hooks.run_menu_command(app, pending_command);
   }
   y += kRow1Height;
 

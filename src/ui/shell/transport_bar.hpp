@@ -58,6 +58,38 @@ std::string title_text(std::string_view name, bool modified);
 std::optional<float> title_centre_x(float left_limit, float right_limit, float row_centre_x,
                                     float text_width) noexcept;
 
+// ---- row 2 layout ---------------------------------------------------------------
+
+/// Cell width of an edit tool with its label, and without (icon only).
+inline constexpr float kToolCellWidth = 64.0f;
+inline constexpr float kToolCellCompactWidth = 26.0f;
+
+/// Widths of the second row's parts that depend on their texts.
+struct TransportRowWidths {
+  float time_display = 0.0f;   ///< the framed time display
+  float right_cluster = 0.0f;  ///< from the loudness box to the row's right edge
+};
+
+/// Where the second row's groups go between `left` and `right`. The groups
+/// on the left never run into the right-hand cluster: when the row is too
+/// narrow (the window near its minimum width) the gaps between them shrink,
+/// then the edit tools drop their labels and show only their icons.
+struct TransportRowLayout {
+  float tool_cell_width = kToolCellWidth;
+  float tools_x = 0.0f;
+  float transport_x = 0.0f;
+  float time_x = 0.0f;
+  float cluster_x = 0.0f;  ///< the loudness box's left edge
+};
+TransportRowLayout transport_row_layout(float left, float right,
+                                        const TransportRowWidths& widths) noexcept;
+/// The edit-tool group's width for a cell width.
+float edit_tools_width(float cell_width) noexcept;
+/// The transport group's width (five buttons).
+float transport_buttons_width() noexcept;
+/// The right-hand cluster's width with a level-meter label that wide.
+float right_cluster_width(float meter_label_width) noexcept;
+
 // ---- level meter ------------------------------------------------------------------
 
 inline constexpr std::size_t kMeterSegments = 24;

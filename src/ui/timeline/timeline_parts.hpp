@@ -31,14 +31,18 @@ void draw_ruler(toolkit::Painter& painter, model::Timeline& project, TimelineVie
                 const toolkit::ThemePalette& palette, float left, float top, float right,
                 float bottom, std::uint64_t playhead, TimelineAction& action);
 
-/// The three rows of a track header, inside the header's child area.
-void show_track_row_menu(model::Track& track, std::size_t index, std::size_t track_count,
+/// The three rows of the header of track `index`, inside the header's child
+/// area. Each gesture that edits the track (a click of M or S, a gain or pan
+/// drag, one editing of the name from focus to blur) pushes one undo
+/// snapshot of `project` before its first change.
+void show_track_row_menu(model::Timeline& project, std::size_t index,
                          const toolkit::ThemePalette& palette, toolkit::Language language,
                          TimelineViewState& view, RowRequests& requests);
-void show_track_header(model::Track& track, const toolkit::ThemePalette& palette,
-                       toolkit::Language language, TimelineViewState& view, RowRequests& requests,
-                       TimelineAction& action);
-void show_track_gain_pan(model::Track& track, const toolkit::ThemePalette& palette,
+void show_track_header(model::Timeline& project, std::size_t index,
+                       const toolkit::ThemePalette& palette, toolkit::Language language,
+                       TimelineViewState& view, RowRequests& requests, TimelineAction& action);
+void show_track_gain_pan(model::Timeline& project, std::size_t index,
+                         const toolkit::ThemePalette& palette, TimelineViewState& view,
                          RowRequests& requests);
 
 /// The snap guides of a running clip drag in every lane; in a lane whose

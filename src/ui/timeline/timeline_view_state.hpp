@@ -228,6 +228,9 @@ struct TimelineViewState {
   /// Keep the playhead in view while playing or recording.
   bool follow_playhead = true;
   EditTool edit_tool = EditTool::SmartSelect;
+  /// The GUI id of the track-header control whose running gesture (a drag,
+  /// one editing of the name field) has taken its undo snapshot; 0 when none.
+  std::uint32_t header_gesture = 0;
 
   /// No drag of any kind runs and the playhead is not grabbed.
   bool drags_idle() const noexcept {

@@ -63,6 +63,43 @@ void end_row(ImVec2 start, float height) {
   ImGui::Dummy({1.0f, height});
 }
 
+// ---- one undo snapshot per gesture ----
+//
+// The controls edit the track in place while they are drawn, so the change
+// is seen only after it happened. The gesture's snapshot must hold the value
+// from before it: the old value is put back for the snapshot, then the new
+// one again. A gesture is named by the GUI id of the control held: a drag
+// or an editing of the name keeps its id active until release or blur; a
+// click lands on the release frame, when the id was active the frame before.
+
+ImGuiID gesture_key() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  return g.ActiveId != 0 ? g.ActiveId : g.ActiveIdPreviousFrame;
+}
+
+// Forgets the gesture once its control is no longer held, so the next press
+// on the same control is a gesture of its own.
+void end_released_gesture(TimelineViewState& view) {
+  if (view.header_gesture != 0 && view.header_gesture != ImGui::GetActiveID()) {
+    view.header_gesture = 0;
+  }
+}
+
+template <class T>
+void snapshot_before_change(model::Timeline& project, std::size_t index, TimelineViewState& view,
+                            T model::Track::*field, const T& before) {
+  const ImGuiID key = gesture_key();
+  if (key != 0 && key == view.header_gesture) {
+    return;  // the gesture took its snapshot at its first change
+  }
+  model::Track& track = project.tracks[index];
+  T after = std::move(track.*field);
+  track.*field = before;
+  model::push_undo_snapshot(project);
+  track.*field = std::move(after);
+  view.header_gesture = key;
+}
+
 bool any_effect_on(const model::TrackFxConfig& fx) noexcept {
   return fx.noise_reduction.enabled || fx.gate.enabled || fx.eq.enabled || fx.deesser.enabled ||
          fx.compressor.enabled || fx.delay.enabled || fx.reverb.enabled ||
@@ -174,21 +211,30 @@ std::string gain_text(float gain_db) {
 
 // ---- the rows ----
 
-void show_track_row_menu(model::Track& track, std::size_t index, std::size_t track_count,
+void show_track_row_menu(model::Timeline& project, std::size_t index,
                          const toolkit::ThemePalette& pal, toolkit::Language language,
                          TimelineViewState& view, RowRequests& requests) {
+  end_released_gesture(view);
+  model::Track& track = project.tracks[index];
+  const std::size_t track_count = project.tracks.size();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float right = content_right();
 
-  // Name field, edited in place: no undo step, no revision.
+  // Name field, edited in place. One editing, from focus to blur, is one
+  // undo step: without it an undo of an earlier edit would drop the text.
   ImFont* font = toolkit::font_for(toolkit::FontFamily::Proportional, kNameTextSize);
   ImGui::PushFont(font);
   ImGui::SetWindowFontScale(kNameTextSize / font->FontSize);
   ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imvec4(pal.text));
   ImGui::SetNextItemWidth(kNameFieldWidth);
+  const std::string name_before = track.name;
   ImGui::InputText("##track_name", &track.name);
   if (ImGui::IsItemActivated()) {
     view.selected_track = track.id;
+  }
+  if (track.name != name_before) {
+    snapshot_before_change(project, index, view, &model::Track::name, name_before);
+    requests.changed = true;
   }
   toolkit::record_widget_rect("track_name", {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
   const float row_h = std::max(ImGui::GetItemRectSize().y, kRowButton);
@@ -226,9 +272,11 @@ void show_track_row_menu(model::Track& track, std::size_t index, std::size_t tra
   end_row(start, row_h);
 }
 
-void show_track_header(model::Track& track, const toolkit::ThemePalette& pal,
-                       toolkit::Language language, TimelineViewState& view, RowRequests& requests,
-                       TimelineAction& action) {
+void show_track_header(model::Timeline& project, std::size_t index,
+                       const toolkit::ThemePalette& pal, toolkit::Language language,
+                       TimelineViewState& view, RowRequests& requests, TimelineAction& action) {
+  end_released_gesture(view);
+  model::Track& track = project.tracks[index];
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float right = content_right();
   const bool selected = view.selected_track == track.id;
@@ -247,11 +295,13 @@ void show_track_header(model::Track& track, const toolkit::ThemePalette& pal,
   next("M");
   if (header_toggle_button(pal, "M", track.muted, pal.warning, kMuteHover)) {
     track.muted = !track.muted;
+    snapshot_before_change(project, index, view, &model::Track::muted, !track.muted);
     requests.changed = true;
   }
   next("S");
   if (header_toggle_button(pal, "S", track.solo, pal.info, kSoloHover)) {
     track.solo = !track.solo;
+    snapshot_before_change(project, index, view, &model::Track::solo, !track.solo);
     requests.changed = true;
   }
   const std::string fx_label = fx_button_label(track);
@@ -301,8 +351,11 @@ void show_track_header(model::Track& track, const toolkit::ThemePalette& pal,
   end_row(start, group_h);
 }
 
-void show_track_gain_pan(model::Track& track, const toolkit::ThemePalette& pal,
+void show_track_gain_pan(model::Timeline& project, std::size_t index,
+                         const toolkit::ThemePalette& pal, TimelineViewState& view,
                          RowRequests& requests) {
+  end_released_gesture(view);
+  model::Track& track = project.tracks[index];
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float right = content_right();
   const ImVec2 knob = widgets::knob_size(kPanKnobSize, false);
@@ -317,8 +370,11 @@ void show_track_gain_pan(model::Track& track, const toolkit::ThemePalette& pal,
   const float top = start.y + 0.5f * (row_h - left_h);
   place_at({start.x, top + 2.0f});
   const model::Rgb c = track_colour_drawn(track.color, pal.dark);
+  const float gain_before = track.gain_db;
   if (widgets::value_slider(pal, track.gain_db, -36.0f, 12.0f, 0.0f, Color32{c.r, c.g, c.b, 255},
-                            kGainSliderWidth, gain_text(track.gain_db))) {
+                            kGainSliderWidth, gain_text(track.gain_db)) &&
+      track.gain_db != gain_before) {
+    snapshot_before_change(project, index, view, &model::Track::gain_db, gain_before);
     requests.changed = true;
   }
   toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
@@ -339,7 +395,9 @@ void show_track_gain_pan(model::Track& track, const toolkit::ThemePalette& pal,
                          .size = kPanKnobSize,
                          .caption = {},
                          .value_text = pan_value};
-  if (widgets::knob(pal, spec)) {
+  const float pan_before = track.pan;
+  if (widgets::knob(pal, spec) && track.pan != pan_before) {
+    snapshot_before_change(project, index, view, &model::Track::pan, pan_before);
     requests.changed = true;
   }
   end_row(start, row_h);

@@ -240,12 +240,11 @@ void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
   if (ImGui::BeginChild(ImGui::GetID("track_header"), header_size, false,
                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                             ImGuiWindowFlags_NoBackground)) {
-    show_track_row_menu(track, index, ctx.project.tracks.size(), pal, ctx.language, ctx.view,
-                        ctx.requests);
+    show_track_row_menu(ctx.project, index, pal, ctx.language, ctx.view, ctx.requests);
     ImGui::Dummy({0.0f, 2.0f});
-    show_track_header(track, pal, ctx.language, ctx.view, ctx.requests, ctx.action);
+    show_track_header(ctx.project, index, pal, ctx.language, ctx.view, ctx.requests, ctx.action);
     ImGui::Dummy({0.0f, 3.0f});
-    show_track_gain_pan(track, pal, ctx.requests);
+    show_track_gain_pan(ctx.project, index, pal, ctx.view, ctx.requests);
   }
   ImGui::EndChild();
   ImGui::PopStyleColor();

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs inside an X session (xvfb-run, no window manager): starts the program
+# and, sending it no input at all, grabs the screen from outside as the
+# user's display shows it (ffmpeg x11grab of the root window) until the
+# window shows anything but black; then grabs again half a second later,
+# when the layout must have settled, and prints the window's position and
+# its class (WM_CLASS). The program is ended by its process id.
+#   outside_grab.sh <vorlane executable> <png_probe executable> <settled.png>
+# Prints "window <x> <y>", then xprop's WM_CLASS line; fails when the window
+# never showed.
+set -euo pipefail
+exe=$1
+probe=$2
+shot=$3
+
+"$exe" >"$shot.log" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+
+grab() {
+  ffmpeg -v error -f x11grab -draw_mouse 0 -video_size "$SCREEN" -i "$DISPLAY" -frames:v 1 \
+    -y "$1"
+}
+
+# Where the window is, once it is mapped (without a window manager, where X
+# put it).
+geometry=""
+for _ in $(seq 1 240); do
+  geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Vorlane"/ { print $(NF-1); exit }')
+  [[ -n $geometry ]] && break
+  sleep 0.25
+done
+if [[ -z $geometry ]]; then
+  echo "outside_grab: no window named Vorlane appeared" >&2
+  exit 1
+fi
+# "1400x860+100+70" -> 100 70
+IFS='x+' read -r _ _ wx wy <<<"$geometry"
+
+# The first picture that is not black where the top chrome lies.
+shown=0
+for _ in $(seq 1 120); do
+  grab "$shot"
+  if [[ $("$probe" "$shot" $((wx + 5)) $((wy + 5)) | tail -n 1) != *" 000000" ]]; then
+    shown=1
+    break
+  fi
+  sleep 0.25
+done
+if ((!shown)); then
+  echo "outside_grab: the window stayed black without input" >&2
+  exit 1
+fi
+sleep 0.5
+grab "$shot"
+echo "window $wx $wy"
+xprop -name Vorlane WM_CLASS
