@@ -13,6 +13,7 @@
 #include "ui/toolkit/fonts.hpp"
 #include "ui/tools/generator_windows.hpp"
 #include "ui/tools/level_tool_windows.hpp"
+#include "ui/tools/onboarding.hpp"
 #include "ui/tools/time_pitch_window.hpp"
 #include "ui/tools/update_window.hpp"
 
@@ -51,6 +52,7 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(tools::level_tool_window_texts());
   add(tools::time_pitch_window_texts());
   add(tools::update_window_texts());
+  add(tools::onboarding_texts());
   return all;
 }
 

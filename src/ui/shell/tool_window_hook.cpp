@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "ui/tools/onboarding.hpp"
 #include "ui/tools/tool_windows.hpp"
 #include "ui/tools/update_window.hpp"
 
@@ -39,6 +40,14 @@ void install_tool_windows(ShellHooks& hooks) {
     return show_dialogs(modal, app, frame);
   };
   hooks.show_dialogs = show_dialogs_closure;
+  hooks.show_onboarding = [](OnboardingState& state, App& app, const PanelFrame& frame,
+                             float width) {
+    return tools::show_onboarding(tools::OnboardingView{.state = state,
+                                                        .keymap_preset = app.settings.keymap_preset,
+                                                        .dark = frame.palette.dark,
+                                                        .palette = frame.palette,
+                                                        .width = width});
+  };
   hooks.show_update_dialog = [](App& app, const PanelFrame& frame, bool required) {
     return show_update_window_content(app, frame, required);
   };

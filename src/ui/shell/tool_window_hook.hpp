@@ -22,7 +22,7 @@ ToolWindowReport show_dialogs(ModalState& modal, const App& app, const PanelFram
 UpdateWindowReport show_update_window_content(const App& app, const PanelFrame& frame,
                                               bool required);
 
-/// Fills `show_dialogs` and `show_update_dialog`.
+/// Fills `show_dialogs`, `show_onboarding` and `show_update_dialog`.
 void install_tool_windows(ShellHooks& hooks);
 
 }  // namespace vorlane::ui::shell

@@ -44,11 +44,29 @@ ImRect wrapped_label(std::string_view text, const toolkit::LabelStyle& style, fl
     window->DrawList->AddText(font, style.size, ImVec2(pos.x + toolkit::kStrongOffset, pos.y), col,
                               text.data(), text.data() + text.size(), std::max(wrap_width, 1.0f));
   }
+  // What tests read back, as for every other label.
+  if (toolkit::ToolkitContext* tc = toolkit::toolkit_context();
+      tc != nullptr && tc->rect_log != nullptr) {
+    tc->rect_log->texts.push_back(toolkit::DrawnText{std::string(text), pos, col, style.size});
+  }
   return rect;
 }
 
 void bounded_text(std::string_view id, std::string_view text, const toolkit::LabelStyle& style,
                   float width, float max_height) {
+  // ImGui reserves four vertices per byte of text it lays out, in a list of
+  // 16-bit indices: a text of the size a server may send would overflow it.
+  // Beyond this length nobody reads it in a scroll area anyway.
+  constexpr std::size_t kMaxDrawnBytes = 8192;
+  std::string cut;
+  if (text.size() > kMaxDrawnBytes) {
+    std::size_t end = kMaxDrawnBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+      --end;  // never inside a UTF-8 sequence
+    }
+    cut = std::string(text.substr(0, end)) + "…";
+    text = cut;
+  }
   float height = wrapped_text_height(style, text, width);
   float wrap = width;
   if (height > max_height) {
