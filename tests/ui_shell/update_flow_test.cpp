@@ -19,6 +19,7 @@
 #include "support/local_http_server.hpp"
 #include "support/zip_builder.hpp"
 #include "ui/shell/app_keyboard.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/shell/job_messages.hpp"
 #include "ui/shell/menu_commands.hpp"
 #include "ui/shell/menu_ids.hpp"

@@ -14,6 +14,7 @@
 #include "shell_fixture.hpp"
 #include "ui/shell/app_update.hpp"
 #include "ui/shell/chores.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/shell/job_messages.hpp"
 #include "ui/shell/menu_commands.hpp"
 #include "ui/shell/menu_ids.hpp"
