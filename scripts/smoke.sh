@@ -29,6 +29,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 # The spectrogram tile is computed on the pool while the first frames draw;
 # it is usually there by the second frame.
 export VORLANE_SCREENSHOT_FRAMES=6
+# The program asks for updates 1.5 s after start: never the real server from
+# here. Nothing listens on the discard port, so the check fails at once.
+export VORLANE_UPDATE_URL=http://127.0.0.1:9/vorlane/latest.json
 
 fail=0
 # Program arguments come from SMOKE_ARGS, the probed pixels from PROBE_PIXELS,

@@ -161,6 +161,10 @@ struct UpdateGroup {
   bool update_check_started = false;
   bool update_check_in_flight = false;
   bool update_install_in_flight = false;
+  /// The verified package of `update_check`'s version was saved for the user
+  /// to install by hand (this platform cannot swap it in); a required update
+  /// no longer holds the program then.
+  bool update_package_saved = false;
 };
 
 /// Timers of the periodic chores and the start-up measurements.

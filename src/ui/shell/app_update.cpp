@@ -1,6 +1,7 @@
 #include "ui/shell/app_update.hpp"
 
 #include <algorithm>
+#include <variant>
 
 #include "ui/shell/chores.hpp"
 #include "ui/shell/command.hpp"
@@ -80,6 +81,11 @@ bool refresh_menu_model(App& app, bool text_focus) {
 std::chrono::milliseconds repaint_delay(const App& app) noexcept {
   const engine::AudioEngine& e = app.audio.engine;
   if (e.recording.has_value() || app.jobs.jobs_in_flight != 0) {
+    return kRepaintBusy;
+  }
+  // The update window turns a spinner while its check or download runs.
+  if (std::holds_alternative<SoftwareUpdateModal>(app.overlay.modal) &&
+      (app.update.update_check_in_flight || app.update.update_install_in_flight)) {
     return kRepaintBusy;
   }
   if (output_stream_open(e)) {

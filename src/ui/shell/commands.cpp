@@ -30,6 +30,7 @@
 #include "ui/shell/menu_model.hpp"
 #include "ui/shell/menu_texts.hpp"
 #include "ui/shell/modal_actions.hpp"
+#include "ui/shell/modal_layer.hpp"
 #include "ui/shell/quick_tour.hpp"
 #include "ui/shell/recording_finish.hpp"
 #include "ui/shell/settings_files.hpp"
@@ -908,7 +909,7 @@ void apply_command(App& app, const Command& c) {
       app.settings.palette = toggle_theme(app.settings.dark_theme);
       break;
     case C::CloseModal:
-      app.overlay.modal = std::monostate{};
+      close_modal_on_request(app);
       break;
     case C::NoAction:
     case C::OpenAudioUnitBrowser:

@@ -199,6 +199,9 @@ void on_update_check(App& app, UpdateCheckDone& m) {
     return;
   }
   u.update_error.reset();
+  if (u.update_check && u.update_check->latest_version != m.result->latest_version) {
+    u.update_package_saved = false;  // a package of another version
+  }
   u.update_available = m.result->update_available;
   u.update_required = m.result->update_required;
   const std::string version = m.result->latest_version;
@@ -223,6 +226,9 @@ void on_update_install(App& app, UpdateInstallDone& m) {
     return;
   }
   const update::UpdateInstallOutcome& o = *m.result;
+  if (o.kind == update::UpdateInstallOutcome::Kind::SavedZip) {
+    u.update_package_saved = true;
+  }
   std::string text = o.kind == update::UpdateInstallOutcome::Kind::Installed
                          ? local(app, kInstalledText, o.version)
                          : local(app, kArchiveSavedText, o.version, o.path.string());

@@ -29,6 +29,7 @@
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
 #include "ui/shell/tool_window_hook.hpp"
+#include "ui/shell/update_threads.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
@@ -188,6 +189,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   install_tool_windows(env.hooks);
   install_transport_and_toolbar(env.hooks, &services.window);
   install_jobs(env.hooks, services.repaint);
+  install_update_threads(env.hooks);
   install_menus(env.hooks);
   env.hooks.setup_fonts = [](std::uint8_t language) {
     setup_fonts(static_cast<toolkit::Language>(language));

@@ -25,9 +25,11 @@
 #include "ui/tools/keymap_texts.hpp"
 #include "ui/tools/level_tool_windows.hpp"
 #include "ui/tools/marker_windows.hpp"
+#include "ui/tools/onboarding.hpp"
 #include "ui/tools/plugin_browser_window.hpp"
 #include "ui/tools/shortcuts_window.hpp"
 #include "ui/tools/time_pitch_window.hpp"
+#include "ui/tools/update_window.hpp"
 
 #include <imgui.h>
 
@@ -79,6 +81,8 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(tools::generator_window_texts());
   add(tools::level_tool_window_texts());
   add(tools::time_pitch_window_texts());
+  add(tools::update_window_texts());
+  add(tools::onboarding_texts());
   return all;
 }
 
