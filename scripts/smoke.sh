@@ -8,7 +8,8 @@
 # over the darkened layout; then opens the File menu before the screenshot
 # and checks that its popup covers the timeline; then grabs the real window
 # from outside with no input sent (outside_grab.sh) and checks its layout
-# and class.
+# and class; then opens the Amplify tool window through its menu id and
+# checks its body and its slider.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -28,6 +29,7 @@ export VORLANE_SCREENSHOT_FRAMES=6
 
 fail=0
 # Program arguments come from SMOKE_ARGS, the probed pixels from PROBE_PIXELS,
+# menu ids to queue (VORLANE_SMOKE_MENU_ID) from SMOKE_MENU_ID,
 # extra probe arguments (colours to count) from SMOKE_PROBE. The tour was seen (it starts only with "--tour"),
 # and the demonstration clips come in by the smoke hook VORLANE_SMOKE_DEMO.
 run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe's lines
@@ -44,7 +46,7 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
-    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
@@ -120,6 +122,19 @@ fi
 # clip and the second.
 if got=$(PROBE_PIXELS="5 5 250 100 300 225" run light menu.png "" 1); then
   check "File menu open" "$got" 1400 860 EBEBE8 FFFFFF FFFFFF
+else
+  fail=1
+fi
+
+# The Amplify window (menu id 307, queued on the second frame as a click on
+# its item would) centred over the third demo clip in the dark theme: its
+# body, and its gain slider's accent fill at +3 dB.
+if got=$(PROBE_PIXELS="700 440 650 422" SMOKE_MENU_ID=307 SMOKE_PROBE="#EA580C" \
+  run dark amplify.png); then
+  check "Amplify window" "$(head -n3 <<<"$got")" 1400 860 1E2024 EA580C
+  if (($(count_of "$got" "#EA580C") < 300)); then
+    echo "smoke: Amplify window: no slider fill in the screenshot"; fail=1
+  fi
 else
   fail=1
 fi

@@ -1,6 +1,7 @@
 #include "ui/shell/shell_window_client.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/menu_bar.hpp"
 #include "ui/shell/menu_commands.hpp"
+#include "ui/shell/menu_ids.hpp"
 #include "ui/shell/modal_layer.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
@@ -67,6 +69,44 @@ void load_smoke_demo(App& app) {
   }
 }
 
+// Smoke-test hook: VORLANE_SMOKE_SELECTION="2,6" selects 2 s to 6 s on every
+// track.
+void add_smoke_selection(model::Timeline& project) {
+  const char* range = std::getenv("VORLANE_SMOKE_SELECTION");
+  double from = 0.0;
+  double to = 0.0;
+  if (range == nullptr || std::sscanf(range, "%lf,%lf", &from, &to) != 2 || !(to > from)) {
+    return;
+  }
+  project.selection =
+      model::Selection{model::SelectionKind::AllTracks, 0,
+                       dsp::saturate_round<std::uint64_t>(from * project.sample_rate),
+                       dsp::saturate_round<std::uint64_t>(to * project.sample_rate)};
+}
+
+// Smoke-test hook: VORLANE_SMOKE_MENU_ID="302" queues menu id 302 on the
+// second frame, as a click on its item would; "103@2,303@90" queues 103 on
+// the second frame and 303 on the ninetieth.
+std::vector<std::pair<std::int32_t, int>> smoke_menu_ids() {
+  std::vector<std::pair<std::int32_t, int>> ids;
+  const char* list = std::getenv("VORLANE_SMOKE_MENU_ID");
+  for (const char* p = list; p != nullptr && *p != '\0';) {
+    char* end = nullptr;
+    const long id = std::strtol(p, &end, 10);
+    if (end == p) {
+      break;
+    }
+    long frame = 2;
+    if (*end == '@') {
+      p = end + 1;
+      frame = std::strtol(p, &end, 10);
+    }
+    ids.emplace_back(static_cast<std::int32_t>(id), static_cast<int>(std::max(2L, frame)));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return ids;
+}
+
 }  // namespace
 
 ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant start_instant)
@@ -95,6 +135,8 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
   load_smoke_demo(*app_);
   add_smoke_markers(app_->doc.project);
+  add_smoke_selection(app_->doc.project);
+  smoke_menu_ids_ = smoke_menu_ids();
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
     smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));
   }
@@ -112,6 +154,11 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   // The menu is published at the end of the first frame.
   if (++frames_ == 2 && smoke_open_menu_) {
     open_app_menu(*smoke_open_menu_);
+  }
+  for (const auto& [id, at] : smoke_menu_ids_) {
+    if (at == frames_) {
+      queue_menu_id(id);
+    }
   }
   const std::chrono::milliseconds delay = app_update(*app_, frame);
   platform::FrameResult r;

@@ -11,6 +11,9 @@
 #include "ui/shell/transport_bar.hpp"
 #include "ui/shell/ui_language.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/tools/generator_windows.hpp"
+#include "ui/tools/level_tool_windows.hpp"
+#include "ui/tools/time_pitch_window.hpp"
 
 #include <imgui.h>
 
@@ -43,6 +46,9 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(bottom_toolbar_texts());
   add(job_texts());
   add(menu_texts());
+  add(tools::generator_window_texts());
+  add(tools::level_tool_window_texts());
+  add(tools::time_pitch_window_texts());
   return all;
 }
 

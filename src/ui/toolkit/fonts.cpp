@@ -352,6 +352,9 @@ void add_text(ImDrawList& dl, FontFamily family, float size, ImVec2 pos, ImU32 c
     return;
   }
   dl.AddText(font_for(family, size), size, pos, col, text.data(), text.data() + text.size());
+  if (ToolkitContext* tc = toolkit_context(); tc != nullptr && tc->rect_log != nullptr) {
+    tc->rect_log->texts.push_back(DrawnText{std::string(text), pos, col, size});
+  }
 }
 
 // ---- text helpers ---------------------------------------------------------------

@@ -104,9 +104,19 @@ FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText>
 
 // ---- per-context toolkit state ------------------------------------------------------
 
-/// Widget rectangles recorded by id for tests (the headless harness).
+/// A text drawn by `add_text`, as a test sees it.
+struct DrawnText {
+  std::string text;
+  ImVec2 pos;  ///< top left
+  ImU32 colour = 0;
+  float size = 0.0f;  ///< in points
+};
+
+/// What widgets record for tests (the headless harness): rectangles by id,
+/// and the texts drawn through `add_text` in the current frame.
 struct WidgetRectLog {
   std::unordered_map<std::string, ImRect> rects;
+  std::vector<DrawnText> texts;
 };
 
 /// The toolkit's state for one ImGui context, reached through io.UserData.
