@@ -108,8 +108,7 @@ CoreResult<void> ReplacingFile::commit() {
   // place by now, so a folder that cannot be forced (some file systems
   // refuse) is no failure of the export.
   const std::filesystem::path parent = target_.parent_path();
-  const int dir = ::open(parent.empty() ? "." : parent.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

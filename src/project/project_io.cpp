@@ -548,8 +548,8 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   // A file the reader would refuse is never written: the user keeps the
   // project open and learns why at once, not when the file fails to open.
   if (manifest.size() > kMaxManifestBytes) {
-    return std::unexpected(CoreError::encode(fmt::format(kManifestTooLargeText, manifest.size(),
-                                                         kMaxManifestBytes)));
+    return std::unexpected(
+        CoreError::encode(fmt::format(kManifestTooLargeText, manifest.size(), kMaxManifestBytes)));
   }
 
   // From creating the temporary file to the rename, no other save may touch

@@ -26,8 +26,8 @@ TEST(TempFiles, MadeInTheTempFolderUnderOurName) {
   const std::string name = made->path.filename().string();
   ASSERT_EQ(name.size(), 4u + 6u + 5u) << name;
   EXPECT_TRUE(name.starts_with(".tmp") && name.ends_with(".sf32")) << name;
-  EXPECT_EQ(fs::status(made->path).permissions() & fs::perms::all, fs::perms::owner_read |
-                                                                      fs::perms::owner_write);
+  EXPECT_EQ(fs::status(made->path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   ::close(made->fd);
   fs::remove(made->path);
 }
@@ -46,7 +46,7 @@ TEST(TempFiles, OnlyFilesNoLiveProcessHoldsAreRemoved) {
     std::ofstream(dir / name) << "left behind";
   }
   // Not ours by name, or not a plain file: kept.
-  const char* others[] = {".tmpAb3dE.sf32", ".tmpAb3dE99.sf32", "tmpAb3dE9.sf32",
+  const char* others[] = {".tmpAb3dE.sf32",  ".tmpAb3dE99.sf32", "tmpAb3dE9.sf32",
                           ".tmpAb-dE9.sf32", ".tmpAb3dE9.sf32x", ".tmpAb3dE9.flac"};
   for (const char* name : others) {
     std::ofstream(dir / name) << "someone else's";

@@ -422,9 +422,7 @@ TEST(ExportWriter, AWriteFailureHalfWayLeavesTheEarlierFileAsItWas) {
   for (const ExportFormat& format : formats) {
     SCOPED_TRACE(format.index() * 10 +
                  (format.index() == 0 ? static_cast<int>(std::get<0>(format).sample_type) : 0));
-    {
-      std::ofstream(dir / "song.out", std::ios::binary) << earlier;
-    }
+    { std::ofstream(dir / "song.out", std::ios::binary) << earlier; }
     CoreResult<void> replacing;
     CoreResult<void> fresh;
     {

@@ -882,7 +882,8 @@ TEST(ProjectFile, AManifestTheReaderWouldRefuseIsNeverWritten) {
   auto r = save_project(tl, target);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), CoreError::Kind::Encode);
-  EXPECT_TRUE(r.error().display().starts_with("Audio encode error: the project's description takes "))
+  EXPECT_TRUE(
+      r.error().display().starts_with("Audio encode error: the project's description takes "))
       << r.error().display().substr(0, 200);
   EXPECT_NE(r.error().display().find("more than the 67108864 a project file can hold"),
             std::string::npos);

@@ -70,9 +70,8 @@ PointRange points_between_x(std::span<const model::AutomationPoint> points, cons
   };
   const auto first = std::lower_bound(points.begin(), points.end(), lo, by_frame);
   const auto last = std::upper_bound(
-      first, points.end(), hi, [](std::uint64_t f, const model::AutomationPoint& p) {
-        return f < p.frame;
-      });
+      first, points.end(), hi,
+      [](std::uint64_t f, const model::AutomationPoint& p) { return f < p.frame; });
   return {static_cast<std::size_t>(first - points.begin()),
           static_cast<std::size_t>(last - points.begin())};
 }
@@ -92,7 +91,8 @@ void envelope_line(std::span<const model::AutomationPoint> points, const TimeAxi
   r.begin = r.begin > 0 ? r.begin - 1 : 0;
   r.end = std::min(r.end + 1, points.size());
   const auto column = [&](float x) {
-    return static_cast<std::int64_t>(std::floor(std::clamp(x, lane.left - 2.0f, lane.right + 2.0f)));
+    return static_cast<std::int64_t>(
+        std::floor(std::clamp(x, lane.left - 2.0f, lane.right + 2.0f)));
   };
   std::size_t i = r.begin;
   while (i < r.end) {
