@@ -850,7 +850,7 @@ TEST(ProjectFile, AFailedSaveTakesItsTemporaryFileWithIt) {
   for (const std::size_t room : {std::size_t{0}, std::size_t{100}, old.size() / 2}) {
     FullDiskOps full;
     full.room = room;
-    auto r = save_project(new_project(48000), target, full);
+    auto r = save_project(tl, target, full);
     ASSERT_FALSE(r) << room;
     EXPECT_EQ(r.error().os_errno(), ENOSPC);
     EXPECT_FALSE(fs::exists(tmp)) << room;

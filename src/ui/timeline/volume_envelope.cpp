@@ -27,7 +27,8 @@ constexpr float kDeadZone = 0.7f;     // dB around 0 that snap to 0
 constexpr float kPointReach = 10.0f;  // points from a point that grab it
 constexpr float kBoxW = 114.0f;
 constexpr float kBoxH = 16.0f;
-constexpr float kDiscReach = 12.0f;  // points beyond the lane whose discs show
+constexpr float kDiscReach = 12.0f;   // points beyond the lane whose discs show
+constexpr float kDiscSpacing = 3.0f;  // points between two discs, at least
 
 bool position_known(ImVec2 p) {
   return p.x > -1.0e30f && p.y > -1.0e30f;
@@ -346,25 +347,30 @@ void draw_volume_envelope(toolkit::Painter& painter, const model::Track& track,
   const float disc_left = lane.left - kDiscReach;
   const float disc_right = lane.right + kDiscReach;
   const PointRange near = points_between_x(points, axis, disc_left, disc_right);
-  // One disc per pixel column: denser points would only pile up.
-  std::optional<float> last_column;
-  for (std::size_t i = near.begin; i < near.end; ++i) {
+  // A disc at least kDiscSpacing right of the one before: denser points would
+  // only pile up, so the points between are passed over by binary search.
+  std::size_t i = near.begin;
+  while (i < near.end) {
     const float x = axis.x_of_frame(points[i].frame);
-    if (x < disc_left || x > disc_right) {
+    if (x < disc_left || x > disc_right || (drag_here && view.envelope_drag.point_index == i)) {
+      ++i;
       continue;
     }
-    if (drag_here && view.envelope_drag.point_index == i) {
-      held = i;
-      continue;
-    }
-    const float col = std::floor(x);
-    if (last_column == col) {
-      continue;
-    }
-    last_column = col;
     const ImVec2 c{x, envelope_y(area, points[i].gain_db)};
     painter.circle_filled(c, 4.2f, pal.surface);
     painter.circle(c, 4.2f, pal.accent, 1.6f);
+    const std::uint64_t next = axis.frame_at_x(x + kDiscSpacing);
+    const auto after = std::lower_bound(
+        points.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+        points.begin() + static_cast<std::ptrdiff_t>(near.end), next,
+        [](const model::AutomationPoint& p, std::uint64_t f) { return p.frame < f; });
+    i = static_cast<std::size_t>(after - points.begin());
+  }
+  if (drag_here && view.envelope_drag.point_index < points.size()) {
+    const float x = axis.x_of_frame(points[view.envelope_drag.point_index].frame);
+    if (x >= disc_left && x <= disc_right) {
+      held = view.envelope_drag.point_index;
+    }
   }
   if (held) {
     // The held point and its readout go on top of the others.
