@@ -20,6 +20,7 @@
 #include "ui/shell/menu_commands.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/shell/modal_layer.hpp"
+#include "ui/shell/settings_files.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
@@ -67,6 +68,23 @@ void load_smoke_demo(App& app) {
     load_demo_clips(app);
     sync_engine_snapshot(app);
   }
+}
+
+// Smoke-test hook: VORLANE_SMOKE_LANGUAGES="ja,zh,ko" switches the UI to
+// each language in turn, as the language menu does, one every other frame.
+std::vector<toolkit::Language> smoke_languages() {
+  std::vector<toolkit::Language> out;
+  const char* list = std::getenv("VORLANE_SMOKE_LANGUAGES");
+  std::string_view rest = list != nullptr ? list : "";
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const toolkit::Language lang = parse_language_code(rest.substr(0, comma));
+    if (lang != toolkit::Language::Unset) {
+      out.push_back(lang);
+    }
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+  }
+  return out;
 }
 
 // Smoke-test hook: VORLANE_SMOKE_SELECTION="2,6" selects 2 s to 6 s on every
@@ -135,6 +153,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
   load_smoke_demo(*app_);
   add_smoke_markers(app_->doc.project);
+  smoke_languages_ = smoke_languages();
   add_smoke_selection(app_->doc.project);
   smoke_menu_ids_ = smoke_menu_ids();
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
@@ -155,6 +174,10 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   if (++frames_ == 2 && smoke_open_menu_) {
     open_app_menu(*smoke_open_menu_);
   }
+  if (!smoke_languages_.empty() && frames_ % 2 == 0) {
+    set_language(*app_, smoke_languages_.front());
+    smoke_languages_.erase(smoke_languages_.begin());
+  }
   for (const auto& [id, at] : smoke_menu_ids_) {
     if (at == frames_) {
       queue_menu_id(id);
@@ -163,12 +186,16 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   const std::chrono::milliseconds delay = app_update(*app_, frame);
   platform::FrameResult r;
   r.repaint_after_s = std::chrono::duration<double>(delay).count();
+  if (!smoke_languages_.empty()) {
+    r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
+  }
   // A widget still easing (a switch's slide) needs the next frame soon even
   // when nothing else is moving.
   if (toolkit::take_animation_running()) {
     r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
   }
   r.settling = app_->ui.spectrogram_cache.pending_count() > 0;
+  r.fonts_changing = toolkit::fonts_pending();
   const ImVec4 bg = toolkit::to_imvec4(app_->settings.palette.bg);
   r.clear_rgba[0] = bg.x;
   r.clear_rgba[1] = bg.y;
