@@ -293,7 +293,7 @@ void spawn_export_mixdown(App& app, const media::ExportFormat& format, bool sele
   r.filters = {platform::FileFilter{std::string(description), {std::string(ext)}}};
   r.suggested_name =
       fmt::format("{}.{}", selection_only ? "vorlane_selection" : "vorlane_mix", ext);
-  auto paths = show_file_dialog(app, r);
+  auto paths = show_file_dialog(app, r, kExportErrorPrefix);
   if (paths.empty()) {
     return;
   }
@@ -317,7 +317,7 @@ void spawn_export_stems(App& app, const media::ExportFormat& format) {
   platform::FileDialogRequest r;
   r.kind = platform::FileDialogKind::Folder;
   r.title = local(language, kStemFolderTitle, description);
-  auto paths = show_file_dialog(app, r);
+  auto paths = show_file_dialog(app, r, kExportErrorPrefix);
   if (paths.empty()) {
     return;
   }
@@ -340,7 +340,7 @@ void spawn_export_segments(App& app, const media::ExportFormat& format, bool inc
   platform::FileDialogRequest r;
   r.kind = platform::FileDialogKind::Folder;
   r.title = local(language, kSegmentFolderTitle, count, description);
-  auto paths = show_file_dialog(app, r);
+  auto paths = show_file_dialog(app, r, kExportErrorPrefix);
   if (paths.empty()) {
     return;
   }

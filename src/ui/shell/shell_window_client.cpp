@@ -251,6 +251,10 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   return r;
 }
 
+bool ShellWindowClient::ready_to_end() {
+  return app_ == nullptr || app_->jobs.jobs_in_flight == 0;
+}
+
 void ShellWindowClient::stop() {
   app_.reset();
 }
