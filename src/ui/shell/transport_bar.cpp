@@ -22,6 +22,7 @@
 #include "ui/shell/menu_bar.hpp"
 #include "ui/shell/recording_finish.hpp"
 #include "ui/shell/status_area.hpp"
+#include "ui/toolkit/hover_text.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/widgets/icon_row_button.hpp"
 #include "ui/widgets/shortcut_text.hpp"
@@ -111,13 +112,8 @@ BarCell bar_cell(ImVec2 pos, ImVec2 size, std::string_view kind, std::string_vie
   return c;
 }
 
-void bar_hover_text(const BarCell& cell, std::string_view text) {
-  const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (cell.response.hovered && !text.empty() && g.HoveredId == cell.id &&
-      g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
-    const std::string shown(text);
-    ImGui::SetTooltip("%s", shown.c_str());
-  }
+void bar_hover_text(const ThemePalette& pal, const BarCell& cell, std::string_view text) {
+  toolkit::show_hover_text(pal, cell.id, cell.response.hovered, text);
 }
 
 void bar_text(FontFamily family, float size, ImVec2 pos, Color32 colour, std::string_view text) {
@@ -255,7 +251,7 @@ ImRect show_edit_tools(App& app, const ThemePalette& pal, Language lang, float x
       const ImVec2 ls = bar_text_size(FontFamily::Proportional, 11.5f, label);
       bar_text(FontFamily::Proportional, 11.5f, ImVec2(cx + 24.0f, mid - ls.y * 0.5f), c, label);
     }
-    bar_hover_text(cell, t.hover);
+    bar_hover_text(pal, cell, t.hover);
     if (cell.response.clicked) {
       app.ui.view.edit_tool = t.tool;
     }
@@ -388,7 +384,7 @@ void show_mono_switch(App& app, const ThemePalette& pal, ImVec2 pos) {
   toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
   widgets::draw_centred_text(painter, FontFamily::Monospace, 8.5f, cell.rect.GetCenter(),
                              on ? widgets::kWhite : pal.text_dim, "MONO");
-  bar_hover_text(cell,
+  bar_hover_text(pal, cell,
                  "Mono compatibility check (sums monitor output to Mono only; never affects "
                  "exported files)");
   if (cell.response.clicked) {
@@ -443,7 +439,7 @@ ImRect show_loudness_box(App& app, const ThemePalette& pal, ImVec2 pos) {
              "TP " + loudness_value_text(lr.true_peak));
   left_text(8.4f, r.Max.y - 6.0f, pal.text_dim, "I  " + loudness_value_text(lr.integrated));
   right_text(7.2f, r.Max.y - 6.0f, pal.text_muted, "LUFS/TP");
-  bar_hover_text(cell,
+  bar_hover_text(pal, cell,
                  "ITU-R BS.1770-4 Loudness (ST 3s / Integrated) & 4× True Peak (dBTP)\n"
                  "Click: reset meters · Right-click: open Master Bus");
   if (cell.response.clicked) {
