@@ -222,7 +222,7 @@ void show_bottom_toolbar(App& app, const PanelFrame& frame) {
   const ImVec2 ss = bar_text_size(FontFamily::Proportional, 11.0f, shown);
   bar_text(FontFamily::Proportional, 11.0f, ImVec2(x, cy - ss.y * 0.5f),
            app.jobs.status_kind == kStatusInfo ? pal.text_dim : pal.danger, shown);
-  bar_hover_text(line, status);
+  bar_hover_text(pal, line, status);
 
   // 3. Right group, from the right edge leftwards.
   ToolbarRequests req;
@@ -239,7 +239,7 @@ void show_bottom_toolbar(App& app, const PanelFrame& frame) {
         bar_cell(ImVec2(lang_frame.Min.x + 4.0f, lang_frame.Min.y), button, "toolbar", "language");
     bar_text(FontFamily::Proportional, kButtonTextSize,
              ImVec2(cell.rect.Min.x + 2.0f, cy - ls.y * 0.5f), pal.text_dim, label);
-    bar_hover_text(cell, "Switch interface language instantly (5 languages)");
+    bar_hover_text(pal, cell, "Switch interface language instantly (5 languages)");
     widgets::record_widget("language_label", label, cell.rect);
     if (cell.response.clicked) {
       ImGui::OpenPopup(kLanguageMenuId);
@@ -258,7 +258,7 @@ void show_bottom_toolbar(App& app, const PanelFrame& frame) {
     const BarCell cell = framed_button("shortcuts", text, open ? pal.accent : pal.text_dim,
                                        open ? tinted_fill(pal.accent, 28) : pal.panel_bg,
                                        open ? pal.accent : pal.border, rx, cy, 6.0f, 2.0f);
-    bar_hover_text(cell, shortcuts_hover_text(app.settings.keymap_preset));
+    bar_hover_text(pal, cell, shortcuts_hover_text(app.settings.keymap_preset));
     req.toggle_shortcuts = cell.response.clicked;
     rx = cell.rect.Min.x - 5.0f - kGap;
   }
@@ -267,7 +267,7 @@ void show_bottom_toolbar(App& app, const PanelFrame& frame) {
     const BarCell cell =
         framed_button("tour", toolkit::tr(lang, kTourLabel), pal.accent,
                       tinted_fill(pal.accent, running ? 44 : 20), pal.accent, rx, cy, 6.0f, 2.0f);
-    bar_hover_text(cell, "Start 6-step interactive Studio Quick Tour");
+    bar_hover_text(pal, cell, "Start 6-step interactive Studio Quick Tour");
     req.toggle_tour = cell.response.clicked;
     rx = cell.rect.Min.x - 6.0f - kGap;
   }

@@ -212,8 +212,9 @@ float show_status_area(App& app, const ThemePalette& pal, toolkit::Language /*la
       bar_cell(ImVec2(frame.Min.x + 5.0f, frame.Min.y), button_size, "status", "device_button");
   bar_text(FontFamily::Proportional, kDeviceTextSize,
            ImVec2(button.rect.Min.x + 2.0f, centre_y - ts.y * 0.5f), pal.text, text);
-  bar_hover_text(button, widgets::platform_shortcut_text(
-                             "Quick-switch Output / Input or open WASAPI Audio Settings (⌘,)"));
+  bar_hover_text(pal, button,
+                 widgets::platform_shortcut_text(
+                     "Quick-switch Output / Input or open WASAPI Audio Settings (⌘,)"));
   if (button.response.clicked) {
     ImGui::OpenPopup(kDeviceMenuId);
   }
@@ -235,7 +236,7 @@ float show_status_area(App& app, const ThemePalette& pal, toolkit::Language /*la
     toolkit::DrawListPainter painter(dl);
     widgets::draw_centred_text(painter, FontFamily::Proportional, 9.8f, cell.rect.GetCenter(),
                                widgets::kWhite, badge);
-    bar_hover_text(cell, "New update available · Click to update & restart");
+    bar_hover_text(pal, cell, "New update available · Click to update & restart");
     if (cell.response.clicked) {
       pending = MenuCommand{kCmdCheckForUpdates, 0, 0};
     }
