@@ -11,11 +11,11 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/audio_engine.hpp"
 #include "model/navigation.hpp"
 #include "model/tracks.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/timeline/timeline_text.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
@@ -75,7 +75,7 @@ void BM_TimelineDraw(benchmark::State& state) {
   // headless frame here.
   ImGui::SetCurrentContext(ui.context());
   ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-  engine::AudioEngine engine;
+  const ui::toolkit::EngineView engine;
   ui::timeline::TimelineViewState view;
   ui::timeline::SpectrogramCache cache;
   ui::timeline::SpectrogramSettings settings;

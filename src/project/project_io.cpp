@@ -51,8 +51,8 @@ using model::PeakPyramidBuilder;
 using model::raise_next_id;
 using model::Selection;
 using model::sort_automation;
-using model::sort_clips;
-using model::sort_markers;
+using model::sort_clips_small;
+using model::sort_markers_small;
 using model::Track;
 
 namespace {
@@ -852,11 +852,11 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
       max_id = std::max(max_id, clip.id);
       t.clips.push_back(std::move(clip));
     }
-    sort_clips(t.clips);
+    sort_clips_small(t.clips);
     sort_automation(t.volume_automation);
     tl.tracks.push_back(std::move(t));
   }
-  sort_markers(m.markers);
+  sort_markers_small(m.markers);
   for (const Marker& mk : m.markers) {
     max_id = std::max(max_id, mk.id);
   }

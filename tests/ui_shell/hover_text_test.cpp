@@ -13,8 +13,8 @@
 #include "shell_fixture.hpp"
 #include "ui/platform/window_control.hpp"
 #include "ui/shell/app_update.hpp"
+#include "ui/shell/bars_hook.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
-#include "ui/shell/transport_bar.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/hover_text.hpp"
 

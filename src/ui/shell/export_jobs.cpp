@@ -344,7 +344,7 @@ void spawn_export_mixdown(App& app, const media::ExportFormat& format, bool sele
   std::uint64_t start = 0;
   std::uint64_t end = 0;
   if (selection_only) {
-    if (!time_selection_counts(project)) {
+    if (!model::selection_counts(project.selection)) {
       error_toast(app, kNoSelectionText);
       return;
     }

@@ -15,6 +15,7 @@
 #include "model/timeline.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
+#include "ui/shell/bars_hook.hpp"
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/menu_bar.hpp"
 #include "ui/shell/menu_commands.hpp"
@@ -25,7 +26,6 @@
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
 #include "ui/shell/tool_window_hook.hpp"
-#include "ui/shell/transport_bar.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
@@ -52,7 +52,7 @@ void add_smoke_markers(model::Timeline& project) {
     project.markers.push_back(std::move(m));
     p = *end == ',' ? end + 1 : end;
   }
-  model::sort_markers(project.markers);
+  model::sort_markers_small(project.markers);
 }
 
 // Smoke-test hook: VORLANE_SMOKE_DEMO=1 gives a project without clips the

@@ -1,6 +1,7 @@
 #include "ui/shell/theme_fonts.hpp"
 
-#include "ui/shell/bottom_toolbar.hpp"
+#include "ui/bars/bottom_toolbar.hpp"
+#include "ui/bars/transport_bar.hpp"
 #include "ui/shell/demo_clips.hpp"
 #include "ui/shell/export_jobs.hpp"
 #include "ui/shell/import_jobs.hpp"
@@ -15,7 +16,6 @@
 #include "ui/shell/plugin_scan.hpp"
 #include "ui/shell/quick_tour.hpp"
 #include "ui/shell/recording_finish.hpp"
-#include "ui/shell/transport_bar.hpp"
 #include "ui/shell/ui_language.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/fonts.hpp"
@@ -53,8 +53,8 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(panel_request_texts());
   add(modal_layer_texts());
   add(modal_action_texts());
-  add(transport_bar_texts());
-  add(bottom_toolbar_texts());
+  add(bars::transport_bar_texts());
+  add(bars::bottom_toolbar_texts());
   add(job_texts());
   add(job_message_texts());
   add(import_job_texts());

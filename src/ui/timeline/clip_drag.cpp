@@ -408,7 +408,7 @@ void release_clip_drag(model::Timeline& project, std::size_t track_index, Timeli
     // The edge moved by at most the window: keep the fades inside the clip.
     limit_fades(*clip);
   }
-  model::sort_clips(track.clips);
+  model::sort_clips_small(track.clips);
   if (snaps(drag.kind)) {
     model::auto_crossfade_pass(project, track);
   }

@@ -165,7 +165,7 @@ RulerInputResult ruler_input(model::Timeline& project, TimelineViewState& view,
       const auto it = std::ranges::find(project.markers, view.marker_drag_id, &model::Marker::id);
       if (it != project.markers.end() && it->frame != f) {
         it->frame = f;
-        model::sort_markers(project.markers);
+        model::sort_markers_small(project.markers);
         project.mark_edited();
       }
       view.marker_drag = MarkerDragState::Dragging;

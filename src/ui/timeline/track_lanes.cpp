@@ -78,8 +78,9 @@ void paint_mesh(toolkit::Painter& painter, const Mesh& mesh) {
   }
 }
 
-void draw_columns(toolkit::Painter& painter, LaneScratch& scratch, bool dark, float x0, float y0,
-                  float x1, float y1, std::span<const PeakColumn> columns, Color32 colour) {
+void draw_waveform_columns(toolkit::Painter& painter, LaneScratch& scratch, bool dark, float x0,
+                           float y0, float x1, float y1, std::span<const PeakColumn> columns,
+                           Color32 colour) {
   build_waveform_mesh(scratch.mesh, dark, x0, y0, x1, y1, columns, colour.r, colour.g, colour.b);
   paint_mesh(painter, scratch.mesh);
 }
@@ -88,10 +89,10 @@ void draw_waveform(toolkit::Painter& painter, LanesContext& ctx, const model::As
                    const SourceRange& range, float width, float x0, float y0, float x1, float y1,
                    Color32 colour) {
   const std::size_t n = waveform_column_count(width);
-  const auto& columns = cached_peak_columns(ctx.view.waveform_cache, ctx.view.waveform_cache_clock,
-                                            asset, range.first, range.last, n);
-  draw_columns(painter, ctx.scratch, ctx.palette.dark, x0, y0 + 2.0f, x1, y1 - 2.0f, columns,
-               colour);
+  const auto& columns = track_peaks(ctx.view.waveform_cache, ctx.view.waveform_cache_clock, asset,
+                                    range.first, range.last, n);
+  draw_waveform_columns(painter, ctx.scratch, ctx.palette.dark, x0, y0 + 2.0f, x1, y1 - 2.0f,
+                        columns, colour);
 }
 
 ImGuiID id_for(const char* kind, std::uint64_t track_id) {
@@ -428,8 +429,8 @@ void draw_recording_region(toolkit::Painter& painter, LanesContext& ctx, float l
   const std::uint64_t b_raw = f1 > rec.start_frame ? f1 - rec.start_frame : 0;
   const std::uint64_t b = std::max(a + 1, b_raw);
   if (rec.live != nullptr && live_recording_columns(*rec.live, a, b - a, n, ctx.scratch.columns)) {
-    draw_columns(painter, ctx.scratch, pal.dark, x0, top + 18.0f, x1, bottom - 18.0f,
-                 ctx.scratch.columns, pal.danger);
+    draw_waveform_columns(painter, ctx.scratch, pal.dark, x0, top + 18.0f, x1, bottom - 18.0f,
+                          ctx.scratch.columns, pal.danger);
   }
 
   painter.circle_filled({x0 + 10.0f, top + 14.0f}, 3.2f, pal.danger);
