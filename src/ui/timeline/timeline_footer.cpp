@@ -18,6 +18,7 @@
 #include "ui/timeline/view_navigation.hpp"
 #include "ui/toolkit/cursor.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/hover_text.hpp"
 #include "ui/widgets/shortcut_text.hpp"
 
 namespace vorlane::ui::timeline {
@@ -367,11 +368,8 @@ void draw_timeline_footer(toolkit::Painter& painter, const model::Timeline& proj
   toolkit::record_widget_rect("timeline_hscroll_footer", range_rect);
   if (range.hovered) {
     toolkit::set_cursor(CursorIcon::PointingHand);
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    if (g.HoveredId == range_id && g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
-      const std::string hover = widgets::platform_shortcut_text(tr(language, kFooterRangeHover));
-      ImGui::SetTooltip("%s", hover.c_str());
-    }
+    toolkit::show_hover_text(palette, range_id, true,
+                             widgets::platform_shortcut_text(tr(language, kFooterRangeHover)));
   }
   if (range.clicked) {
     zoom_to_fit_duration(view, project_s);
