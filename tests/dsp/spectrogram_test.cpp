@@ -15,8 +15,6 @@
 namespace vorlane::dsp {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-
 Rgba pixel(const SpectrogramPixels& img, std::uint32_t width, std::uint32_t row,
            std::uint32_t col) {
   const std::size_t o = (static_cast<std::size_t>(row) * width + col) * 4;
