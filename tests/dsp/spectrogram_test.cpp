@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "dsp/numeric.hpp"
+
 namespace vorlane::dsp {
 namespace {
 
