@@ -98,8 +98,6 @@ TEST(PartsInPanel, LaneEditsTheEnvelopeOnlyWhileItsSwitchIsOn) {
 // zoomed-out view over a small project and over a huge one of the same kind.
 TEST(PartsInPanel, AFrameGrowsWithWhatIsVisibleNotWithTheProject) {
   enum class Kind { Tracks, ClipsOnOneTrack, Markers };
-  // Clips on one track still grow the frame with their count (37M vertices
-  // for 1M clips against 0.86M for 20k): not yet bounded, so not listed.
   const auto vertices = [](Kind kind, int n) {
     PartsPanelFixture f;
     // Counted whole, as the OpenGL renderer draws it (vertex offsets).
@@ -142,11 +140,15 @@ TEST(PartsInPanel, AFrameGrowsWithWhatIsVisibleNotWithTheProject) {
     int small;
     int huge;
   };
-  for (const Case c : {Case{Kind::Tracks, 128, 16384}, Case{Kind::Markers, 2000, 200000}}) {
+  // Clips on one track: nearly every pixel column ends inside a clip that
+  // reaches into the next one (37M vertices for 1M clips once).
+  for (const Case c : {Case{Kind::Tracks, 128, 16384}, Case{Kind::Markers, 2000, 200000},
+                       Case{Kind::ClipsOnOneTrack, 20000, 400000}}) {
     const int small = vertices(c.kind, c.small);
     const int huge = vertices(c.kind, c.huge);
     EXPECT_LT(huge, small + small / 2)
         << static_cast<int>(c.kind) << ": " << small << " vs " << huge;
+    EXPECT_LT(huge, 200'000) << static_cast<int>(c.kind);
   }
 }
 
