@@ -144,9 +144,9 @@ void clips_to_draw(std::span<const model::Clip> clips, std::span<const std::uint
       const auto j = static_cast<std::size_t>(starts_after - clips.begin());
       while (next < j) {
         if (reach[next] < column_end) {
-          const auto past = std::lower_bound(reach.begin() + static_cast<std::ptrdiff_t>(next),
-                                             reach.begin() + static_cast<std::ptrdiff_t>(j),
-                                             column_end);
+          const auto past =
+              std::lower_bound(reach.begin() + static_cast<std::ptrdiff_t>(next),
+                               reach.begin() + static_cast<std::ptrdiff_t>(j), column_end);
           next = static_cast<std::size_t>(past - reach.begin());
         } else if (clips[next].end() < column_end) {
           ++next;
