@@ -75,7 +75,8 @@ std::string knob_value_text(KnobText text, float value) {
     case Db0:
       return format_fixed(value, 0) + "dB";
     case CutDb0:
-      // Not "-" + text: GCC 12 at -O3 warns (-Wrestrict) about that insert.
+      // One format, not "-" + string: GCC 12's -Wrestrict misreads the
+      // prepend in an optimised build.
       return fmt::format("-{}dB", format_fixed(value, 0));
     case Ratio1:
       return format_fixed(value, 1) + ":1";
