@@ -242,26 +242,22 @@ std::expected<void, std::string> start_imgui(Session& s) {
 // What the loop carries from one frame to the next.
 struct LoopState {
   bool running = true;
-  // Closed or quit: frames go on, without input, until the client is ready.
-  bool ending = false;
+  WindowEnd end;
   int frame_no = 0;
-  int ending_since = 0;  // frame_no when the end began
   Clock::time_point deadline = Clock::now();
   FrameEvents events;
   InputQueue input_queue;
   FramePacer pacer;
 };
 
-// A close in a later frame than the one that began the end ends at once:
-// the user insists, and the client's own end still waits for what it
-// must. (Closing the last window also sends a quit: one request.)
-void end_on_close(LoopState& loop, WindowClient& client) {
-  if (!loop.ending) {
-    loop.ending = client.close_requested();
-    loop.ending_since = loop.frame_no;
-  } else if (loop.frame_no > loop.ending_since) {
-    loop.running = false;
-  }
+// A close of the window or a quit event: the client is asked to agree.
+void close_window(LoopState& loop, WindowClient& client) {
+  loop.end.close(loop.frame_no, [&] { return client.close_requested(); });
+}
+
+// Whether the loop ends now (the client is asked only while ending).
+bool loop_over(const LoopState& loop, WindowClient& client) {
+  return loop.end.over([&] { return client.ready_to_end(); });
 }
 
 // Why the wait for events ended.
@@ -283,17 +279,17 @@ Wakeup take_events(LoopState& loop, WindowClient& client, SDL_Window* window,
     if (e.type == repaint_event) {
       w.repaint = true;
     } else if (loop.input_queue.take(e)) {
-      w.input = !loop.ending;  // keys, text and buttons reach ImGui paced, below
+      w.input = !loop.end.ending();  // keys, text and buttons reach ImGui paced, below
     } else {
       ImGui_ImplSDL2_ProcessEvent(&e);
       switch (e.type) {
         case SDL_QUIT:
-          end_on_close(loop, client);
+          close_window(loop, client);
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE &&
               e.window.windowID == SDL_GetWindowID(window)) {
-            end_on_close(loop, client);
+            close_window(loop, client);
           }
           break;
         case SDL_DROPFILE:
@@ -327,7 +323,7 @@ FrameResult build_frame(LoopState& loop, WindowClient& client, const WindowOptio
   }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
-  if (loop.ending) {
+  if (loop.end.ending()) {
     loop.events = FrameEvents{};  // nothing reaches a window that is ending
   } else {
     loop.input_queue.feed(ImGui::GetIO(), loop.events);
@@ -382,15 +378,14 @@ void present_frame(LoopState& loop, const WindowOptions& options, SDL_Window* wi
 // settle, or at once while input waits in the queue.
 void after_frame(LoopState& loop, WindowClient& client, SdlWindowControl& control,
                  const WindowOptions& options, const FrameResult& r) {
-  if (control.quit_requested() && !loop.ending) {
-    loop.ending = true;
-    loop.ending_since = loop.frame_no;
+  if (control.quit_requested()) {
+    loop.end.quit(loop.frame_no);
   }
-  if (loop.ending && client.ready_to_end()) {
+  if (loop_over(loop, client)) {
     loop.running = false;
   }
   double after =
-      loop.pacer.after_frame(r.repaint_after_s, !loop.ending && loop.input_queue.pending());
+      loop.pacer.after_frame(r.repaint_after_s, !loop.end.ending() && loop.input_queue.pending());
   if (options.screenshot) {
     after = std::min(after, kAnimatingRepaintSeconds);
   }
@@ -429,7 +424,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
   LoopState loop;
   while (loop.running) {
     const Wakeup w = take_events(loop, client, s.window, *repaint_event);
-    if (!loop.running || (loop.ending && client.ready_to_end())) {
+    if (!loop.running || loop_over(loop, client)) {
       break;
     }
     if (w.input) {
