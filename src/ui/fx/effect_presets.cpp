@@ -14,4 +14,7 @@ void show_reverb_presets(const toolkit::ThemePalette&, toolkit::Language, dsp::R
 void show_track_rack_header(const toolkit::ThemePalette&, toolkit::Language, std::string_view,
                             model::Rgb, dsp::TrackFxConfig&, bool&, bool&, bool&, bool&) {}
 
+void show_master_bus_presets(const toolkit::ThemePalette&, toolkit::Language, dsp::MasterBusConfig&,
+                             bool&, bool&) {}
+
 }  // namespace vorlane::ui::fx

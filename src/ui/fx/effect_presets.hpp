@@ -32,4 +32,10 @@ void show_track_rack_header(const toolkit::ThemePalette& palette, toolkit::Langu
                             dsp::TrackFxConfig& fx, bool& changed, bool& eq_expanded,
                             bool& compressor_expanded, bool& gate_deesser_expanded);
 
+/// The master chain's first row: the accent bar, "Master Bus", and
+/// "Stream", "Podcast" and "Bypass" at the right edge. "Stream" and
+/// "Podcast" open the limiter card (`limiter_expanded`).
+void show_master_bus_presets(const toolkit::ThemePalette& palette, toolkit::Language language,
+                             dsp::MasterBusConfig& master, bool& changed, bool& limiter_expanded);
+
 }  // namespace vorlane::ui::fx

@@ -6,6 +6,7 @@
 
 #include "ui/fx/fx_summaries.hpp"
 #include "ui/fx/master_bus_tab.hpp"
+#include "ui/fx/master_meters.hpp"
 #include "ui/fx/shown_track.hpp"
 #include "ui/fx/slot_headers.hpp"
 #include "ui/fx/track_rack.hpp"
@@ -175,8 +176,9 @@ FxPanelAction show_track_fx_panel(model::Timeline& project, const toolkit::Theme
 }
 
 std::vector<toolkit::LocalText> fx_panel_texts() {
-  return {kOffText,     kProfiledText,     kDefaultLabel,  kNoTrackTitle,
-          kNoTrackHint, kNoiseProfileHint, kAddPluginLabel};
+  return {kOffText,     kProfiledText,     kDefaultLabel,   kNoTrackTitle,
+          kNoTrackHint, kNoiseProfileHint, kAddPluginLabel, kResetMetersLabel,
+          kMonoOnLabel, kMonoOnHover,      kLatencyHover,   kPhaseCorrelationHover};
 }
 
 }  // namespace vorlane::ui::fx

@@ -81,6 +81,30 @@ void open_smoke_fx_cards(App& app) {
   sync_engine_snapshot(app);
 }
 
+// Smoke-test hook: VORLANE_SMOKE_MASTER=1 shows the Master Bus tab with
+// every card open, every master effect and the mono check on, and plays the
+// project, so screenshots some frames apart show the meters moving.
+void open_smoke_master_tab(App& app) {
+  const char* master = std::getenv("VORLANE_SMOKE_MASTER");
+  if (master == nullptr || std::string_view(master) != "1") {
+    return;
+  }
+  app.ui.fx_panel_open = true;
+  app.ui.fx_panel_master_tab = true;
+  for (const fx::FxSection s :
+       {fx::FxSection::Limiter, fx::FxSection::MasterEq, fx::FxSection::MasterComp}) {
+    fx::section_flag(app.ui.fx_panel_sections, s) = true;
+  }
+  dsp::MasterBusConfig& m = app.doc.project.master_fx;
+  m.eq.enabled = true;
+  m.compressor.enabled = true;
+  m.limiter.enabled = true;
+  m.mono_monitor = true;
+  app.doc.project.mark_edited();
+  sync_engine_snapshot(app);
+  app.audio.engine.play();
+}
+
 }  // namespace
 
 ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant start_instant)
@@ -110,6 +134,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
   load_smoke_demo(*app_);
   open_smoke_fx_cards(*app_);
+  open_smoke_master_tab(*app_);
   add_smoke_markers(app_->doc.project);
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
     smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));
