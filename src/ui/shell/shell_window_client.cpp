@@ -11,6 +11,7 @@
 
 #include "dsp/numeric.hpp"
 #include "engine/device_layer_sdl.hpp"
+#include "model/navigation.hpp"
 #include "model/timeline.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
@@ -83,7 +84,7 @@ void open_smoke_fx_cards(App& app) {
 
 // Smoke-test hook: VORLANE_SMOKE_MASTER=1 shows the Master Bus tab with
 // every card open, every master effect and the mono check on, and plays the
-// project, so screenshots some frames apart show the meters moving.
+// project in a loop, so screenshots some frames apart show the meters moving.
 void open_smoke_master_tab(App& app) {
   const char* master = std::getenv("VORLANE_SMOKE_MASTER");
   if (master == nullptr || std::string_view(master) != "1") {
@@ -100,7 +101,12 @@ void open_smoke_master_tab(App& app) {
   m.compressor.enabled = true;
   m.limiter.enabled = true;
   m.mono_monitor = true;
-  app.doc.project.mark_edited();
+  model::Timeline& p = app.doc.project;
+  if (const std::uint64_t end = model::project_end_frame(p.tracks); end > 0) {
+    p.loop_range = model::LoopRange{0, end};
+    p.loop_enabled = true;
+  }
+  p.mark_edited();
   sync_engine_snapshot(app);
   app.audio.engine.play();
 }
