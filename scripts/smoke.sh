@@ -8,8 +8,10 @@
 # over the darkened layout; then opens the File menu before the screenshot
 # and checks that its popup covers the timeline; then grabs the real window
 # from outside with no input sent (outside_grab.sh) and checks its layout
-# and class; then shows the Master Bus tab while the demo plays and checks
-# that its meters move.
+# and class; then opens the Amplify tool window through its menu id and
+# checks its body and its slider; shows the window in Chinese and in Korean;
+# prints the editor's resident size after start-up; then shows the Master Bus
+# tab while the demo plays and checks that its meters move.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -29,7 +31,9 @@ export VORLANE_SCREENSHOT_FRAMES=6
 
 fail=0
 # Program arguments come from SMOKE_ARGS, the probed pixels from PROBE_PIXELS,
-# extra probe arguments (colours to count) from SMOKE_PROBE. The tour was seen (it starts only with "--tour"),
+# menu ids to queue (VORLANE_SMOKE_MENU_ID) from SMOKE_MENU_ID,
+# extra probe arguments (colours to count) from SMOKE_PROBE, the language from
+# SMOKE_LANG (English by default). The tour was seen (it starts only with "--tour"),
 # and the demonstration clips come in by the smoke hook VORLANE_SMOKE_DEMO.
 run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe's lines
   local theme=$1 shot="$out/$2" resize=${3:-} menu=${4:-}
@@ -39,13 +43,14 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   read -r -a pixels <<<"${PROBE_PIXELS:-5 5 655 430 950 570}"
   export APPDATA="$work/$2"
   mkdir -p "$APPDATA/Vorlane"
-  printf 'en' >"$APPDATA/Vorlane/language.txt"
+  printf '%s' "${SMOKE_LANG:-en}" >"$APPDATA/Vorlane/language.txt"
   printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
   printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
-    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_FX=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_FX=1 \
+    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
@@ -101,6 +106,17 @@ else
   fail=1
 fi
 
+# Chinese from the start, and Korean reached by switching at run time through
+# Japanese and Chinese (the atlas rebuilt and uploaded three times): the same
+# layout in the same colours; look at the text in zh.png and ko.png.
+if got=$(PROBE_PIXELS=$timeline_pixels SMOKE_LANG=zh run dark zh.png); then
+  check "Chinese" "$got" 1400 860 222428 3C3631 141518
+else fail=1; fi
+if got=$(PROBE_PIXELS=$timeline_pixels VORLANE_SMOKE_LANGUAGES=ja,zh,ko VORLANE_SCREENSHOT_FRAMES=12 \
+  run dark ko.png); then
+  check "Korean after switching" "$got" 1400 860 222428 3C3631 141518
+else fail=1; fi
+
 # The tour over the demo project (dark theme): the third demo clip's body and
 # the empty area below the last row lie under the scrim (172/255 black); the
 # card's body (surface colour) and its orange "Next" button show undimmed.
@@ -129,6 +145,19 @@ fi
 # clip and the second.
 if got=$(PROBE_PIXELS="5 5 250 100 300 225" run light menu.png "" 1); then
   check "File menu open" "$got" 1400 860 EBEBE8 FFFFFF FFFFFF
+else
+  fail=1
+fi
+
+# The Amplify window (menu id 307, queued on the second frame as a click on
+# its item would) centred over the third demo clip in the dark theme: its
+# body, and its gain slider's accent fill at +3 dB.
+if got=$(PROBE_PIXELS="700 440 650 422" SMOKE_MENU_ID=307 SMOKE_PROBE="#EA580C" \
+  run dark amplify.png); then
+  check "Amplify window" "$(head -n3 <<<"$got")" 1400 860 1E2024 EA580C
+  if (($(count_of "$got" "#EA580C") < 300)); then
+    echo "smoke: Amplify window: no slider fill in the screenshot"; fail=1
+  fi
 else
   fail=1
 fi
@@ -234,6 +263,66 @@ if play_run play_before.png 4 && play_run play_after.png 60 "271,79@5"; then
   fi
   if [[ $(region_sum "$out/play_before.png" $tools) != $(region_sum "$out/play_after.png" $tools) ]]; then
     echo "smoke: play: the edit tools changed too"; fail=1
+  fi
+else
+  fail=1
+fi
+
+# The editor's resident size after start-up, read from outside (/proc) once
+# its fonts are baked and a few frames drawn: an empty project in English,
+# every script's fonts (the onboarding), and English again after switching
+# through Japanese, Chinese and Korean. Printed always; checked when
+# SMOKE_MAX_RSS_MB is set (a Release build: sanitizer shadow memory makes a
+# Debug figure meaningless): English and the switches within that many MB,
+# the onboarding within SMOKE_MAX_RSS_ALL_MB (default 250), the switches back
+# within 10% of the start.
+editor_pid() {  # <pid>: the descendant of <pid> that runs $exe, if any
+  local c found
+  for c in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    if [[ $(readlink -f /proc/"$c"/exe 2>/dev/null) == "$(readlink -f "$exe")" ]]; then
+      echo "$c"; return 0
+    fi
+    if found=$(editor_pid "$c"); then echo "$found"; return 0; fi
+  done
+  return 1
+}
+rss_after_start() {  # <label> <font bakes to wait for> [program arguments...]: MB
+  local label=$1 bakes=$2 log="$out/rss-$1.log" runner pid="" i kb n
+  shift 2
+  export APPDATA="$work/rss-$label"
+  mkdir -p "$APPDATA/Vorlane"
+  printf 'en' >"$APPDATA/Vorlane/language.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+  timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" "$@" >"$log" 2>&1 &
+  runner=$!
+  for ((i = 0; i < 1200; ++i)); do
+    [[ -n $pid ]] || pid=$(editor_pid "$runner") || true
+    n=$(grep -c "fonts for language" "$log" || true)
+    if [[ -n $pid ]] && ((${n:-0} >= bakes)); then break; fi
+    sleep 0.1
+  done
+  sleep 2  # the frames after the last bake
+  kb=$(awk '/^VmRSS:/ { print $2 }' /proc/"$pid"/status 2>/dev/null || true)
+  [[ -n $pid ]] && kill "$pid" 2>/dev/null
+  wait "$runner" 2>/dev/null || true
+  [[ -n $kb ]] || { echo "smoke: rss: the editor did not start ($label)" >&2; return 1; }
+  echo $((kb / 1024))
+}
+if start_mb=$(rss_after_start english 1) &&
+  all_mb=$(rss_after_start onboarding 1 --onboarding) &&
+  switched_mb=$(VORLANE_SMOKE_LANGUAGES=ja,zh,ko,en rss_after_start switched 5); then
+  echo "smoke: resident after start-up: ${start_mb} MB in English," \
+    "${all_mb} MB with every script's fonts, ${switched_mb} MB after switching ja, zh, ko, en"
+  if [[ -n ${SMOKE_MAX_RSS_MB:-} ]]; then
+    if ((start_mb > SMOKE_MAX_RSS_MB || switched_mb > SMOKE_MAX_RSS_MB)); then
+      echo "smoke: rss: above ${SMOKE_MAX_RSS_MB} MB"; fail=1
+    fi
+    if ((all_mb > ${SMOKE_MAX_RSS_ALL_MB:-250})); then
+      echo "smoke: rss: every script's fonts above ${SMOKE_MAX_RSS_ALL_MB:-250} MB"; fail=1
+    fi
+    if ((switched_mb * 10 > start_mb * 11)); then
+      echo "smoke: rss: switching languages kept memory (${start_mb} -> ${switched_mb} MB)"; fail=1
+    fi
   fi
 else
   fail=1

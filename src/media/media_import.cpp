@@ -8,6 +8,8 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,10 @@ using model::SinkOpener;
 namespace {
 
 constexpr std::size_t kConverterChunk = 1024;
+// Decoded frames handed on at once to the rate conversion and the writing:
+// large enough that a hand-over costs nothing next to its work, small enough
+// that the two batches in memory stay well under a megabyte each.
+constexpr std::size_t kBatchFrames = 32768;
 constexpr int kAvioBufferBytes = 65536;
 
 std::string av_error_text(int err) {
@@ -220,11 +226,25 @@ bool convert_frame(const AVFrame& f, int channels, std::size_t out_ch, float* ou
   }
 }
 
+// Decoding runs on the calling thread; converting the rate, writing the cache
+// file and building the overview of one batch run on the pool meanwhile, while
+// the next batch decodes. At most one batch is in flight, so the converter,
+// the writer and the overview see their samples in order.
 class Importer {
  public:
   Importer(const std::filesystem::path& path, std::uint32_t target_rate,
            const SinkOpener& open_sink)
       : path_(path), target_rate_(target_rate), open_sink_(open_sink) {}
+  // A batch still in flight uses the members below: wait for it, whatever
+  // ended the import.
+  ~Importer() {
+    try {
+      settle();
+    } catch (...) {  // its failure no longer matters
+    }
+  }
+  Importer(const Importer&) = delete;
+  Importer& operator=(const Importer&) = delete;
 
   CoreResult<AssetHandle> run();
 
@@ -233,8 +253,15 @@ class Importer {
   // The length the container announces, at the target rate, as a hint for
   // the overview's storage; 0 when unknown. Never trusted beyond that.
   std::uint64_t expected_frames() const;
+  CoreResult<void> decode_all();
   CoreResult<void> take_frame(const AVFrame& frame);
+  // Converts and writes `samples` (source rate): the batch's work.
+  CoreResult<void> consume(std::span<const float> samples);
   CoreResult<void> append(std::span<const float> samples);
+  // Starts the filled batch on the pool, once the one before it is done.
+  CoreResult<void> hand_over();
+  // Waits for the batch in flight; its result.
+  CoreResult<void> settle();
   // Receives every frame the decoder has ready. Returns false at the end of
   // the stream.
   CoreResult<bool> drain_decoder();
@@ -247,16 +274,28 @@ class Importer {
   std::unique_ptr<AVFormatContext, FormatDeleter> format_;
   std::unique_ptr<AVCodecContext, CodecDeleter> codec_;
   int stream_index_ = -1;
+  std::unique_ptr<AVFrame, FrameDeleter> frame_;
+  int out_channels_ = 0;  // 0 until the first decoded buffer
+  // Decoded and reduced to the output channels, interleaved: one batch
+  // filling (its first `filled_` samples), the other in flight. Their sizes
+  // only grow, so a batch is never cleared or zeroed again.
+  std::vector<float> batches_[2];
+  std::size_t filling_ = 0;
+  std::size_t filled_ = 0;
+
+  // Touched only by the batch in flight (or by the calling thread when none
+  // is).
   std::optional<CacheWriter> writer_;
   // Built from the samples as they are written, so the cache file is never
   // read back (and never made resident) for the overview.
   std::optional<PeakPyramidBuilder> peaks_;
-  std::unique_ptr<AVFrame, FrameDeleter> frame_;
   std::optional<dsp::Resampler> converter_;
-  int out_channels_ = 0;  // 0 until the first decoded buffer
-  std::vector<float> block_;
   std::vector<float> converted_;
   std::uint64_t frames_written_ = 0;
+
+  oneapi::tbb::task_group work_;
+  bool in_flight_ = false;
+  CoreResult<void> consumed_;  // of the batch in flight
 };
 
 CoreResult<void> Importer::open_and_probe() {
@@ -338,11 +377,44 @@ CoreResult<void> Importer::append(std::span<const float> samples) {
   if (samples.empty()) {
     return {};
   }
-  if (auto r = writer_->append(samples); !r) {
+  // A batch's samples go to the file as they are, not through the buffer.
+  if (auto r = writer_->append_direct(samples); !r) {
     return r;
   }
   peaks_->add(samples);
   frames_written_ += samples.size() / static_cast<std::size_t>(out_channels_);
+  return {};
+}
+
+CoreResult<void> Importer::consume(std::span<const float> samples) {
+  if (converter_) {
+    dsp::resampler_process(*converter_, samples, converted_);
+    return append(converted_);
+  }
+  return append(samples);
+}
+
+CoreResult<void> Importer::settle() {
+  if (!in_flight_) {
+    return {};
+  }
+  in_flight_ = false;
+  work_.wait();
+  return consumed_;
+}
+
+CoreResult<void> Importer::hand_over() {
+  if (auto r = settle(); !r) {
+    return r;
+  }
+  if (filled_ == 0) {
+    return {};
+  }
+  const std::span<const float> batch(batches_[filling_].data(), filled_);
+  in_flight_ = true;
+  work_.run([this, batch] { consumed_ = consume(batch); });
+  filling_ ^= 1;
+  filled_ = 0;
   return {};
 }
 
@@ -363,15 +435,19 @@ CoreResult<void> Importer::take_frame(const AVFrame& frame) {
   }
   const auto frames = static_cast<std::size_t>(frame.nb_samples);
   const auto out_ch = static_cast<std::size_t>(out_channels_);
-  block_.resize(frames * out_ch);
-  if (!convert_frame(frame, channels, out_ch, block_.data())) {
+  std::vector<float>& batch = batches_[filling_];
+  const std::size_t need = filled_ + frames * out_ch;
+  if (batch.size() < need) {
+    batch.resize(std::max(need, kBatchFrames * out_ch));
+  }
+  if (!convert_frame(frame, channels, out_ch, batch.data() + filled_)) {
     return std::unexpected(CoreError::decode("unsupported sample format"));
   }
-  if (converter_) {
-    dsp::resampler_process(*converter_, block_, converted_);
-    return append(converted_);
+  filled_ = need;
+  if (filled_ >= kBatchFrames * out_ch) {
+    return hand_over();
   }
-  return append(block_);
+  return {};
 }
 
 CoreResult<bool> Importer::drain_decoder() {
@@ -398,25 +474,7 @@ CoreResult<bool> Importer::drain_decoder() {
   }
 }
 
-CoreResult<AssetHandle> Importer::run() {
-  if (auto r = open_and_probe(); !r) {
-    return std::unexpected(r.error());
-  }
-  auto cache = create_cache_file();
-  if (!cache) {
-    return std::unexpected(cache.error());
-  }
-  // From here on every early return drops `cache`, which deletes the file.
-  auto sink = open_sink_(*cache);
-  if (!sink) {
-    return std::unexpected(sink.error());
-  }
-  writer_.emplace(std::move(*sink));
-  frame_.reset(av_frame_alloc());
-  if (!frame_) {
-    return std::unexpected(CoreError::io("out of memory"));
-  }
-
+CoreResult<void> Importer::decode_all() {
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
   if (!packet) {
     return std::unexpected(CoreError::io("out of memory"));
@@ -453,6 +511,36 @@ CoreResult<AssetHandle> Importer::run() {
     if (auto drained = drain_decoder(); !drained) {
       return std::unexpected(drained.error());
     }
+  }
+  return hand_over();
+}
+
+CoreResult<AssetHandle> Importer::run() {
+  if (auto r = open_and_probe(); !r) {
+    return std::unexpected(r.error());
+  }
+  auto cache = create_cache_file();
+  if (!cache) {
+    return std::unexpected(cache.error());
+  }
+  // From here on every early return drops `cache`, which deletes the file.
+  auto sink = open_sink_(*cache);
+  if (!sink) {
+    return std::unexpected(sink.error());
+  }
+  writer_.emplace(std::move(*sink));
+  frame_.reset(av_frame_alloc());
+  if (!frame_) {
+    return std::unexpected(CoreError::io("out of memory"));
+  }
+  // The batch in flight ends before anything is judged or returned.
+  auto decoded = decode_all();
+  auto consumed = settle();
+  if (!decoded) {
+    return std::unexpected(decoded.error());
+  }
+  if (!consumed) {
+    return std::unexpected(consumed.error());
   }
   if (converter_) {
     dsp::resampler_flush(*converter_, converted_);
@@ -496,8 +584,12 @@ CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
                                           std::uint32_t target_rate, const SinkOpener& open_sink) {
   quiet_ffmpeg_log();
   try {
-    Importer importer(path, target_rate, open_sink);
-    return importer.run();
+    // Waiting for its own batch, the import runs only its own batches, never
+    // another job the pool holds.
+    return oneapi::tbb::this_task_arena::isolate([&] {
+      Importer importer(path, target_rate, open_sink);
+      return importer.run();
+    });
   } catch (const std::bad_alloc&) {
     return std::unexpected(CoreError::io("out of memory"));
   }

@@ -116,6 +116,20 @@ CoreResult<void> CacheWriter::append(std::span<const float> samples) {
   return {};
 }
 
+CoreResult<void> CacheWriter::append_direct(std::span<const float> samples) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return append(samples);  // the bytes must be swapped on the way
+  }
+  if (auto r = flush(); !r) {
+    return r;
+  }
+  if (auto r = sink_->write_all(std::as_bytes(samples)); !r) {
+    return r;
+  }
+  appended_ += samples.size();
+  return {};
+}
+
 CoreResult<void> CacheWriter::flush() {
   if (!sink_) {
     return std::unexpected(CoreError::io("cache writer is closed"));

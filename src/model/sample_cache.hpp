@@ -96,6 +96,10 @@ class CacheWriter {
                        std::size_t capacity = kCacheWriteBufferBytes);
   /// Appends samples; writes out full buffers. Fails with `CoreError::Io`.
   CoreResult<void> append(std::span<const float> samples);
+  /// Writes out what is buffered, then `samples` straight to the sink in one
+  /// piece, without copying them through the buffer: for pieces at least as
+  /// large as the buffer. Fails with `CoreError::Io`.
+  CoreResult<void> append_direct(std::span<const float> samples);
   /// Writes out whatever is buffered.
   CoreResult<void> flush();
   /// Flushes and closes the sink (its descriptor). The writer is unusable after.

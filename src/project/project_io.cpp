@@ -340,6 +340,12 @@ CoreResult<void> copy_from_mapping(BufferedWriter& out, std::span<const float> s
   return {};
 }
 
+// The in-kernel copy goes in pieces of this many bytes, and after each one the
+// disk starts writing it: the disk works while the copy goes on, the fsync at
+// the end waits for the last piece only, and a large save never holds
+// gigabytes of dirty pages.
+constexpr std::size_t kCopyPieceBytes = std::size_t{64} << 20;
+
 // Copies a payload from its cache file: inside the kernel where the two files
 // allow it, else through a buffer of kProjectCopyBytes. Reading the file is
 // much cheaper than faulting in a large mapping page by page.
@@ -351,10 +357,11 @@ CoreResult<void> copy_from_cache_file(SaveFileOps& ops, BufferedWriter& out, int
   std::uint64_t offset = 0;
   while (offset < bytes) {
     const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(bytes - offset, std::size_t{1} << 30));
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes - offset, kCopyPieceBytes));
     const ssize_t n = ops.copy(fd, offset, out_fd, want);
     if (n > 0) {
       offset += static_cast<std::uint64_t>(n);
+      ops.start_writeback(out_fd);
       continue;
     }
     if (n == 0) {
@@ -465,6 +472,11 @@ ssize_t SaveFileOps::write(int fd, const void* data, std::size_t n) {
 ssize_t SaveFileOps::copy(int from, std::uint64_t offset, int to, std::size_t n) {
   auto off = static_cast<off_t>(offset);
   return ::copy_file_range(from, &off, to, nullptr, n, 0);
+}
+void SaveFileOps::start_writeback(int fd) {
+  // From the start to the end of the file; pages already on their way are
+  // left alone.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 int SaveFileOps::fsync(int fd) {
   return ::fsync(fd);

@@ -76,6 +76,9 @@ class SaveFileOps {
   /// EINVAL, ENOSYS or EOPNOTSUPP when the two files cannot do that, and the
   /// save then copies through a buffer.
   virtual ssize_t copy(int from, std::uint64_t offset, int to, std::size_t n);
+  /// Starts writing the file's dirty pages to disk without waiting for them
+  /// (sync_file_range). Only a hint: the fsync before the rename decides.
+  virtual void start_writeback(int fd);
   virtual int fsync(int fd);
   virtual int close(int fd);
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "dsp/resampler.hpp"
 #include "model/peak_pyramid.hpp"
 #include "model/sample_cache.hpp"
 #include "support/run_tool.hpp"
@@ -163,6 +165,28 @@ TEST(MediaImport, ConvertsTheRateToExactLength) {
   for (std::size_t i = 4000; i < 44000; ++i)
     left.push_back((*a)->samples()[2 * i]);
   EXPECT_NEAR(rms(left), 0.5 / std::sqrt(2.0), 0.005);
+}
+
+// Decoding and converting overlap batch by batch; the converter must still see
+// the stream whole and in order: the asset equals one conversion of the
+// decoded samples (several batches, and a last one cut short).
+TEST(MediaImport, ConvertedAssetEqualsOneConversionOfTheWholeStream) {
+  for (const int channels : {1, 2}) {
+    const auto src = make_signal(150001, channels, 44100);
+    const fs::path file = encode(src, channels, 44100, {"-c:a", "pcm_f32le"},
+                                 "whole" + std::to_string(channels) + ".wav");
+    auto a = import_audio_file(file, 48000);
+    ASSERT_TRUE(a.has_value()) << a.error().display();
+    dsp::Resampler r(static_cast<std::size_t>(channels), 44100, 48000, 1024,
+                     dsp::ResamplerMode::Quality);
+    std::vector<float> expected, tail;
+    r.process(src, expected);
+    r.flush(tail);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    const std::span<const float> got = (*a)->samples();
+    ASSERT_EQ(got.size(), expected.size()) << channels;
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin())) << channels;
+  }
 }
 
 TEST(MediaImport, TruncatedFileImportsWhatCameBeforeTheCut) {

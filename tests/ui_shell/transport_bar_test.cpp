@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include <imgui.h>
 
 #include "model/tracks.hpp"
@@ -258,6 +261,50 @@ TEST_F(TransportBarFrames, LoudnessBoxClicks) {
   ui.click(ui.rect_of("loudness_box:")->GetCenter(), body(), 1);
   EXPECT_TRUE(app->ui.fx_panel_open);
   EXPECT_TRUE(app->ui.fx_panel_master_tab);
+}
+
+// Every text the bar draws (the loudness box's signed readings, the time and
+// project readouts, the labels) has each character in the atlas of the font
+// it is drawn with, and each glyph reaches a pixel: drawn as ImGui draws it
+// (from a whole-pixel origin, scaled from the baked size), its quad holds a
+// pixel centre across and down. A one-pixel minus scaled to 0.78 pixels fell
+// between them, and "TP -29.0" read "TP 29.0".
+TEST_F(TransportBarFrames, EveryReadoutGlyphIsInItsFontAndReachesThePixels) {
+  engine::EngineShared& s = *app->audio.engine.shared();
+  auto covers_a_centre = [](float from, float to) {
+    return std::floor(to - 0.5f) >= std::ceil(from - 0.5f);
+  };
+  for (float tp : {-29.0f, -70.0f, -0.5f}) {
+    s.short_term_lufs.store(-23.4f);
+    s.integrated_lufs.store(-70.0f);
+    s.true_peak_max_db.store(tp);
+    ui.frame(body());
+    bool saw_true_peak = false;
+    for (const toolkit::DrawnText& t : ui.texts()) {
+      SCOPED_TRACE(t.text + " at " + std::to_string(t.size));
+      saw_true_peak = saw_true_peak || t.text == "TP " + loudness_value_text(tp);
+      const ImFont* font = toolkit::font_for(t.family, t.size);
+      const float scale = t.size / font->FontSize;
+      float x = std::floor(t.pos.x);
+      const float y = std::floor(t.pos.y);
+      const char* p = t.text.data();
+      const char* end = p + t.text.size();
+      while (p < end) {
+        unsigned int c = 0;
+        p += ImTextCharFromUtf8(&c, p, end);
+        const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        ASSERT_NE(g, nullptr) << "U+" << std::hex << c;
+        if (g->Visible) {
+          EXPECT_TRUE(covers_a_centre(y + g->Y0 * scale, y + g->Y1 * scale))
+              << "U+" << std::hex << c << " falls between the pixel rows";
+          EXPECT_TRUE(covers_a_centre(x + g->X0 * scale, x + g->X1 * scale))
+              << "U+" << std::hex << c << " falls between the pixel columns";
+        }
+        x += g->AdvanceX * scale;
+      }
+    }
+    EXPECT_TRUE(saw_true_peak) << tp;
+  }
 }
 
 TEST_F(TransportBarFrames, F11FlipsFullScreen) {

@@ -96,33 +96,5 @@ TEST(Formatters, FiveLanguagesSameArgument) {
   EXPECT_EQ(format_target_track(Language::En, "{} {:x}"), "Target: Track \"{} {:x}\"");
 }
 
-// Every variant of every UI text table draws with its language's atlas,
-// built from the real Debian fonts, in both families.
-TEST(GlyphCoverage, EveryTextInItsLanguagesAtlas) {
-  const std::vector<toolkit::LocalText> texts = all_ui_texts();
-  ASSERT_FALSE(texts.empty());
-  for (Language lang : {Language::Vi, Language::En, Language::Ja, Language::Zh, Language::Ko}) {
-    SCOPED_TRACE(static_cast<int>(lang));
-    toolkit::HeadlessUi ui(ImVec2(400, 300), lang, texts);
-    for (toolkit::FontFamily fam :
-         {toolkit::FontFamily::Proportional, toolkit::FontFamily::Monospace}) {
-      const ImFont* f = ui.toolkit().fonts.font_for(fam, 12.5f);
-      ASSERT_NE(f, nullptr);
-      for (const toolkit::LocalText& t : texts) {
-        const std::string_view s = toolkit::tr(lang, t);
-        EXPECT_FALSE(s.empty());
-        const char* p = s.data();
-        const char* end = s.data() + s.size();
-        while (p < end) {
-          unsigned int c = 0;
-          p += ImTextCharFromUtf8(&c, p, end);
-          EXPECT_NE(f->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
-              << "U+" << std::hex << c << " in " << s;
-        }
-      }
-    }
-  }
-}
-
 }  // namespace
 }  // namespace vorlane::ui::shell

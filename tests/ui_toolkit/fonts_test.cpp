@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace vorlane::ui::toolkit {
 namespace {
@@ -75,22 +78,29 @@ TEST(FontPlan, DebianFontsAndNotoFacePerScript) {
   EXPECT_TRUE(plan_fonts(Language::En, files({})).sources.empty());
 }
 
-TEST(GlyphRanges, CoverTheTextsAndTheBase) {
+TEST(GlyphRanges, EachLanguageBakesWhatItDraws) {
   const LocalText t = {"Tiếng Việt", "English", "日本語", "简体中文", "한국어"};
-  const ImVector<ImWchar> r = build_glyph_ranges(std::span(&t, 1));
-  auto covered = [&](ImWchar c) {
-    for (int i = 0; i + 1 < r.Size && r[i] != 0; i += 2) {
-      if (c >= r[i] && c <= r[i + 1]) {
-        return true;
-      }
-    }
-    return false;
+  struct Case {
+    Language lang;
+    std::u16string in;
+    std::u16string out;
   };
-  for (ImWchar c : {ImWchar(u'A'), ImWchar(u'ệ'), ImWchar(u'…'), ImWchar(u'本'), ImWchar(u'简'),
-                    ImWchar(u'한'), ImWchar(u'ア')}) {
-    EXPECT_TRUE(covered(c)) << c;
+  const Case cases[] = {
+      // Latin, the Vietnamese letters and the panels' symbols in every atlas.
+      {Language::En, u"Aệ…⌘✓", u"本简한"}, {Language::Vi, u"Aệ…⌘✓", u"本简한"},
+      {Language::Ja, u"Aệ…本語", u"简한"}, {Language::Zh, u"Aệ…简体", u"本한"},
+      {Language::Ko, u"Aệ…한국", u"本简"}, {Language::Unset, u"Aệ…本简한", u"漢"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.lang));
+    const std::vector<ImWchar> r = build_glyph_ranges(c.lang, std::span(&t, 1));
+    for (char16_t ch : c.in) {
+      EXPECT_TRUE(ranges_contain(r, ch)) << static_cast<int>(ch);
+    }
+    for (char16_t ch : c.out) {
+      EXPECT_FALSE(ranges_contain(r, ch)) << static_cast<int>(ch);
+    }
   }
-  EXPECT_FALSE(covered(u'漢'));
 }
 
 // Built from the real Debian fonts: every text of a language shows in that
@@ -121,15 +131,125 @@ TEST(Fonts, RealAtlasCoversEachLanguagesTexts) {
   }
 }
 
-TEST(Fonts, FontForPicksTheNearestLargerBakedSize) {
+TEST(Fonts, FontForNeverShrinksABakedFont) {
   HeadlessUi ui(ImVec2(400, 300), Language::En);
   const FontSet& fs = ui.toolkit().fonts;
-  EXPECT_EQ(fs.font_for(FontFamily::Proportional, 12.0f)->FontSize, 12.5f);
-  EXPECT_EQ(fs.font_for(FontFamily::Proportional, 15.0f)->FontSize, 15.0f);
-  EXPECT_EQ(fs.font_for(FontFamily::Monospace, 11.5f)->FontSize, 12.5f);
-  EXPECT_EQ(fs.font_for(FontFamily::Proportional, 100.0f)->FontSize, kBakedSizes.back());
+  struct Case {
+    FontFamily family;
+    float size;
+    float baked;
+  };
+  const Case cases[] = {
+      {FontFamily::Proportional, 12.5f, 12.5f}, {FontFamily::Proportional, 12.0f, 11.5f},
+      {FontFamily::Proportional, 15.0f, 15.0f}, {FontFamily::Proportional, 100.0f, 24.0f},
+      {FontFamily::Proportional, 5.0f, 7.0f},   {FontFamily::Monospace, 8.2f, 8.0f},
+      {FontFamily::Monospace, 11.5f, 11.5f},    {FontFamily::Monospace, 15.5f, 15.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(fs.font_for(c.family, c.size)->FontSize, c.baked);
+  }
   EXPECT_NE(fs.font_for(FontFamily::Proportional, 12.5f),
             fs.font_for(FontFamily::Monospace, 12.5f));
+}
+
+// A glyph quad is drawn where it covers pixel centres: one scaled below its
+// baked height can fall between them and vanish (the true-peak readout's
+// minus sign at 8.2 points from a dash baked one pixel high at 10.5). Text
+// starts on whole pixels, so a glyph shows at a size when its scaled quad
+// holds a pixel centre vertically and is a pixel wide.
+TEST(Fonts, ThinStrokesShowAtEverySize) {
+  HeadlessUi ui(ImVec2(400, 300), Language::En);
+  for (FontFamily fam : {FontFamily::Proportional, FontFamily::Monospace}) {
+    for (int tenths = 70; tenths <= 280; ++tenths) {
+      const float size = static_cast<float>(tenths) / 10.0f;
+      const ImFont* f = ui.toolkit().fonts.font_for(fam, size);
+      const float scale = size / f->FontSize;
+      for (char16_t c : std::u16string_view(u"-.:,'_|−·")) {
+        const ImFontGlyph* g = f->FindGlyphNoFallback(c);
+        ASSERT_NE(g, nullptr);
+        const float y0 = g->Y0 * scale;
+        const float y1 = g->Y1 * scale;
+        EXPECT_GE(std::floor(y1 - 0.5f), std::ceil(y0 - 0.5f))
+            << "U+" << std::hex << static_cast<int>(c) << std::dec << " vanishes at " << size
+            << (fam == FontFamily::Monospace ? " monospace" : "");
+        EXPECT_GE((g->X1 - g->X0) * scale, 1.0f) << static_cast<int>(c) << " at " << size;
+      }
+    }
+  }
+}
+
+// Same point size, same em: the ideographs and hangul of a CJK language
+// stand somewhat taller than Latin capitals (as the CJK font's own Latin
+// does) and stay inside the line; sized by line height they were a fifth
+// smaller and read as tiny.
+TEST(Fonts, CjkTextHasTheLatinTextsHeight) {
+  const LocalText t = {"H", "H", "国語", "国语", "한국"};
+  struct Case {
+    Language lang;
+    char16_t glyph;
+  };
+  for (Case c : {Case{Language::Ja, u'国'}, Case{Language::Zh, u'国'}, Case{Language::Ko, u'한'}}) {
+    HeadlessUi ui(ImVec2(400, 300), c.lang, std::span(&t, 1));
+    for (FontFamily fam : {FontFamily::Proportional, FontFamily::Monospace}) {
+      for (float size : {12.5f, 15.0f}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.lang) << " " << size);
+        const ImFont* f = ui.toolkit().fonts.font_for(fam, size);
+        const ImFontGlyph* latin = f->FindGlyphNoFallback(u'H');
+        const ImFontGlyph* cjk = f->FindGlyphNoFallback(c.glyph);
+        ASSERT_NE(latin, nullptr);
+        ASSERT_NE(cjk, nullptr);
+        const float ratio = (cjk->Y1 - cjk->Y0) / (latin->Y1 - latin->Y0);
+        EXPECT_GE(ratio, 1.05f);
+        EXPECT_LE(ratio, 1.4f);
+        EXPECT_GE(cjk->Y0, 0.0f);
+        EXPECT_LE(cjk->Y1, f->FontSize + 1.0f);
+      }
+    }
+  }
+}
+
+TEST(Fonts, TheAtlasKeepsNoFontFiles) {
+  const LocalText t = {"Tiếng Việt", "English", "日本語", "简体中文", "한국어"};
+  HeadlessUi ui(ImVec2(400, 300), Language::Unset, std::span(&t, 1));
+  ImGui::SetCurrentContext(ui.context());
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  EXPECT_TRUE(atlas.IsBuilt());
+  // The files were lent for the bake, not copied per size and kept.
+  EXPECT_EQ(atlas.ConfigData.Size, 0);
+  EXPECT_NE(
+      ui.toolkit().fonts.font_for(FontFamily::Proportional, 12.5f)->FindGlyphNoFallback(u'한'),
+      nullptr);
+}
+
+// A switch replaces the atlas's fonts and pixels rather than adding to them,
+// and asking for the fonts in place is no switch at all.
+TEST(Fonts, ASwitchReleasesTheOldAtlas) {
+  const LocalText t = {"Tiếng Việt", "English", "日本語", "简体中文", "한국어"};
+  HeadlessUi ui(ImVec2(400, 300), Language::Unset, std::span(&t, 1));
+  ImGui::SetCurrentContext(ui.context());
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  auto glyphs = [&atlas] {
+    int n = 0;
+    for (const ImFont* f : atlas.Fonts) {
+      n += f->Glyphs.Size;
+    }
+    return n;
+  };
+  const int fonts = atlas.Fonts.Size;
+  const int every_script = glyphs();
+  request_fonts(Language::Unset);
+  EXPECT_FALSE(fonts_pending());
+  request_fonts(Language::En);
+  EXPECT_TRUE(fonts_pending());
+  ASSERT_TRUE(apply_pending_fonts());
+  EXPECT_FALSE(fonts_pending());
+  EXPECT_EQ(atlas.Fonts.Size, fonts);
+  EXPECT_LT(glyphs(), every_script);
+  EXPECT_EQ(ui.toolkit().fonts.language, Language::En);
+  // The Latin atlas keeps only the Latin variants' glyphs.
+  EXPECT_EQ(font_for(FontFamily::Proportional, 12.5f)->FindGlyphNoFallback(u'简'), nullptr);
+  EXPECT_NE(font_for(FontFamily::Proportional, 12.5f)->FindGlyphNoFallback(u'ệ'), nullptr);
 }
 
 TEST(Fonts, UnreadableFilesLeaveTheBuiltInFont) {

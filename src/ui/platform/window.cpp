@@ -1,6 +1,7 @@
 #include "ui/platform/window.hpp"
 
 #include "ui/platform/app_icon.hpp"
+#include "ui/platform/font_texture.hpp"
 #include "ui/platform/input_queue.hpp"
 
 #include <algorithm>
@@ -218,6 +219,12 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     return std::unexpected(std::string("could not start the ImGui OpenGL 3 back end"));
   }
   s.gl_backend = true;
+  // The back end's device objects now, with its RGBA font texture dropped at
+  // once: the font texture is ours (one channel), and the back end must not
+  // rebuild the atlas from pixels we have freed.
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  FontTexture font_texture;
 
   GlTextureStore textures;
   auto repaint = std::make_shared<SdlRepaintSink>(repaint_event);
@@ -231,7 +238,6 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     return std::unexpected(std::string("the application could not start"));
   }
 
-  bool device_ready = false;  // ImGui's GL objects exist after the first NewFrame
   bool running = true;
   int frame_no = 0;
   Clock::time_point deadline = Clock::now();
@@ -291,9 +297,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
       continue;  // the wait ended early with nothing to draw for
     }
 
-    if (client.before_frame() && device_ready) {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
+    if (client.before_frame() || ImGui::GetIO().Fonts->TexID == nullptr) {
+      font_texture.upload(*ImGui::GetIO().Fonts);
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -305,11 +310,14 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
         io.MouseDown[0] = p->second;
       }
     }
-    device_ready = true;
     ImGui::NewFrame();
     FrameResult r = client.frame(std::move(events));
     events = FrameEvents{};
     ImGui::Render();
+    if (r.fonts_changing) {
+      deadline = Clock::now();
+      continue;
+    }
 
     int dw = 0;
     int dh = 0;

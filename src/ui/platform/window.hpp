@@ -85,6 +85,10 @@ struct FrameResult {
   /// Background work whose result will change the picture is still running
   /// (a screenshot waits for it, up to kScreenshotSettleFrames more frames).
   bool settling = false;
+  /// The frame asked for other fonts (a language switch) and drew its text
+  /// with the old atlas, which lacks the new glyphs: it is not shown, and the
+  /// next frame, which bakes the fonts first, follows at once.
+  bool fonts_changing = false;
 };
 
 inline constexpr int kScreenshotSettleFrames = 600;

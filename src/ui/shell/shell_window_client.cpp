@@ -1,6 +1,7 @@
 #include "ui/shell/shell_window_client.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/menu_bar.hpp"
 #include "ui/shell/menu_commands.hpp"
+#include "ui/shell/menu_ids.hpp"
 #include "ui/shell/modal_layer.hpp"
+#include "ui/shell/settings_files.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
@@ -111,6 +114,61 @@ void open_smoke_master_tab(App& app) {
   app.audio.engine.play();
 }
 
+// Smoke-test hook: VORLANE_SMOKE_LANGUAGES="ja,zh,ko" switches the UI to
+// each language in turn, as the language menu does, one every other frame.
+std::vector<toolkit::Language> smoke_languages() {
+  std::vector<toolkit::Language> out;
+  const char* list = std::getenv("VORLANE_SMOKE_LANGUAGES");
+  std::string_view rest = list != nullptr ? list : "";
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const toolkit::Language lang = parse_language_code(rest.substr(0, comma));
+    if (lang != toolkit::Language::Unset) {
+      out.push_back(lang);
+    }
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+  }
+  return out;
+}
+
+// Smoke-test hook: VORLANE_SMOKE_SELECTION="2,6" selects 2 s to 6 s on every
+// track.
+void add_smoke_selection(model::Timeline& project) {
+  const char* range = std::getenv("VORLANE_SMOKE_SELECTION");
+  double from = 0.0;
+  double to = 0.0;
+  if (range == nullptr || std::sscanf(range, "%lf,%lf", &from, &to) != 2 || !(to > from)) {
+    return;
+  }
+  project.selection =
+      model::Selection{model::SelectionKind::AllTracks, 0,
+                       dsp::saturate_round<std::uint64_t>(from * project.sample_rate),
+                       dsp::saturate_round<std::uint64_t>(to * project.sample_rate)};
+}
+
+// Smoke-test hook: VORLANE_SMOKE_MENU_ID="302" queues menu id 302 on the
+// second frame, as a click on its item would; "103@2,303@90" queues 103 on
+// the second frame and 303 on the ninetieth.
+std::vector<std::pair<std::int32_t, int>> smoke_menu_ids() {
+  std::vector<std::pair<std::int32_t, int>> ids;
+  const char* list = std::getenv("VORLANE_SMOKE_MENU_ID");
+  for (const char* p = list; p != nullptr && *p != '\0';) {
+    char* end = nullptr;
+    const long id = std::strtol(p, &end, 10);
+    if (end == p) {
+      break;
+    }
+    long frame = 2;
+    if (*end == '@') {
+      p = end + 1;
+      frame = std::strtol(p, &end, 10);
+    }
+    ids.emplace_back(static_cast<std::int32_t>(id), static_cast<int>(std::max(2L, frame)));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return ids;
+}
+
 }  // namespace
 
 ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant start_instant)
@@ -142,6 +200,9 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   open_smoke_fx_cards(*app_);
   open_smoke_master_tab(*app_);
   add_smoke_markers(app_->doc.project);
+  smoke_languages_ = smoke_languages();
+  add_smoke_selection(app_->doc.project);
+  smoke_menu_ids_ = smoke_menu_ids();
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
     smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));
   }
@@ -160,15 +221,28 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   if (++frames_ == 2 && smoke_open_menu_) {
     open_app_menu(*smoke_open_menu_);
   }
+  if (!smoke_languages_.empty() && frames_ % 2 == 0) {
+    set_language(*app_, smoke_languages_.front());
+    smoke_languages_.erase(smoke_languages_.begin());
+  }
+  for (const auto& [id, at] : smoke_menu_ids_) {
+    if (at == frames_) {
+      queue_menu_id(id);
+    }
+  }
   const std::chrono::milliseconds delay = app_update(*app_, frame);
   platform::FrameResult r;
   r.repaint_after_s = std::chrono::duration<double>(delay).count();
+  if (!smoke_languages_.empty()) {
+    r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
+  }
   // A widget still easing (a switch's slide) needs the next frame soon even
   // when nothing else is moving.
   if (toolkit::take_animation_running()) {
     r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
   }
   r.settling = app_->ui.spectrogram_cache.pending_count() > 0;
+  r.fonts_changing = toolkit::fonts_pending();
   const ImVec4 bg = toolkit::to_imvec4(app_->settings.palette.bg);
   r.clear_rgba[0] = bg.x;
   r.clear_rgba[1] = bg.y;

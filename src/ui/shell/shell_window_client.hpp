@@ -34,6 +34,10 @@ class ShellWindowClient final : public platform::WindowClient {
   std::unique_ptr<App> app_;
   /// Smoke-test hook: the top-level menu to open on the second frame.
   std::optional<std::size_t> smoke_open_menu_;
+  /// Smoke-test hook: languages to switch to, one every other frame.
+  std::vector<toolkit::Language> smoke_languages_;
+  /// Smoke-test hook: menu ids to queue, each with the frame that queues it.
+  std::vector<std::pair<std::int32_t, int>> smoke_menu_ids_;
   int frames_ = 0;
 };
 

@@ -1,7 +1,12 @@
 #include "ui/toolkit/fonts.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <unordered_set>
+
+#include <spdlog/spdlog.h>
+#include <stb_truetype.h>
 
 namespace vorlane::ui::toolkit {
 
@@ -159,33 +164,78 @@ FontPlan plan_fonts(Language lang, const FontFileProbe& can_read) {
   return plan;
 }
 
-ImVector<ImWchar> build_glyph_ranges(std::span<const LocalText> texts) {
-  static constexpr ImWchar kBase[] = {
-      0x0020, 0x00FF,  // Basic Latin, Latin-1
-      0x0100, 0x024F,  // Latin Extended-A and -B
-      0x0300, 0x036F,  // combining marks
-      0x1EA0, 0x1EFF,  // Vietnamese letters
-      0x2000, 0x206F,  // general punctuation (… · – — ‘ ’ “ ”)
-      0x2190, 0x21FF,  // arrows
-      0x2212, 0x2212,  // minus sign
-      0x2300, 0x23FF,  // technical symbols (⌘ ⌥ ⇧ ⏎ ⌫)
-      0x25A0, 0x25FF,  // geometric shapes (▶ ■ ● ▾)
-      0x2713, 0x2715,  // check and cross marks
-      0x3000, 0x30FF,  // CJK punctuation, hiragana, katakana
-      0xFF01, 0xFF5E,  // full-width forms
-      0,
-  };
+std::span<const float> baked_sizes(FontFamily family) {
+  if (family == FontFamily::Monospace) {
+    return kMonospaceSizes;
+  }
+  return kProportionalSizes;
+}
+
+namespace {
+
+// Latin for names from outside (Latin-1 and Extended-A: the European
+// languages), the Vietnamese letters with their horned and combining forms
+// (decomposed in some file names) and Romanian's comma letters. Every glyph
+// is baked at every size, so the rest of Extended-B stays out.
+constexpr ImWchar kLatinRanges[] = {
+    0x0020, 0x017F,  // Basic Latin, Latin-1, Latin Extended-A
+    0x01A0, 0x01A1,  // Ơ ơ
+    0x01AF, 0x01B0,  // Ư ư
+    0x0218, 0x021B,  // Ș ș Ț ț
+    0x0300, 0x0301,  // combining grave and acute
+    0x0303, 0x0303,  // combining tilde
+    0x0309, 0x0309,  // combining hook above
+    0x0323, 0x0323,  // combining dot below
+    0x1EA0, 0x1EFF,  // Vietnamese letters
+    0,
+};
+
+// Symbols that single-language texts, readouts and templates draw in every
+// language (quotes, dashes, bullets, arrows, shortcut keys, marks) and
+// ImGui's own ellipsis. A text table brings its own characters.
+constexpr const char* kPanelSymbols = "‘’“”–—•…←↑→↓⇧−∞⌃⌘⌥⌫⏎▶▾◆■●✓✕";
+
+void add_utf8(ImFontGlyphRangesBuilder& builder, std::string_view text) {
+  const std::string s(text);  // AddText reads up to a terminator or end
+  builder.AddText(s.data(), s.data() + s.size());
+}
+
+}  // namespace
+
+std::vector<ImWchar> build_glyph_ranges(Language lang, std::span<const LocalText> texts) {
   ImFontGlyphRangesBuilder builder;
-  builder.AddRanges(kBase);
+  builder.AddRanges(kLatinRanges);
+  add_utf8(builder, kPanelSymbols);
+  // The two Latin languages share one atlas (a switch between them keeps the
+  // fonts); no language chosen draws every variant.
+  auto drawn = [lang](Language variant) {
+    if (lang == Language::Unset) {
+      return true;
+    }
+    if (!is_cjk(lang)) {
+      return !is_cjk(variant);
+    }
+    return variant == lang;
+  };
   for (const LocalText& t : texts) {
-    for (std::string_view v : t) {
-      const std::string s(v);  // AddText reads up to a terminator or end
-      builder.AddText(s.data(), s.data() + s.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (drawn(static_cast<Language>(i))) {
+        add_utf8(builder, t[i]);
+      }
     }
   }
-  ImVector<ImWchar> out;
-  builder.BuildRanges(&out);
-  return out;
+  ImVector<ImWchar> built;
+  builder.BuildRanges(&built);
+  return {built.begin(), built.end()};
+}
+
+bool ranges_contain(std::span<const ImWchar> ranges, ImWchar c) {
+  for (std::size_t i = 0; i + 1 < ranges.size() && ranges[i] != 0; i += 2) {
+    if (c >= ranges[i] && c <= ranges[i + 1]) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::shared_ptr<const FontBytes> read_font_file(const std::string& path) {
@@ -207,19 +257,49 @@ std::shared_ptr<const FontBytes> read_font_file(const std::string& path) {
 }
 
 ImFont* FontSet::font_for(FontFamily family, float size) const {
-  const auto& row = fonts[static_cast<std::size_t>(family)];
-  for (std::size_t i = 0; i < kBakedSizes.size(); ++i) {
-    if (kBakedSizes[i] >= size - 0.01f && row[i] != nullptr) {
-      return row[i];
+  const std::vector<ImFont*>& row = fonts[static_cast<std::size_t>(family)];
+  const std::span<const float> sizes = baked_sizes(family);
+  // The largest baked size not above `size`; the smallest below them all.
+  ImFont* best = nullptr;
+  for (std::size_t i = 0; i < row.size() && i < sizes.size(); ++i) {
+    if (row[i] == nullptr) {
+      continue;
+    }
+    if (best == nullptr || sizes[i] <= size + 0.01f) {
+      best = row[i];
     }
   }
-  for (std::size_t i = kBakedSizes.size(); i-- > 0;) {
-    if (row[i] != nullptr) {
-      return row[i];
-    }
-  }
-  return nullptr;
+  return best;
 }
+
+namespace {
+
+/// The font's line height (ascent - descent, which ImGui scales to the
+/// requested pixel size) in units of its em; 0 when the data is unreadable.
+float line_height_in_em(const FontBytes& bytes, int face) {
+  const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), face);
+  stbtt_fontinfo info;
+  if (offset < 0 || stbtt_InitFont(&info, bytes.data(), offset) == 0) {
+    return 0.0f;
+  }
+  const float per_pixel_height = stbtt_ScaleForPixelHeight(&info, 1.0f);
+  const float per_em = stbtt_ScaleForMappingEmToPixels(&info, 1.0f);
+  return per_pixel_height > 0.0f ? per_em / per_pixel_height : 0.0f;
+}
+
+/// Gives the atlas's configs back the font data we own before it would free
+/// it (ClearInputData, Clear): the atlas was lent the buffers without a copy.
+void reclaim_font_data(ImFontAtlas& atlas, const std::unordered_set<const void*>& ours) {
+  for (ImFontConfig& cfg : atlas.ConfigData) {
+    if (ours.contains(cfg.FontData)) {
+      cfg.FontData = nullptr;
+      cfg.FontDataSize = 0;
+      cfg.FontDataOwnedByAtlas = false;
+    }
+  }
+}
+
+}  // namespace
 
 FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText> texts,
                    const FontFileReader& reader) {
@@ -235,54 +315,65 @@ FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText>
     return it->second;
   };
   set.plan = plan_fonts(lang, [&](const std::string& p) { return get(p) != nullptr; });
-  for (auto& [path, bytes] : files) {
-    if (bytes) {
-      set.buffers.push_back(bytes);
-    }
-  }
-  set.ranges = build_glyph_ranges(texts);
+  set.ranges = build_glyph_ranges(lang, texts);
 
   atlas.Clear();
+  std::unordered_set<const void*> lent;
   // Glyphs the monospace fonts lack (some Vietnamese letters in DejaVu Sans
   // Mono) come from the proportional family rather than a replacement box.
   std::vector<std::string> mono_keys = set.plan.monospace;
   mono_keys.insert(mono_keys.end(), set.plan.proportional.begin(), set.plan.proportional.end());
   for (std::size_t fam = 0; fam < 2; ++fam) {
-    const auto& keys = fam == 0 ? set.plan.proportional : mono_keys;
-    for (std::size_t si = 0; si < kBakedSizes.size(); ++si) {
-      const float size = kBakedSizes[si];
+    const auto family = static_cast<FontFamily>(fam);
+    const auto& keys = family == FontFamily::Proportional ? set.plan.proportional : mono_keys;
+    for (const float size : baked_sizes(family)) {
       ImFont* font = nullptr;
+      float lead_height_em = 0.0f;
       for (const std::string& key : keys) {
         const FontSource* src = set.plan.find(key);
         auto bytes = src != nullptr ? get(src->path) : nullptr;
         if (!bytes) {
           continue;
         }
+        // Same point size, same em: ImGui sizes a font by its line height,
+        // which is a larger share of the em in a CJK font than in a Latin
+        // one, so a merged font is sized to the leading font's em (else CJK
+        // text draws a fifth smaller than the Latin text around it).
+        const float height_em = line_height_in_em(*bytes, src->face_index);
+        float pixels = size;
+        if (font == nullptr) {
+          lead_height_em = height_em;
+        } else if (lead_height_em > 0.0f && height_em > 0.0f) {
+          pixels = size * height_em / lead_height_em;
+        }
         ImFontConfig cfg;
-        cfg.FontDataOwnedByAtlas = false;
+        // Lent, not copied: reclaimed below before the atlas could free it.
+        cfg.FontDataOwnedByAtlas = true;
         cfg.FontNo = src->face_index;
         cfg.MergeMode = font != nullptr;
         cfg.OversampleH = 2;
         cfg.OversampleV = 1;
-        ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes->data()),
-                                               static_cast<int>(bytes->size()), size, &cfg,
-                                               set.ranges.Data);
+        void* data = const_cast<unsigned char*>(bytes->data());
+        lent.insert(data);
+        ImFont* f = atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes->size()), pixels, &cfg,
+                                               set.ranges.data());
         if (font == nullptr) {
           font = f;
         }
       }
-      // ImGui's built-in font stays as the last fallback (the whole family
-      // when no file was readable).
-      ImFontConfig def;
-      def.SizePixels = size;
-      def.MergeMode = font != nullptr;
-      ImFont* d = atlas.AddFontDefault(&def);
+      // ImGui's built-in font stands in when no file was readable.
       if (font == nullptr) {
-        font = d;
+        ImFontConfig def;
+        def.SizePixels = size;
+        font = atlas.AddFontDefault(&def);
       }
-      set.fonts[fam][si] = font;
+      set.fonts[fam].push_back(font);
     }
   }
+  atlas.Build();
+  // The glyphs are baked: the atlas needs neither the files nor their copies.
+  reclaim_font_data(atlas, lent);
+  atlas.ClearInputData();
   return set;
 }
 
@@ -303,6 +394,18 @@ void request_fonts(Language lang) {
   }
 }
 
+namespace {
+/// Whether the atlas holds the fonts of `lang` already.
+bool fonts_in_place(const ToolkitContext& tc, Language lang) {
+  return tc.fonts.language == lang && !tc.fonts.fonts[0].empty() && ImGui::GetIO().Fonts->IsBuilt();
+}
+}  // namespace
+
+bool fonts_pending() {
+  const ToolkitContext* tc = toolkit_context();
+  return tc != nullptr && tc->pending_fonts && !fonts_in_place(*tc, *tc->pending_fonts);
+}
+
 bool apply_pending_fonts() {
   ToolkitContext* tc = toolkit_context();
   if (tc == nullptr || !tc->pending_fonts) {
@@ -311,18 +414,23 @@ bool apply_pending_fonts() {
   const Language lang = *tc->pending_fonts;
   tc->pending_fonts.reset();
   ImGuiIO& io = ImGui::GetIO();
-  // The same fonts again: nothing to rebuild.
-  if (tc->fonts.language == lang && tc->fonts.fonts[0][0] != nullptr && io.Fonts->IsBuilt()) {
+  if (fonts_in_place(*tc, lang)) {
     return false;
   }
-  // The old buffers stay alive until the new set replaces them.
-  FontSet next = load_fonts(*io.Fonts, lang, tc->ui_texts, tc->reader);
-  unsigned char* pixels = nullptr;
-  int w = 0;
-  int h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  io.FontDefault = next.font_for(kTextBody.family, kTextBody.size);
-  tc->fonts = std::move(next);
+  // Clearing the atlas releases the old glyphs and pixels first.
+  const auto started = std::chrono::steady_clock::now();
+  tc->fonts = {};
+  tc->fonts = load_fonts(*io.Fonts, lang, tc->ui_texts, tc->reader);
+  io.FontDefault = tc->fonts.font_for(kTextBody.family, kTextBody.size);
+  int glyphs = 0;
+  for (const ImFont* f : io.Fonts->Fonts) {
+    glyphs += f->Glyphs.Size;
+  }
+  spdlog::info("fonts for language {}: {} glyphs baked into {}x{} in {} ms", static_cast<int>(lang),
+               glyphs, io.Fonts->TexWidth, io.Fonts->TexHeight,
+               std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - started)
+                   .count());
   return true;
 }
 
@@ -352,6 +460,9 @@ void add_text(ImDrawList& dl, FontFamily family, float size, ImVec2 pos, ImU32 c
     return;
   }
   dl.AddText(font_for(family, size), size, pos, col, text.data(), text.data() + text.size());
+  if (ToolkitContext* tc = toolkit_context(); tc != nullptr && tc->rect_log != nullptr) {
+    tc->rect_log->texts.push_back(DrawnText{std::string(text), pos, col, size, family});
+  }
 }
 
 // ---- text helpers ---------------------------------------------------------------

@@ -3,10 +3,15 @@
 // family for a language (a pure plan), loading them into an ImGui atlas at a
 // few baked sizes, drawing text at any size, and small text helpers.
 //
-// Font files are read whole into buffers that the FontSet keeps alive (the
-// atlas does not own them). An atlas is rebuilt only between frames: callers
-// ask for new fonts with request_fonts and the frame loop applies the request
-// before the next frame (apply_pending_fonts), then recreates its GPU texture.
+// Memory: a font file is read whole once per set-up and handed to every baked
+// size without a copy (ImGui 1.86 copies font data it does not own: ten
+// copies of a 20 MB CJK file); once the glyphs are baked the files are let
+// go. Each language bakes only the glyphs its texts use, and the caller drops
+// the atlas pixels after the upload, so a language holds a few MB.
+//
+// An atlas is rebuilt only between frames: callers ask for new fonts with
+// request_fonts and the frame loop applies the request before the next frame
+// (apply_pending_fonts), then uploads the new texture.
 
 #include "ui/platform/cursors.hpp"
 #include "ui/toolkit/language.hpp"
@@ -40,9 +45,19 @@ inline constexpr TextStyle kTextButton{12.0f, FontFamily::Proportional};
 inline constexpr TextStyle kTextHeading{15.0f, FontFamily::Proportional};
 inline constexpr TextStyle kTextMonospace{11.5f, FontFamily::Monospace};
 
-/// Sizes (in points) each family is baked at; other sizes scale the nearest
-/// larger one (or the largest).
-inline constexpr std::array<float, 5> kBakedSizes = {10.5f, 12.5f, 15.0f, 20.0f, 28.0f};
+/// Sizes (in points) each family is baked at. Text is drawn with the largest
+/// baked size not above its own, scaled up from it (`font_for`): a glyph
+/// scaled down can fall between pixel centres and vanish (a one-pixel dash
+/// baked at 10.5 and drawn at 8.2 is 0.78 pixels high). The sizes sit close
+/// enough that the scale-up stays small; the style's text sizes are baked
+/// exactly. Monospace text is only drawn small (readouts, time display).
+inline constexpr std::array<float, 12> kProportionalSizes = {
+    7.0f, 8.0f, 9.0f, 10.0f, 10.5f, 11.5f, 12.5f, 13.5f, 15.0f, 17.0f, 20.0f, 24.0f};
+inline constexpr std::array<float, 7> kMonospaceSizes = {7.0f,  8.0f,  9.0f, 10.0f,
+                                                         11.5f, 13.0f, 15.0f};
+
+/// The baked sizes of a family, smallest first.
+std::span<const float> baked_sizes(FontFamily family);
 
 // ---- plan -------------------------------------------------------------------
 
@@ -72,10 +87,15 @@ FontPlan plan_fonts(Language lang, const FontFileProbe& can_read);
 
 // ---- glyph ranges -------------------------------------------------------------
 
-/// Glyph ranges (ImGui's zero-terminated pairs) covering Latin with the
-/// Vietnamese letters, the symbols the panels draw, the kana, and every code
-/// point of every variant of `texts`.
-ImVector<ImWchar> build_glyph_ranges(std::span<const LocalText> texts);
+/// Glyph ranges (ImGui's zero-terminated pairs) for the atlas of `lang`:
+/// Latin with the Vietnamese letters, the symbols the panels draw, and every
+/// code point of the variants `lang` draws of every text: its own for a CJK
+/// language, both Latin ones for Vietnamese and English (they share an
+/// atlas), all five when no language is chosen (the onboarding).
+std::vector<ImWchar> build_glyph_ranges(Language lang, std::span<const LocalText> texts);
+
+/// Whether `c` lies in `ranges` (ImGui's zero-terminated pairs).
+bool ranges_contain(std::span<const ImWchar> ranges, ImWchar c);
 
 // ---- loaded fonts ---------------------------------------------------------------
 
@@ -88,25 +108,37 @@ std::shared_ptr<const FontBytes> read_font_file(const std::string& path);
 struct FontSet {
   FontPlan plan;
   Language language = Language::Unset;
-  // Kept alive for as long as the atlas uses them.
-  std::vector<std::shared_ptr<const FontBytes>> buffers;
-  ImVector<ImWchar> ranges;
-  std::array<std::array<ImFont*, kBakedSizes.size()>, 2> fonts{};
+  std::vector<ImWchar> ranges;
+  /// Baked fonts by family, in the order of `baked_sizes`.
+  std::array<std::vector<ImFont*>, 2> fonts;
 
   /// The baked font to draw `family` at `size` with (scaled by AddText).
   ImFont* font_for(FontFamily family, float size) const;
 };
 
-/// Clears `atlas` and adds the families of the plan for `lang` at every baked
-/// size, over the glyphs of `texts`. Does not build the atlas texture.
+/// Clears `atlas`, adds the families of the plan for `lang` at every baked
+/// size over the glyphs `lang` draws of `texts`, and builds the atlas's
+/// pixels (Alpha8). The font files are read for this call only: the atlas
+/// keeps the baked glyphs, not the files.
 FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText> texts,
                    const FontFileReader& reader = read_font_file);
 
 // ---- per-context toolkit state ------------------------------------------------------
 
-/// Widget rectangles recorded by id for tests (the headless harness).
+/// A text drawn by `add_text`, as a test sees it.
+struct DrawnText {
+  std::string text;
+  ImVec2 pos;  ///< top left
+  ImU32 colour = 0;
+  float size = 0.0f;  ///< in points
+  FontFamily family = FontFamily::Proportional;
+};
+
+/// What widgets record for tests (the headless harness): rectangles by id,
+/// and the texts drawn through `add_text` in the current frame.
 struct WidgetRectLog {
   std::unordered_map<std::string, ImRect> rects;
+  std::vector<DrawnText> texts;
 };
 
 /// The toolkit's state for one ImGui context, reached through io.UserData.
@@ -127,8 +159,12 @@ ToolkitContext* toolkit_context();
 
 /// Asks for the fonts of `lang` from the next frame on.
 void request_fonts(Language lang);
-/// Between frames: loads requested fonts into the current context's atlas and
-/// builds its pixels. True when the atlas changed (recreate the GPU texture).
+/// Whether fonts other than the ones in place were asked for (this frame's
+/// text then lacks glyphs the next frame will have).
+bool fonts_pending();
+/// Between frames: loads requested fonts into the current context's atlas,
+/// releasing the old glyphs, and builds its pixels (Alpha8). True when the
+/// atlas changed: upload it again (then its pixels may be dropped).
 bool apply_pending_fonts();
 
 /// Records a widget's rectangle under `name` when a test asked for them.

@@ -76,6 +76,7 @@ void HeadlessUi::run(const std::function<void(FrameInput&)>& body, bool with_win
   }
   FrameInput input = FrameInput::from_events(std::move(pending_));
   pending_ = {};
+  rects_.texts.clear();
 
   ImGui::NewFrame();
   if (with_window) {
@@ -129,6 +130,15 @@ void HeadlessUi::drag(ImVec2 from, ImVec2 to, int steps,
 ImDrawData* HeadlessUi::draw_data() const {
   ImGui::SetCurrentContext(ctx_);
   return ImGui::GetDrawData();
+}
+
+const DrawnText* HeadlessUi::text_drawn(std::string_view text) const {
+  for (const DrawnText& t : rects_.texts) {
+    if (t.text == text) {
+      return &t;
+    }
+  }
+  return nullptr;
 }
 
 const ImRect* HeadlessUi::rect_of(std::string_view name) const {

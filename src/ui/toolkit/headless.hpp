@@ -56,6 +56,10 @@ class HeadlessUi {
   ImDrawData* draw_data() const;
   /// Rectangle a widget recorded under `name` in the last frames; null when none.
   const ImRect* rect_of(std::string_view name) const;
+  /// The texts drawn through the toolkit in the last frame, in order.
+  const std::vector<DrawnText>& texts() const { return rects_.texts; }
+  /// The first of them that reads exactly `text`; null when none.
+  const DrawnText* text_drawn(std::string_view text) const;
   ImGuiContext* context() const { return ctx_; }
   ToolkitContext& toolkit() { return tk_; }
   int frame_count() const { return frames_; }
