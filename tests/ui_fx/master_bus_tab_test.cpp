@@ -74,8 +74,8 @@ TEST(PhaseCorrelationBar, FillTextAndColours) {
   // The hover text is the same Vietnamese text in every language.
   for (const Language l : kAll) {
     EXPECT_EQ(toolkit::tr(l, kPhaseCorrelationHover), kPhaseCorrelationHover[0]);
+    EXPECT_EQ(toolkit::tr(l, kPhaseCorrelationHover2), kPhaseCorrelationHover2[0]);
   }
-  EXPECT_NE(kPhaseCorrelationHover[0].find('\n'), std::string_view::npos);
 }
 
 // ---- master knob table ----------------------------------------------------------------

@@ -176,9 +176,19 @@ FxPanelAction show_track_fx_panel(model::Timeline& project, const toolkit::Theme
 }
 
 std::vector<toolkit::LocalText> fx_panel_texts() {
-  return {kOffText,     kProfiledText,     kDefaultLabel,   kNoTrackTitle,
-          kNoTrackHint, kNoiseProfileHint, kAddPluginLabel, kResetMetersLabel,
-          kMonoOnLabel, kMonoOnHover,      kLatencyHover,   kPhaseCorrelationHover};
+  return {kOffText,
+          kProfiledText,
+          kDefaultLabel,
+          kNoTrackTitle,
+          kNoTrackHint,
+          kNoiseProfileHint,
+          kAddPluginLabel,
+          kResetMetersLabel,
+          kMonoOnLabel,
+          kMonoOnHover,
+          kLatencyHover,
+          kPhaseCorrelationHover,
+          kPhaseCorrelationHover2};
 }
 
 }  // namespace vorlane::ui::fx

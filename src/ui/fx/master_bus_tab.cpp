@@ -21,13 +21,17 @@
 namespace vorlane::ui::fx {
 
 namespace {
-constexpr std::string_view kPhaseHoverVi =
-    "Phase Correlation (-1.0 lệch pha ngược .. +1.0 đồng pha / Mono)\n"
+constexpr std::string_view kPhaseHoverLine1 =
+    "Phase Correlation (-1.0 lệch pha ngược .. +1.0 đồng pha / Mono)";
+constexpr std::string_view kPhaseHoverLine2 =
     "Vùng đỏ (< 0) có nguy cơ triệt tiêu âm thanh khi nghe trên loa Mono.";
 }  // namespace
 
-const toolkit::LocalText kPhaseCorrelationHover{kPhaseHoverVi, kPhaseHoverVi, kPhaseHoverVi,
-                                                kPhaseHoverVi, kPhaseHoverVi};
+// Two texts, so the glyph check sees no line break (no font draws one).
+const toolkit::LocalText kPhaseCorrelationHover{
+    kPhaseHoverLine1, kPhaseHoverLine1, kPhaseHoverLine1, kPhaseHoverLine1, kPhaseHoverLine1};
+const toolkit::LocalText kPhaseCorrelationHover2{
+    kPhaseHoverLine2, kPhaseHoverLine2, kPhaseHoverLine2, kPhaseHoverLine2, kPhaseHoverLine2};
 
 // ---- phase correlation ------------------------------------------------------------
 
@@ -81,7 +85,7 @@ void show_phase_correlation_bar(const toolkit::ThemePalette& palette, float corr
   toolkit::record_widget_rect(std::string(kStereoFieldTitle) + "/phase", item->rect);
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   if (r.hovered && g.HoveredId == item->id && g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
-    const std::string text(kPhaseHoverVi);
+    const std::string text = std::string(kPhaseHoverLine1) + "\n" + std::string(kPhaseHoverLine2);
     ImGui::SetTooltip("%s", text.c_str());
   }
 }

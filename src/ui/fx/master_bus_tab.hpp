@@ -33,7 +33,8 @@ void show_master_bus_tab(const toolkit::ThemePalette& palette, toolkit::Language
 
 /// The bar's hover text: Vietnamese in every language (five equal variants,
 /// so the glyph check covers it in every language's fonts).
-extern const toolkit::LocalText kPhaseCorrelationHover;
+extern const toolkit::LocalText kPhaseCorrelationHover;   ///< first line
+extern const toolkit::LocalText kPhaseCorrelationHover2;  ///< second line
 
 inline constexpr float kPhaseBarHeight = 19.0f;
 
