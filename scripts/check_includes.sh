@@ -21,7 +21,8 @@ rules=(
   "ui/timeline:ui/timeline ui/widgets ui/toolkit ui/platform $below_platform"
   "ui/fx:ui/fx ui/widgets ui/toolkit ui/platform $below_platform"
   "ui/tools:ui/tools ui/widgets ui/toolkit ui/platform $below_platform"
-  "ui/shell:ui/shell ui/timeline ui/fx ui/tools ui/widgets ui/toolkit ui/platform $below_platform"
+  "ui/bars:ui/bars ui/widgets ui/toolkit ui/platform $below_platform"
+  "ui/shell:ui/shell ui/timeline ui/bars ui/fx ui/tools ui/widgets ui/toolkit ui/platform $below_platform"
 )
 
 status=0

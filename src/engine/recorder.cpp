@@ -283,7 +283,7 @@ bool place_recording(model::Timeline& project, RecordingResult result) {
   clip.length = result.asset->total_frames();
   clip.asset = std::move(result.asset);
   track.clips.push_back(std::move(clip));
-  model::sort_clips(track.clips);
+  model::sort_clips_small(track.clips);
   project.mark_edited();
   return true;
 }

@@ -10,7 +10,7 @@ using model::Clip;
 using model::next_id;
 using model::project_end_frame;
 using model::render_clip_block;
-using model::sort_clips;
+using model::sort_clips_small;
 
 std::optional<ToolRange> find_tool_range(const Timeline& tl) {
   const Selection& sel = tl.selection;
@@ -91,7 +91,7 @@ void replace_range_clips(Track& track, std::uint64_t start, std::uint64_t end,
     out.push_back(std::move(c));
   }
   track.clips = std::move(out);
-  sort_clips(track.clips);
+  sort_clips_small(track.clips);
 }
 
 void ToolRollback::apply(Timeline& tl) {

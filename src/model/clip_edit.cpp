@@ -69,7 +69,7 @@ void auto_crossfade_pass(const Timeline& tl, Track& track) {
   if (!tl.auto_crossfade || track.clips.size() < 2) {
     return;
   }
-  sort_clips(track.clips);
+  sort_clips_small(track.clips);
   for (std::size_t i = 0; i + 1 < track.clips.size(); ++i) {
     Clip& prev = track.clips[i];
     Clip& next = track.clips[i + 1];
@@ -101,7 +101,7 @@ bool move_clip(Timeline& tl, std::uint64_t track_id, std::uint64_t clip_id, std:
   }
   push_undo_snapshot(tl);
   ref->track->clips[ref->index].timeline_start = new_start;
-  sort_clips(ref->track->clips);
+  sort_clips_small(ref->track->clips);
   auto_crossfade_pass(tl, *ref->track);
   tl.mark_edited();
   return true;
@@ -166,7 +166,7 @@ void delete_range(Timeline& tl, const Selection& selection, bool ripple) {
       }
     }
     t.clips = std::move(out);
-    sort_clips(t.clips);
+    sort_clips_small(t.clips);
   });
   if (ripple) {
     tl.selection.kind = SelectionKind::None;
@@ -245,7 +245,7 @@ bool paste_clipboard(Timeline& tl, std::uint64_t position, std::uint64_t target_
     c.id = next_id();
     c.timeline_start = sat_add(en.clip.timeline_start, position);
     t.clips.push_back(std::move(c));
-    sort_clips(t.clips);
+    sort_clips_small(t.clips);
     auto_crossfade_pass(tl, t);
   }
   tl.mark_edited();
@@ -262,7 +262,7 @@ bool duplicate_clip(Timeline& tl, std::uint64_t track_id, std::uint64_t clip_id)
   copy.id = next_id();
   copy.timeline_start = copy.end();
   ref->track->clips.push_back(std::move(copy));
-  sort_clips(ref->track->clips);
+  sort_clips_small(ref->track->clips);
   tl.mark_edited();
   return true;
 }
@@ -299,7 +299,7 @@ bool split_at(Timeline& tl, std::uint64_t position, bool one_track, std::uint64_
       out.push_back(std::move(r));
     }
     t.clips = std::move(out);
-    sort_clips(t.clips);
+    sort_clips_small(t.clips);
   });
   tl.mark_edited();
   return true;
@@ -332,7 +332,7 @@ bool trim_clip_end_at(Timeline& tl, std::uint64_t position, bool one_track, std:
         }
       }
     }
-    sort_clips(t.clips);
+    sort_clips_small(t.clips);
     auto_crossfade_pass(tl, t);
   });
   tl.mark_edited();
@@ -373,7 +373,7 @@ std::pair<bool, std::uint64_t> trim_clip_start_at(Timeline& tl, std::uint64_t po
         result = std::min(result, start);
       }
     }
-    sort_clips(t.clips);
+    sort_clips_small(t.clips);
     auto_crossfade_pass(tl, t);
   });
   tl.mark_edited();

@@ -87,7 +87,7 @@ std::vector<ExportSegment> split_segments_by_markers(const Timeline& tl, bool wi
     return out;
   }
   std::vector<Marker> markers = tl.markers;
-  sort_markers(markers);
+  sort_markers_small(markers);
   if (with_intro && markers.front().frame > 0) {
     out.push_back({"Intro", 0, std::min(markers.front().frame, project_end)});
   }

@@ -143,11 +143,11 @@ bool redo(Timeline& tl) {
   return step(tl, tl.redo_stack, tl.undo_stack);
 }
 
-void sort_clips(std::vector<Clip>& clips) {
+void sort_clips_small(std::vector<Clip>& clips) {
   stable_sort_by(clips, [](const Clip& c) { return c.timeline_start; });
 }
 
-void sort_markers(std::vector<Marker>& markers) {
+void sort_markers_small(std::vector<Marker>& markers) {
   stable_sort_by(markers, [](const Marker& m) { return m.frame; });
 }
 

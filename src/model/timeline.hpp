@@ -190,9 +190,9 @@ bool undo(Timeline& tl);
 /// Step forward; false (and no change) when there is nothing to redo.
 bool redo(Timeline& tl);
 /// Stable sort by timeline_start (insertion sort up to 20 clips).
-void sort_clips(std::vector<Clip>& clips);
+void sort_clips_small(std::vector<Clip>& clips);
 /// Stable sorts by frame.
-void sort_markers(std::vector<Marker>& markers);
+void sort_markers_small(std::vector<Marker>& markers);
 void sort_automation(std::vector<AutomationPoint>& points);
 /// Complete deep copy for a background job; assets and the noise profile are
 /// shared by reference count.

@@ -165,11 +165,17 @@ bool UpdateFileOps::rename_file(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool UpdateFileOps::can_replace_running_program() {
+  return false;
+}
+
 fs::path UpdateFileOps::fallback_folder() {
-  // An empty USERPROFILE would make a folder relative to wherever the
-  // program was started; it counts as unset.
-  if (const char* profile = std::getenv("USERPROFILE"); profile != nullptr && *profile != '\0') {
-    return fs::path(profile) / "Downloads";
+  // An empty variable would make a folder relative to wherever the program
+  // was started; it counts as unset.
+  for (const char* name : {"USERPROFILE", "HOME"}) {
+    if (const char* home = std::getenv(name); home != nullptr && *home != '\0') {
+      return fs::path(home) / "Downloads";
+    }
   }
   std::error_code ec;
   fs::path tmp = fs::temp_directory_path(ec);
@@ -277,9 +283,11 @@ std::expected<UpdateInstallOutcome, std::string> install_update_zip(
     return std::unexpected(std::move(program.error()));
   }
   const std::string version(sanitized_version);
-  if (const auto exe = swap_executable(*program, ops)) {
-    ops.start_relaunch(*exe);
-    return UpdateInstallOutcome::installed(version);
+  if (ops.can_replace_running_program()) {
+    if (const auto exe = swap_executable(*program, ops)) {
+      ops.start_relaunch(*exe);
+      return UpdateInstallOutcome::installed(version);
+    }
   }
 
   const fs::path file = ops.fallback_folder() / fmt::format("{}{}{}", update_saved_archive_prefix,

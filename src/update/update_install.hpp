@@ -5,8 +5,10 @@
 // form, download, SHA-256 check, then `install_update_zip`, which extracts the
 // executable (zip_reader.hpp) and swaps it for the running one by two renames
 // with rollback, or saves the verified archive to the Downloads folder when
-// the swap cannot be done. After a swap a relaunch thread starts the new
-// executable and ends the process.
+// the swap cannot or may not be done. After a swap a relaunch thread starts
+// the new executable and ends the process. The package is the other
+// platform's build, so this build never swaps: it always saves and shows the
+// verified archive (`can_replace_running_program`).
 //
 // All file work goes through `UpdateFileOps`, whose default members do the
 // real thing; tests override single steps to make them fail.
@@ -92,8 +94,13 @@ class UpdateFileOps {
   /// Deletes a file; failure is ignored by every caller.
   virtual void remove_file(const std::filesystem::path& path);
   virtual bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
-  /// $USERPROFILE/Downloads when USERPROFILE is set to text, else the
-  /// system's temporary folder.
+  /// Whether a downloaded program may take the running one's place. The
+  /// package the server offers is the other platform's build: put in place
+  /// here it could not start, and the next start would find no program. So
+  /// false in this build; the verified archive is saved for the user.
+  virtual bool can_replace_running_program();
+  /// $USERPROFILE/Downloads when USERPROFILE is set to text, else
+  /// $HOME/Downloads when HOME is, else the system's temporary folder.
   virtual std::filesystem::path fallback_folder();
   /// Creates the parent folders (failure ignored), then writes `bytes` to
   /// `path` without following a symbolic link, replacing a regular file of
@@ -107,8 +114,9 @@ class UpdateFileOps {
   virtual void start_relaunch(const std::filesystem::path& executable);
 };
 
-/// Extracts the executable from the verified archive and installs it, or
-/// saves the archive when the swap fails. On `Installed` the relaunch has
+/// Extracts the executable from the verified archive and installs it when
+/// the running program may be replaced, or saves the archive when it may
+/// not or the swap fails. On `Installed` the relaunch has
 /// been started. Nothing is written when extraction fails.
 std::expected<UpdateInstallOutcome, std::string> install_update_zip(
     std::span<const std::uint8_t> archive, std::string_view sanitized_version, UpdateFileOps& ops);

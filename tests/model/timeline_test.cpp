@@ -146,7 +146,7 @@ TEST(Timeline, SortIsStable) {
       c.timeline_start = (n - i) / 3;  // descending with ties
       clips.push_back(c);
     }
-    sort_clips(clips);
+    sort_clips_small(clips);
     for (std::size_t i = 1; i < n; ++i) {
       ASSERT_LE(clips[i - 1].timeline_start, clips[i].timeline_start);
       if (clips[i - 1].timeline_start == clips[i].timeline_start) {

@@ -49,7 +49,14 @@ class FormScope {
   bool set_;
 };
 
+// The open CountAllocations scope of this thread, if any.
+constinit thread_local bool t_counting = false;
+constinit thread_local std::uint64_t t_allocations = 0;
+
 void note(bool release) noexcept {
+  if (t_counting && !release) {
+    ++t_allocations;
+  }
   const RealtimeCall call = t_form >= 0 ? static_cast<RealtimeCall>(t_form)
                             : release   ? RealtimeCall::Free
                                         : RealtimeCall::Malloc;
@@ -153,6 +160,19 @@ std::vector<std::string> CollectRealtimeReports::take() {
   std::vector<std::string> out;
   out.swap(*g_collected);
   return out;
+}
+
+CountAllocations::CountAllocations() noexcept {
+  t_allocations = 0;
+  t_counting = true;
+}
+
+CountAllocations::~CountAllocations() {
+  t_counting = false;
+}
+
+std::uint64_t CountAllocations::count() const noexcept {
+  return t_allocations;
 }
 
 }  // namespace vorlane::test

@@ -11,7 +11,11 @@
 // note the form. Under ASan or TSan the sanitizer's allocator hooks see
 // every allocation and release; without a sanitizer malloc, calloc,
 // realloc, free and the aligned forms are interposed over the C library's.
+//
+// The same calls feed `CountAllocations`, for tests that bound how often a
+// piece of code allocates (a steady frame of the window).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,20 @@ class CollectRealtimeReports {
   /// The reports so far, each "<guard>: <kind of the first call> (<calls>)",
   /// and forgets them.
   std::vector<std::string> take();
+};
+
+/// Counts the allocations (every form of operator new, malloc, calloc,
+/// realloc and the aligned forms) this thread makes while alive; releases
+/// are not counted. Scopes do not nest.
+class CountAllocations {
+ public:
+  CountAllocations() noexcept;
+  ~CountAllocations();
+  CountAllocations(const CountAllocations&) = delete;
+  CountAllocations& operator=(const CountAllocations&) = delete;
+
+  /// Allocations so far in this scope.
+  std::uint64_t count() const noexcept;
 };
 
 }  // namespace vorlane::test

@@ -54,6 +54,14 @@ class FxPanelHarness {
     ASSERT_NE(r, nullptr) << name;
     ui.click(r->GetCenter(), [this](toolkit::FrameInput&) { run(); });
   }
+  /// Press at `at` and release there.
+  void click_at(ImVec2 at) {
+    ui.click(at, [this](toolkit::FrameInput&) { run(); });
+  }
+  /// Press at `from`, move in `steps` frames to `to`, release.
+  void drag(ImVec2 from, ImVec2 to, int steps) {
+    ui.drag(from, to, steps, [this](toolkit::FrameInput&) { run(); });
+  }
   const ImRect* rect(const std::string& name) {
     if (ui.rect_of(name) == nullptr) {
       frame();

@@ -80,8 +80,8 @@ TEST(PhaseCorrelationBar, FillTextAndColours) {
 
 // ---- master knob table ----------------------------------------------------------------
 
-const MasterKnobSpec& master_knob(std::string_view caption) {
-  const auto it = std::ranges::find(kMasterKnobs, caption, &MasterKnobSpec::caption);
+const KnobRowSpec& master_knob(std::string_view caption) {
+  const auto it = std::ranges::find(kMasterKnobs, caption, &KnobRowSpec::caption);
   EXPECT_NE(it, kMasterKnobs.end()) << caption;
   return *it;
 }
@@ -100,9 +100,9 @@ TEST(MasterKnobs, TableTextsAndArcs) {
         Text{"LPF", 19800.0f, "19.8k"}, Text{"LPF", 4000.0f, "4.0k"},
         Text{"THRESH", -14.0f, "-14.0dB"}, Text{"RELEASE", 80.0f, "80ms"},
         Text{"LOW", -0.04f, "+0.0dB"}}) {
-    EXPECT_EQ(master_knob_text(master_knob(t.knob).text, t.value), t.text) << t.knob;
+    EXPECT_EQ(knob_value_text(master_knob(t.knob).text, t.value), t.text) << t.knob;
   }
-  for (const MasterKnobSpec& k : kMasterKnobs) {
+  for (const KnobRowSpec& k : kMasterKnobs) {
     const bool bipolar =
         k.caption == "LOW" || k.caption == "MID" || k.caption == "HIGH" || k.caption == "MAKEUP";
     EXPECT_EQ(k.bipolar, bipolar) << k.caption;
@@ -110,7 +110,7 @@ TEST(MasterKnobs, TableTextsAndArcs) {
     EXPECT_LE(k.default_value, k.max) << k.caption;
   }
   // Dragging CEIL as far up as it goes stops at -0.1 dBTP.
-  const MasterKnobSpec& ceil = master_knob("CEIL");
+  const KnobRowSpec& ceil = master_knob("CEIL");
   float value = -1.0f;
   widgets::KnobSpec spec{.value = value, .min = ceil.min, .max = ceil.max};
   widgets::knob_behaviour(spec, {.dragged = true, .delta_y = -5000.0f});

@@ -1,4 +1,5 @@
 #include "ui/shell/app_keyboard.hpp"
+#include "ui/shell/key_actions.hpp"
 
 #include <gtest/gtest.h>
 

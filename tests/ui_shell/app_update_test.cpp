@@ -70,24 +70,24 @@ TEST(MenuIds, TableBothWays) {
   }
 }
 
-TEST_F(UpdateTest, QueuedMenuCommandsRunNextFrameInOrderAndNewOnesWait) {
-  std::vector<std::uint8_t> ran;
-  hooks.run_menu_command = [&](App&, const MenuCommand& c) {
-    ran.push_back(c.code);
-    if (c.code == 9) {
-      queue_menu_id(200);  // a command that queues another
-    }
-  };
+TEST_F(UpdateTest, QueuedMenuCommandsRunNextFrameInOrder) {
   app = make_app();
-  queue_menu_id(100);
+  timeline::TimelineViewState& v = app->ui.view;
+  app->doc.project = model::new_project();
+  v.lane_width = 900.0f;
+  const bool follow = v.follow_playhead;
+  // Fit (0.85 x 900 / 2 s) then zoom in by the menu's 1.4: the order shows.
+  queue_menu_id(503);
   queue_menu_id(4);  // no such id: dropped
-  queue_menu_id(1);
+  queue_menu_id(500);
+  queue_menu_id(505);
   run_queued_menu_commands(*app);
-  EXPECT_EQ(ran, (std::vector<std::uint8_t>{9, 0}));
+  EXPECT_DOUBLE_EQ(v.px_per_s, 0.85 * 900.0 / 2.0 * 1.4);
+  EXPECT_NE(v.follow_playhead, follow);
+  // The queue is empty afterwards.
   run_queued_menu_commands(*app);
-  EXPECT_EQ(ran, (std::vector<std::uint8_t>{9, 0, 28}));
-  run_queued_menu_commands(*app);
-  EXPECT_EQ(ran.size(), 3u);
+  EXPECT_DOUBLE_EQ(v.px_per_s, 0.85 * 900.0 / 2.0 * 1.4);
+  EXPECT_NE(v.follow_playhead, follow);
 }
 
 // ---- selection range -------------------------------------------------------------

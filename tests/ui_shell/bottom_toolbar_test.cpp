@@ -9,13 +9,15 @@
 
 #include "core/settings.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/bottom_toolbar.hpp"
+#include "ui/shell/bars_hook.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/keymap_preset.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
+
+using namespace ::vorlane::ui::bars;
 
 using toolkit::Language;
 const toolkit::ThemePalette kDark = toolkit::theme_palette(true);
@@ -79,7 +81,6 @@ class ToolbarApp : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     write_setting_file("language.txt", "en");
-    hooks.run_menu_command = [this](App&, const MenuCommand& c) { commands.push_back(c); };
     app = make_app();
     // Started without the tour-seen file: the start-up tour runs; end it
     // the toolbar's way and forget what start-up did.
@@ -91,7 +92,6 @@ class ToolbarApp : public ShellTest {
     return std::filesystem::exists(*core::app_data_dir() / "tour_seen_v1.txt");
   }
 
-  std::vector<MenuCommand> commands;
   std::unique_ptr<App> app;
 };
 
@@ -140,15 +140,18 @@ TEST_F(ToolbarApp, LanguageQuickSetupAndShortcutRequests) {
   EXPECT_TRUE(std::holds_alternative<LanguageOnboardingModal>(app->overlay.modal));
   EXPECT_EQ(app->overlay.tour_state, kTourOff);
   apply_toolbar_requests(*app, {.toggle_shortcuts = true});
-  ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0].code, 1);  // ToggleShortcutCheatSheet
+  EXPECT_TRUE(std::holds_alternative<ShortcutsCheatSheetModal>(app->overlay.modal));
+  apply_toolbar_requests(*app, {.toggle_shortcuts = true});
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(app->overlay.modal));
 }
 
 TEST_F(ToolbarApp, ALanguageSwitchShowsFromTheNextFrame) {
   toolkit::HeadlessUi ui;
   auto body = [this](toolkit::FrameInput&) {
     ImGui::SetCursorScreenPos(ImVec2(8.0f, 820.0f));  // where the bottom bar is
-    show_bottom_toolbar(*app, PanelFrame{kDark, app->settings.language, nullptr});
+    apply_toolbar_requests(*app,
+                           show_bottom_bar(*app, PanelFrame{kDark, app->settings.language, nullptr,
+                                                            engine_view_of(app->audio.engine)}));
   };
   ui.frame(body);
   const ImRect* button = ui.rect_of("toolbar:language");

@@ -14,6 +14,7 @@
 #include "engine/mixer_thread.hpp"
 #include "model/asset.hpp"
 #include "shell_fixture.hpp"
+#include "ui/fx/eq_response_graph.hpp"
 #include "ui/fx/master_meters.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
@@ -188,6 +189,49 @@ TEST_F(FxPanelFlow, SwitchingTheCompressorOnIsHeardInTheNextBlock) {
 
   const double after = render_peak(engine::kMixerBlockFrames);
   EXPECT_NEAR(20.0 * std::log10(after / before), 6.0, 0.05);  // the make-up gain
+}
+
+TEST_F(FxPanelFlow, AKnobTurnIsHeardInTheNextBlockAndTheMeterReadsTheShownTrack) {
+  add_default_output("Speakers");
+  start(true);
+  model::Timeline& p = app->doc.project;
+  const float amplitude = std::pow(10.0f, -12.0f / 20.0f);
+  model::Track& t = add_clip_track(p, "Tone", sine_asset(amplitude, kRate * 8));
+  t.fx.compressor.enabled = true;
+  t.fx.compressor.threshold_db = 0.0f;  // a -12 dBFS sine never reaches it
+  p.mark_edited();
+  sync_engine_snapshot(*app);
+  app->audio.engine.play();
+  app->ui.view.selected_track.reset();
+  fx::section_flag(app->ui.fx_panel_sections, fx::FxSection::Compressor) = true;
+
+  render_peak(0);  // past the fade-in of the start
+  const double before = render_peak(0);
+  ASSERT_NEAR(before, amplitude, 0.01);
+
+  frame();
+  const ImRect* makeup = ui->rect_of("knob:MAKEUP");
+  ASSERT_NE(makeup, nullptr);
+  const ImVec2 c = makeup->GetCenter();
+  ui->drag(c, ImVec2(c.x, c.y - 20.0f), 1, [this](toolkit::FrameInput&) { body(); });
+  const float makeup_db = app->doc.project.tracks[0].fx.compressor.makeup_gain_db;
+  EXPECT_GT(makeup_db, 0.5f);
+  frame();
+  EXPECT_EQ(app->audio.engine.output->published_revision, app->doc.project.revision);
+  const double after = render_peak(engine::kMixerBlockFrames);
+  EXPECT_NEAR(20.0 * std::log10(after / before), makeup_db, 0.01);
+
+  // The meter under the card follows the track the rack shows.
+  app->doc.project.tracks[0].fx.compressor.threshold_db = -30.0f;
+  app->doc.project.mark_edited();
+  for (int i = 0; i < 4; ++i) {
+    frame();
+    render_peak(0);
+  }
+  frame();
+  const float gr = analyser_snapshot(app->audio.engine).track_comp_gr_db();
+  EXPECT_LT(gr, -1.0f);
+  EXPECT_NE(ui->text_drawn(fx::gain_reduction_text(gr)), nullptr) << gr;
 }
 
 TEST_F(FxPanelFlow, RenderInTheEqHeaderAppliesTheShownTracksEq) {

@@ -5,6 +5,8 @@
 #include "engine/fake_device_layer.hpp"
 #include "engine/output_stream.hpp"
 #include "model/asset.hpp"
+#include "ui/shell/command.hpp"
+#include "ui/shell/menu_ids.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -12,40 +14,24 @@ namespace {
 using C = KeyActionCode;
 using toolkit::Language;
 
-struct FakeHost final : ShellHost {
-  std::vector<std::string> calls;
-  void start_recording() override { calls.push_back("start_recording"); }
-  void finish_recording() override { calls.push_back("finish_recording"); }
-  void new_project() override { calls.push_back("new_project"); }
-  void show_open_project_dialog() override { calls.push_back("open"); }
-  void show_import_dialog() override { calls.push_back("import"); }
-  void spawn_project_save(bool save_as) override { calls.push_back(save_as ? "save_as" : "save"); }
-  void spawn_export_mixdown(KeyExport f) override {
-    calls.push_back(f == KeyExport::Wav24 ? "wav24" : "m4a");
-  }
-  void open_audio_devices() override { calls.push_back("devices"); }
-  void clear_spectrogram_cache() override { calls.push_back("clear_tiles"); }
-  void toggle_shortcut_cheat_sheet() override { calls.push_back("cheat_sheet"); }
-  void close_modal() override { calls.push_back("close_modal"); }
-};
-
-// The App's pieces the actions work on, with an engine that has (or has
-// not) an output stream on a fake device and no mixer thread.
+// An App whose engine has (or has not) an output stream on a fake device
+// and no mixer thread, with names for the pieces the actions work on.
 struct Rig {
   std::shared_ptr<engine::FakeDeviceLayer> layer = std::make_shared<engine::FakeDeviceLayer>();
-  model::Timeline project = model::new_project();
-  timeline::TimelineViewState view;
-  engine::AudioEngine engine;
-  model::Clipboard clipboard;
-  bool fx_open = true;
-  bool fx_master = false;
-  std::string status;
-  std::uint8_t kind = 0;
-  FakeHost host;
-  Language language = Language::En;
+  App app;
+  model::Timeline& project = app.doc.project;
+  timeline::TimelineViewState& view = app.ui.view;
+  engine::AudioEngine& engine = app.audio.engine;
+  bool& fx_open = app.ui.fx_panel_open;
+  bool& fx_master = app.ui.fx_panel_master_tab;
+  std::string& status = app.jobs.status_text;
+  std::uint8_t& kind = app.jobs.status_kind;
+  Language& language = app.settings.language;
 
   explicit Rig(bool with_stream) {
+    project = model::new_project();
     project.tracks.reserve(8);
+    language = Language::En;
     layer->add_output("Speakers", 48000, 2);
     layer->default_output = 0;
     engine.devices = layer;
@@ -53,13 +39,7 @@ struct Rig {
       engine::open_output(engine, std::nullopt, project);
     }
   }
-  KeyActionState state() {
-    return {project, view, engine, clipboard, fx_open, fx_master, status, kind, language, host};
-  }
-  void run(KeyAction a) {
-    auto st = state();
-    run_key_action(a, st);
-  }
+  void run(KeyAction a) { run_key_action(app, a); }
   void run(C code, std::uint8_t arg = 0) { run(KeyAction{code, arg, 0.0, 0}); }
   std::uint64_t playhead() { return engine.shared()->playhead.load(); }
   bool playing() { return engine.shared()->playing.load(); }
@@ -97,7 +77,7 @@ TEST(KeyActions, TransportKeysNeedAnOutputStream) {
 
 TEST(KeyActions, PlaybackOnTheStream) {
   Rig rig(true);
-  ASSERT_TRUE(key_output_open(rig.engine));
+  ASSERT_TRUE(output_stream_open(rig.engine));
   rig.add_track("A", {0}, 480000);  // 10 s
   // Space plays and pauses.
   rig.run(C::TogglePlayback);
@@ -146,8 +126,6 @@ TEST(KeyActions, TogglePlaybackStartingPoints) {
   rig.run(C::TogglePlayback);
   EXPECT_EQ(rig.playhead(), 96000u);
   EXPECT_EQ(rig.project.selection_loop_range, (model::LoopRange{96000, 192000}));
-  // While recording, play/pause and stop end the recording instead.
-  EXPECT_TRUE(rig.host.calls.empty());
 }
 
 TEST(KeyActions, TrackSelectionAndSwitches) {
@@ -224,16 +202,33 @@ TEST(KeyActions, MarksClipsAndDeletion) {
   EXPECT_EQ(rig.kind, 1);
 }
 
-TEST(KeyActions, HostOperationsAndZoom) {
+TEST(KeyActions, ShellOperationsAndZoom) {
   Rig rig(false);
-  for (C code : {C::OpenProject, C::ImportAudio, C::ExportMixdownWav24, C::ExportMixdownM4a,
-                 C::OpenAudioDevices, C::NewProject, C::ToggleRecording}) {
-    rig.run(code);
-  }
-  rig.run(C::SaveProject, 1);
-  EXPECT_EQ(rig.host.calls,
-            (std::vector<std::string>{"open", "import", "wav24", "m4a", "devices", "new_project",
-                                      "start_recording", "save_as"}));
+  // The devices window gets a fresh listing; the App's lists stay as they were.
+  rig.layer->add_input("Mic", 48000, 1);
+  rig.run(C::OpenAudioDevices);
+  const auto* devices = std::get_if<AudioDevicesModal>(&rig.app.overlay.modal);
+  ASSERT_NE(devices, nullptr);
+  EXPECT_EQ(devices->outputs.size(), 1u);
+  EXPECT_EQ(devices->inputs.size(), 1u);
+  EXPECT_TRUE(rig.app.audio.output_devices.empty());
+  EXPECT_TRUE(rig.app.audio.input_devices.empty());
+  // New project, and the recording that the keyboard starts and finishes.
+  rig.add_track("A", {0});
+  rig.run(C::NewProject);
+  EXPECT_TRUE(rig.project.tracks.empty());
+  EXPECT_EQ(rig.status, "Created new project.");
+  rig.layer->default_input = 0;
+  rig.run(C::ToggleRecording);
+  ASSERT_TRUE(rig.engine.recording.has_value()) << rig.status;
+  EXPECT_EQ(rig.project.tracks.size(), 1u);
+  EXPECT_EQ(rig.view.selected_track, rig.project.tracks[0].id);
+  rig.layer->last_stream(engine::DeviceDirection::Input)
+      ->pump_input(std::vector<float>(4800, 0.25f));
+  rig.run(C::ToggleRecording);
+  EXPECT_FALSE(rig.engine.recording.has_value());
+  ASSERT_EQ(rig.project.tracks[0].clips.size(), 1u);
+  EXPECT_EQ(rig.status, "Recording finished (0.10s).");
   rig.view.px_per_s = 20000.0;
   rig.run(C::ZoomIn);
   EXPECT_EQ(rig.view.px_per_s, 24000.0);
@@ -285,6 +280,69 @@ TEST(KeyActionHelpers, FormattingAndLookUps) {
   EXPECT_EQ(hit->clip_id, rig.project.tracks[0].clips[0].id);  // both ends included
   EXPECT_EQ(find_clip_at(rig.project.tracks, 60, b)->track_id, b);
   EXPECT_FALSE(find_clip_at(rig.project.tracks, 201).has_value());
+}
+
+// The keyboard and the menu reach one command type; where a binding does a
+// menu command differently, the difference travels as the command's payload.
+TEST(CommandTables, KeyActionsAndMenuEntriesMapOntoOneCommandType) {
+  using CC = CommandCode;
+  struct Row {
+    KeyAction key;
+    Command command;
+  };
+  const Row rows[] = {
+      {{C::Undo}, {CC::Undo}},
+      {{C::Copy}, {CC::CopySelection}},
+      {{C::AddMarker}, {CC::AddMarkerAtPlayhead}},
+      {{C::SaveProject, 0}, {CC::SaveProject}},
+      {{C::SaveProject, 1}, {CC::SaveProjectAs}},
+      {{C::ZoomIn}, {CC::ZoomIn, 0, 0, 1.35}},
+      {{C::ZoomOut}, {CC::ZoomOut, 0, 0, 1.35}},
+      {{C::ToggleFollowPlayhead}, {CC::ToggleAutoScroll, kAnnounce}},
+      {{C::ToggleSmartSnap}, {CC::ToggleSmartSnap, kAnnounce}},
+      {{C::ToggleMonoMonitor}, {CC::ToggleMonoMonitor, kAnnounce}},
+      {{C::NewAudioTrack}, {CC::NewAudioTrack, kAnnounce}},
+      {{C::OpenAudioDevices}, {CC::OpenAudioDevices, kKeepDeviceLists}},
+      {{C::TrimClipStart, 1}, {CC::TrimClipStartToPlayhead, 1}},
+      {{C::TrimClipEnd, 0}, {CC::TrimClipEndToPlayhead, 0}},
+      {{C::ShowFxPanelTab, 1}, {CC::ShowFxPanelTab, 1}},
+      {{C::ScrubPlayhead, 0, -0.05, 0}, {CC::ScrubPlayhead, 0, 0, -0.05}},
+      {{C::NudgeClip, 0, 0.0, -100}, {CC::NudgeClip, 0, 0, -100.0}},
+      {{C::DeleteSelectionOrClip, 1}, {CC::DeleteSelectionOrClip, 1}},
+      {{C::ToggleRecording, 1}, {CC::ToggleRecording}},  // no argument passes
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.key.code));
+    EXPECT_EQ(command_for_key_action(r.key), r.command);
+  }
+  // The menu's zoom steps are 1.4; its flags never come from the payload.
+  EXPECT_EQ(command_for_menu(menu_command(MenuCode::ZoomIn)), (Command{CC::ZoomIn, 0, 0, 1.4}));
+  EXPECT_EQ(command_for_menu(MenuCommand{73, 1, 0}), (Command{CC::ToggleSmartSnap}));
+  EXPECT_EQ(command_for_menu(menu_command(MenuCode::SetLanguage, 3)),
+            (Command{CC::SetLanguage, 3}));
+  EXPECT_EQ(command_for_menu(menu_command(MenuCode::SelectOutputDevice, 0, 5)),
+            (Command{CC::SelectOutputDevice, 0, 5}));
+  EXPECT_EQ(command_for_menu(MenuCommand{200, 0, 0}).code, CC::NoAction);
+}
+
+// The toasts that only the keyboard's form of a command shows.
+TEST(CommandTables, TheKeyboardsFormAnnouncesTheMenusStaysQuiet) {
+  Rig rig(false);
+  rig.run(C::NewAudioTrack);
+  EXPECT_EQ(rig.status, "Created track Audio 1.");
+  rig.status.clear();
+  run_menu_command(rig.app, menu_command(MenuCode::NewAudioTrack));
+  EXPECT_EQ(rig.project.tracks.size(), 2u);
+  EXPECT_EQ(rig.status, "");
+  run_menu_command(rig.app, menu_command(MenuCode::ToggleSmartSnap));
+  EXPECT_EQ(rig.status, "");
+  rig.run(C::ToggleSmartSnap);
+  EXPECT_EQ(rig.status, "Magnetic Smart Snap enabled.");
+  rig.status.clear();
+  run_menu_command(rig.app, menu_command(MenuCode::ToggleMonoMonitor));
+  EXPECT_EQ(rig.status, "");
+  rig.run(C::ToggleMonoMonitor);
+  EXPECT_EQ(rig.status, "MONO Check disabled (Stereo).");
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST(MenuTree, TopLevelTitlesAndLanguage) {
 
 TEST(MenuTree, TextFocusBlanksTheEditingKeysOnly) {
   MenuInputs in = english_inputs();
-  in.text_focus = true;
+  in.text_input_focused = true;
   in.can_undo = true;
   const auto tree = build_menu_tree(in);
   const auto& edit = top(tree, "Edit").children;
@@ -137,7 +137,7 @@ TEST(MenuTree, TextFocusBlanksTheEditingKeysOnly) {
   EXPECT_EQ(find(top(tree, "Effect").children, "Silence Selection")->accelerator, "");
   EXPECT_EQ(find(top(tree, "File").children, "New Project")->accelerator, "Ctrl+N");
 
-  in.text_focus = false;
+  in.text_input_focused = false;
   const auto plain = build_menu_tree(in);
   EXPECT_EQ(find(top(plain, "Edit").children, "Undo")->accelerator, "Ctrl+Z");
   EXPECT_EQ(find(top(plain, "Effect").children, "Silence Selection")->accelerator, "Alt+L");
@@ -151,8 +151,8 @@ TEST(MenuTree, DeviceEntries) {
   }
   in.output_device_names[5] = "Same";
   in.output_device_names[6] = "Same";
-  in.output_device = "Same";
-  in.input_device = "Mic 3";
+  in.current_output_device = "Same";
+  in.current_input_device = "Mic 3";
   auto tree = build_menu_tree(in);
   const auto& audio = top(tree, "Audio").children;
   std::vector<const MenuEntry*> outputs;
@@ -258,18 +258,19 @@ TEST(MenuTree, FilteredCommandsNeverShow) {
   }
 }
 
-TEST(MenuPublished, CopyIsDeepAndReplacedByEachBuild) {
+TEST(MenuPublished, EachBuildPublishesANewTreeAndReadersKeepTheirs) {
   publish_app_menu({});
-  EXPECT_TRUE(copy_app_menu().empty());
+  EXPECT_TRUE(published_app_menu()->empty());
   build_app_menu(english_inputs());
-  auto copy = copy_app_menu();
-  ASSERT_EQ(copy.size(), 8u);
-  copy[1].children.clear();
-  EXPECT_FALSE(copy_app_menu()[1].children.empty());
+  const PublishedMenuTree english = published_app_menu();
+  ASSERT_EQ(english->size(), 8u);
+  EXPECT_EQ(published_app_menu().get(), english.get()) << "readers share one tree";
   MenuInputs vi;
   vi.language = 0;
   build_app_menu(vi);
-  EXPECT_NE(find(copy_app_menu(), "Dự án mới"), nullptr);
+  EXPECT_NE(find(*published_app_menu(), "Dự án mới"), nullptr);
+  // A frame that took the old tree still draws it whole.
+  EXPECT_NE(find(*english, "New Project"), nullptr);
   publish_app_menu({});
 }
 

@@ -1,26 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/key_actions.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
-
-struct CountingHost final : ShellHost {
-  int cheat_sheet = 0;
-  int closed = 0;
-  void start_recording() override {}
-  void finish_recording() override {}
-  void new_project() override {}
-  void show_open_project_dialog() override {}
-  void show_import_dialog() override {}
-  void spawn_project_save(bool) override {}
-  void spawn_export_mixdown(KeyExport) override {}
-  void open_audio_devices() override {}
-  void clear_spectrogram_cache() override {}
-  void toggle_shortcut_cheat_sheet() override { ++cheat_sheet; }
-  void close_modal() override { ++closed; }
-};
 
 // SDL scan codes of the keys pressed below (ImGui's KeysDown index).
 constexpr std::int32_t kScanZ = 29;
@@ -28,18 +13,13 @@ constexpr std::int32_t kScanSpace = 44;
 
 TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   toolkit::HeadlessUi ui;
-  model::Timeline project = model::new_project();
-  timeline::TimelineViewState view;
-  engine::AudioEngine engine;
-  model::Clipboard clipboard;
-  bool fx_open = false;
-  bool fx_master = false;
-  std::string status;
-  std::uint8_t kind = 0;
-  CountingHost host;
-  KeyActionState st{
-      project, view, engine, clipboard, fx_open, fx_master, status, kind, toolkit::Language::En,
-      host};
+  App app;
+  model::Timeline& project = app.doc.project;
+  project = model::new_project();
+  app.settings.language = toolkit::Language::En;
+  app.ui.fx_panel_open = false;
+  const bool& fx_open = app.ui.fx_panel_open;
+  const std::string& status = app.jobs.status_text;
 
   // Two toggles of the effects panel (Ctrl+\) would cancel out: a held key
   // with a repeat in one frame must act once.
@@ -47,7 +27,7 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   ui.press_key(key::kBackslash, toolkit::kModCtrl, 49);
   bool seen_by_imgui = true;
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, {}, KeymapPreset::Vorlane, st);
+    handle_shortcuts(app, in);
     seen_by_imgui = ImGui::IsKeyPressed(49) || ImGui::IsKeyDown(49);
     EXPECT_TRUE(in.keys[0].consumed && in.keys[1].consumed);
   });
@@ -63,7 +43,7 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   bool z_seen = true;
   bool space_seen = false;
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, {}, KeymapPreset::Vorlane, st);
+    handle_shortcuts(app, in);
     z_seen = ImGui::IsKeyDown(kScanZ);
     space_seen = ImGui::IsKeyDown(kScanSpace);
   });
@@ -74,19 +54,18 @@ TEST(ShortcutFrame, AConsumedPressActsOnceAndImGuiDoesNotSeeIt) {
   // A text field being edited takes the keys: nothing runs, nothing hides.
   ui.press_key(key::kBackslash, toolkit::kModCtrl, 49);
   ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, ShortcutContext{true, false, ModalGate::None}, KeymapPreset::Vorlane, st);
+    ImGui::GetIO().WantTextInput = true;
+    handle_shortcuts(app, in);
     EXPECT_FALSE(in.keys[0].consumed);
   });
   EXPECT_TRUE(fx_open);
 
   // Escape with a tool window open closes it and clears nothing.
   project.selection = {model::SelectionKind::AllTracks, 0, 0, 10};
+  app.overlay.modal = AmplifySelectionModal{};
   ui.press_key(key::kEscape, toolkit::kModNone, 41);
-  ui.frame([&](toolkit::FrameInput& in) {
-    handle_shortcuts(in, ShortcutContext{false, false, ModalGate::Other}, KeymapPreset::Vorlane,
-                     st);
-  });
-  EXPECT_EQ(host.closed, 1);
+  ui.frame([&](toolkit::FrameInput& in) { handle_shortcuts(app, in); });
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(app.overlay.modal));
   EXPECT_EQ(project.selection.kind, model::SelectionKind::AllTracks);
 }
 

@@ -9,12 +9,14 @@
 
 #include "shell_fixture.hpp"
 #include "ui/platform/window_control.hpp"
-#include "ui/shell/status_area.hpp"
-#include "ui/shell/transport_bar.hpp"
+#include "ui/shell/bars_hook.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
+
+using namespace ::vorlane::ui::bars;
 
 const toolkit::ThemePalette kDark = toolkit::theme_palette(true);
 
@@ -62,14 +64,19 @@ class StatusAreaFrames : public ShellTest {
     for (const char* name : {"HDMI", "USB DAC", "Realtek Digital Output"}) {
       devices->add_output(name);
     }
-    hooks.run_menu_command = [this](App&, const MenuCommand& c) { commands.push_back(c); };
     app = make_app();
   }
   void TearDown() override { app.reset(); }
 
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput& in) {
-      show_transport_bar(*app, PanelFrame{kDark, toolkit::Language::En, &in}, &window);
+      const TransportBarRequest r = show_top_chrome(
+          *app, PanelFrame{kDark, toolkit::Language::En, &in, engine_view_of(app->audio.engine)},
+          &window);
+      if (r.pending_command) {
+        commands.push_back(*r.pending_command);
+      }
+      apply_transport_bar_request(*app, r);
     };
   }
   const ImRect& rect(const char* name) {
@@ -87,7 +94,7 @@ class StatusAreaFrames : public ShellTest {
 
   toolkit::HeadlessUi ui;
   platform::FakeWindowControl window;
-  std::vector<MenuCommand> commands;
+  std::vector<Command> commands;
   std::unique_ptr<App> app;
 };
 
@@ -97,7 +104,7 @@ TEST_F(StatusAreaFrames, DeviceIndexTravelsWithTheCommand) {
   ASSERT_TRUE(menu_open());
   ui.click(rect("device_menu:output3").GetCenter(), body());
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0], (MenuCommand{kCmdSelectOutputDevice, 0, 3}));
+  EXPECT_EQ(commands[0], (Command{CommandCode::SelectOutputDevice, 0, 3}));
   ui.frame(body());
   EXPECT_FALSE(menu_open());
 }
@@ -114,9 +121,9 @@ TEST_F(StatusAreaFrames, TestSoundAndRefreshKeepTheMenuOpen) {
   ui.frame(body());
   EXPECT_FALSE(menu_open());
   ASSERT_EQ(commands.size(), 3u);
-  EXPECT_EQ(commands[0].code, kCmdPlayTestChime);
-  EXPECT_EQ(commands[1].code, kCmdRefreshAudioDevices);
-  EXPECT_EQ(commands[2].code, kCmdUseDefaultOutput);
+  EXPECT_EQ(commands[0].code, CommandCode::PlayTestChime);
+  EXPECT_EQ(commands[1].code, CommandCode::RefreshAudioDevices);
+  EXPECT_EQ(commands[2].code, CommandCode::UseDefaultOutput);
 }
 
 TEST_F(StatusAreaFrames, InputsAndTheirIndex) {
@@ -126,7 +133,7 @@ TEST_F(StatusAreaFrames, InputsAndTheirIndex) {
   open_menu();
   ui.click(rect("device_menu:input1").GetCenter(), body());
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0], (MenuCommand{kCmdSelectInputDevice, 0, 1}));
+  EXPECT_EQ(commands[0], (Command{CommandCode::SelectInputDevice, 0, 1}));
 }
 
 TEST_F(StatusAreaFrames, InspectorThemeAndUpdateBadge) {
@@ -135,8 +142,8 @@ TEST_F(StatusAreaFrames, InspectorThemeAndUpdateBadge) {
   ui.click(rect("icon_button:9").GetCenter(), body());
   ui.click(rect("icon_button:22").GetCenter(), body());  // the moon: light theme
   ASSERT_EQ(commands.size(), 2u);
-  EXPECT_EQ(commands[0].code, kCmdToggleFxPanel);
-  EXPECT_EQ(commands[1].code, kCmdToggleDarkMode);
+  EXPECT_EQ(commands[0].code, CommandCode::ToggleFxPanel);
+  EXPECT_EQ(commands[1].code, CommandCode::ToggleDarkMode);
 
   update::UpdateCheckResult r;
   r.latest_version = "2.1.0";
@@ -145,7 +152,7 @@ TEST_F(StatusAreaFrames, InspectorThemeAndUpdateBadge) {
   ui.frame(body());
   ui.click(rect("status:update_badge").GetCenter(), body());
   ASSERT_EQ(commands.size(), 3u);
-  EXPECT_EQ(commands[2].code, kCmdCheckForUpdates);
+  EXPECT_EQ(commands[2].code, CommandCode::CheckForUpdates);
 }
 
 }  // namespace

@@ -182,6 +182,31 @@ TEST_F(ToolWindowsTest, LanguageSwitchRetitlesTheWindowAndKeepsTheValues) {
   EXPECT_EQ(window<GenerateToneModal>().frequency_hz, 1000.0f);
 }
 
+TEST_F(ToolWindowsTest, EveryWindowFitsItsContentWithinTheWidthCapInEveryLanguage) {
+  // A clip and a selection, so the loudness window shows its measurement
+  // line and time and pitch its selection summary.
+  model::add_track(project(), tone(8.0), 0);
+  project().selection = model::Selection{model::SelectionKind::AllTracks, 0, 2 * 48000, 6 * 48000};
+  const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+  for (std::size_t l = 0; l < toolkit::kLanguageCount; ++l) {
+    app->settings.language = static_cast<toolkit::Language>(l);
+    for (const C code : {C::GenerateTone, C::GenerateChirp, C::GenerateNoise, C::Amplify,
+                         C::NormalizePeak, C::NormalizeLoudness, C::TruncateSilence, C::ChangeTempo,
+                         C::ChangePitch, C::ChangeSpeed}) {
+      open(code);
+      const ImGuiWindow* w = ImGui::FindWindowByName(kToolWindowId);
+      ASSERT_NE(w, nullptr);
+      const std::string where = fmt::format("language {}, command {}", l, static_cast<int>(code));
+      EXPECT_LE(w->Size.x, 450.0f) << where;
+      // Nothing cut off at the right edge.
+      EXPECT_LE(w->ContentSize.x + 2.0f * padding.x, w->Size.x + 0.5f) << where;
+    }
+  }
+  // One row and a button: well short of the cap.
+  open(C::Amplify);
+  EXPECT_LT(ImGui::FindWindowByName(kToolWindowId)->Size.x, 400.0f);
+}
+
 // ---- generators ---------------------------------------------------------------------
 
 TEST_F(ToolWindowsTest, GeneratorsAtTheirStartValues) {

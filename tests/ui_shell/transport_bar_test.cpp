@@ -11,15 +11,17 @@
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
 #include "ui/platform/window_control.hpp"
+#include "ui/shell/bars_hook.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/shell/panel_layout.hpp"
-#include "ui/shell/status_area.hpp"
 #include "ui/shell/theme_fonts.hpp"
-#include "ui/shell/transport_bar.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/keycodes.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
+
+using namespace ::vorlane::ui::bars;
 
 using toolkit::Color32;
 const toolkit::ThemePalette kDark = toolkit::theme_palette(true);
@@ -149,7 +151,6 @@ class TransportBarFrames : public ShellTest {
     write_setting_file("tour_seen_v1.txt", "1");
     add_default_output("Speakers");
     devices->default_input = devices->add_input("Mic", 48000, 1);
-    hooks.run_menu_command = [this](App&, const MenuCommand& c) { commands.push_back(c); };
     app = make_app();
     ASSERT_TRUE(output_stream_open(app->audio.engine));
   }
@@ -157,7 +158,13 @@ class TransportBarFrames : public ShellTest {
 
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput& in) {
-      show_transport_bar(*app, PanelFrame{kDark, toolkit::Language::En, &in}, &window);
+      const TransportBarRequest r = show_top_chrome(
+          *app, PanelFrame{kDark, toolkit::Language::En, &in, engine_view_of(app->audio.engine)},
+          &window);
+      if (r.pending_command) {
+        commands.push_back(*r.pending_command);
+      }
+      apply_transport_bar_request(*app, r);
     };
   }
   void click(const char* name) {
@@ -169,7 +176,7 @@ class TransportBarFrames : public ShellTest {
 
   toolkit::HeadlessUi ui;
   platform::FakeWindowControl window;
-  std::vector<MenuCommand> commands;
+  std::vector<Command> commands;
   std::unique_ptr<App> app;
 };
 
@@ -229,15 +236,15 @@ TEST_F(TransportBarFrames, RecordShowsTheInputThenStopEndsIt) {
   const std::vector<float> buffer(256, 0.5f);
   capture->pump_input(buffer);
   // The meter shows the input: peak, and RMS at 0.7 of it.
-  const LevelReadings lv = level_readings(e);
+  const LevelReadings lv = level_readings(engine_view_of(e));
   EXPECT_TRUE(lv.recording);
   EXPECT_FLOAT_EQ(lv.peak_left, 0.5f);
   EXPECT_FLOAT_EQ(lv.peak_right, 0.5f);
   EXPECT_FLOAT_EQ(lv.rms_left, 0.35f);
-  EXPECT_EQ(transport_position(e), e.recording->record_head());
+  EXPECT_EQ(engine_view_of(e).playhead, e.recording->record_head());
   click("icon_button:3");
   EXPECT_FALSE(e.recording);
-  EXPECT_FALSE(level_readings(e).recording);
+  EXPECT_FALSE(level_readings(engine_view_of(e)).recording);
 }
 
 TEST_F(TransportBarFrames, UndoIsDisabledOnAnEmptyStack) {
@@ -246,7 +253,7 @@ TEST_F(TransportBarFrames, UndoIsDisabledOnAnEmptyStack) {
   model::push_undo_snapshot(app->doc.project);
   click("icon_button:19");
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0].code, kCmdUndo);  // run in the same frame as the click
+  EXPECT_EQ(commands[0].code, CommandCode::Undo);  // run in the same frame as the click
 }
 
 TEST_F(TransportBarFrames, LoudnessBoxClicks) {
@@ -349,9 +356,7 @@ class TransportBarNarrow : public ShellTest,
     write_setting_file("tour_seen_v1.txt", "1");
     add_default_output("Speakers");
     app = make_app();
-    app->hooks.show_transport_bar = [this](App& a, const PanelFrame& f) {
-      show_transport_bar(a, f, &window);
-    };
+    install_transport_and_toolbar(app->hooks, &window);
   }
   void TearDown() override { app.reset(); }
 
@@ -369,7 +374,7 @@ TEST_P(TransportBarNarrow, NothingOverlapsAtTheMinimumWidth) {
   }
   p.selection = model::Selection{model::SelectionKind::AllTracks, 0, 0, 479999520};
   const auto body = [this](toolkit::FrameInput& in) {
-    show_panels(*app, PanelFrame{kDark, GetParam(), &in});
+    show_panels(*app, PanelFrame{kDark, GetParam(), &in, engine_view_of(app->audio.engine)});
   };
   ui.bare_frame(body);
   ui.bare_frame(body);  // the chrome takes the height of its content

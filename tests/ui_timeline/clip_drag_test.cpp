@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "engine/audio_engine.hpp"
 #include "model/tracks.hpp"
 #include "ui/timeline/clip_drag.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/timeline/timeline_parts.hpp"
 #include "ui/timeline/timeline_text.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::timeline {
@@ -339,7 +339,7 @@ struct GestureFixture {
   std::vector<toolkit::LocalText> texts = timeline_texts();
   toolkit::HeadlessUi ui{{1400.0f, 860.0f}, toolkit::Language::En, texts};
   model::Timeline project = model::new_project();
-  engine::AudioEngine engine;
+  toolkit::EngineView engine;
   TimelineViewState view;
   SpectrogramCache cache;
   SpectrogramSettings settings;

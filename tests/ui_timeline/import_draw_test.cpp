@@ -6,13 +6,13 @@
 
 #include <filesystem>
 
-#include "engine/audio_engine.hpp"
 #include "media/media_import.hpp"
 #include "model/tracks.hpp"
 #include "support/run_tool.hpp"
 #include "support/test_env.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/timeline/timeline_text.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::timeline {
@@ -43,7 +43,7 @@ TEST(ImportedFile, ShowsItsWaveformInTheLane) {
 
   const std::vector<toolkit::LocalText> texts = timeline_texts();
   toolkit::HeadlessUi ui({1400.0f, 860.0f}, toolkit::Language::En, texts);
-  engine::AudioEngine engine;
+  toolkit::EngineView engine;
   TimelineViewState view;
   SpectrogramCache cache;
   SpectrogramSettings settings;

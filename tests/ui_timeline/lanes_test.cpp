@@ -160,7 +160,7 @@ TEST(Lanes, RecordingRegionIsAtLeast256FramesAndShowsLiveColumns) {
   live.shared = std::make_shared<engine::RecordingShared>();
   live.shared->sink = std::make_unique<model::RecordingSink>(1, std::make_unique<NullSink>());
   f.recording = true;
-  f.recording_view = {f.project.tracks[0].id, 100, 10, &live};
+  f.recording_view = {f.project.tracks[0].id, 100, 10, 0.0f, &live};
   f.draw();
   const auto outline = f.painter.of_kind(PaintKind::Rect);
   ASSERT_FALSE(outline.empty());
@@ -181,7 +181,7 @@ TEST(Lanes, RecordingRegionDrawsWhileTheWriterAppends) {
   live.shared = std::make_shared<engine::RecordingShared>();
   live.shared->sink = std::make_unique<model::RecordingSink>(2, std::make_unique<NullSink>());
   f.recording = true;
-  f.recording_view = {f.project.tracks[0].id, 0, 0, &live};
+  f.recording_view = {f.project.tracks[0].id, 0, 0, 0.0f, &live};
   std::atomic<bool> done{false};
   std::thread writer([&] {
     const std::vector<float> block(2 * 64, 0.25f);

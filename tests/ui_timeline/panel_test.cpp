@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio_engine.hpp"
 #include "model/tracks.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/timeline/timeline_text.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::timeline {
@@ -18,7 +18,7 @@ struct PanelFixture {
   std::vector<toolkit::LocalText> texts = timeline_texts();
   toolkit::HeadlessUi ui;
   model::Timeline project = model::new_project();
-  engine::AudioEngine engine;
+  toolkit::EngineView engine;
   TimelineViewState view;
   SpectrogramCache cache;
   SpectrogramSettings settings;

@@ -102,8 +102,8 @@ TEST(Waveform, CacheHitsKeepTheirEntryAndThe65thViewEvictsTheOldest) {
   std::uint64_t clock = 0;
   // View 0 is used on every "frame", so it is never the oldest.
   for (std::uint64_t view = 1; view <= 64; ++view) {
-    cached_peak_columns(cache, clock, *asset, 0, 4096, 10);
-    cached_peak_columns(cache, clock, *asset, view, 4096, 10);
+    track_peaks(cache, clock, *asset, 0, 4096, 10);
+    track_peaks(cache, clock, *asset, view, 4096, 10);
   }
   EXPECT_EQ(clock, 128u);
   EXPECT_EQ(cache.size(), 64u);
@@ -113,7 +113,7 @@ TEST(Waveform, CacheHitsKeepTheirEntryAndThe65thViewEvictsTheOldest) {
   EXPECT_FALSE(cache.contains(oldest));  // evicted by the 65th distinct view
   EXPECT_TRUE(cache.contains(WaveformKey{asset->id(), 2, 4096, 10}));
   EXPECT_EQ(cache.at(first).stamp, 127u);
-  const auto& cols = cached_peak_columns(cache, clock, *asset, 0, 4096, 10);
+  const auto& cols = track_peaks(cache, clock, *asset, 0, 4096, 10);
   EXPECT_EQ(cols.size(), 10u);
   EXPECT_EQ(cache.size(), 64u);
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "local_http_server.hpp"
+#include "support/local_http_server.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::update {

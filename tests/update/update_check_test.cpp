@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <system_error>
-
-#include "local_http_server.hpp"
+#include "support/local_http_server.hpp"
 #include "support/test_env.hpp"
 #include "update/update_platform.hpp"
-#include "update/updater.hpp"
 
 namespace vorlane::update {
 namespace {
@@ -294,83 +291,6 @@ TEST(UpdateCheck, ThreadBodyIgnoresAFailedSend) {
   check_for_update([](UpdateCheckMessage) { throw std::runtime_error("UI gone"); },
                    [&] { ++repaints; }, false, get);
   EXPECT_EQ(repaints, 1);
-}
-
-// ---- starting the threads --------------------------------------------------------------
-
-TEST(SpawnUpdateCheck, TwoRequestsInOneFrameStartOneCheck) {
-  UpdateState state;
-  state.update_error = "old failure";
-  std::vector<std::function<void()>> started;
-  const ThreadStarter start = [&](std::function<void()> body) {
-    started.push_back(std::move(body));
-  };
-  std::vector<UpdateCheckMessage> messages;
-  const UpdateCheckSink sink = [&](UpdateCheckMessage m) { messages.push_back(std::move(m)); };
-  const HttpGetFn get = [](std::string_view, std::uint32_t, std::size_t) -> HttpResult {
-    return HttpResponse{200, bytes_of(R"({"version":"0.2.0"})")};
-  };
-
-  EXPECT_TRUE(spawn_update_check(state, sink, {}, false, start, get));
-  EXPECT_FALSE(spawn_update_check(state, sink, {}, true, start, get));
-  EXPECT_TRUE(state.update_checking);
-  EXPECT_FALSE(state.update_error);
-  ASSERT_EQ(started.size(), 1u);
-
-  started[0]();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_FALSE(messages[0].user_initiated);  // the dropped request's flag is lost
-  ASSERT_TRUE(messages[0].result);
-}
-
-TEST(SpawnUpdateCheck, AThreadThatCannotStartLeavesNoCheckRunning) {
-  UpdateState state;
-  const ThreadStarter refuse = [](std::function<void()>) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  };
-  EXPECT_FALSE(spawn_update_check(
-      state, [](UpdateCheckMessage) {}, {}, true, refuse));
-  EXPECT_FALSE(state.update_checking);
-  EXPECT_EQ(state.update_error, std::string(update_thread_error));
-}
-
-TEST(SpawnUpdateDownload, StartsOnceFromTheLastResult) {
-  ScopedEnv env("VORLANE_UPDATE_URL", std::nullopt);
-  UpdateState state;
-  std::vector<std::function<void()>> started;
-  const ThreadStarter start = [&](std::function<void()> body) {
-    started.push_back(std::move(body));
-  };
-  std::vector<UpdateInstallMessage> messages;
-  const UpdateInstallSink sink = [&](UpdateInstallMessage m) { messages.push_back(std::move(m)); };
-  std::string asked;
-  const HttpGetFn get = [&](std::string_view url, std::uint32_t, std::size_t) -> HttpResult {
-    asked = std::string(url);
-    return HttpResponse{503, {}};
-  };
-
-  EXPECT_FALSE(spawn_update_download(state, sink, {}, start, get));  // no result yet
-  EXPECT_FALSE(state.update_downloading);
-
-  UpdateCheckResult result;
-  result.download_url = "https://" + std::string(update_host) + "/v/Vorlane-0.2.0.zip";
-  result.sha256 = std::string(64, 'a');
-  result.latest_version = "0.2.0";
-  state.update_result = result;
-  state.update_error = "old";
-  state.update_notice = "old notice";
-  EXPECT_TRUE(spawn_update_download(state, sink, {}, start, get));
-  EXPECT_FALSE(spawn_update_download(state, sink, {}, start, get));
-  EXPECT_TRUE(state.update_downloading);
-  EXPECT_FALSE(state.update_error);
-  EXPECT_FALSE(state.update_notice);
-  ASSERT_EQ(started.size(), 1u);
-
-  started[0]();
-  EXPECT_EQ(asked, result.download_url);
-  ASSERT_EQ(messages.size(), 1u);
-  ASSERT_FALSE(messages[0].result);
-  EXPECT_EQ(messages[0].result.error(), "Download failed with HTTP 503");
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include <set>
 #include <sstream>
 
-#include "local_http_server.hpp"
+#include "support/local_http_server.hpp"
 #include "support/test_env.hpp"
+#include "support/zip_builder.hpp"
 #include "update/update_platform.hpp"
-#include "zip_builder.hpp"
 
 namespace vorlane::update {
 namespace {
@@ -178,6 +178,8 @@ class FolderOps : public UpdateFileOps {
   std::vector<fs::path> relaunched;
 
   std::optional<fs::path> running_executable() override { return exe; }
+  // The swap and its roll-back stay tested although this build never swaps.
+  bool can_replace_running_program() override { return true; }
   bool write_new_executable(const fs::path& to, std::span<const std::uint8_t> bytes,
                             const fs::path& mode_of) override {
     return !fail_write && UpdateFileOps::write_new_executable(to, bytes, mode_of);
@@ -271,12 +273,20 @@ TEST_F(InstallTest, EveryFailedSwapStepRollsBackAndSavesTheArchive) {
 TEST_F(InstallTest, FallbackFolderAndItsDangers) {
   ops_.fail_write = true;
   {
-    SCOPED_TRACE("no USERPROFILE: the temporary folder");
+    SCOPED_TRACE("no USERPROFILE: HOME's Downloads, else the temporary folder");
     ScopedEnv none("USERPROFILE", std::nullopt);
-    const auto r = install_update_zip(archive_, "0.2.0", ops_);
+    ScopedEnv home("HOME", (test::temp_dir() / "home").string());
+    auto r = install_update_zip(archive_, "0.2.0", ops_);
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->path, test::temp_dir() / "Vorlane-0.2.0-win-x64.zip");
-    EXPECT_EQ(read_file(r->path).size(), archive_.size());
+    EXPECT_EQ(r->path, test::temp_dir() / "home" / "Downloads" / "Vorlane-0.2.0-win-x64.zip");
+    for (const std::optional<std::string>& unset :
+         {std::optional<std::string>(""), std::optional<std::string>()}) {
+      ScopedEnv no_home("HOME", unset);
+      r = install_update_zip(archive_, "0.2.0", ops_);
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(r->path, test::temp_dir() / "Vorlane-0.2.0-win-x64.zip");
+      EXPECT_EQ(read_file(r->path).size(), archive_.size());
+    }
   }
   {
     SCOPED_TRACE("a regular file of that name is replaced");
@@ -319,6 +329,57 @@ TEST_F(InstallTest, BrokenArchiveWritesNothing) {
   EXPECT_FALSE(fs::exists(profile_));
   EXPECT_TRUE(ops_.revealed.empty());
   EXPECT_TRUE(ops_.relaunched.empty());
+}
+
+// The real file operations, as the program runs them: the running program
+// is never touched, the archive lands in $HOME/Downloads and its folder is
+// handed to the file manager (a stub that records its arguments).
+TEST(InstallOnThisPlatform, SavesTheVerifiedArchiveAndShowsIt) {
+  const fs::path root = test::temp_dir() / "real_ops";
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  const fs::path stub = root / "bin" / "xdg-open";
+  const fs::path args = root / "xdg-open.args";
+  write_file(stub, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + args.string() + ".tmp\"\nmv \"" +
+                       args.string() + ".tmp\" \"" + args.string() + "\"\n");
+  fs::permissions(stub, fs::perms::owner_all);
+  ScopedEnv home("HOME", (root / "home").string());
+  ScopedEnv profile("USERPROFILE", std::nullopt);
+  const char* path = std::getenv("PATH");
+  ScopedEnv path_env("PATH", (root / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin"));
+
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const auto self_size = fs::file_size(self);
+  const auto self_time = fs::last_write_time(self);
+  UpdateFileOps ops;
+  EXPECT_FALSE(ops.can_replace_running_program());
+
+  const Bytes empty_archive = build_zip({zip_entry("README.txt", bytes_of("notes"), 8)}).bytes;
+  const auto refused = install_update_zip(empty_archive, "0.1.1", ops);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Entry ending with 'vorlane.exe' not found in update ZIP.");
+  EXPECT_FALSE(fs::exists(root / "home"));
+
+  const Bytes archive =
+      build_zip({zip_entry("Vorlane/Vorlane.exe", bytes_of("#!/bin/sh\nexit 0\n"), 8)}).bytes;
+  const auto r = install_update_zip(archive, "0.1.1", ops);
+  ASSERT_TRUE(r) << r.error();
+  const fs::path saved = root / "home" / "Downloads" / "Vorlane-0.1.1-win-x64.zip";
+  EXPECT_EQ(*r, UpdateInstallOutcome::saved_zip("0.1.1", saved));
+  EXPECT_EQ(read_file(saved), std::string(archive.begin(), archive.end()));
+
+  for (int i = 0; i < 1000 && !fs::exists(args); ++i) {
+    ::usleep(10'000);
+  }
+  EXPECT_EQ(read_file(args), saved.parent_path().string() + "\n");
+
+  EXPECT_EQ(fs::file_size(self), self_size);
+  EXPECT_EQ(fs::last_write_time(self), self_time);
+  for (const auto& e : fs::directory_iterator(self.parent_path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_NE(name, update_new_executable_name);
+    EXPECT_FALSE(name.ends_with(update_old_suffix)) << name;
+  }
 }
 
 // ---- download -----------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "zip_builder.hpp"
+#include "support/zip_builder.hpp"
 
 namespace vorlane::update {
 namespace {

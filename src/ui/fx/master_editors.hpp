@@ -2,57 +2,28 @@
 // The knob rows of the master chain: the true-peak limiter (DRIVE, CEIL,
 // RELEASE), the master EQ (HPF, LOW, MID, HIGH, LPF) and the glue
 // compressor (THRESH, RATIO, ATK, MAKEUP). The twelve knobs are one table of
-// data; each row editor draws its knobs centred in equal columns, edits the
-// fields in place and sets `changed` when a knob wrote a value. The master
-// EQ's band frequencies and Q, and the compressor's release and knee, have no
-// knob here: the graph, the presets and the header's reset write them.
+// data in the track rack's knob format; each row editor draws them with the
+// track rack's row (equal columns, each knob sensing only inside its own),
+// edits the fields in place and sets `changed` when a knob wrote a value. The
+// master EQ's band frequencies and Q, and the compressor's release and knee,
+// have no knob here: the graph, the presets and the header's reset write them.
 
 #include <array>
 #include <cstddef>
-#include <string>
-#include <string_view>
 
+#include "ui/fx/track_editors.hpp"
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/row_layout.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
 namespace vorlane::ui::fx {
 
-/// How a master knob writes its value under the dial.
-enum class MasterKnobText : std::uint8_t {
-  SignedDb,  ///< "+0.0dB"
-  Db,        ///< "-14.0dB"
-  Dbtp,      ///< "-1.0dBTP"
-  Ms,        ///< "25ms"
-  Ratio,     ///< "2.0:1"
-  HighPass,  ///< "OFF" at or below 21 Hz, else the frequency rule
-  LowPass,   ///< "OFF" at or above 19900 Hz, else the frequency rule
-};
-
-/// Which of the row's two colours a knob takes.
-enum class KnobRole : std::uint8_t { Primary, Secondary };
-
-struct MasterKnobSpec {
-  std::string_view caption;  ///< the same in every language
-  float min;
-  float max;
-  float default_value;  ///< what a double-click restores
-  bool logarithmic;
-  bool bipolar;
-  MasterKnobText text;
-  float size;
-  KnobRole role;
-};
-
 /// The rows in order: limiter 0..2, master EQ 3..7, glue compressor 8..11.
 inline constexpr std::size_t kLimiterKnobs = 3;
 inline constexpr std::size_t kMasterEqKnobs = 5;
 inline constexpr std::size_t kMasterCompKnobs = 4;
 inline constexpr std::size_t kMasterKnobCount = kLimiterKnobs + kMasterEqKnobs + kMasterCompKnobs;
-extern const std::array<MasterKnobSpec, kMasterKnobCount> kMasterKnobs;
-
-/// The knob's value text for `value`.
-std::string master_knob_text(MasterKnobText kind, float value);
+extern const std::array<KnobRowSpec, kMasterKnobCount> kMasterKnobs;
 
 /// DRIVE, CEIL, RELEASE in three columns.
 void show_limiter_knobs(const toolkit::ThemePalette& palette, bool& changed,

@@ -13,6 +13,7 @@
 
 namespace vorlane::ui::fx {
 
+const toolkit::LocalText kCollapsedArrow{"▸", "▸", "▸", "▸", "▸"};
 const toolkit::LocalText kDefaultLabel{"Mặc định", "Default", "初期値", "默认", "기본값"};
 
 namespace {
@@ -184,13 +185,6 @@ toolkit::PointerResponse clickable_text(std::string_view text, float size, Color
   return r;
 }
 
-ImVec2 chip_size(std::string_view label) {
-  const ImGuiStyle& style = ImGui::GetStyle();
-  return widgets::chip_button_size(
-      toolkit::measure_text(FontFamily::Proportional, widgets::kChipTextSize, label),
-      style.FramePadding, ImGui::GetFrameHeight());
-}
-
 void press_button(const SlotHeaderDescriptor& d, HeaderButton button, HeaderInputs& in) {
   HeaderTargets& t = in.targets;
   switch (button) {
@@ -264,7 +258,7 @@ std::optional<bool> show_slot_header(const SlotHeaderDescriptor& d,
     for (std::size_t i = 0; i < d.button_count; ++i) {
       const HeaderButton b = d.buttons[i];
       const std::string_view label = header_button_label(d, b, language);
-      row.next_from_right(chip_size(label));
+      row.next_from_right(widgets::chip_button_size(label));
       if (widgets::chip_button(palette, label, button_selected(b, in.targets), on)) {
         press_button(d, b, in);
       }
@@ -293,7 +287,9 @@ std::optional<bool> show_slot_header(const SlotHeaderDescriptor& d,
   }
 
   // 3. The title, cut where the right-hand items begin.
-  const std::string title = std::string(in.expanded ? "▾" : "▸") + " " + std::string(d.title);
+  const std::string title =
+      std::string(in.expanded ? "▾" : toolkit::tr(language, kCollapsedArrow)) + " " +
+      std::string(d.title);
   const ImVec2 size = toolkit::label_size({kTitleSize}, title);
   const ImRect r = row.next(ImVec2(std::min(size.x, row.remaining()), size.y));
   const Color32 colour = in.expanded || on ? palette.text : palette.text_dim;

@@ -28,6 +28,9 @@ namespace vorlane::ui::fx {
 /// The reset label of the compressor and limiter headers; the gate and
 /// de-esser sub-headers show the same text.
 extern const toolkit::LocalText kDefaultLabel;
+/// The arrow of a collapsed card's title (the same in every language; a
+/// table so that the fonts bake it).
+extern const toolkit::LocalText kCollapsedArrow;
 
 /// What a header's right-hand button does.
 enum class HeaderButton : std::uint8_t {

@@ -25,16 +25,10 @@ constexpr float kSliderCaptionSize = 10.5f;
 
 constexpr std::array<std::string_view, 4> kColorMapNames{"Magma", "Inferno", "Classic", "Mono"};
 
-ImVec2 chip_size(std::string_view label) {
-  return widgets::chip_button_size(
-      toolkit::measure_text(FontFamily::Proportional, widgets::kChipTextSize, label),
-      ImGui::GetStyle().FramePadding, ImGui::GetFrameHeight());
-}
-
 /// One chip in the row; true when clicked.
 bool row_chip(toolkit::HorizontalRow& row, const toolkit::ThemePalette& palette,
               std::string_view label, bool selected) {
-  row.next(chip_size(label));
+  row.next(widgets::chip_button_size(label));
   const bool clicked = widgets::chip_button(palette, label, selected, selected);
   record_card_control(kCard, label);
   return clicked;

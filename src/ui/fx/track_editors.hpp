@@ -5,11 +5,11 @@
 // wrote a value; the action row writes its request into `pending`. A knob
 // row is given its row's equal columns by the rack, and two colours: the
 // primary and the secondary knob colour (`knob_colours`).
-//
-// Not drawn yet: these are the signatures the rack calls; the bodies come
-// with the knob rows, the sub-headers and the action row.
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "dsp/fx_config.hpp"
@@ -20,6 +20,119 @@
 #include "ui/toolkit/theme_palette.hpp"
 
 namespace vorlane::ui::fx {
+
+// ---- the knob table ------------------------------------------------------------
+
+/// How a knob writes its value under the dial.
+enum class KnobText : std::uint8_t {
+  HighPass,   ///< "OFF" at or below 21 Hz, else the frequency rule
+  LowPass,    ///< "OFF" at or above 19900 Hz, else the frequency rule
+  Frequency,  ///< the frequency rule ("800", "6.5k")
+  SignedDb1,  ///< "+0.0dB"
+  Db1,        ///< "-18.0dB"
+  Dbtp1,      ///< "-1.0dBTP"
+  Db0,        ///< "-42dB"
+  CutDb0,     ///< "-9dB" for an amount taken off (the value is positive)
+  Ratio1,     ///< "4.0:1"
+  Ms1,        ///< "10.0ms"
+  Ms0,        ///< "120ms"
+  Percent,    ///< "35%" of a 0..1 amount
+  Factor2,    ///< "2.00x"
+  Bins,       ///< "2 bin" of the stored whole count
+};
+
+/// Which of the rack's two colours a knob takes.
+enum class KnobRole : std::uint8_t { Primary, Secondary };
+
+struct KnobRowSpec {
+  std::string_view caption;  ///< the same in every language
+  std::string_view field;    ///< the record field it edits
+  float min;
+  float max;
+  float default_value;  ///< what a double-click restores
+  bool logarithmic;
+  bool bipolar;
+  KnobText text;
+  float size;  ///< points
+  KnobRole role;
+};
+
+/// The knobs of the track rack, in rack order (EQ, compressor, gate,
+/// de-esser, noise reduction, delay, reverb).
+enum class TrackKnob : std::size_t {
+  EqHighPass,
+  EqLow,
+  EqMid,
+  EqHigh,
+  EqLowPass,
+  CompThreshold,
+  CompRatio,
+  CompMakeup,
+  CompAttack,
+  CompRelease,
+  CompKnee,
+  GateThreshold,
+  GateRange,
+  GateHold,
+  DeEssFreq,
+  DeEssThreshold,
+  DeEssMaxReduction,
+  NrReduce,
+  NrSensitivity,
+  NrSmooth,
+  DelayTime,
+  DelayFeedback,
+  DelayTone,
+  DelayMix,
+  ReverbSize,
+  ReverbDamping,
+  ReverbPreDelay,
+  ReverbWidth,
+  ReverbMix,
+};
+inline constexpr std::size_t kTrackKnobCount = 29;
+extern const std::array<KnobRowSpec, kTrackKnobCount> kTrackKnobs;
+
+const KnobRowSpec& track_knob(TrackKnob knob) noexcept;
+
+/// The text under a knob for `value` (for `KnobText::Bins`, the whole count).
+std::string knob_value_text(KnobText text, float value);
+
+/// The colour a knob of `role` takes from the rack's two colours.
+constexpr toolkit::Color32 knob_role_colour(KnobRole role, toolkit::Color32 primary,
+                                            toolkit::Color32 secondary) noexcept {
+  return role == KnobRole::Primary ? primary : secondary;
+}
+
+/// One knob of a row: its table entry and the field it edits.
+struct KnobSlot {
+  const KnobRowSpec& spec;
+  float& value;
+  /// The text's value when it is not `value` (SMOOTH shows the stored count).
+  float shown = 0.0f;
+  bool own_text = false;
+};
+
+/// One knob per column, each centred in its column and sensing only inside
+/// it; the cursor ends below the row. Gives the index of the knob that
+/// reported a change, or -1.
+int show_knob_row(const toolkit::ThemePalette& palette, bool& changed,
+                  const toolkit::EqualColumns& columns, std::initializer_list<KnobSlot> slots,
+                  toolkit::Color32 primary, toolkit::Color32 secondary);
+
+/// The titles of the two sub-headers of the Gate & De-Esser card.
+inline constexpr std::string_view kGateTitle = "Noise Gate";
+inline constexpr std::string_view kDeEsserTitle = "De-Esser (LR4)";
+
+/// Texts of the noise-reduction action row.
+extern const toolkit::LocalText kCaptureProfileLabel;
+extern const toolkit::LocalText kApplyNoiseReductionLabel;
+
+/// The gate's and the de-esser's "Default" values; each keeps `enabled`.
+void write_default_gate(dsp::NoiseGateConfig& gate) noexcept;
+void write_default_deesser(dsp::DeEsserConfig& deesser) noexcept;
+
+// ---- the editors ------------------------------------------------------------------
 
 /// "HPF", "LOW", "MID", "HIGH", "LPF" in five columns.
 void show_eq_knobs(const toolkit::ThemePalette& palette, bool& changed,

@@ -1,5 +1,7 @@
 #include "ui/shell/app.hpp"
 
+#include "engine/recorder.hpp"
+
 namespace vorlane::ui::shell {
 
 App::App(std::pair<JobSender, JobReceiver> channel)
@@ -12,10 +14,6 @@ void set_status(App& app, std::string_view text, std::uint8_t kind) {
   app.jobs.status_kind = kind;
 }
 
-bool time_selection_counts(const model::Timeline& project) noexcept {
-  return model::selection_counts(project.selection);
-}
-
 void sync_selection_range(App& app) {
   model::keep_selection_loop_range(app.doc.project);
 }
@@ -24,26 +22,58 @@ void sync_engine_snapshot(App& app) {
   app.audio.engine.update_project(app.doc.project);
 }
 
-bool output_stream_open(const engine::AudioEngine& engine) noexcept {
-  return engine.output.has_value() && engine.output->stream != nullptr;
+std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept {
+  if (engine.recording) {
+    return engine.recording->record_head();
+  }
+  if (output_stream_open(engine)) {
+    if (const engine::EngineShared* sh = engine.shared()) {
+      return sh->playhead.load(std::memory_order_acquire);
+    }
+  }
+  return 0;
 }
 
-std::optional<std::uint32_t> output_stream_rate(const engine::AudioEngine& engine) noexcept {
-  if (!output_stream_open(engine)) {
-    return std::nullopt;
+toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept {
+  constexpr auto kRelaxed = std::memory_order_relaxed;
+  toolkit::EngineView v;
+  v.stream_open = output_stream_open(engine);
+  const engine::EngineShared* s = v.stream_open ? engine.shared() : nullptr;
+  if (s != nullptr) {
+    v.stream_rate = engine.output->device_rate;
+    v.playing = s->playing.load(std::memory_order_acquire);
+    v.meters.peak_left = s->out_peak_left.load(kRelaxed);
+    v.meters.peak_right = s->out_peak_right.load(kRelaxed);
+    v.meters.rms_left = s->out_rms_left.load(kRelaxed);
+    v.meters.rms_right = s->out_rms_right.load(kRelaxed);
+    v.meters.short_term = s->short_term_lufs.load(kRelaxed);
+    v.meters.integrated = s->integrated_lufs.load(kRelaxed);
+    v.meters.true_peak_hold = s->true_peak_max_db.load(kRelaxed);
+    v.meters.latency_ms = s->latency_ms.load(kRelaxed);
+    v.meters.underruns = s->underrun_frames.load(kRelaxed);
   }
-  return engine.output->device_rate;
+  v.playhead = playhead_position(engine);
+  if (engine.recording) {
+    const engine::ActiveRecording& r = *engine.recording;
+    v.recording =
+        toolkit::RecordingView{r.track_id, r.start_frame, r.recorded_frames(), r.input_peak(), &r};
+  }
+  return v;
 }
 
 void refresh_audio_devices(App& app) {
   engine::AudioEngine& e = app.audio.engine;
-  if (!e.devices) {
+  if (e.devices) {
+    app.audio.output_devices = engine::list_output_devices(*e.devices);
+    app.audio.input_devices = engine::list_input_devices(*e.devices);
+  } else {
     app.audio.output_devices.clear();
     app.audio.input_devices.clear();
-    return;
   }
-  app.audio.output_devices = engine::list_output_devices(*e.devices);
-  app.audio.input_devices = engine::list_input_devices(*e.devices);
+  if (auto* window = std::get_if<AudioDevicesModal>(&app.overlay.modal)) {
+    window->outputs = app.audio.output_devices;
+    window->inputs = app.audio.input_devices;
+  }
 }
 
 void touch_plugin_instances(const engine::AudioEngine& engine, const model::Timeline& project) {

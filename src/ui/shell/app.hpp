@@ -33,6 +33,7 @@
 #include "ui/shell/shell_hooks.hpp"
 #include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 #include "update/update_check.hpp"
@@ -91,6 +92,9 @@ struct ViewGroup {
   fx::FxPanelSections fx_panel_sections = fx::kFxPanelSectionsAtStart;
   /// The inputs the published menu was built from; none before the first build.
   std::optional<MenuInputs> menu_cache;
+  /// The record each frame gathers into before comparing (its storage is
+  /// reused from frame to frame).
+  MenuInputs menu_scratch;
   PanelLayoutMemory layout;
 };
 
@@ -157,6 +161,10 @@ struct UpdateGroup {
   bool update_check_started = false;
   bool update_check_in_flight = false;
   bool update_install_in_flight = false;
+  /// The verified package of `update_check`'s version was saved for the user
+  /// to install by hand (this platform cannot swap it in); a required update
+  /// no longer holds the program then.
+  bool update_package_saved = false;
 };
 
 /// Timers of the periodic chores and the start-up measurements.
@@ -194,23 +202,28 @@ struct App {
 /// Replaces the status line's toast (kind 0 information, 1 error).
 void set_status(App& app, std::string_view text, std::uint8_t kind);
 
-/// Whether the time selection counts: present with end after start.
-bool time_selection_counts(const model::Timeline& project) noexcept;
-
-/// Lets the project's selection range follow the time selection; a change
-/// raises the revision (no undo step, modified untouched).
+/// Lets the project's `selection_range` (the model's `selection_loop_range`)
+/// follow the time selection; a change raises the revision (no undo step,
+/// modified untouched).
 void sync_selection_range(App& app);
 
 /// Hands the project to the engine (a new snapshot only for a new revision).
 void sync_engine_snapshot(App& app);
 
-/// Whether the engine has an output stream open now.
-bool output_stream_open(const engine::AudioEngine& engine) noexcept;
+// Whether an output stream is open, and its rate: the engine's answer.
+using engine::output_stream_open;
+using engine::output_stream_rate;
 
-/// The open stream's rate in Hz; none without a stream.
-std::optional<std::uint32_t> output_stream_rate(const engine::AudioEngine& engine) noexcept;
+/// The playhead shown and used by commands: the record head while recording,
+/// else the engine's playhead while a stream is open, else 0.
+std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept;
 
-/// Lists the output and input devices again into the App.
+/// What the panels read of the engine this frame.
+toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept;
+
+/// Lists the output and input devices again into the App and, while the
+/// audio devices window is open, into that window's copies too (so the
+/// periodic device watch keeps an open window current).
 void refresh_audio_devices(App& app);
 
 /// Looks every plug-in slot of the project up in the registry (read lock

@@ -6,67 +6,12 @@
 
 #include "engine/recorder.hpp"
 #include "model/navigation.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/shell/demo_clips.hpp"
-#include "ui/shell/menu_ids.hpp"
-#include "ui/shell/recording_finish.hpp"
+#include "ui/shell/shortcuts.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
-
-// Menu command codes of the operations the keyboard shares with the menu.
-constexpr std::uint8_t kCmdOpenAudioDevices = 0;
-constexpr std::uint8_t kCmdToggleCheatSheet = 1;
-constexpr std::uint8_t kCmdNewProject = 9;
-constexpr std::uint8_t kCmdOpenProject = 11;
-constexpr std::uint8_t kCmdSaveProject = 14;
-constexpr std::uint8_t kCmdSaveProjectAs = 15;
-constexpr std::uint8_t kCmdExportWav24 = 16;
-constexpr std::uint8_t kCmdExportM4a = 17;
-
-// The rest of the shell as the key actions see it.
-class AppHost final : public ShellHost {
- public:
-  explicit AppHost(App& app) : app_(app) {}
-
-  void start_recording() override {
-    const auto report = engine::start_recording(app_.audio.engine, app_.doc.project,
-                                                static_cast<std::uint8_t>(app_.settings.language));
-    set_status(app_, report.status, report.is_error ? kStatusError : kStatusInfo);
-    if (report.added_track) {
-      app_.ui.view.selected_track = report.added_track;
-    }
-  }
-  void finish_recording() override { shell::finish_recording(app_); }
-  void new_project() override { command(kCmdNewProject); }
-  void show_open_project_dialog() override { command(kCmdOpenProject); }
-  void show_import_dialog() override {
-    if (app_.hooks.show_import_dialog) {
-      app_.hooks.show_import_dialog(app_);
-    }
-  }
-  void spawn_project_save(bool save_as) override {
-    command(save_as ? kCmdSaveProjectAs : kCmdSaveProject);
-  }
-  void spawn_export_mixdown(KeyExport format) override {
-    command(format == KeyExport::Wav24 ? kCmdExportWav24 : kCmdExportM4a);
-  }
-  void open_audio_devices() override { command(kCmdOpenAudioDevices); }
-  void clear_spectrogram_cache() override {
-    if (app_.hooks.clear_spectrogram_cache) {
-      app_.hooks.clear_spectrogram_cache(app_);
-    }
-  }
-  void toggle_shortcut_cheat_sheet() override { command(kCmdToggleCheatSheet); }
-  void close_modal() override { app_.overlay.modal = std::monostate{}; }
-
- private:
-  void command(std::uint8_t code) {
-    if (app_.hooks.run_menu_command) {
-      app_.hooks.run_menu_command(app_, MenuCommand{code, 0, 0});
-    }
-  }
-  App& app_;
-};
 
 ModalGate modal_gate(const ModalState& modal) noexcept {
   if (std::holds_alternative<std::monostate>(modal)) {
@@ -109,17 +54,38 @@ void handle_shortcuts(App& app, toolkit::FrameInput& input) {
   ctx.tour_running = app.overlay.tour_state != kTourOff;
   ctx.modal = modal_gate(app.overlay.modal);
   const KeymapPreset preset = toolkit::keymap_preset_of(app.settings.keymap_preset);
-  with_key_action_state(app, [&](KeyActionState& st) { handle_shortcuts(input, ctx, preset, st); });
-}
 
-void with_key_action_state(App& app, const std::function<void(KeyActionState&)>& body) {
-  AppHost host(app);
-  KeyActionState st{app.doc.project,       app.ui.view,
-                    app.audio.engine,      app.doc.clipboard,
-                    app.ui.fx_panel_open,  app.ui.fx_panel_master_tab,
-                    app.jobs.status_text,  app.jobs.status_kind,
-                    app.settings.language, host};
-  body(st);
+  std::vector<ShortcutPress> presses;
+  std::vector<std::size_t> index;  // press -> key of the frame input
+  presses.reserve(input.keys.size());
+  index.reserve(input.keys.size());
+  for (std::size_t i = 0; i < input.keys.size(); ++i) {
+    const auto& k = input.keys[i];
+    if (k.consumed) {
+      continue;
+    }
+    presses.push_back({main_row_key(k.keycode), (k.mods & toolkit::kModCtrl) != 0,
+                       (k.mods & toolkit::kModShift) != 0, (k.mods & toolkit::kModAlt) != 0});
+    index.push_back(i);
+  }
+  const ShortcutMatch m = match_shortcut(preset, presses, ctx);
+  for (std::size_t i : m.consumed) {
+    input.consume_key(index[i]);
+  }
+  if (m.toggle_cheat_sheet) {
+    apply_command(app, Command{CommandCode::ToggleShortcutCheatSheet});
+    return;
+  }
+  if (m.close_modal) {
+    apply_command(app, Command{CommandCode::CloseModal});
+    return;
+  }
+  if (m.clear_selection) {
+    apply_command(app, Command{CommandCode::SelectNone});
+  }
+  if (m.action) {
+    run_key_action(app, *m.action);
+  }
 }
 
 void install_keyboard_and_effects(ShellHooks& hooks) {

@@ -3,11 +3,9 @@
 // the App: the App-level forms of those operations and the hooks that the
 // per-frame update and the panel requests call.
 
-#include <functional>
 #include <string_view>
 
 #include "ui/shell/app.hpp"
-#include "ui/shell/key_actions.hpp"
 #include "ui/shell/offline_effects.hpp"
 #include "ui/toolkit/frame_input.hpp"
 
@@ -24,11 +22,6 @@ void load_demo_clips(App& app);
 /// The frame's keyboard: gating by text focus, tour and modal, then at most
 /// one binding of the App's keymap preset.
 void handle_shortcuts(App& app, toolkit::FrameInput& input);
-
-/// Runs `body` on the key actions' view of the App, with the host the
-/// keyboard uses (recording start and finish, dialogs, commands), so other
-/// controls share the keyboard's operations (play/pause, recording).
-void with_key_action_state(App& app, const std::function<void(KeyActionState&)>& body);
 
 /// Fills the hooks of the parts above.
 void install_keyboard_and_effects(ShellHooks& hooks);

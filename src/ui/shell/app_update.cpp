@@ -1,8 +1,10 @@
 #include "ui/shell/app_update.hpp"
 
 #include <algorithm>
+#include <variant>
 
 #include "ui/shell/chores.hpp"
+#include "ui/shell/command.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/shell/panel_layout.hpp"
 #include "ui/shell/panel_requests.hpp"
@@ -16,11 +18,8 @@ void run_queued_menu_commands(App& app) {
       commands.push_back(*c);
     }
   }
-  if (!app.hooks.run_menu_command) {
-    return;
-  }
   for (const MenuCommand& c : commands) {
-    app.hooks.run_menu_command(app, c);
+    run_menu_command(app, c);
   }
 }
 
@@ -62,20 +61,31 @@ void frame_steps_before_panels(App& app, FrameContext& frame) {
 }
 
 bool refresh_menu_model(App& app, bool text_focus) {
-  MenuInputs fresh = gather_menu_inputs(app, text_focus);
+  // Gathered into the record of an earlier frame, so a steady frame copies
+  // the device names without allocating.
+  MenuInputs& fresh = app.ui.menu_scratch;
+  gather_menu_inputs(fresh, app, text_focus);
   if (app.ui.menu_cache && *app.ui.menu_cache == fresh) {
     return false;
   }
   if (app.hooks.build_app_menu) {
     app.hooks.build_app_menu(app, fresh);
   }
-  app.ui.menu_cache = std::move(fresh);
+  if (!app.ui.menu_cache) {
+    app.ui.menu_cache.emplace();
+  }
+  std::swap(*app.ui.menu_cache, fresh);
   return true;
 }
 
 std::chrono::milliseconds repaint_delay(const App& app) noexcept {
   const engine::AudioEngine& e = app.audio.engine;
   if (e.recording.has_value() || app.jobs.jobs_in_flight != 0) {
+    return kRepaintBusy;
+  }
+  // The update window turns a spinner while its check or download runs.
+  if (std::holds_alternative<SoftwareUpdateModal>(app.overlay.modal) &&
+      (app.update.update_check_in_flight || app.update.update_install_in_flight)) {
     return kRepaintBusy;
   }
   if (output_stream_open(e)) {
@@ -99,7 +109,9 @@ std::chrono::milliseconds app_update(App& app, FrameContext& frame) {
   const toolkit::ThemePalette palette = app.settings.palette;
   const toolkit::Language language = app.settings.language;
   frame_steps_before_panels(app, frame);
-  show_panels(app, PanelFrame{palette, language, &frame.input});
+  // Every panel of the frame reads the engine through one view, taken after
+  // the commands and chores above and before anything is drawn.
+  show_panels(app, PanelFrame{palette, language, &frame.input, engine_view_of(app.audio.engine)});
   if (app.hooks.show_modals) {
     app.hooks.show_modals(app, frame.input);
   }

@@ -46,7 +46,7 @@ bool menu_row(const std::string& text, std::string_view accelerator, bool enable
   const bool clicked =
       ImGui::Selectable("##menu_row", false, flags, ImVec2(label_w + gap + accel_w, line_h));
   const ImVec2 min = ImGui::GetItemRectMin();
-  toolkit::record_widget_rect("menu_row:" + text, ImRect(min, ImGui::GetItemRectMax()));
+  toolkit::record_widget_rect("menu_row", text, ImRect(min, ImGui::GetItemRectMax()));
   const float text_h = toolkit::measure_text(kMenuText.family, kMenuText.size, "Ag").y;
   const float y = min.y + std::max(0.0f, (line_h - text_h) * 0.5f);
   ImDrawList& dl = *ImGui::GetWindowDrawList();
@@ -159,7 +159,7 @@ float show_app_menu_button(const std::vector<MenuEntry>& menu, toolkit::Color32 
     const ImVec2 rmin = ImGui::GetItemRectMin();
     const ImVec2 rmax = ImGui::GetItemRectMax();
     bottom = std::max(bottom, rmax.y);
-    toolkit::record_widget_rect("menu_button:" + top.label, ImRect(rmin, rmax));
+    toolkit::record_widget_rect("menu_button", top.label, ImRect(rmin, rmax));
     ImGui::SetNextWindowPos(ImVec2(rmin.x, rmax.y));
     ImGui::SetNextWindowSizeConstraints(ImVec2(kMenuPopupMinWidth, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
     if (ImGui::BeginPopupEx(popup, kPopupFlags)) {

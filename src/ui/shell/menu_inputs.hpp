@@ -15,8 +15,8 @@ struct App;
 struct MenuInputs {
   std::vector<std::string> output_device_names;
   std::vector<std::string> input_device_names;
-  std::optional<std::string> output_device;  ///< chosen output device name
-  std::optional<std::string> input_device;   ///< chosen input device name
+  std::optional<std::string> current_output_device;  ///< chosen output device name
+  std::optional<std::string> current_input_device;   ///< chosen input device name
   std::uint64_t marker_count = 0;
   bool can_undo = false;
   bool can_redo = false;
@@ -29,7 +29,7 @@ struct MenuInputs {
   bool auto_crossfade = false;
   bool snap_zero_crossing = false;
   bool dark_theme = false;
-  bool text_focus = false;  ///< a widget holds keyboard focus
+  bool text_input_focused = false;  ///< a widget holds keyboard focus
   bool follow_default_output = false;
   bool mono_monitor = false;
   std::uint8_t keymap_preset = 0;
@@ -37,7 +37,10 @@ struct MenuInputs {
   bool operator==(const MenuInputs&) const = default;
 };
 
-/// The record for the App as it is now; `text_focus` comes from the GUI.
+/// The record for the App as it is now; the text focus comes from the GUI.
 MenuInputs gather_menu_inputs(const App& app, bool text_focus);
+/// The same into `out`, reusing its storage (no allocation when the names
+/// fit what `out` held before).
+void gather_menu_inputs(MenuInputs& out, const App& app, bool text_focus);
 
 }  // namespace vorlane::ui::shell

@@ -7,11 +7,14 @@
 // - `build_menu_tree` is pure: the same inputs give the same tree. The
 //   per-frame update calls `build_app_menu` only when the inputs changed.
 // - `app_menu` is the one other global of the shell (beside the menu-id
-//   queue): a list behind its own mutex. Readers take a deep copy under the
-//   lock and draw from the copy; the lock is never held while drawing or
-//   building.
+//   queue): an immutable tree behind a shared pointer and its own mutex.
+//   Readers take a reference under the lock (no copy of the tree) and draw
+//   from it; the lock is never held while drawing or building. A rebuild
+//   publishes a new tree; a frame that still draws the old one keeps it
+//   alive until it is done.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,10 +85,13 @@ std::vector<MenuEntry> build_menu_tree(const MenuInputs& inputs);
 /// Builds the tree and replaces the published menu with it.
 void build_app_menu(const MenuInputs& inputs);
 
+/// The published menu: shared and never changed once published.
+using PublishedMenuTree = std::shared_ptr<const std::vector<MenuEntry>>;
+
 /// Replaces the published menu (the old tree is dropped outside the lock).
 void publish_app_menu(std::vector<MenuEntry> menu);
 
-/// A deep copy of the published menu; empty before the first build.
-std::vector<MenuEntry> copy_app_menu();
+/// The published menu (never null); empty before the first build.
+PublishedMenuTree published_app_menu();
 
 }  // namespace vorlane::ui::shell

@@ -6,10 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
-#include <system_error>
-#include <thread>
 
-#include "ui/shell/job_services.hpp"
 #include "ui/shell/layer_paint.hpp"
 #include "ui/shell/modal_actions.hpp"
 #include "ui/shell/plugin_scan.hpp"
@@ -18,7 +15,6 @@
 #include "ui/shell/shortcuts.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/toolkit/keycodes.hpp"
-#include "update/updater.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -215,7 +211,7 @@ void show_onboarding(App& app, toolkit::FrameInput& input) {
 
 void show_update_window(App& app) {
   const toolkit::ThemePalette& pal = app.settings.palette;
-  const bool required = app.update.update_required;
+  const bool required = update_holds_program(app);
   if (required) {
     full_screen_scrim(kForceUpdateScrimId, toolkit::Color32{0, 0, 0, 168});
   }
@@ -298,8 +294,13 @@ std::uint8_t onboarding_keys(OnboardingState& state, std::uint8_t& keymap_preset
   return kOnboardingOpen;
 }
 
+bool update_holds_program(const App& app) noexcept {
+  const UpdateGroup& u = app.update;
+  return u.update_check && u.update_required && !u.update_package_saved;
+}
+
 bool force_required_update(App& app) {
-  if (!app.update.update_check || !app.update.update_required) {
+  if (!update_holds_program(app)) {
     return false;
   }
   app.overlay.modal = SoftwareUpdateModal{};
@@ -347,6 +348,8 @@ void apply_onboarding_result(App& app, const OnboardingState& state, std::uint8_
 
 void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport& report,
                               bool close_button) {
+  // In the frame of the click, before the window's action or its write-back.
+  run_tool_window_requests(app, report);
   if (report.apply) {
     // The window closes first: an action may open another one.
     app.overlay.modal = std::monostate{};
@@ -367,9 +370,7 @@ void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport&
 void apply_update_window_report(App& app, const UpdateWindowReport& report) {
   UpdateGroup& u = app.update;
   if (report.close) {
-    if (!u.update_install_in_flight && !u.update_required) {
-      app.overlay.modal = std::monostate{};
-    }
+    close_modal_on_request(app);
     return;
   }
   if (report.check_again) {
@@ -388,6 +389,14 @@ void apply_update_window_report(App& app, const UpdateWindowReport& report) {
                                       u.update_check->latest_version);
     }
   }
+}
+
+void close_modal_on_request(App& app) {
+  if (std::holds_alternative<SoftwareUpdateModal>(app.overlay.modal) &&
+      (app.update.update_install_in_flight || update_holds_program(app))) {
+    return;
+  }
+  app.overlay.modal = std::monostate{};
 }
 
 ToolWindowSize tool_window_size(const ModalState& modal) {
@@ -429,35 +438,7 @@ void show_modals(App& app, toolkit::FrameInput& input) {
   }
 }
 
-void start_update_download_thread(App& app, std::string url, std::string sha256,
-                                  std::string version) {
-  const JobServices* services = job_services(app);
-  std::shared_ptr<platform::RepaintSink> repaint = services ? services->repaint : nullptr;
-  try {
-    std::thread([tx = app.jobs.job_tx, repaint, url = std::move(url), sha256 = std::move(sha256),
-                 version = std::move(version)]() mutable {
-      update::download_update(
-          [&tx](update::UpdateInstallMessage m) {
-            tx.send(UpdateInstallDone{std::move(m.result)});
-          },
-          std::move(url), std::move(sha256), std::move(version),
-          [&repaint] {
-            if (repaint) {
-              repaint->request_repaint();
-            }
-          });
-    }).detach();
-  } catch (const std::system_error&) {
-    app.update.update_install_in_flight = false;
-    app.update.update_error = std::string(update::update_thread_error);
-  }
-}
-
 void install_modal_layer(ShellHooks& hooks) {
-  hooks.start_update_download = [](App& app, std::string url, std::string sha256,
-                                   std::string version) {
-    start_update_download_thread(app, std::move(url), std::move(sha256), std::move(version));
-  };
   hooks.show_modals = [](App& app, toolkit::FrameInput& input) { show_modals(app, input); };
   hooks.show_tour_overlay = [](App& app, toolkit::FrameInput& input) {
     show_quick_tour(app, input);

@@ -13,8 +13,9 @@
 //   report) closes; otherwise the edited copy is written back. The plug-in
 //   scan and plug-in addition requests run in every case.
 // - A required update replaces whatever is open, every frame, and has no way
-//   to close: the program cannot be used (not even to save) until it is
-//   installed.
+//   to close: the program cannot be used (not even to save) until its
+//   package is downloaded and verified. This platform cannot put the package
+//   in place, so once it is saved for the user the window may be closed.
 
 #include <cstdint>
 #include <string>
@@ -46,8 +47,17 @@ inline constexpr float kOnboardingContentWidth = 480.0f;
 std::uint8_t onboarding_keys(OnboardingState& state, std::uint8_t& keymap_preset,
                              toolkit::FrameInput& input);
 
+/// Whether a required update holds the program: the last check says so and
+/// its package has not been saved yet.
+bool update_holds_program(const App& app) noexcept;
+
 /// A required update makes the modal the update window; gives whether it did.
 bool force_required_update(App& app);
+
+/// Closes the open modal as its close control would (Escape): the update
+/// window stays while its download runs or a required update holds the
+/// program.
+void close_modal_on_request(App& app);
 
 /// What the onboarding's result does (the modal is the wizard with `state`):
 /// finish (1, 2, 3), cancel (0), or keep the state (anything else).
@@ -76,12 +86,7 @@ std::string_view modal_title(const ModalState& modal, toolkit::Language language
 /// The whole layer for one frame; needs a current ImGui frame.
 void show_modals(App& app, toolkit::FrameInput& input);
 
-/// Starts the update download and install on a thread of its own; its one
-/// message comes back on the job channel.
-void start_update_download_thread(App& app, std::string url, std::string sha256,
-                                  std::string version);
-
-/// Fills `show_modals`, `show_tour_overlay` and `start_update_download`.
+/// Fills `show_modals` and `show_tour_overlay`.
 void install_modal_layer(ShellHooks& hooks);
 
 /// Every text table of the modal layer and the tour, for the font atlas.

@@ -186,7 +186,7 @@ void process_offline_effect(const OfflineEffect& effect, std::span<float> left,
         } else if constexpr (std::is_same_v<T, E::NoiseReduction>) {
           noise_reduce(fx, l, r);
         } else if constexpr (std::is_same_v<T, E::Delay>) {
-          const float fr = static_cast<float>(std::max<std::uint32_t>(rate, 8000));
+          const float fr = static_cast<float>(dsp::floor_rate(rate));
           dsp::StereoDelay d = dsp::stereo_delay_new(fr);
           auto config = fx.config;
           config.enabled = true;
@@ -194,7 +194,7 @@ void process_offline_effect(const OfflineEffect& effect, std::span<float> left,
           dsp::delay_set_params(d, fr, config);
           dsp::delay_process(d, l, r);
         } else if constexpr (std::is_same_v<T, E::Reverb>) {
-          const float fr = static_cast<float>(std::max<std::uint32_t>(rate, 8000));
+          const float fr = static_cast<float>(dsp::floor_rate(rate));
           dsp::StereoReverb rv = dsp::stereo_reverb_new(fr);
           auto config = fx.config;
           config.enabled = true;

@@ -19,6 +19,7 @@
 #include "ui/shell/modal_state.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/color.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
@@ -27,7 +28,6 @@ namespace vorlane::ui::shell {
 
 struct App;
 struct JobServices;
-struct MenuCommand;
 struct MenuInputs;
 
 /// An offline render of the selection that the effects panel asks for.
@@ -43,6 +43,7 @@ struct PanelFrame {
   const toolkit::ThemePalette& palette;  ///< the frame's palette copy
   toolkit::Language language;            ///< the frame's language copy
   toolkit::FrameInput* input = nullptr;  ///< the frame's keys (none: no input)
+  toolkit::EngineView engine{};          ///< the engine as the panels see it this frame
 };
 
 struct ShellHooks {
@@ -51,7 +52,6 @@ struct ShellHooks {
   std::function<void(std::uint8_t language)> setup_fonts;
 
   // ---- frame steps before the panels --------------------------------------
-  std::function<void(App&, const MenuCommand&)> run_menu_command;
   std::function<void(App&)> poll_app_messages;
   std::function<void(App&, std::vector<std::filesystem::path>)> spawn_import;
   std::function<void(App&, toolkit::FrameInput&)> handle_shortcuts;

@@ -1,4 +1,5 @@
 #include "ui/shell/shell_window_client.hpp"
+#include "ui/fx/effect_presets.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,18 +17,20 @@
 #include "model/timeline.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
+#include "ui/shell/bars_hook.hpp"
 #include "ui/shell/fx_panel_hook.hpp"
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/menu_bar.hpp"
 #include "ui/shell/menu_commands.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/shell/modal_layer.hpp"
+#include "ui/shell/plugin_scan.hpp"
 #include "ui/shell/settings_files.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
 #include "ui/shell/tool_window_hook.hpp"
-#include "ui/shell/transport_bar.hpp"
+#include "ui/shell/update_threads.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
@@ -54,7 +57,7 @@ void add_smoke_markers(model::Timeline& project) {
     project.markers.push_back(std::move(m));
     p = *end == ',' ? end + 1 : end;
   }
-  model::sort_markers(project.markers);
+  model::sort_markers_small(project.markers);
 }
 
 // Smoke-test hook: VORLANE_SMOKE_DEMO=1 gives a project without clips the
@@ -72,17 +75,43 @@ void load_smoke_demo(App& app) {
   }
 }
 
-// Smoke-test hook: VORLANE_SMOKE_FX=1 switches the first track's EQ on and
-// opens the Spectrogram card, so the screenshot shows a working rack.
+// Smoke-test hook: VORLANE_SMOKE_FX=1 applies "Vocal Chain" to the first
+// track, so the screenshot shows the rack's knobs, graph and meter.
 void open_smoke_fx_cards(App& app) {
   const char* fx = std::getenv("VORLANE_SMOKE_FX");
   if (fx == nullptr || std::string_view(fx) != "1" || app.doc.project.tracks.empty()) {
     return;
   }
-  app.doc.project.tracks.front().fx.eq.enabled = true;
+  fx::apply_vocal_chain(app.doc.project.tracks.front().fx);
   app.doc.project.mark_edited();
-  fx::section_flag(app.ui.fx_panel_sections, fx::FxSection::Spectrogram) = true;
+  for (const fx::FxSection s :
+       {fx::FxSection::Eq, fx::FxSection::Compressor, fx::FxSection::GateDeEsser}) {
+    fx::section_flag(app.ui.fx_panel_sections, s) = true;
+  }
   sync_engine_snapshot(app);
+}
+
+// Smoke-test hook: VORLANE_SMOKE_PLUGINS=1 gives the App an invented plug-in
+// catalogue (no plug-in format is hosted here, so a scan finds none) and
+// opens the plug-in browser on the master bus over it.
+void open_smoke_plugin_browser(App& app) {
+  const char* plugins = std::getenv("VORLANE_SMOKE_PLUGINS");
+  if (plugins == nullptr || std::string_view(plugins) != "1") {
+    return;
+  }
+  constexpr auto code = [](std::string_view c) {
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(c[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(c[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(c[2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(c[3]));
+  };
+  app.audio.plugin_list = std::vector<plugins::AuComponent>{
+      {"Clear Voice EQ", "Northfield Audio", code("aufx"), code("NvEQ"), code("NfAu")},
+      {"Tape Compressor", "Kestrel Labs", code("aufx"), code("KtCo"), code("KsLb")},
+      {"AUDynamicsProcessor", "Apple", code("aufx"), code("dcmp"), code("appl")},
+      {"AUMatrixReverb", "Apple", code("aufx"), code("mrev"), code("appl")},
+  };
+  open_au_browser(app, false, 0);
 }
 
 // Smoke-test hook: VORLANE_SMOKE_MASTER=1 shows the Master Bus tab with
@@ -190,6 +219,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   install_tool_windows(env.hooks);
   install_transport_and_toolbar(env.hooks, &services.window);
   install_jobs(env.hooks, services.repaint);
+  install_update_threads(env.hooks);
   install_menus(env.hooks);
   env.hooks.setup_fonts = [](std::uint8_t language) {
     setup_fonts(static_cast<toolkit::Language>(language));
@@ -202,6 +232,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   add_smoke_markers(app_->doc.project);
   smoke_languages_ = smoke_languages();
   add_smoke_selection(app_->doc.project);
+  open_smoke_plugin_browser(*app_);
   smoke_menu_ids_ = smoke_menu_ids();
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
     smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));
@@ -249,6 +280,10 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   r.clear_rgba[2] = bg.z;
   r.clear_rgba[3] = 1.0f;
   return r;
+}
+
+bool ShellWindowClient::ready_to_end() {
+  return app_ == nullptr || app_->jobs.jobs_in_flight == 0;
 }
 
 void ShellWindowClient::stop() {

@@ -1,7 +1,8 @@
 #include "ui/shell/theme_fonts.hpp"
 
+#include "ui/bars/bottom_toolbar.hpp"
+#include "ui/bars/transport_bar.hpp"
 #include "ui/fx/fx_panel.hpp"
-#include "ui/shell/bottom_toolbar.hpp"
 #include "ui/shell/demo_clips.hpp"
 #include "ui/shell/export_jobs.hpp"
 #include "ui/shell/import_jobs.hpp"
@@ -16,13 +17,19 @@
 #include "ui/shell/plugin_scan.hpp"
 #include "ui/shell/quick_tour.hpp"
 #include "ui/shell/recording_finish.hpp"
-#include "ui/shell/transport_bar.hpp"
 #include "ui/shell/ui_language.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/tools/audio_devices_window.hpp"
 #include "ui/tools/generator_windows.hpp"
+#include "ui/tools/keymap_texts.hpp"
 #include "ui/tools/level_tool_windows.hpp"
+#include "ui/tools/marker_windows.hpp"
+#include "ui/tools/onboarding.hpp"
+#include "ui/tools/plugin_browser_window.hpp"
+#include "ui/tools/shortcuts_window.hpp"
 #include "ui/tools/time_pitch_window.hpp"
+#include "ui/tools/update_window.hpp"
 
 #include <imgui.h>
 
@@ -54,8 +61,8 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(panel_request_texts());
   add(modal_layer_texts());
   add(modal_action_texts());
-  add(transport_bar_texts());
-  add(bottom_toolbar_texts());
+  add(bars::transport_bar_texts());
+  add(bars::bottom_toolbar_texts());
   add(job_texts());
   add(job_message_texts());
   add(import_job_texts());
@@ -66,9 +73,16 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(menu_texts());
   add(fx::fx_panel_texts());
   add(timeline::timeline_texts());
+  add(tools::audio_devices_window_texts());
+  add(tools::marker_window_texts());
+  add(tools::shortcuts_window_texts());
+  add(tools::plugin_browser_texts());
+  add(tools::keymap_texts());
   add(tools::generator_window_texts());
   add(tools::level_tool_window_texts());
   add(tools::time_pitch_window_texts());
+  add(tools::update_window_texts());
+  add(tools::onboarding_texts());
   return all;
 }
 

@@ -10,7 +10,7 @@ void install_timeline_panel(ShellHooks& hooks) {
   hooks.show_timeline_panel = [](timeline::TimelineAction& action, App& app,
                                  const PanelFrame& frame) {
     action = timeline::show_timeline_panel(frame.palette, frame.language, app.doc.project,
-                                           app.audio.engine, app.ui.view, app.ui.spectrogram_cache,
+                                           frame.engine, app.ui.view, app.ui.spectrogram_cache,
                                            app.ui.spectrogram_settings);
   };
   hooks.clear_spectrogram_cache = [](App& app) {

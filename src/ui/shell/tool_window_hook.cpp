@@ -2,7 +2,9 @@
 
 #include <variant>
 
+#include "ui/tools/onboarding.hpp"
 #include "ui/tools/tool_windows.hpp"
+#include "ui/tools/update_window.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -38,6 +40,31 @@ void install_tool_windows(ShellHooks& hooks) {
     return show_dialogs(modal, app, frame);
   };
   hooks.show_dialogs = show_dialogs_closure;
+  hooks.show_onboarding = [](OnboardingState& state, App& app, const PanelFrame& frame,
+                             float width) {
+    return tools::show_onboarding(tools::OnboardingView{.state = state,
+                                                        .keymap_preset = app.settings.keymap_preset,
+                                                        .dark = frame.palette.dark,
+                                                        .palette = frame.palette,
+                                                        .width = width});
+  };
+  hooks.show_update_dialog = [](App& app, const PanelFrame& frame, bool required) {
+    return show_update_window_content(app, frame, required);
+  };
+}
+
+UpdateWindowReport show_update_window_content(const App& app, const PanelFrame& frame,
+                                              bool required) {
+  const UpdateGroup& u = app.update;
+  const tools::UpdateView view{
+      .downloading = u.update_install_in_flight,
+      .checking = u.update_check_in_flight,
+      .error = u.update_error,
+      .result = u.update_check,
+      .notice = u.update_install_status,
+      .required = required,
+  };
+  return tools::show_update_dialog(view, frame.palette, frame.language);
 }
 
 }  // namespace vorlane::ui::shell

@@ -17,7 +17,12 @@ tools::ToolWindowContext tool_window_context(const App& app, const PanelFrame& f
 /// place) and gives its report; variants without a content draw nothing.
 ToolWindowReport show_dialogs(ModalState& modal, const App& app, const PanelFrame& frame);
 
-/// Fills `show_dialogs`.
+/// The update window's content over the App's update fields; `required`:
+/// a required update holds the program.
+UpdateWindowReport show_update_window_content(const App& app, const PanelFrame& frame,
+                                              bool required);
+
+/// Fills `show_dialogs`, `show_onboarding` and `show_update_dialog`.
 void install_tool_windows(ShellHooks& hooks);
 
 }  // namespace vorlane::ui::shell

@@ -149,7 +149,7 @@ struct SpectrogramCache::Jobs {
 };
 
 SpectrogramCache::SpectrogramCache()
-    : tile_rx_(std::make_shared<SpectrogramTileQueue>()), jobs_(std::make_unique<Jobs>()) {}
+    : tile_rx(std::make_shared<SpectrogramTileQueue>()), jobs_(std::make_unique<Jobs>()) {}
 
 SpectrogramCache::~SpectrogramCache() {
   wait_for_jobs();
@@ -169,8 +169,8 @@ platform::TextureHandle SpectrogramCache::ready_texture(const SpectrogramTileKey
 }
 
 platform::TextureHandle SpectrogramCache::last_of_asset(std::uint64_t asset_id) const {
-  const auto it = last_by_asset_.find(asset_id);
-  return it == last_by_asset_.end() ? nullptr : it->second;
+  const auto it = last_by_asset.find(asset_id);
+  return it == last_by_asset.end() ? nullptr : it->second;
 }
 
 void SpectrogramCache::upload(SpectrogramTile tile) {
@@ -186,18 +186,18 @@ void SpectrogramCache::upload(SpectrogramTile tile) {
   if (!texture) {
     return;
   }
-  last_by_asset_[key.asset_id] = texture;
+  last_by_asset[key.asset_id] = texture;
   if (const auto it = ready_.find(key); it != ready_.end()) {
     it->second = std::move(texture);
     return;
   }
   // Eviction by upload order: a tile drawn in every frame goes as early as
   // one never drawn.
-  while (ready_.size() >= kMaxReadyTiles && !ready_order_.empty()) {
-    ready_.erase(ready_order_.front());
-    ready_order_.pop_front();
+  while (ready_.size() >= max_ready && !ready_order.empty()) {
+    ready_.erase(ready_order.front());
+    ready_order.pop_front();
   }
-  ready_order_.push_back(key);
+  ready_order.push_back(key);
   ready_.emplace(key, std::move(texture));
 }
 
@@ -222,7 +222,7 @@ void request_spectrogram_tile(toolkit::Painter& painter, SpectrogramCache& cache
   if (cache.services_.textures != nullptr && !cache.pending_.contains(key) &&
       cache.pending_.size() < kMaxPendingTiles) {
     cache.pending_.insert(key);
-    SpectrogramJob job{cache.tile_rx_, settings, key, asset, cache.services_.repaint};
+    SpectrogramJob job{cache.tile_rx, settings, key, asset, cache.services_.repaint};
     try {
       if (cache.services_.spawn) {
         cache.services_.spawn(std::move(job));
@@ -236,7 +236,7 @@ void request_spectrogram_tile(toolkit::Painter& painter, SpectrogramCache& cache
       cache.pending_.erase(key);
     }
   }
-  if (const auto it = cache.last_by_asset_.find(asset->id()); it != cache.last_by_asset_.end()) {
+  if (const auto it = cache.last_by_asset.find(asset->id()); it != cache.last_by_asset.end()) {
     draw_texture(painter, it->second, min, max);
   } else {
     painter.rect_filled(min, max, palette.sunken_bg, 0.0f);
@@ -245,15 +245,15 @@ void request_spectrogram_tile(toolkit::Painter& painter, SpectrogramCache& cache
 
 void take_spectrogram_tiles(SpectrogramCache& cache) {
   SpectrogramTile tile;
-  while (cache.tile_rx_->try_pop(tile)) {
+  while (cache.tile_rx->try_pop(tile)) {
     cache.upload(std::move(tile));
   }
 }
 
 void clear_spectrogram_cache(SpectrogramCache& cache) {
   cache.ready_.clear();
-  cache.ready_order_.clear();
-  cache.last_by_asset_.clear();
+  cache.ready_order.clear();
+  cache.last_by_asset.clear();
 }
 
 }  // namespace vorlane::ui::timeline

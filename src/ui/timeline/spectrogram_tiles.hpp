@@ -161,10 +161,12 @@ class SpectrogramCache {
   friend void clear_spectrogram_cache(SpectrogramCache&);
   void upload(SpectrogramTile tile);
 
-  std::shared_ptr<SpectrogramTileQueue> tile_rx_;
-  std::deque<SpectrogramTileKey> ready_order_;  // keys of `ready_`, oldest upload first
+  /// Uploaded tiles kept by key, at most.
+  std::size_t max_ready = kMaxReadyTiles;
+  std::shared_ptr<SpectrogramTileQueue> tile_rx;
+  std::deque<SpectrogramTileKey> ready_order;  // keys of `ready_`, oldest upload first
   std::unordered_map<SpectrogramTileKey, platform::TextureHandle, SpectrogramTileKeyHash> ready_;
-  std::unordered_map<std::uint64_t, platform::TextureHandle> last_by_asset_;
+  std::unordered_map<std::uint64_t, platform::TextureHandle> last_by_asset;
   std::unordered_set<SpectrogramTileKey, SpectrogramTileKeyHash> pending_;
   SpectrogramServices services_;
   struct Jobs;  // the oneTBB task group of the jobs on the pool

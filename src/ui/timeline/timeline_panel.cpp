@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/audio_engine.hpp"
 #include "model/navigation.hpp"
 #include "ui/timeline/row_requests.hpp"
 #include "ui/timeline/timeline_coords.hpp"
@@ -16,6 +15,7 @@
 #include "ui/timeline/view_navigation.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/frame_input.hpp"
+#include "ui/toolkit/hover_text.hpp"
 #include "ui/toolkit/pointer.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 #include "ui/widgets/icon_row_button.hpp"
@@ -40,10 +40,8 @@ bool corner_button(toolkit::Painter& painter, const toolkit::ThemePalette& pal, 
   toolkit::record_widget_rect(id, rect);
   widgets::draw_icon_row_button(
       painter, widgets::icon_button_look(pal, selected, selected_colour, r.hovered), icon, rect);
-  const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (r.hovered && g.HoveredId == item_id && g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
-    const std::string shown = widgets::platform_shortcut_text(hover);
-    ImGui::SetTooltip("%s", shown.c_str());
+  if (r.hovered) {
+    toolkit::show_hover_text(pal, item_id, true, widgets::platform_shortcut_text(hover));
   }
   return r.clicked;
 }
@@ -163,20 +161,8 @@ void show_empty_timeline_actions(toolkit::Language language, const toolkit::Them
   toolkit::record_widget_rect("record_mic", {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
 }
 
-std::uint64_t panel_playhead(const engine::AudioEngine& engine) noexcept {
-  if (engine.recording) {
-    return engine.recording->record_head();
-  }
-  if (engine.output && engine.output->stream) {
-    if (const engine::EngineShared* shared = engine.shared()) {
-      return shared->playhead.load(std::memory_order_relaxed);
-    }
-  }
-  return 0;
-}
-
 TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit::Language language,
-                                   model::Timeline& project, engine::AudioEngine& engine,
+                                   model::Timeline& project, const toolkit::EngineView& engine,
                                    TimelineViewState& view, SpectrogramCache& spectrogram_cache,
                                    const SpectrogramSettings& spectrogram_settings) {
   TimelineAction action;
@@ -202,7 +188,7 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
   const float lane_left = x0 + kHeaderWidth;
   view.lane_width = std::max(x1 - x0 - kHeaderWidth, 100.0f);
   const std::uint32_t rate = project.sample_rate;
-  const std::uint64_t playhead = panel_playhead(engine);
+  const std::uint64_t playhead = engine.playhead;
 
   ImDrawList& dl = *ImGui::GetWindowDrawList();
   toolkit::DrawListPainter painter(dl);
@@ -220,10 +206,7 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
   }
 
   // 6. Follow the playhead.
-  const engine::EngineShared* shared = engine.shared();
-  const bool playing = engine.output && engine.output->stream && shared != nullptr &&
-                       shared->playing.load(std::memory_order_relaxed);
-  if (view.drags_idle() && view.follow_playhead && (playing || engine.recording)) {
+  if (view.drags_idle() && view.follow_playhead && (engine.playing || engine.recording)) {
     follow_playhead_jump(view, playhead, rate, lane_left, x1);
   }
 
@@ -255,15 +238,7 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
 
   // 9. Track rows in a vertical scroll area; Ctrl and Shift wheel gestures
   // act on time, so the area does not scroll with them.
-  RecordingView recording_view;
-  const RecordingView* recording = nullptr;
-  if (engine.recording) {
-    recording_view.track_id = engine.recording->track_id;
-    recording_view.start_frame = engine.recording->start_frame;
-    recording_view.frames_recorded = engine.recording->recorded_frames();
-    recording_view.live = &*engine.recording;
-    recording = &recording_view;
-  }
+  const RecordingView* recording = engine.recording ? &*engine.recording : nullptr;
   ImGui::SetCursorScreenPos({x0, y0 + kRulerHeight});
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoBackground;
   if (io.KeyCtrl || io.KeyShift || io.KeySuper) {

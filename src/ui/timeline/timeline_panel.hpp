@@ -13,18 +13,15 @@
 #include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/timeline/track_lanes.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
-
-namespace vorlane::engine {
-struct AudioEngine;
-}
 
 namespace vorlane::ui::timeline {
 
 /// Draws and operates the panel in the current window's content region.
 TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit::Language language,
-                                   model::Timeline& project, engine::AudioEngine& engine,
+                                   model::Timeline& project, const toolkit::EngineView& engine,
                                    TimelineViewState& view, SpectrogramCache& spectrogram_cache,
                                    const SpectrogramSettings& spectrogram_settings);
 
@@ -35,9 +32,5 @@ void zoom_to_fit(TimelineViewState& view, const model::Timeline& project);
 /// Demo", "Record Mic".
 void show_empty_timeline_actions(toolkit::Language language, const toolkit::ThemePalette& palette,
                                  TimelineAction& action);
-
-/// The playhead the panel shows: while recording the record head, else the
-/// engine's published playhead while a stream is open, else 0.
-std::uint64_t panel_playhead(const engine::AudioEngine& engine) noexcept;
 
 }  // namespace vorlane::ui::timeline

@@ -18,23 +18,15 @@
 #include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/timeline/waveform.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
-namespace vorlane::engine {
-struct ActiveRecording;
-}
-
 namespace vorlane::ui::timeline {
 
 /// The running recording as the lanes see it.
-struct RecordingView {
-  std::uint64_t track_id = 0;
-  std::uint64_t start_frame = 0;                  ///< S, timeline frames
-  std::uint64_t frames_recorded = 0;              ///< N
-  const engine::ActiveRecording* live = nullptr;  ///< for the live peak bins
-};
+using toolkit::RecordingView;
 
 /// Scratch buffers reused across clips within a frame.
 struct LaneScratch {
@@ -42,6 +34,7 @@ struct LaneScratch {
   std::vector<PeakColumn> columns;
   std::vector<double> grid;
   std::vector<CrossfadeMark> crossfades;
+  std::vector<std::size_t> drawn_clips;  ///< of the lane being drawn
 };
 
 /// Everything `draw_timeline` reads and writes, borrowed for one frame.

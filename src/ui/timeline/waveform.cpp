@@ -119,9 +119,9 @@ void build_peak_columns(const model::Asset& asset, std::uint64_t s, std::uint64_
   }
 }
 
-const std::vector<PeakColumn>& cached_peak_columns(WaveformColumnCache& cache, std::uint64_t& clock,
-                                                   const model::Asset& asset, std::uint64_t s,
-                                                   std::uint64_t e, std::size_t n) {
+const std::vector<PeakColumn>& track_peaks(WaveformColumnCache& cache, std::uint64_t& clock,
+                                           const model::Asset& asset, std::uint64_t s,
+                                           std::uint64_t e, std::size_t n) {
   const std::uint64_t stamp = ++clock;
   const WaveformKey key{asset.id(), s, e, n};
   if (const auto it = cache.find(key); it != cache.end()) {

@@ -41,9 +41,9 @@ void build_peak_columns(const model::Asset& asset, std::uint64_t s, std::uint64_
 /// The columns for (asset, s, e, n): from the cache, or built and stored,
 /// evicting the least recently used entry beyond 64. Raises the clock once.
 /// The reference is valid until the next lookup.
-const std::vector<PeakColumn>& cached_peak_columns(WaveformColumnCache& cache, std::uint64_t& clock,
-                                                   const model::Asset& asset, std::uint64_t s,
-                                                   std::uint64_t e, std::size_t n);
+const std::vector<PeakColumn>& track_peaks(WaveformColumnCache& cache, std::uint64_t& clock,
+                                           const model::Asset& asset, std::uint64_t s,
+                                           std::uint64_t e, std::size_t n);
 
 /// A vertex of a flat-coloured mesh (laid out as ImGui's vertex).
 struct MeshVertex {

@@ -470,6 +470,15 @@ void record_widget_rect(std::string_view name, const ImRect& rect) {
   }
 }
 
+void record_widget_rect(std::string_view kind, std::string_view label, const ImRect& rect) {
+  if (ToolkitContext* tc = toolkit_context(); tc != nullptr && tc->rect_log != nullptr) {
+    std::string name(kind);
+    name += ':';
+    name += label;
+    tc->rect_log->rects[std::move(name)] = rect;
+  }
+}
+
 ImFont* font_for(FontFamily family, float size) {
   if (ToolkitContext* tc = toolkit_context()) {
     if (ImFont* f = tc->fonts.font_for(family, size)) {

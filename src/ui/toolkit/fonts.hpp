@@ -191,6 +191,8 @@ bool apply_pending_fonts();
 
 /// Records a widget's rectangle under `name` when a test asked for them.
 void record_widget_rect(std::string_view name, const ImRect& rect);
+/// The same under "<kind>:<label>"; builds the name only when recording.
+void record_widget_rect(std::string_view kind, std::string_view label, const ImRect& rect);
 
 // ---- drawing and measuring text ------------------------------------------------------
 

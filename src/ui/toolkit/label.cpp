@@ -6,20 +6,12 @@
 
 namespace vorlane::ui::toolkit {
 
-namespace {
-
-FontFamily drawn_family(const LabelStyle& style) {
-  return style.strong ? strong_family(style.family) : style.family;
-}
-
-}  // namespace
-
 ImVec2 label_size(const LabelStyle& style, std::string_view text) {
-  return measure_text(drawn_family(style), style.size, text);
+  return measure_text(label_family(style), style.size, text);
 }
 
 void add_label_text(ImDrawList& dl, ImVec2 pos, const LabelStyle& style, std::string_view text) {
-  add_text(dl, drawn_family(style), style.size, pos, to_imu32(style.colour), text);
+  add_text(dl, label_family(style), style.size, pos, to_imu32(style.colour), text);
 }
 
 ImRect label(std::string_view text, const LabelStyle& style) {

@@ -22,6 +22,12 @@ struct LabelStyle {
   FontFamily family = FontFamily::Proportional;
 };
 
+/// The family a label of `style` is drawn in: the strong face of its family
+/// when `strong` is set.
+constexpr FontFamily label_family(const LabelStyle& style) {
+  return style.strong ? strong_family(style.family) : style.family;
+}
+
 /// The label's extent on one line.
 ImVec2 label_size(const LabelStyle& style, std::string_view text);
 

@@ -28,10 +28,7 @@ void record_widget(std::string_view kind, std::string_view label, const ImRect& 
   if (tc == nullptr || tc->rect_log == nullptr) {
     return;
   }
-  std::string name(kind);
-  name += ':';
-  name += label;
-  toolkit::record_widget_rect(name, rect);
+  toolkit::record_widget_rect(kind, label, rect);
 }
 
 void draw_centred_text(toolkit::Painter& painter, toolkit::FontFamily family, float size,

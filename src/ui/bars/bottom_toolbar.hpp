@@ -4,11 +4,13 @@
 // shortcut-sheet button, the tour button and the technical readout.
 //
 // Design notes:
-// - UI thread only. The strip draws with the language the frame started
-//   with, so a switch made here shows from the next frame on.
-// - Two one-frame slots (the picked language, the quick-setup request) are
-//   filled by the menu and applied after it, in the same frame; the buttons
-//   act right after they are drawn.
+// - UI thread only. The strip draws what it is given (`ToolbarInputs`),
+//   with the language the frame started with, so a switch asked for here
+//   shows from the next frame on.
+// - It changes nothing: its one-frame slots (the picked language, the
+//   quick-setup request, the two buttons) are handed back as
+//   `ToolbarRequests`, which the shell carries out after the strip is drawn,
+//   in the same frame.
 
 #include <cstdint>
 #include <optional>
@@ -16,12 +18,30 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/shell/app.hpp"
+#include <imgui.h>
+
 #include "ui/toolkit/color.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
-namespace vorlane::ui::shell {
+namespace vorlane::ui::bars {
+
+/// What the strip shows.
+struct ToolbarInputs {
+  const toolkit::ThemePalette& palette;
+  toolkit::Language language;  ///< the frame's copy: the texts
+  const toolkit::EngineView& engine;
+  std::uint64_t jobs_in_flight = 0;
+  std::string_view status_text;
+  std::uint8_t status_kind = 0;        ///< 0 information, 1 error
+  toolkit::Language current_language;  ///< the App's: the button and the menu's mark
+  std::uint8_t keymap_preset = 0;
+  bool shortcut_sheet_open = false;
+  bool tour_running = false;
+  double memory_mb = 0.0;
+  double startup_ms = 0.0;
+};
 
 /// Width of the status line's area with `available` points left in the row.
 float status_line_width(float available) noexcept;
@@ -34,7 +54,8 @@ struct ReadoutValues {
   float latency_ms = 0.0f;                   ///< delay compensation in total
   std::uint64_t underruns = 0;
 };
-ReadoutValues readout_values(const App& app);
+ReadoutValues readout_values(double memory_mb, double startup_ms,
+                             const toolkit::EngineView& engine);
 /// "RAM {:.1} MB  ·  Init {:.0}ms  ·  {:.1} kHz{}  ·  {} underruns".
 std::string readout_text(const ReadoutValues& v);
 toolkit::Color32 readout_colour(const toolkit::ThemePalette& palette, const ReadoutValues& v);
@@ -62,13 +83,18 @@ struct ToolbarRequests {
   bool toggle_tour = false;
 };
 
-/// Applies the requests: language, quick setup, shortcut sheet, tour.
-void apply_toolbar_requests(App& app, const ToolbarRequests& requests);
+/// The bottom bar's content: one row as wide as the space left and as high
+/// as the toolkit's interactive height, holding the strip.
+ToolbarRequests show_bottom_toolbar_frame(const ToolbarInputs& in);
 
-/// The bottom bar's content: the strip in one row of the current window.
-void show_bottom_toolbar(App& app, const PanelFrame& frame);
+/// The strip in the row whose top left is `origin` and height `row_h`.
+ToolbarRequests show_bottom_toolbar(const ToolbarInputs& in, ImVec2 origin, float row_h);
+
+/// The status line: the toast cut to `width` points, the whole text on hover.
+void toolbar_label(std::string_view status_text, std::uint8_t status_kind,
+                   const toolkit::ThemePalette& pal, ImVec2 pos, float width, float centre_y);
 
 /// Every five-language text of the strip, for the font atlas's glyphs.
 std::vector<toolkit::LocalText> bottom_toolbar_texts();
 
-}  // namespace vorlane::ui::shell
+}  // namespace vorlane::ui::bars

@@ -1,4 +1,4 @@
-#include "ui/shell/bottom_toolbar.hpp"
+#include "ui/bars/bottom_toolbar.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -9,17 +9,14 @@
 
 #include <fmt/format.h>
 
-#include "ui/shell/menu_commands.hpp"
-#include "ui/shell/menu_ids.hpp"
-#include "ui/shell/quick_tour.hpp"
-#include "ui/shell/transport_bar.hpp"
-#include "ui/shell/ui_language.hpp"
+#include "ui/bars/bar_drawing.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 #include "ui/widgets/shortcut_text.hpp"
 #include "ui/widgets/spinner.hpp"
 #include "ui/widgets/widget_item.hpp"
 
-namespace vorlane::ui::shell {
+namespace vorlane::ui::bars {
 
 namespace {
 
@@ -40,23 +37,9 @@ constexpr LocalText kLanguageLabels = {"VI", "EN", "日本語", "中文", "한�
 constexpr LocalText kLanguageNativeEntries = {"VI  ·  Tiếng Việt", "EN  ·  English",
                                               "JA  ·  日本語", "ZH  ·  简体中文", "KO  ·  한국어"};
 
-// Menu command codes the strip hands on.
-constexpr std::uint8_t kCmdToggleShortcutSheet = 1;
-
 constexpr float kButtonTextSize = 9.5f;
 constexpr float kGap = 4.0f;
 constexpr const char* kLanguageMenuId = "##language_quick_menu";
-
-void run_command(App& app, std::uint8_t code) {
-  if (app.hooks.run_menu_command) {
-    app.hooks.run_menu_command(app, MenuCommand{code, 0, 0});
-  }
-}
-
-/// Whether the shortcut cheat sheet is the open modal.
-bool shortcut_sheet_open(const ModalState& modal) noexcept {
-  return std::holds_alternative<ShortcutsCheatSheetModal>(modal);
-}
 
 /// A framed text button with its right edge at `right`; gives its cell.
 BarCell framed_button(std::string_view label_id, std::string_view text, Color32 text_colour,
@@ -105,15 +88,15 @@ float status_line_width(float available) noexcept {
   return std::max(available - 460.0f, 110.0f);
 }
 
-ReadoutValues readout_values(const App& app) {
+ReadoutValues readout_values(double memory_mb, double startup_ms,
+                             const toolkit::EngineView& engine) {
   ReadoutValues v;
-  v.memory_mb = app.chores.memory_mb;
-  v.startup_ms = app.chores.startup_ms;
-  v.stream_rate = output_stream_rate(app.audio.engine);
-  if (v.stream_rate) {
-    const engine::EngineShared& s = *app.audio.engine.shared();
-    v.latency_ms = s.latency_ms.load(std::memory_order_relaxed);
-    v.underruns = s.underrun_frames.load(std::memory_order_relaxed);
+  v.memory_mb = memory_mb;
+  v.startup_ms = startup_ms;
+  if (engine.stream_open) {
+    v.stream_rate = engine.stream_rate;
+    v.latency_ms = engine.meters.latency_ms;
+    v.underruns = engine.meters.underruns;
   }
   return v;
 }
@@ -133,7 +116,7 @@ Color32 readout_colour(const ThemePalette& palette, const ReadoutValues& v) {
 
 Color32 status_dot_colour(const ThemePalette& palette, std::uint8_t status_kind, bool recording,
                           bool playing) {
-  if (status_kind != kStatusInfo || recording) {
+  if (status_kind != 0 || recording) {
     return palette.danger;
   }
   return playing ? palette.success : palette.text_muted;
@@ -168,67 +151,57 @@ Color32 tinted_fill(Color32 c, std::uint8_t k) {
   return toolkit::from_premultiplied({scale(c.r), scale(c.g), scale(c.b), scale(c.a)});
 }
 
-void apply_toolbar_requests(App& app, const ToolbarRequests& req) {
-  if (req.picked_language != Language::Unset) {
-    set_language(app, req.picked_language);
-  }
-  if (req.open_quick_setup) {
-    open_language_onboarding(app);
-  }
-  if (req.toggle_shortcuts) {
-    run_command(app, kCmdToggleShortcutSheet);
-  }
-  if (req.toggle_tour) {
-    if (app.overlay.tour_state != kTourOff) {
-      app.overlay.tour_state = kTourOff;  // ends it; the tour-seen file stays unwritten
-    } else {
-      start_quick_tour(app);
-    }
-  }
+void toolbar_label(std::string_view status, std::uint8_t status_kind,
+                   const toolkit::ThemePalette& pal, ImVec2 pos, float width, float cy) {
+  const BarCell line = bar_cell(pos, ImVec2(width, 16.0f), "toolbar", "status");
+  const std::string shown = toolkit::truncate_to_width(status, width, [](std::string_view t) {
+    return bar_text_size(FontFamily::Proportional, 11.0f, t).x;
+  });
+  const ImVec2 ss = bar_text_size(FontFamily::Proportional, 11.0f, shown);
+  bar_text(FontFamily::Proportional, 11.0f, ImVec2(pos.x, cy - ss.y * 0.5f),
+           status_kind == 0 ? pal.text_dim : pal.danger, shown);
+  bar_hover_text(pal, line, status);
 }
 
-void show_bottom_toolbar(App& app, const PanelFrame& frame) {
-  const ThemePalette& pal = frame.palette;
-  const Language lang = frame.language;
+ToolbarRequests show_bottom_toolbar_frame(const ToolbarInputs& in) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   const float row_h = ImGui::GetFrameHeight();
+  ToolbarRequests req = show_bottom_toolbar(in, origin, row_h);
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::ItemSize(ImVec2(1.0f, row_h));
+  return req;
+}
+
+ToolbarRequests show_bottom_toolbar(const ToolbarInputs& in, ImVec2 origin, float row_h) {
+  const ThemePalette& pal = in.palette;
+  const Language lang = in.language;
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   const float cy = origin.y + row_h * 0.5f;
-  const engine::AudioEngine& e = app.audio.engine;
-  const bool stream = output_stream_open(e);
-  const bool playing = stream && e.shared()->playing.load(std::memory_order_relaxed);
+  const toolkit::EngineView& ev = in.engine;
   ImDrawList& dl = *ImGui::GetWindowDrawList();
   float x = origin.x;
 
   // 1. Busy spinner or status dot.
-  if (app.jobs.jobs_in_flight != 0) {
+  if (in.jobs_in_flight != 0) {
     ImGui::SetCursorScreenPos(ImVec2(x, cy - widgets::kSpinnerSize * 0.5f));
     widgets::spinner();
     x += widgets::kSpinnerSize + kGap;
   } else {
     dl.AddCircleFilled(ImVec2(x + 3.5f, cy), 3.0f,
-                       toolkit::to_imu32(status_dot_colour(pal, app.jobs.status_kind,
-                                                           e.recording.has_value(), playing)));
+                       toolkit::to_imu32(status_dot_colour(pal, in.status_kind,
+                                                           ev.recording.has_value(), ev.playing)));
     x += 7.0f + kGap;
   }
 
   // 2. Status line, cut to its area; the whole text on hover.
   const float line_w = status_line_width(right - x);
-  const BarCell line = bar_cell(ImVec2(x, cy - 8.0f), ImVec2(line_w, 16.0f), "toolbar", "status");
-  const std::string& status = app.jobs.status_text;
-  const std::string shown = toolkit::truncate_to_width(status, line_w, [](std::string_view t) {
-    return bar_text_size(FontFamily::Proportional, 11.0f, t).x;
-  });
-  const ImVec2 ss = bar_text_size(FontFamily::Proportional, 11.0f, shown);
-  bar_text(FontFamily::Proportional, 11.0f, ImVec2(x, cy - ss.y * 0.5f),
-           app.jobs.status_kind == kStatusInfo ? pal.text_dim : pal.danger, shown);
-  bar_hover_text(line, status);
+  toolbar_label(in.status_text, in.status_kind, pal, ImVec2(x, cy - 8.0f), line_w, cy);
 
   // 3. Right group, from the right edge leftwards.
   ToolbarRequests req;
   float rx = right;
   {
-    const std::string_view label = language_button_label(app.settings.language);
+    const std::string_view label = language_button_label(in.current_language);
     const ImVec2 ls = bar_text_size(FontFamily::Proportional, kButtonTextSize, label);
     const ImVec2 button(ls.x + 4.0f, ls.y + 2.0f);
     const ImRect lang_frame(ImVec2(rx - 8.0f - button.x, cy - button.y * 0.5f),
@@ -239,7 +212,7 @@ void show_bottom_toolbar(App& app, const PanelFrame& frame) {
         bar_cell(ImVec2(lang_frame.Min.x + 4.0f, lang_frame.Min.y), button, "toolbar", "language");
     bar_text(FontFamily::Proportional, kButtonTextSize,
              ImVec2(cell.rect.Min.x + 2.0f, cy - ls.y * 0.5f), pal.text_dim, label);
-    bar_hover_text(cell, "Switch interface language instantly (5 languages)");
+    bar_hover_text(pal, cell, "Switch interface language instantly (5 languages)");
     widgets::record_widget("language_label", label, cell.rect);
     if (cell.response.clicked) {
       ImGui::OpenPopup(kLanguageMenuId);
@@ -247,46 +220,45 @@ void show_bottom_toolbar(App& app, const PanelFrame& frame) {
     ImGui::SetNextWindowPos(ImVec2(lang_frame.Max.x, lang_frame.Min.y - 2.0f), ImGuiCond_Always,
                             ImVec2(1.0f, 1.0f));
     if (ImGui::BeginPopup(kLanguageMenuId)) {
-      show_language_quick_menu(app.settings.language, req, lang);
+      show_language_quick_menu(in.current_language, req, lang);
       ImGui::EndPopup();
     }
     rx = lang_frame.Min.x - 5.0f - kGap;
   }
   {
-    const bool open = shortcut_sheet_open(app.overlay.modal);
+    const bool open = in.shortcut_sheet_open;
     const std::string text = widgets::platform_shortcut_text(toolkit::tr(lang, kShortcutsLabel));
     const BarCell cell = framed_button("shortcuts", text, open ? pal.accent : pal.text_dim,
                                        open ? tinted_fill(pal.accent, 28) : pal.panel_bg,
                                        open ? pal.accent : pal.border, rx, cy, 6.0f, 2.0f);
-    bar_hover_text(cell, shortcuts_hover_text(app.settings.keymap_preset));
+    if (cell.response.hovered) {
+      bar_hover_text(pal, cell, shortcuts_hover_text(in.keymap_preset));
+    }
     req.toggle_shortcuts = cell.response.clicked;
     rx = cell.rect.Min.x - 5.0f - kGap;
   }
   {
-    const bool running = app.overlay.tour_state != kTourOff;
+    const bool running = in.tour_running;
     const BarCell cell =
         framed_button("tour", toolkit::tr(lang, kTourLabel), pal.accent,
                       tinted_fill(pal.accent, running ? 44 : 20), pal.accent, rx, cy, 6.0f, 2.0f);
-    bar_hover_text(cell, "Start 6-step interactive Studio Quick Tour");
+    bar_hover_text(pal, cell, "Start 6-step interactive Studio Quick Tour");
     req.toggle_tour = cell.response.clicked;
     rx = cell.rect.Min.x - 6.0f - kGap;
   }
   {
-    const ReadoutValues v = readout_values(app);
+    const ReadoutValues v = readout_values(in.memory_mb, in.startup_ms, ev);
     const std::string text = readout_text(v);
     const ImVec2 ts = bar_text_size(FontFamily::Proportional, 10.0f, text);
     const ImVec2 pos(rx - ts.x, cy - ts.y * 0.5f);
     bar_text(FontFamily::Proportional, 10.0f, pos, readout_colour(pal, v), text);
     widgets::record_widget("toolbar", "readout", ImRect(pos, ImVec2(rx, pos.y + ts.y)));
   }
-  apply_toolbar_requests(app, req);
-
-  ImGui::SetCursorScreenPos(origin);
-  ImGui::ItemSize(ImVec2(1.0f, row_h));
+  return req;
 }
 
 std::vector<toolkit::LocalText> bottom_toolbar_texts() {
   return {kShortcutsLabel, kTourLabel, kQuickSetup, kLanguageLabels, kLanguageNativeEntries};
 }
 
-}  // namespace vorlane::ui::shell
+}  // namespace vorlane::ui::bars

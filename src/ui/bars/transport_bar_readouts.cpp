@@ -1,5 +1,5 @@
 // The transport bar's numbers: time and project readouts, title placement,
-// meter segments, loudness texts and colours, window actions.
+// meter segments, loudness texts and colours.
 
 #include <algorithm>
 #include <cmath>
@@ -7,26 +7,17 @@
 #include <fmt/format.h>
 
 #include "model/navigation.hpp"
-#include "ui/platform/window_control.hpp"
-#include "ui/shell/key_actions.hpp"
-#include "ui/shell/transport_bar.hpp"
-#include "ui/toolkit/keycodes.hpp"
+#include "ui/bars/transport_bar.hpp"
 #include "ui/toolkit/time_format.hpp"
 
-namespace vorlane::ui::shell {
+namespace vorlane::ui::bars {
 
 namespace {
-
-constexpr auto kRelaxed = std::memory_order_relaxed;
 
 /// Readings at or below this show as "--.-" (the floor is -70).
 constexpr float kLoudnessShownAbove = -69.5f;
 
 }  // namespace
-
-std::uint64_t transport_position(const engine::AudioEngine& engine) noexcept {
-  return playhead_position(engine);
-}
 
 std::string transport_time_text(std::uint64_t frames, std::uint32_t rate) {
   const double seconds = static_cast<double>(frames) / static_cast<double>(std::max(rate, 1u));
@@ -38,7 +29,7 @@ std::string project_rate_text(std::uint32_t rate, std::size_t tracks) {
 }
 
 std::string project_length_text(const model::Timeline& project) {
-  if (time_selection_counts(project)) {
+  if (model::selection_counts(project.selection)) {
     const double frames = static_cast<double>(project.selection.end - project.selection.start);
     return fmt::format("SEL {:.2f}s",
                        frames / static_cast<double>(std::max(project.sample_rate, 1u)));
@@ -68,19 +59,13 @@ float level_fraction(float amplitude) noexcept {
   return std::clamp((20.0f * std::log10(a) + 60.0f) / 60.0f, 0.0f, 1.0f);
 }
 
-LevelReadings level_readings(const engine::AudioEngine& engine) noexcept {
-  LevelReadings r;
+LevelReadings level_readings(const toolkit::EngineView& engine) noexcept {
   if (engine.recording) {
-    const float peak = engine.recording->input_peak();
-    r = LevelReadings{peak, peak, 0.7f * peak, 0.7f * peak, true};
-  } else if (const engine::EngineShared* s =
-                 output_stream_open(engine) ? engine.shared() : nullptr) {
-    r.peak_left = s->out_peak_left.load(kRelaxed);
-    r.peak_right = s->out_peak_right.load(kRelaxed);
-    r.rms_left = s->out_rms_left.load(kRelaxed);
-    r.rms_right = s->out_rms_right.load(kRelaxed);
+    const float peak = engine.recording->input_peak;
+    return LevelReadings{peak, peak, 0.7f * peak, 0.7f * peak, true};
   }
-  return r;
+  const toolkit::MeterView& m = engine.meters;
+  return LevelReadings{m.peak_left, m.peak_right, m.rms_left, m.rms_right, false};
 }
 
 float meter_bar_height(float meter_height) noexcept {
@@ -110,15 +95,9 @@ toolkit::Color32 meter_segment_colour(const toolkit::ThemePalette& palette, std:
   return palette.dark ? toolkit::rgb(0x24272E) : toolkit::rgb(0xCECEC8);
 }
 
-LoudnessReadings loudness_readings(const engine::AudioEngine& engine) noexcept {
-  LoudnessReadings r;
-  if (output_stream_open(engine)) {
-    const engine::EngineShared& s = *engine.shared();
-    r.short_term = s.short_term_lufs.load(kRelaxed);
-    r.integrated = s.integrated_lufs.load(kRelaxed);
-    r.true_peak = s.true_peak_max_db.load(kRelaxed);
-  }
-  return r;
+LoudnessReadings loudness_readings(const toolkit::EngineView& engine) noexcept {
+  const toolkit::MeterView& m = engine.meters;
+  return LoudnessReadings{m.short_term, m.integrated, m.true_peak_hold};
 }
 
 std::string loudness_value_text(float value) {
@@ -149,29 +128,4 @@ toolkit::Color32 true_peak_colour(const toolkit::ThemePalette& palette, float tr
   return true_peak > -1.0f ? palette.warning : palette.text_dim;
 }
 
-void carry_out_window_action(platform::WindowControl& window, std::uint8_t action) {
-  switch (action) {
-    case kWindowQuit:
-      window.request_quit();
-      break;
-    case kWindowMinimize:
-      window.minimise();
-      break;
-    case kWindowZoom:
-      window.toggle_maximise();
-      break;
-    case kWindowEnterFullScreen:
-      window.set_fullscreen(!window.fullscreen());
-      break;
-    default:
-      break;
-  }
-}
-
-bool full_screen_key_pressed(const toolkit::FrameInput& input) noexcept {
-  return std::ranges::any_of(input.keys, [](const toolkit::KeyPress& k) {
-    return k.keycode == toolkit::keys::function_key(11) && !k.repeat;
-  });
-}
-
-}  // namespace vorlane::ui::shell
+}  // namespace vorlane::ui::bars

@@ -1,12 +1,10 @@
 // The transport bar's drawing. Sections:
-//   - cells, hover texts and text (helpers shared with the status area and
-//     the bottom toolbar)
-//   - row 1: menu bar call point, F11, undo/redo, status area, title
+//   - row 1: undo/redo, status area, title
 //   - row 2: edit tools, transport buttons, time display
 //   - row 2, right-hand cluster: gain, MONO, level meter, loudness box
-//   - the bar and its installation
+//   - the bar
 
-#include "ui/shell/transport_bar.hpp"
+#include "ui/bars/transport_bar.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,13 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "ui/platform/window_control.hpp"
-#include "ui/shell/app_keyboard.hpp"
-#include "ui/shell/bottom_toolbar.hpp"
-#include "ui/shell/key_actions.hpp"
-#include "ui/shell/menu_bar.hpp"
-#include "ui/shell/recording_finish.hpp"
-#include "ui/shell/status_area.hpp"
+#include "ui/bars/bar_drawing.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/widgets/icon_row_button.hpp"
 #include "ui/widgets/shortcut_text.hpp"
@@ -29,7 +21,7 @@
 #include "ui/widgets/vector_icons.hpp"
 #include "ui/widgets/widget_item.hpp"
 
-namespace vorlane::ui::shell {
+namespace vorlane::ui::bars {
 
 namespace {
 
@@ -45,19 +37,20 @@ constexpr LocalText kToolMove = {"Move", "Move", "移動", "移动", "이동"};
 constexpr LocalText kToolRazor = {"Razor", "Razor", "分割", "剪刀", "분할"};
 
 struct ToolEntry {
-  timeline::EditTool tool;
+  std::uint8_t tool;  // the view's EditTool
   const LocalText* label;
   IconKind icon;
   std::string_view hover;
 };
 const std::array<ToolEntry, 3> kTools{{
-    {timeline::EditTool::SmartSelect, &kToolSelect, IconKind::TextCursor,
+    {0, &kToolSelect, IconKind::TextCursor,
      "Smart Select — drag edges to Trim, corner dots to Fade, clip title bar to Move, or drag "
      "Playhead (1)"},
-    {timeline::EditTool::Move, &kToolMove, IconKind::DoubleArrow,
-     "Move whole clip, Trim edges & Fade (2)"},
-    {timeline::EditTool::Razor, &kToolRazor, IconKind::Razor, "Split clip at cut line (3)"},
+    {1, &kToolMove, IconKind::DoubleArrow, "Move whole clip, Trim edges & Fade (2)"},
+    {2, &kToolRazor, IconKind::Razor, "Split clip at cut line (3)"},
 }};
+
+constexpr std::array<std::string_view, 3> kToolIds = {"0", "1", "2"};
 
 constexpr float kRow1Height = 26.0f;
 constexpr float kRow2Height = 34.0f;
@@ -82,53 +75,11 @@ ImVec2 add(ImVec2 a, ImVec2 b) {
   return ImVec2(a.x + b.x, a.y + b.y);
 }
 
-ScreenRect screen_rect(const ImRect& r) {
-  return ScreenRect{r.Min.x, r.Min.y, r.GetWidth(), r.GetHeight()};
-}
-
-void fill_and_stroke(const ImRect& r, Color32 fill, Color32 stroke, float rounding,
-                     float thickness = 1.0f) {
-  ImDrawList& dl = *ImGui::GetWindowDrawList();
-  dl.AddRectFilled(r.Min, r.Max, toolkit::to_imu32(fill), rounding);
-  dl.AddRect(r.Min, r.Max, toolkit::to_imu32(stroke), rounding, 0, thickness);
+BarRect screen_rect(const ImRect& r) {
+  return BarRect{r.Min.x, r.Min.y, r.GetWidth(), r.GetHeight()};
 }
 
 }  // namespace
-
-// ---- cells, hover texts and text -----------------------------------------------
-
-BarCell bar_cell(ImVec2 pos, ImVec2 size, std::string_view kind, std::string_view label) {
-  BarCell c;
-  std::string name(kind);
-  name += ':';
-  name += label;
-  c.id = ImGui::GetID(name.data(), name.data() + name.size());
-  c.rect = ImRect(pos, add(pos, size));
-  ImGui::SetCursorScreenPos(pos);
-  ImGui::ItemSize(size);
-  c.response = toolkit::pointer_response(c.id, c.rect);
-  widgets::record_widget(kind, label, c.rect);
-  return c;
-}
-
-void bar_hover_text(const BarCell& cell, std::string_view text) {
-  const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (cell.response.hovered && !text.empty() && g.HoveredId == cell.id &&
-      g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
-    const std::string shown(text);
-    ImGui::SetTooltip("%s", shown.c_str());
-  }
-}
-
-void bar_text(FontFamily family, float size, ImVec2 pos, Color32 colour, std::string_view text) {
-  // Whole pixels: thin strokes of small text (a dash) stay sharp.
-  toolkit::add_text(*ImGui::GetWindowDrawList(), family, size,
-                    ImVec2(std::round(pos.x), std::round(pos.y)), toolkit::to_imu32(colour), text);
-}
-
-ImVec2 bar_text_size(FontFamily family, float size, std::string_view text) {
-  return toolkit::measure_text(family, size, text);
-}
 
 // ---- row 2 layout -------------------------------------------------------------------
 
@@ -191,30 +142,31 @@ bool bar_icon_button(const ThemePalette& pal, ImVec2 pos, ImVec2 size, IconKind 
 
 /// Undo and redo, then the status area; gives the left and right limits of
 /// the title.
-std::pair<float, float> show_undo_redo(App& app, const ThemePalette& pal, Language lang,
-                                       MenuCommand& pending_command, float left, float right,
-                                       float top) {
+std::pair<float, float> show_undo_redo(const TransportBarInputs& in,
+                                       std::optional<Command>& pending_command, float left,
+                                       float right, float top) {
+  const ThemePalette& pal = in.palette;
   float x = left + 2.0f;
   const float centre_y = top + 13.0f;
   const ImVec2 size(24.0f, 22.0f);
-  const model::Timeline& p = app.doc.project;
+  const model::Timeline& p = in.project;
   if (bar_icon_button(pal, ImVec2(x, centre_y - 11.0f), size, IconKind::Undo, !p.undo_stack.empty(),
                       false, std::nullopt, "Undo (⌘Z)")) {
-    pending_command = MenuCommand{kCmdUndo, 0, 0};
+    pending_command = Command{CommandCode::Undo};
   }
   x += size.x + 4.0f;
   if (bar_icon_button(pal, ImVec2(x, centre_y - 11.0f), size, IconKind::Redo, !p.redo_stack.empty(),
                       false, std::nullopt, "Redo (⇧⌘Z)")) {
-    pending_command = MenuCommand{kCmdRedo, 0, 0};
+    pending_command = Command{CommandCode::Redo};
   }
   x += size.x;
-  const float status_left = show_status_area(app, pal, lang, pending_command, right, centre_y);
+  const float status_left = show_status_area(in.status, pal, pending_command, right, centre_y);
   return {x, status_left};
 }
 
-void draw_title(const App& app, const ThemePalette& pal, float left_limit, float right_limit,
-                float row_left, float row_right, float top) {
-  const std::string text = title_text(app.doc.project.name, app.doc.project.modified);
+void draw_title(const model::Timeline& project, const ThemePalette& pal, float left_limit,
+                float right_limit, float row_left, float row_right, float top) {
+  const std::string text = title_text(project.name, project.modified);
   const ImVec2 size = bar_text_size(FontFamily::Proportional, 11.5f, text);
   const auto cx = title_centre_x(left_limit, right_limit, (row_left + row_right) * 0.5f, size.x);
   if (!cx) {
@@ -226,8 +178,8 @@ void draw_title(const App& app, const ThemePalette& pal, float left_limit, float
 
 // ---- row 2 -----------------------------------------------------------------------
 
-ImRect show_edit_tools(App& app, const ThemePalette& pal, Language lang, float x, float cy,
-                       float cell_width) {
+ImRect show_edit_tools(std::uint8_t edit_tool, const ThemePalette& pal, Language lang, float x,
+                       float cy, float cell_width, std::optional<Command>& pending_command) {
   const bool labels = cell_width >= kToolCellWidth;
   const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + edit_tools_width(cell_width), cy + 14.0f));
   fill_and_stroke(frame, pal.sunken_bg, pal.border, 6.0f);
@@ -236,8 +188,8 @@ ImRect show_edit_tools(App& app, const ThemePalette& pal, Language lang, float x
   float cx = x + kGroupMargin;
   for (const ToolEntry& t : kTools) {
     const BarCell cell = bar_cell(ImVec2(cx, cy - 12.0f), ImVec2(cell_width, kButtonHeight),
-                                  "edit_tool", std::to_string(static_cast<int>(t.tool)));
-    const bool current = app.ui.view.edit_tool == t.tool;
+                                  "edit_tool", kToolIds[t.tool]);
+    const bool current = edit_tool == t.tool;
     if (current) {
       dl.AddRectFilled(cell.rect.Min, cell.rect.Max, toolkit::to_imu32(pal.surface), 4.0f);
       dl.AddRect(cell.rect.Min, cell.rect.Max, toolkit::to_imu32(pal.border_strong), 4.0f, 0, 1.0f);
@@ -255,28 +207,21 @@ ImRect show_edit_tools(App& app, const ThemePalette& pal, Language lang, float x
       const ImVec2 ls = bar_text_size(FontFamily::Proportional, 11.5f, label);
       bar_text(FontFamily::Proportional, 11.5f, ImVec2(cx + 24.0f, mid - ls.y * 0.5f), c, label);
     }
-    bar_hover_text(cell, t.hover);
+    bar_hover_text(pal, cell, t.hover);
     if (cell.response.clicked) {
-      app.ui.view.edit_tool = t.tool;
+      pending_command = Command{CommandCode::SelectEditTool, t.tool};
     }
     cx += cell_width + kGroupSpacing;
   }
   return frame;
 }
 
-void stop_pressed(App& app) {
-  finish_recording(app);  // nothing when no recording runs
-  // Stops, rewinds to 0, raises the generation and the meter-reset counter,
-  // sets the loudness readings to -70 and wakes the mixer; nothing without
-  // a stream.
-  app.audio.engine.stop_transport();
-}
-
-ImRect show_transport_buttons(App& app, const ThemePalette& pal, float x, float cy) {
-  engine::AudioEngine& e = app.audio.engine;
-  const bool stream = output_stream_open(e);
-  const bool playing = stream && e.shared()->playing.load(std::memory_order_relaxed);
-  const bool recording = e.recording.has_value();
+ImRect show_transport_buttons(const TransportBarInputs& in, float x, float cy,
+                              std::optional<Command>& pending_command) {
+  const toolkit::EngineView& ev = in.engine;
+  const ThemePalette& pal = in.palette;
+  const bool playing = ev.playing;
+  const bool recording = ev.recording.has_value();
   struct Button {
     IconKind icon;
     float width;
@@ -292,7 +237,7 @@ ImRect show_transport_buttons(App& app, const ThemePalette& pal, float x, float 
       {IconKind::Stop, kTransportButtonWidths[2], "Stop & Return to 00:00.000", false,
        std::nullopt},
       {IconKind::Record, kTransportButtonWidths[3], "Record Microphone (R)", recording, pal.danger},
-      {IconKind::Loop, kTransportButtonWidths[4], "Toggle Loop (L)", app.doc.project.loop_enabled,
+      {IconKind::Loop, kTransportButtonWidths[4], "Toggle Loop (L)", in.project.loop_enabled,
        pal.accent},
   }};
   const ImRect frame(ImVec2(x, cy - 14.0f), ImVec2(x + transport_buttons_width(), cy + 14.0f));
@@ -310,28 +255,13 @@ ImRect show_transport_buttons(App& app, const ThemePalette& pal, float x, float 
     ImGui::PopID();
     bx += b.width + kGroupSpacing;
   }
-  switch (clicked.value_or(buttons.size())) {
-    case 0:
-      e.seek(0);  // nothing without a stream; playback goes on from 0
-      break;
-    case 1:
-      with_key_action_state(app, [](KeyActionState& st) { toggle_playback(st); });
-      break;
-    case 2:
-      stop_pressed(app);
-      break;
-    case 3:
-      if (recording) {
-        finish_recording(app);
-      } else {
-        with_key_action_state(app, [](KeyActionState& st) { st.host.start_recording(); });
-      }
-      break;
-    case 4:
-      model::toggle_loop(app.doc.project);
-      break;
-    default:
-      break;
+  // Rewind moves the playhead to 0 (playback goes on from there), play/pause,
+  // stop (ends a recording, rewinds, resets the meters), record, loop.
+  constexpr std::array<CommandCode, 5> kButtonCommands{
+      CommandCode::JumpToStart, CommandCode::TogglePlayback, CommandCode::StopTransport,
+      CommandCode::ToggleRecording, CommandCode::ToggleLoop};
+  if (clicked) {
+    pending_command = Command{kButtonCommands[*clicked]};
   }
   return frame;
 }
@@ -348,12 +278,10 @@ struct TimeDisplay {
   }
 };
 
-TimeDisplay measure_time_display(const App& app) {
-  const engine::AudioEngine& e = app.audio.engine;
-  const model::Timeline& p = app.doc.project;
+TimeDisplay measure_time_display(const model::Timeline& p, const toolkit::EngineView& ev) {
   TimeDisplay d;
-  d.recording = e.recording.has_value();
-  d.time = transport_time_text(transport_position(e), p.sample_rate);
+  d.recording = ev.recording.has_value();
+  d.time = transport_time_text(ev.playhead, p.sample_rate);
   d.rate = project_rate_text(p.sample_rate, p.tracks.size());
   d.length = project_length_text(p);
   d.time_size = bar_text_size(FontFamily::Monospace, 15.5f, d.time);
@@ -362,6 +290,8 @@ TimeDisplay measure_time_display(const App& app) {
   return d;
 }
 
+/// The time display's frame and content: the time, the rate and track count,
+/// the selection or project length.
 ImRect show_session_readout(const TimeDisplay& d, const ThemePalette& pal, float x, float cy) {
   const float content_h = std::max(d.time_size.y, d.rate_size.y + d.length_size.y);
   const float h = content_h + 6.0f;
@@ -380,29 +310,28 @@ ImRect show_session_readout(const TimeDisplay& d, const ThemePalette& pal, float
 
 // ---- row 2, right-hand cluster ------------------------------------------------------
 
-void show_mono_switch(App& app, const ThemePalette& pal, ImVec2 pos) {
+void show_mono_switch(bool on, const ThemePalette& pal, ImVec2 pos,
+                      std::optional<Command>& pending_command) {
   const BarCell cell = bar_cell(pos, ImVec2(kMonoWidth, 22.0f), "mono", "");
-  const bool on = app.doc.project.master_fx.mono_monitor;
   const Color32 fill = on ? pal.accent : cell.response.hovered ? pal.hover_bg : pal.surface;
   fill_and_stroke(cell.rect, fill, on ? pal.accent : pal.border, 4.0f);
   toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
   widgets::draw_centred_text(painter, FontFamily::Monospace, 8.5f, cell.rect.GetCenter(),
                              on ? widgets::kWhite : pal.text_dim, "MONO");
-  bar_hover_text(cell,
+  bar_hover_text(pal, cell,
                  "Mono compatibility check (sums monitor output to Mono only; never affects "
                  "exported files)");
   if (cell.response.clicked) {
-    app.doc.project.master_fx.mono_monitor = !on;
-    app.doc.project.mark_edited();
+    pending_command = Command{CommandCode::ToggleMonoMonitor};
   }
 }
 
-void show_level_meter(const App& app, const ThemePalette& pal, ImVec2 pos) {
+void show_level_meter(const toolkit::EngineView& ev, const ThemePalette& pal, ImVec2 pos) {
   const ImRect r(pos, add(pos, ImVec2(kMeterWidth, kMeterHeight)));
   ImGui::SetCursorScreenPos(pos);
   ImGui::ItemSize(r.GetSize());
   fill_and_stroke(r, pal.sunken_bg, pal.border, 5.0f);
-  const LevelReadings lv = level_readings(app.audio.engine);
+  const LevelReadings lv = level_readings(ev);
   const ImRect inner(ImVec2(r.Min.x + 5.0f, r.Min.y + 4.0f),
                      ImVec2(r.Max.x - 5.0f, r.Max.y - 4.0f));
   const float bar_h = meter_bar_height(r.GetHeight());
@@ -422,9 +351,10 @@ void show_level_meter(const App& app, const ThemePalette& pal, ImVec2 pos) {
   widgets::record_widget("level_meter", "", r);
 }
 
-ImRect show_loudness_box(App& app, const ThemePalette& pal, ImVec2 pos) {
+ImRect show_loudness_box(const toolkit::EngineView& ev, const ThemePalette& pal, ImVec2 pos,
+                         std::optional<Command>& pending_command) {
   const BarCell cell = bar_cell(pos, ImVec2(kLoudnessBoxWidth, 24.0f), "loudness_box", "");
-  const LoudnessReadings lr = loudness_readings(app.audio.engine);
+  const LoudnessReadings lr = loudness_readings(ev);
   const ImRect& r = cell.rect;
   fill_and_stroke(r, cell.response.hovered ? pal.hover_bg : pal.surface,
                   loudness_outline_colour(pal, lr.true_peak), 5.0f);
@@ -443,44 +373,44 @@ ImRect show_loudness_box(App& app, const ThemePalette& pal, ImVec2 pos) {
              "TP " + loudness_value_text(lr.true_peak));
   left_text(8.4f, r.Max.y - 6.0f, pal.text_dim, "I  " + loudness_value_text(lr.integrated));
   right_text(7.2f, r.Max.y - 6.0f, pal.text_muted, "LUFS/TP");
-  bar_hover_text(cell,
+  bar_hover_text(pal, cell,
                  "ITU-R BS.1770-4 Loudness (ST 3s / Integrated) & 4× True Peak (dBTP)\n"
                  "Click: reset meters · Right-click: open Master Bus");
   if (cell.response.clicked) {
-    app.audio.engine.reset_meters();  // nothing without a stream
-    set_status(app, "Reset Integrated LUFS & True Peak meters.", kStatusInfo);
+    pending_command = Command{CommandCode::ResetLoudnessMeters};
   }
   if (cell.response.secondary_clicked) {
-    app.ui.fx_panel_open = true;
-    app.ui.fx_panel_master_tab = true;
+    pending_command = Command{CommandCode::OpenMasterBus};
   }
   return r;
 }
 
-std::string_view meter_label(const App& app) {
-  return app.audio.engine.recording.has_value() ? "MIC" : "OUT";
+std::string_view meter_label(const toolkit::EngineView& ev) {
+  return ev.recording.has_value() ? "MIC" : "OUT";
 }
 
-void show_right_cluster(App& app, const ThemePalette& pal, float top, float right) {
+BarRect show_right_cluster(const TransportBarInputs& in, float top, float right,
+                           std::optional<Command>& pending_command) {
+  const toolkit::EngineView& ev = in.engine;
+  const ThemePalette& pal = in.palette;
   const float cy = top + kRow2Height * 0.5f;
   float rx = right - 6.0f;
   // Gain slider.
   const ImVec2 slider_size = widgets::value_slider_size(kGainSliderWidth, true);
   rx -= slider_size.x;
   ImGui::SetCursorScreenPos(ImVec2(rx, cy - slider_size.y * 0.5f));
-  float gain = app.doc.project.master_gain_db;
-  const std::string gain_text = fmt::format("{:+.1f} dB", gain);
+  float gain = in.project.master_gain_db;
+  const std::string gain_text = fmt::format("{:+.1f} dB", gain);  // short: no allocation
   if (widgets::value_slider(pal, gain, -36.0f, 12.0f, 0.0f, pal.text, kGainSliderWidth,
                             gain_text)) {
-    app.doc.project.master_gain_db = gain;
-    app.doc.project.mark_edited();
+    pending_command = Command{CommandCode::SetMasterGain, 0, 0, gain};
   }
   rx -= 4.0f + kMonoWidth;
-  show_mono_switch(app, pal, ImVec2(rx, cy - 11.0f));
+  show_mono_switch(in.project.master_fx.mono_monitor, pal, ImVec2(rx, cy - 11.0f), pending_command);
   rx -= 5.0f + kMeterWidth;
-  show_level_meter(app, pal, ImVec2(rx, cy - kMeterHeight * 0.5f));
-  const bool recording = app.audio.engine.recording.has_value();
-  const std::string_view label = meter_label(app);
+  show_level_meter(ev, pal, ImVec2(rx, cy - kMeterHeight * 0.5f));
+  const bool recording = ev.recording.has_value();
+  const std::string_view label = meter_label(ev);
   const ImVec2 ls = bar_text_size(FontFamily::Monospace, kMeterLabelSize, label);
   rx -= 4.0f + ls.x;
   bar_text(FontFamily::Monospace, kMeterLabelSize, ImVec2(rx, cy - ls.y * 0.5f),
@@ -488,63 +418,47 @@ void show_right_cluster(App& app, const ThemePalette& pal, float top, float righ
   widgets::record_widget("meter_label", "",
                          ImRect(ImVec2(rx, cy - ls.y * 0.5f), ImVec2(rx + ls.x, cy + ls.y * 0.5f)));
   rx -= 5.0f + 4.0f + kLoudnessBoxWidth;
-  const ImRect box = show_loudness_box(app, pal, ImVec2(rx, cy - 12.0f));
-  app.overlay.tour_targets[5] =
-      ScreenRect{box.Min.x, top + 2.0f, (right - 6.0f) - box.Min.x, 28.0f};
+  const ImRect box = show_loudness_box(ev, pal, ImVec2(rx, cy - 12.0f), pending_command);
+  return BarRect{box.Min.x, top + 2.0f, (right - 6.0f) - box.Min.x, 28.0f};
 }
 
-void show_transport_controls(App& app, const ThemePalette& pal, Language lang, float left,
-                             float top, float right) {
+void show_transport_controls(const TransportBarInputs& in, float left, float top, float right,
+                             TransportBarRequest& request) {
   const float cy = top + kRow2Height * 0.5f;
-  const TimeDisplay display = measure_time_display(app);
-  const float label_w = bar_text_size(FontFamily::Monospace, kMeterLabelSize, meter_label(app)).x;
+  const TimeDisplay display = measure_time_display(in.project, in.engine);
+  const float label_w =
+      bar_text_size(FontFamily::Monospace, kMeterLabelSize, meter_label(in.engine)).x;
   const TransportRowLayout layout = transport_row_layout(
       left, right, TransportRowWidths{display.width(), right_cluster_width(label_w)});
-  const ImRect tools = show_edit_tools(app, pal, lang, layout.tools_x, cy, layout.tool_cell_width);
-  app.overlay.tour_targets[0] = screen_rect(tools);
-  const ImRect transport = show_transport_buttons(app, pal, layout.transport_x, cy);
-  const ImRect shown = show_session_readout(display, pal, layout.time_x, cy);
+  const ImRect tools = show_edit_tools(in.edit_tool, in.palette, in.language, layout.tools_x, cy,
+                                       layout.tool_cell_width, request.pending_command);
+  request.tools = screen_rect(tools);
+  const ImRect transport =
+      show_transport_buttons(in, layout.transport_x, cy, request.pending_command);
+  const ImRect shown = show_session_readout(display, in.palette, layout.time_x, cy);
   ImRect both = transport;
   both.Add(shown);
-  app.overlay.tour_targets[1] = screen_rect(both);
-  show_right_cluster(app, pal, top, right);
+  request.transport = screen_rect(both);
+  request.meters = show_right_cluster(in, top, right, request.pending_command);
 }
 
 }  // namespace
 
 // ---- the bar -----------------------------------------------------------------------------
 
-void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowControl* window) {
-  const ThemePalette& pal = frame.palette;
-  const Language lang = frame.language;
+TransportBarRequest show_transport_bar(const TransportBarInputs& in) {
+  const ThemePalette& pal = in.palette;
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float left = origin.x;
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   float y = origin.y;
+  TransportBarRequest request;
 
-  // Menu bar over a copy of the published menu (none before the first
-  // build); a clicked window entry leaves its action in the slot.
-  std::uint8_t pending_window_action = kWindowActionNone;
-  if (const std::vector<MenuEntry> menu = copy_app_menu(); !menu.empty()) {
-    y = show_app_menu_button(menu, pal.text, pending_window_action);
-  }
-  if (window != nullptr && pending_window_action != kWindowActionNone) {
-    carry_out_window_action(*window, pending_window_action);
-  }
-  if (window != nullptr && frame.input != nullptr && full_screen_key_pressed(*frame.input)) {
-    window->set_fullscreen(!window->fullscreen());
-  }
-
-  // Row 1: undo/redo, status area, title; the command of a click runs after
-  // the title.
+  // Row 1: undo/redo, status area, title.
   y += 3.0f;
-  MenuCommand pending_command{kNoCommand, 0, 0};
   const auto [left_limit, right_limit] =
-      show_undo_redo(app, pal, lang, pending_command, left, right, y);
-  draw_title(app, pal, left_limit, right_limit, left, right, y);
-  if (pending_command.code != kNoCommand && app.hooks.run_menu_command) {
-    app.hooks.run_menu_command(app, pending_command);
-  }
+      show_undo_redo(in, request.pending_command, left, right, y);
+  draw_title(in.project, pal, left_limit, right_limit, left, right, y);
   y += kRow1Height;
 
   // Separator.
@@ -557,22 +471,14 @@ void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowContr
   // controls.
   const ImRect row2(ImVec2(left, y), ImVec2(right, y + kRow2Height));
   ImGui::ItemAdd(row2, ImGui::GetID("macos_transport_bg_drag"));
-  show_transport_controls(app, pal, lang, left, y, right);
+  show_transport_controls(in, left, y, right, request);
   ImGui::SetCursorScreenPos(ImVec2(left, y));
   ImGui::ItemSize(ImVec2(1.0f, kRow2Height));
+  return request;
 }
 
 std::vector<toolkit::LocalText> transport_bar_texts() {
   return {kToolSelect, kToolMove, kToolRazor};
 }
 
-void install_transport_and_toolbar(ShellHooks& hooks, platform::WindowControl* window) {
-  hooks.show_transport_bar = [window](App& app, const PanelFrame& frame) {
-    show_transport_bar(app, frame, window);
-  };
-  hooks.show_bottom_toolbar = [](App& app, const PanelFrame& frame) {
-    show_bottom_toolbar(app, frame);
-  };
-}
-
-}  // namespace vorlane::ui::shell
+}  // namespace vorlane::ui::bars

@@ -1,11 +1,11 @@
-#include "ui/shell/status_area.hpp"
+#include "ui/bars/status_area.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <fmt/format.h>
 
-#include "ui/shell/transport_bar.hpp"
+#include "ui/bars/bar_drawing.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/widgets/icon_row_button.hpp"
@@ -13,11 +13,12 @@
 #include "ui/widgets/vector_icons.hpp"
 #include "ui/widgets/widget_item.hpp"
 
-namespace vorlane::ui::shell {
+namespace vorlane::ui::bars {
 
 namespace {
 
 using toolkit::Color32;
+using toolkit::CommandCode;
 using toolkit::FontFamily;
 using toolkit::ThemePalette;
 using widgets::IconKind;
@@ -56,7 +57,7 @@ void caption(std::string_view text, Color32 colour) {
 
 }  // namespace
 
-std::string device_button_text(const std::optional<std::string>& output_name) {
+std::string device_button_text(std::optional<std::string_view> output_name) {
   if (!output_name) {
     return "Audio ▾";
   }
@@ -91,67 +92,62 @@ Color32 device_dot_colour(const ThemePalette& pal, bool engine_error, bool strea
   return stream_open ? pal.success : pal.text_muted;
 }
 
-bool audio_devices_window_open(const ModalState& modal) noexcept {
-  return std::holds_alternative<AudioDevicesModal>(modal);
+void show_device_settings_entry(const ThemePalette& pal, std::optional<Command>& pending_command) {
+  // The gear and a frameless button.
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(14.0f, 18.0f));
+  toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
+  widgets::paint_icon(
+      painter, IconKind::Gear,
+      ImRect(ImVec2(pos.x + 1.0f, pos.y + 3.0f), ImVec2(pos.x + 13.0f, pos.y + 15.0f)),
+      pal.text_dim);
+  ImGui::SameLine();
+  if (menu_entry(0, "Audio Devices Settings (Input / Output)…  ⌘,", false, false, "settings")) {
+    pending_command = Command{CommandCode::OpenAudioDevices};
+  }
 }
 
-bool update_badge_shown(const UpdateGroup& update) noexcept {
-  return update.update_check.has_value() && update.update_available;
+void show_device_menu_tools(const ThemePalette& pal, std::optional<Command>& pending_command) {
+  const std::string_view test = "Test Sound (L → R)";
+  const ImVec2 ts = ImGui::CalcTextSize(test.data(), test.data() + test.size());
+  ImGui::PushID(1);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  if (ImGui::Selectable("##test", false, ImGuiSelectableFlags_DontClosePopups, ts)) {
+    pending_command = Command{CommandCode::PlayTestChime};
+  }
+  ImGui::GetWindowDrawList()->AddText(pos, toolkit::to_imu32(pal.accent), test.data(),
+                                      test.data() + test.size());
+  widgets::record_widget("device_menu", "test_sound",
+                         ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
+  ImGui::PopID();
+  ImGui::SameLine(0.0f, 12.0f);
+  if (menu_entry(2, "Refresh", false, true, "refresh")) {
+    pending_command = Command{CommandCode::RefreshAudioDevices};
+  }
 }
 
-void show_device_quick_menu(const App& app, const ThemePalette& pal, MenuCommand& pending) {
-  const engine::AudioEngine& e = app.audio.engine;
-  // Settings row: the gear and a frameless button.
-  {
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(14.0f, 18.0f));
-    toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
-    widgets::paint_icon(
-        painter, IconKind::Gear,
-        ImRect(ImVec2(pos.x + 1.0f, pos.y + 3.0f), ImVec2(pos.x + 13.0f, pos.y + 15.0f)),
-        pal.text_dim);
-    ImGui::SameLine();
-    if (menu_entry(0, "Audio Devices Settings (Input / Output)…  ⌘,", false, false, "settings")) {
-      pending = MenuCommand{kCmdOpenAudioDevices, 0, 0};
-    }
-  }
-  // Test sound and refresh keep the menu open.
-  {
-    const std::string_view test = "Test Sound (L → R)";
-    const ImVec2 ts = ImGui::CalcTextSize(test.data(), test.data() + test.size());
-    ImGui::PushID(1);
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    if (ImGui::Selectable("##test", false, ImGuiSelectableFlags_DontClosePopups, ts)) {
-      pending = MenuCommand{kCmdPlayTestChime, 0, 0};
-    }
-    ImGui::GetWindowDrawList()->AddText(pos, toolkit::to_imu32(pal.accent), test.data(),
-                                        test.data() + test.size());
-    widgets::record_widget("device_menu", "test_sound",
-                           ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
-    ImGui::PopID();
-    ImGui::SameLine(0.0f, 12.0f);
-    if (menu_entry(2, "Refresh", false, true, "refresh")) {
-      pending = MenuCommand{kCmdRefreshAudioDevices, 0, 0};
-    }
-  }
+void show_device_quick_menu(const StatusAreaInputs& in, const ThemePalette& pal,
+                            std::optional<Command>& pending_command) {
+  show_device_settings_entry(pal, pending_command);
+  show_device_menu_tools(pal, pending_command);
   ImGui::Separator();
   caption("OUTPUT", pal.text_muted);
-  if (menu_entry(3, "Follow System Default (Auto)", e.follow_default_output, false,
+  if (menu_entry(3, "Follow System Default (Auto)", in.follow_default_output, false,
                  "follow_default")) {
-    pending = MenuCommand{kCmdUseDefaultOutput, 0, 0};
+    pending_command = Command{CommandCode::UseDefaultOutput, 0, 0};
   }
   ImGui::PushID("outputs");
-  for (std::size_t n = 0; n < app.audio.output_devices.size(); ++n) {
-    const engine::AudioDeviceInfo& d = app.audio.output_devices[n];
-    if (menu_entry(static_cast<int>(n), output_entry_text(d), e.output_device_name == d.name, false,
-                   "output" + std::to_string(n))) {
-      pending = MenuCommand{kCmdSelectOutputDevice, 0, n};
+  for (std::size_t n = 0; n < in.output_devices.size(); ++n) {
+    const engine::AudioDeviceInfo& d = in.output_devices[n];
+    if (menu_entry(static_cast<int>(n), output_entry_text(d), in.output_device_name == d.name,
+                   false, "output" + std::to_string(n))) {
+      pending_command = Command{CommandCode::SelectOutputDevice, 0, n};
     }
   }
   ImGui::PopID();
   ImGui::Separator();
   caption("INPUT", pal.text_muted);
-  if (app.audio.input_devices.empty()) {
+  if (in.input_devices.empty()) {
     const std::string_view none = "No Microphone connected";
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const ImVec2 size = bar_text_size(FontFamily::Proportional, 10.5f, none);
@@ -159,61 +155,34 @@ void show_device_quick_menu(const App& app, const ThemePalette& pal, MenuCommand
     bar_text(FontFamily::Proportional, 10.5f, pos, pal.text_muted, none);
   }
   ImGui::PushID("inputs");
-  for (std::size_t n = 0; n < app.audio.input_devices.size(); ++n) {
-    const engine::AudioDeviceInfo& d = app.audio.input_devices[n];
-    if (menu_entry(static_cast<int>(n), input_entry_text(d), e.input_device_name == d.name, false,
+  for (std::size_t n = 0; n < in.input_devices.size(); ++n) {
+    const engine::AudioDeviceInfo& d = in.input_devices[n];
+    if (menu_entry(static_cast<int>(n), input_entry_text(d), in.input_device_name == d.name, false,
                    "input" + std::to_string(n))) {
-      pending = MenuCommand{kCmdSelectInputDevice, 0, n};
+      pending_command = Command{CommandCode::SelectInputDevice, 0, n};
     }
   }
   ImGui::PopID();
 }
 
-float show_status_area(App& app, const ThemePalette& pal, toolkit::Language /*language*/,
-                       MenuCommand& pending, float right_x, float centre_y) {
-  const engine::AudioEngine& e = app.audio.engine;
-  float rx = right_x - 4.0f;
-  // Inspector, then the theme button to its left.
-  const ImVec2 icon_size(26.0f, 22.0f);
-  rx -= icon_size.x;
-  ImGui::SetCursorScreenPos(ImVec2(rx, centre_y - icon_size.y * 0.5f));
-  if (widgets::icon_row_button(pal, IconKind::Sliders, icon_size.x, icon_size.y,
-                               app.ui.fx_panel_open, std::nullopt, "Toggle DSP Inspector (⌘\\)")
-          .clicked) {
-    pending = MenuCommand{kCmdToggleFxPanel, 0, 0};
-  }
-  rx -= 4.0f + icon_size.x;
-  const bool dark = app.settings.dark_theme;
-  ImGui::SetCursorScreenPos(ImVec2(rx, centre_y - icon_size.y * 0.5f));
-  if (widgets::icon_row_button(pal, dark ? IconKind::Sun : IconKind::Moon, icon_size.x, icon_size.y,
-                               false, std::nullopt,
-                               dark ? "Switch to Light Mode" : "Switch to Dark Mode")
-          .clicked) {
-    pending = MenuCommand{kCmdToggleDarkMode, 0, 0};
-  }
-  rx -= 4.0f + 2.0f;
-
-  // Device frame: [5 | menu button | 4 | dot cell | 5], the dot at the right.
-  const bool error = e.last_error.has_value();
-  const bool devices_open = audio_devices_window_open(app.overlay.modal);
-  const std::string text = device_button_text(e.output_device_name);
+void show_device_button(const StatusAreaInputs& in, const ThemePalette& pal, const ImRect& frame,
+                        float centre_y, std::optional<Command>& pending_command) {
+  // [5 | menu button | 4 | dot cell | 5], the dot at the right.
+  const std::string text = device_button_text(in.output_device_name);
   const ImVec2 ts = bar_text_size(FontFamily::Proportional, kDeviceTextSize, text);
   const ImVec2 button_size(ts.x + 4.0f, std::max(ts.y + 4.0f, 20.0f));
-  const float frame_w = 5.0f + button_size.x + 4.0f + 7.0f + 5.0f;
-  const ImRect frame(ImVec2(rx - frame_w, centre_y - button_size.y * 0.5f),
-                     ImVec2(rx, centre_y + button_size.y * 0.5f));
-  const DeviceFrameLook look = device_frame_look(pal, devices_open, error);
-  ImDrawList& dl = *ImGui::GetWindowDrawList();
-  dl.AddRectFilled(frame.Min, frame.Max, toolkit::to_imu32(look.fill), 5.0f);
-  dl.AddRect(frame.Min, frame.Max, toolkit::to_imu32(look.outline), 5.0f, 0, 0.8f);
-  dl.AddCircleFilled(ImVec2(frame.Max.x - 5.0f - 3.5f, centre_y), 3.0f,
-                     toolkit::to_imu32(device_dot_colour(pal, error, output_stream_open(e))));
+  ImGui::GetWindowDrawList()->AddCircleFilled(
+      ImVec2(frame.Max.x - 5.0f - 3.5f, centre_y), 3.0f,
+      toolkit::to_imu32(device_dot_colour(pal, in.engine_error, in.stream_open)));
   const BarCell button =
       bar_cell(ImVec2(frame.Min.x + 5.0f, frame.Min.y), button_size, "status", "device_button");
   bar_text(FontFamily::Proportional, kDeviceTextSize,
            ImVec2(button.rect.Min.x + 2.0f, centre_y - ts.y * 0.5f), pal.text, text);
-  bar_hover_text(button, widgets::platform_shortcut_text(
-                             "Quick-switch Output / Input or open WASAPI Audio Settings (⌘,)"));
+  if (button.response.hovered) {
+    bar_hover_text(pal, button,
+                   widgets::platform_shortcut_text(
+                       "Quick-switch Output / Input or open WASAPI Audio Settings (⌘,)"));
+  }
   if (button.response.clicked) {
     ImGui::OpenPopup(kDeviceMenuId);
   }
@@ -221,27 +190,64 @@ float show_status_area(App& app, const ThemePalette& pal, toolkit::Language /*la
                           ImVec2(1.0f, 0.0f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(240.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
   if (ImGui::BeginPopup(kDeviceMenuId)) {
-    show_device_quick_menu(app, pal, pending);
+    show_device_quick_menu(in, pal, pending_command);
     ImGui::EndPopup();
   }
+}
+
+float show_status_area(const StatusAreaInputs& in, const ThemePalette& pal,
+                       std::optional<Command>& pending_command, float right_x, float centre_y) {
+  float rx = right_x - 4.0f;
+  // Inspector, then the theme button to its left.
+  const ImVec2 icon_size(26.0f, 22.0f);
+  rx -= icon_size.x;
+  ImGui::SetCursorScreenPos(ImVec2(rx, centre_y - icon_size.y * 0.5f));
+  if (widgets::icon_row_button(pal, IconKind::Sliders, icon_size.x, icon_size.y, in.fx_panel_open,
+                               std::nullopt, "Toggle DSP Inspector (⌘\\)")
+          .clicked) {
+    pending_command = Command{CommandCode::ToggleFxPanel};
+  }
+  rx -= 4.0f + icon_size.x;
+  const bool dark = in.dark_theme;
+  ImGui::SetCursorScreenPos(ImVec2(rx, centre_y - icon_size.y * 0.5f));
+  if (widgets::icon_row_button(pal, dark ? IconKind::Sun : IconKind::Moon, icon_size.x, icon_size.y,
+                               false, std::nullopt,
+                               dark ? "Switch to Light Mode" : "Switch to Dark Mode")
+          .clicked) {
+    pending_command = Command{CommandCode::ToggleDarkMode};
+  }
+  rx -= 4.0f + 2.0f;
+
+  // Device frame: its size follows the button text.
+  const std::string text = device_button_text(in.output_device_name);
+  const ImVec2 ts = bar_text_size(FontFamily::Proportional, kDeviceTextSize, text);
+  const ImVec2 button_size(ts.x + 4.0f, std::max(ts.y + 4.0f, 20.0f));
+  const float frame_w = 5.0f + button_size.x + 4.0f + 7.0f + 5.0f;
+  const ImRect frame(ImVec2(rx - frame_w, centre_y - button_size.y * 0.5f),
+                     ImVec2(rx, centre_y + button_size.y * 0.5f));
+  const DeviceFrameLook look = device_frame_look(pal, in.devices_window_open, in.engine_error);
+  ImDrawList& dl = *ImGui::GetWindowDrawList();
+  dl.AddRectFilled(frame.Min, frame.Max, toolkit::to_imu32(look.fill), 5.0f);
+  dl.AddRect(frame.Min, frame.Max, toolkit::to_imu32(look.outline), 5.0f, 0, 0.8f);
+  show_device_button(in, pal, frame, centre_y, pending_command);
   float left_edge = frame.Min.x;
 
   // Update badge.
-  if (update_badge_shown(app.update)) {
-    const std::string badge = fmt::format("↑ v{}", app.update.update_check->latest_version);
+  if (in.update_version) {
+    const std::string badge = fmt::format("↑ v{}", *in.update_version);
     const ImVec2 pos(left_edge - 4.0f - 2.0f - 4.0f - 68.0f, centre_y - 11.0f);
     const BarCell cell = bar_cell(pos, ImVec2(68.0f, 22.0f), "status", "update_badge");
     dl.AddRectFilled(cell.rect.Min, cell.rect.Max, toolkit::to_imu32(pal.success), 5.0f);
     toolkit::DrawListPainter painter(dl);
     widgets::draw_centred_text(painter, FontFamily::Proportional, 9.8f, cell.rect.GetCenter(),
                                widgets::kWhite, badge);
-    bar_hover_text(cell, "New update available · Click to update & restart");
+    bar_hover_text(pal, cell, "New update available · Click to update & restart");
     if (cell.response.clicked) {
-      pending = MenuCommand{kCmdCheckForUpdates, 0, 0};
+      pending_command = Command{CommandCode::CheckForUpdates};
     }
     left_edge = cell.rect.Min.x;
   }
   return left_edge;
 }
 
-}  // namespace vorlane::ui::shell
+}  // namespace vorlane::ui::bars

@@ -1,47 +1,41 @@
 #pragma once
-// The top chrome's content: the menu bar, undo and redo, the project title,
-// the status area (status_area.hpp), and below a separator the edit tools,
-// the transport buttons, the time display, the master gain, MONO, the level
-// meter and the loudness box.
+// The top chrome's content below the menu bar: undo and redo, the project
+// title, the status area (status_area.hpp), and below a separator the edit
+// tools, the transport buttons, the time display, the master gain, MONO, the
+// level meter and the loudness box.
 //
 // Design notes:
-// - UI thread only; nothing is kept between frames. Two one-frame slots live
-//   on the stack: the window action of a clicked window entry and the
-//   command of the undo/redo buttons and the status area. The command runs
-//   after the title is drawn, in the same frame.
-// - The transport buttons, the tools, the gain slider and MONO act at once
-//   (the engine's shared block, the view, the project with revision up).
+// - UI thread only; nothing is kept between frames. The bar is a function
+//   over what it shows (`TransportBarInputs`) and changes nothing: a click
+//   leaves its command in the one-frame `pending_command` slot, which the
+//   bar hands back with the rectangles the quick tour points at. The shell
+//   carries the command out after the bar is drawn, in the same frame.
 // - The numbers (time text, meter segments, loudness thresholds, title
 //   placement) are pure functions below; the drawing reads them.
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <imgui.h>
-#include <imgui_internal.h>
-
-#include "ui/shell/app.hpp"
+#include "model/timeline.hpp"
+#include "ui/bars/status_area.hpp"
 #include "ui/toolkit/color.hpp"
-#include "ui/toolkit/fonts.hpp"
-#include "ui/toolkit/frame_input.hpp"
+#include "ui/toolkit/command.hpp"
+#include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/language.hpp"
-#include "ui/toolkit/pointer.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
-namespace vorlane::ui::platform {
-class WindowControl;
-}
+namespace vorlane::ui::bars {
 
-namespace vorlane::ui::shell {
+using toolkit::Command;
+using toolkit::CommandCode;
 
 // ---- time display ------------------------------------------------------------
 
-/// The position the time display shows: the record head while recording,
-/// else the engine's playhead while a stream is open, else 0.
-std::uint64_t transport_position(const engine::AudioEngine& engine) noexcept;
 /// "mm:ss.mmm" of a frame position at a rate (0 counts as 1).
 std::string transport_time_text(std::uint64_t frames, std::uint32_t rate);
 /// "{:.1} kHz · {} trk".
@@ -108,7 +102,7 @@ struct LevelReadings {
   float rms_right = 0.0f;
   bool recording = false;
 };
-LevelReadings level_readings(const engine::AudioEngine& engine) noexcept;
+LevelReadings level_readings(const toolkit::EngineView& engine) noexcept;
 
 /// A bar's height and a segment's width for a meter of that height and
 /// width (5 points of margin left and right, 4 above and below; bars 3
@@ -130,7 +124,7 @@ struct LoudnessReadings {
   float integrated = -70.0f;
   float true_peak = -70.0f;
 };
-LoudnessReadings loudness_readings(const engine::AudioEngine& engine) noexcept;
+LoudnessReadings loudness_readings(const toolkit::EngineView& engine) noexcept;
 
 /// "{:.1}" above -69.5, else "--.-".
 std::string loudness_value_text(float value);
@@ -138,48 +132,40 @@ toolkit::Color32 loudness_outline_colour(const toolkit::ThemePalette& palette, f
 toolkit::Color32 short_term_colour(const toolkit::ThemePalette& palette, float short_term);
 toolkit::Color32 true_peak_colour(const toolkit::ThemePalette& palette, float true_peak);
 
-// ---- window -------------------------------------------------------------------------------
-
-/// Window actions of the menu's window entries (255: none).
-inline constexpr std::uint8_t kWindowActionNone = 255;
-inline constexpr std::uint8_t kWindowQuit = 0;
-inline constexpr std::uint8_t kWindowMinimize = 1;
-inline constexpr std::uint8_t kWindowZoom = 2;
-inline constexpr std::uint8_t kWindowEnterFullScreen = 3;
-
-/// Carries out a window action; unknown values do nothing.
-void carry_out_window_action(platform::WindowControl& window, std::uint8_t action);
-/// Whether the frame's keys hold a press of F11 (repeats aside).
-bool full_screen_key_pressed(const toolkit::FrameInput& input) noexcept;
-
-// ---- drawing helpers shared with the status area and the bottom toolbar ----------
-
-/// An interactive cell laid out at `pos` in the current window, under a
-/// stable id made of `kind` and `label` (recorded for tests as
-/// "<kind>:<label>").
-struct BarCell {
-  ImGuiID id = 0;
-  ImRect rect;
-  toolkit::PointerResponse response;
-};
-BarCell bar_cell(ImVec2 pos, ImVec2 size, std::string_view kind, std::string_view label);
-/// Shows `text` (as it is) after the hover delay while the cell is hovered.
-void bar_hover_text(const BarCell& cell, std::string_view text);
-/// Text with its top left at `pos`.
-void bar_text(toolkit::FontFamily family, float size, ImVec2 pos, toolkit::Color32 colour,
-              std::string_view text);
-ImVec2 bar_text_size(toolkit::FontFamily family, float size, std::string_view text);
-
 // ---- the bar ------------------------------------------------------------------------------------
 
-/// Draws the whole bar in the current window and carries out its requests.
-/// `window` may be null (no window to act on); `input` may be null.
-void show_transport_bar(App& app, const PanelFrame& frame, platform::WindowControl* window);
+/// A rectangle of the screen, in points.
+struct BarRect {
+  float x = 0.0f;
+  float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
+  bool operator==(const BarRect&) const = default;
+};
+
+/// What the bar shows.
+struct TransportBarInputs {
+  const toolkit::ThemePalette& palette;
+  toolkit::Language language;
+  const toolkit::EngineView& engine;
+  const model::Timeline& project;  ///< title, undo/redo, loop, gain, MONO, readout
+  std::uint8_t edit_tool = 0;      ///< the view's `EditTool`
+  StatusAreaInputs status;
+};
+
+/// What the bar asks for: the command of the frame's click, and where the
+/// quick tour's steps 0 (tools), 1 (transport and time) and 5 (meters) point.
+struct TransportBarRequest {
+  std::optional<Command> pending_command;
+  BarRect tools;
+  BarRect transport;
+  BarRect meters;
+};
+
+/// Draws the bar in the current window from the cursor position down.
+TransportBarRequest show_transport_bar(const TransportBarInputs& in);
 
 /// Every five-language text of the bar, for the font atlas's glyphs.
 std::vector<toolkit::LocalText> transport_bar_texts();
 
-/// Installs the transport bar and the bottom toolbar into the hooks.
-void install_transport_and_toolbar(ShellHooks& hooks, platform::WindowControl* window);
-
-}  // namespace vorlane::ui::shell
+}  // namespace vorlane::ui::bars

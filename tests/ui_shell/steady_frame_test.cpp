@@ -1,0 +1,76 @@
+// A frame in which nothing changes must not churn the heap: the whole window
+// (menu bar, bars, timeline, panels) is drawn headless several times, and the
+// allocations during the last frame's update are counted.
+
+#include <gtest/gtest.h>
+
+#include "media/generators.hpp"
+#include "model/tracks.hpp"
+#include "shell_fixture.hpp"
+#include "support/realtime_checks.hpp"
+#include "ui/shell/app_keyboard.hpp"
+#include "ui/shell/app_update.hpp"
+#include "ui/shell/bars_hook.hpp"
+#include "ui/shell/menu_commands.hpp"
+#include "ui/shell/modal_layer.hpp"
+#include "ui/shell/timeline_panel_hook.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace vorlane::ui::shell::testing {
+namespace {
+
+class SteadyFrame : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    write_setting_file("language.txt", "en");
+    write_setting_file("tour_seen_v1.txt", "1");
+    add_default_output("Speakers");
+    install_keyboard_and_effects(hooks);
+    install_timeline_panel(hooks);
+    install_modal_layer(hooks);
+    install_transport_and_toolbar(hooks, nullptr);
+    install_menus(hooks);
+  }
+  void TearDown() override { app.reset(); }
+
+  /// Allocations of one whole frame on this thread.
+  std::uint64_t frame() {
+    std::uint64_t counted = 0;
+    ui.bare_frame([&](toolkit::FrameInput& in) {
+      FrameContext fc;
+      fc.input = in;
+      const vorlane::test::CountAllocations count;
+      app_update(*app, fc);
+      counted = count.count();
+    });
+    return counted;
+  }
+
+  toolkit::HeadlessUi ui;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(SteadyFrame, AllocatesAtMostAHandful) {
+  app = make_app();
+  ui.toolkit().rect_log = nullptr;  // the program records no widget rectangles
+  // A project to draw: four tracks with a clip each.
+  for (int i = 0; i < 4; ++i) {
+    auto asset = media::generate_silence_asset(48000);
+    ASSERT_TRUE(asset.has_value());
+    model::add_track(app->doc.project, *asset, 0);
+  }
+  // Let the first frames build the menu, the fonts' caches and the layout.
+  for (int i = 0; i < 5; ++i) {
+    frame();
+  }
+  const std::uint64_t steady = frame();
+  RecordProperty("allocations", static_cast<int>(steady));
+  // 120 before the menu was shared and the names reused; the goal is a
+  // handful. What is left: formatted texts of the bars longer than the short
+  // string buffer, and the timeline's per-frame lane scratch.
+  EXPECT_LE(steady, 29u) << "allocations in a frame where nothing changes";
+}
+
+}  // namespace
+}  // namespace vorlane::ui::shell::testing
