@@ -107,22 +107,18 @@ const FontSource* FontPlan::find(std::string_view key) const {
 
 FontPlan plan_fonts(Language lang, const FontFileProbe& can_read) {
   FontPlan plan;
-  if (auto s = first_readable("sf_pro", kProportional, can_read)) {
-    plan.sources.push_back(*s);
-    plan.proportional.push_back("sf_pro");
-  }
-  if (auto s = first_readable("sf_mono", kMonospace, can_read)) {
-    plan.sources.push_back(*s);
-    plan.monospace.push_back("sf_mono");
-  }
-  if (auto s = first_readable("sf_pro_bold", kProportionalStrong, can_read)) {
-    plan.sources.push_back(*s);
-    plan.proportional_strong.push_back("sf_pro_bold");
-  }
-  if (auto s = first_readable("sf_mono_bold", kMonospaceStrong, can_read)) {
-    plan.sources.push_back(*s);
-    plan.monospace_strong.push_back("sf_mono_bold");
-  }
+  // Each family's own face, the first of its candidates that can be read.
+  const auto base_face = [&](const char* key, std::span<const Candidate> list,
+                             std::vector<std::string>& family) {
+    if (auto s = first_readable(key, list, can_read)) {
+      plan.sources.push_back(*s);
+      family.emplace_back(key);
+    }
+  };
+  base_face("sf_pro", kProportional, plan.proportional);
+  base_face("sf_mono", kMonospace, plan.monospace);
+  base_face("sf_pro_bold", kProportionalStrong, plan.proportional_strong);
+  base_face("sf_mono_bold", kMonospaceStrong, plan.monospace_strong);
 
   std::span<const Candidate> cjk;
   switch (lang) {
