@@ -178,12 +178,24 @@ FxPanelAction show_track_fx_panel(model::Timeline& project, const toolkit::Theme
 }
 
 std::vector<toolkit::LocalText> fx_panel_texts() {
-  return {kOffText,          kProfiledText,        kDefaultLabel,
-          kNoTrackTitle,     kNoTrackHint,         kNoiseProfileHint,
-          kAddPluginLabel,   kCaptureProfileLabel, kApplyNoiseReductionLabel,
-          kTrackBypassLabel, kMasterBypassLabel,   kVocalChainLabel,
-          kCollapsedArrow,   kResetMetersLabel,    kMonoOnLabel,
-          kMonoOnHover,      kLatencyHover,        kPhaseCorrelationHover,
+  return {kOffText,
+          kProfiledText,
+          kDefaultLabel,
+          kNoTrackTitle,
+          kNoTrackHint,
+          kNoiseProfileHint,
+          kAddPluginLabel,
+          kCaptureProfileLabel,
+          kApplyNoiseReductionLabel,
+          kTrackBypassLabel,
+          kMasterBypassLabel,
+          kVocalChainLabel,
+          kCollapsedArrow,
+          kResetMetersLabel,
+          kMonoOnLabel,
+          kMonoOnHover,
+          kLatencyHover,
+          kPhaseCorrelationHover,
           kPhaseCorrelationHover2};
 }
 

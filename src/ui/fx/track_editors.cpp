@@ -156,7 +156,6 @@ void write_default_deesser(dsp::DeEsserConfig& deesser) noexcept {
 
 namespace {
 
-
 /// A sub-header row: switch, title, and the reset chip at the right edge.
 /// Gives true when the reset chip was clicked.
 bool sub_header(const toolkit::ThemePalette& palette, bool& changed, bool& enabled, bool on_copy,
@@ -185,32 +184,32 @@ void show_eq_knobs(const toolkit::ThemePalette& palette, bool& changed,
                    float& mid_gain_db, float& high_gain_db, float& low_pass_hz,
                    toolkit::Color32 primary, toolkit::Color32 secondary) {
   show_knob_row(palette, changed, columns,
-           {{track_knob(TrackKnob::EqHighPass), high_pass_hz},
-            {track_knob(TrackKnob::EqLow), low_gain_db},
-            {track_knob(TrackKnob::EqMid), mid_gain_db},
-            {track_knob(TrackKnob::EqHigh), high_gain_db},
-            {track_knob(TrackKnob::EqLowPass), low_pass_hz}},
-           primary, secondary);
+                {{track_knob(TrackKnob::EqHighPass), high_pass_hz},
+                 {track_knob(TrackKnob::EqLow), low_gain_db},
+                 {track_knob(TrackKnob::EqMid), mid_gain_db},
+                 {track_knob(TrackKnob::EqHigh), high_gain_db},
+                 {track_knob(TrackKnob::EqLowPass), low_pass_hz}},
+                primary, secondary);
 }
 
 void show_compressor_knobs(const toolkit::ThemePalette& palette, bool& changed,
                            const toolkit::EqualColumns& columns, float& threshold_db, float& ratio,
                            float& makeup_gain_db, toolkit::Color32 primary) {
   show_knob_row(palette, changed, columns,
-           {{track_knob(TrackKnob::CompThreshold), threshold_db},
-            {track_knob(TrackKnob::CompRatio), ratio},
-            {track_knob(TrackKnob::CompMakeup), makeup_gain_db}},
-           primary, primary);
+                {{track_knob(TrackKnob::CompThreshold), threshold_db},
+                 {track_knob(TrackKnob::CompRatio), ratio},
+                 {track_knob(TrackKnob::CompMakeup), makeup_gain_db}},
+                primary, primary);
 }
 
 void show_compressor_timing_knobs(const toolkit::ThemePalette& palette, bool& changed,
                                   const toolkit::EqualColumns& columns, float& attack_ms,
                                   float& release_ms, float& knee_db, toolkit::Color32 secondary) {
   show_knob_row(palette, changed, columns,
-           {{track_knob(TrackKnob::CompAttack), attack_ms},
-            {track_knob(TrackKnob::CompRelease), release_ms},
-            {track_knob(TrackKnob::CompKnee), knee_db}},
-           secondary, secondary);
+                {{track_knob(TrackKnob::CompAttack), attack_ms},
+                 {track_knob(TrackKnob::CompRelease), release_ms},
+                 {track_knob(TrackKnob::CompKnee), knee_db}},
+                secondary, secondary);
 }
 
 void show_gate_header(const toolkit::ThemePalette& palette, bool& changed,
@@ -225,10 +224,10 @@ void show_gate_knobs(const toolkit::ThemePalette& palette, bool& changed,
                      const toolkit::EqualColumns& columns, float& threshold_db, float& range_db,
                      float& hold_ms, toolkit::Color32 primary, toolkit::Color32 secondary) {
   show_knob_row(palette, changed, columns,
-           {{track_knob(TrackKnob::GateThreshold), threshold_db},
-            {track_knob(TrackKnob::GateRange), range_db},
-            {track_knob(TrackKnob::GateHold), hold_ms}},
-           primary, secondary);
+                {{track_knob(TrackKnob::GateThreshold), threshold_db},
+                 {track_knob(TrackKnob::GateRange), range_db},
+                 {track_knob(TrackKnob::GateHold), hold_ms}},
+                primary, secondary);
 }
 
 void show_deesser_header(const toolkit::ThemePalette& palette, bool& changed,
@@ -244,10 +243,10 @@ void show_deesser_knobs(const toolkit::ThemePalette& palette, bool& changed,
                         const toolkit::EqualColumns& columns, float& freq_hz, float& threshold_db,
                         float& max_reduction_db, toolkit::Color32 primary) {
   show_knob_row(palette, changed, columns,
-           {{track_knob(TrackKnob::DeEssFreq), freq_hz},
-            {track_knob(TrackKnob::DeEssThreshold), threshold_db},
-            {track_knob(TrackKnob::DeEssMaxReduction), max_reduction_db}},
-           primary, primary);
+                {{track_knob(TrackKnob::DeEssFreq), freq_hz},
+                 {track_knob(TrackKnob::DeEssThreshold), threshold_db},
+                 {track_knob(TrackKnob::DeEssMaxReduction), max_reduction_db}},
+                primary, primary);
 }
 
 void show_noise_profile_actions(const toolkit::ThemePalette& palette, bool& /*changed*/,
@@ -284,12 +283,12 @@ void show_noise_reduction_knobs(const toolkit::ThemePalette& palette, bool& chan
                                 float& sensitivity, std::uint64_t& freq_smoothing_bins,
                                 float& smoothing_copy, toolkit::Color32 primary,
                                 toolkit::Color32 secondary) {
-  const int at = show_knob_row(
-      palette, changed, columns,
-      {{track_knob(TrackKnob::NrReduce), reduction_db},
-       {track_knob(TrackKnob::NrSensitivity), sensitivity},
-       {track_knob(TrackKnob::NrSmooth), smoothing_copy, static_cast<float>(freq_smoothing_bins), true}},
-      primary, secondary);
+  const int at = show_knob_row(palette, changed, columns,
+                               {{track_knob(TrackKnob::NrReduce), reduction_db},
+                                {track_knob(TrackKnob::NrSensitivity), sensitivity},
+                                {track_knob(TrackKnob::NrSmooth), smoothing_copy,
+                                 static_cast<float>(freq_smoothing_bins), true}},
+                               primary, secondary);
   if (at == 2) {
     freq_smoothing_bins = dsp::saturate_round<std::uint64_t>(smoothing_copy);
   }
@@ -300,11 +299,11 @@ void show_delay_knobs(const toolkit::ThemePalette& palette, bool& changed,
                       float& tone_hz, float& mix, toolkit::Color32 primary,
                       toolkit::Color32 secondary) {
   show_knob_row(palette, changed, columns,
-           {{track_knob(TrackKnob::DelayTime), delay_ms},
-            {track_knob(TrackKnob::DelayFeedback), feedback},
-            {track_knob(TrackKnob::DelayTone), tone_hz},
-            {track_knob(TrackKnob::DelayMix), mix}},
-           primary, secondary);
+                {{track_knob(TrackKnob::DelayTime), delay_ms},
+                 {track_knob(TrackKnob::DelayFeedback), feedback},
+                 {track_knob(TrackKnob::DelayTone), tone_hz},
+                 {track_knob(TrackKnob::DelayMix), mix}},
+                primary, secondary);
 }
 
 void show_reverb_knobs(const toolkit::ThemePalette& palette, bool& changed,
@@ -312,12 +311,12 @@ void show_reverb_knobs(const toolkit::ThemePalette& palette, bool& changed,
                        float& pre_delay_ms, float& width, float& mix, toolkit::Color32 primary,
                        toolkit::Color32 secondary) {
   show_knob_row(palette, changed, columns,
-           {{track_knob(TrackKnob::ReverbSize), room_size},
-            {track_knob(TrackKnob::ReverbDamping), damping},
-            {track_knob(TrackKnob::ReverbPreDelay), pre_delay_ms},
-            {track_knob(TrackKnob::ReverbWidth), width},
-            {track_knob(TrackKnob::ReverbMix), mix}},
-           primary, secondary);
+                {{track_knob(TrackKnob::ReverbSize), room_size},
+                 {track_knob(TrackKnob::ReverbDamping), damping},
+                 {track_knob(TrackKnob::ReverbPreDelay), pre_delay_ms},
+                 {track_knob(TrackKnob::ReverbWidth), width},
+                 {track_knob(TrackKnob::ReverbMix), mix}},
+                primary, secondary);
 }
 
 }  // namespace vorlane::ui::fx
