@@ -55,7 +55,7 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
-    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_FX=1 \
+    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_FX="${SMOKE_FX:-1}" \
     VORLANE_SMOKE_PLUGINS="${SMOKE_PLUGINS:-}" timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
@@ -347,6 +347,24 @@ if start_mb=$(rss_after_start english 1) &&
 else
   fail=1
 fi
+
+# The track rack while the demo project plays (Vocal Chain on the first
+# track): the EQ graph shows the spectrum under the curve and the
+# gain-reduction meter its bar, so both differ from the still picture.
+eq_graph=250:130:1110:253
+gr_meter=250:14:1110:543
+for theme in dark light; do
+  still=$([[ $theme == dark ]] && echo dark.png || echo light.png)
+  if SMOKE_FX=play VORLANE_SCREENSHOT_FRAMES=120 run "$theme" "fx_play_$theme.png" >/dev/null; then
+    for area in $eq_graph $gr_meter; do
+      if [[ $(region_sum "$out/$still" "$area") == $(region_sum "$out/fx_play_$theme.png" "$area") ]]; then
+        echo "smoke: rack ($theme): $area did not change while playing"; fail=1
+      fi
+    done
+  else
+    fail=1
+  fi
+done
 
 # The Master Bus tab while the demo project plays (VORLANE_SMOKE_MASTER: every
 # card open, every master effect and the mono check on): two screenshots some

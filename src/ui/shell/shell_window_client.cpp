@@ -131,11 +131,27 @@ bool add_smoke_scale(App& app) {
   return tracks > 0 || markers > 0;
 }
 
+// Plays the whole project in a loop, so screenshots some frames apart show
+// the meters and the analyser moving.
+void play_in_a_loop(App& app) {
+  model::Timeline& p = app.doc.project;
+  if (const std::uint64_t end = model::project_end_frame(p.tracks); end > 0) {
+    p.loop_range = model::LoopRange{0, end};
+    p.loop_enabled = true;
+  }
+  p.mark_edited();
+  sync_engine_snapshot(app);
+  app.audio.engine.play();
+}
+
 // Smoke-test hook: VORLANE_SMOKE_FX=1 applies "Vocal Chain" to the first
-// track, so the screenshot shows the rack's knobs, graph and meter.
+// track, so the screenshot shows the rack's knobs, graph and meter;
+// VORLANE_SMOKE_FX=play also plays the project, so the graph shows the
+// spectrum under the curve and the meter its gain reduction.
 void open_smoke_fx_cards(App& app) {
   const char* fx = std::getenv("VORLANE_SMOKE_FX");
-  if (fx == nullptr || std::string_view(fx) != "1" || app.doc.project.tracks.empty()) {
+  const std::string_view mode = fx != nullptr ? fx : "";
+  if ((mode != "1" && mode != "play") || app.doc.project.tracks.empty()) {
     return;
   }
   fx::apply_vocal_chain(app.doc.project.tracks.front().fx);
@@ -145,6 +161,9 @@ void open_smoke_fx_cards(App& app) {
     fx::section_flag(app.ui.fx_panel_sections, s) = true;
   }
   sync_engine_snapshot(app);
+  if (mode == "play") {
+    play_in_a_loop(app);
+  }
 }
 
 // Smoke-test hook: VORLANE_SMOKE_PLUGINS=1 gives the App an invented plug-in
@@ -189,14 +208,9 @@ void open_smoke_master_tab(App& app) {
   m.compressor.enabled = true;
   m.limiter.enabled = true;
   m.mono_monitor = true;
-  model::Timeline& p = app.doc.project;
-  if (const std::uint64_t end = model::project_end_frame(p.tracks); end > 0) {
-    p.loop_range = model::LoopRange{0, end};
-    p.loop_enabled = true;
-  }
-  p.mark_edited();
+  app.doc.project.mark_edited();
   sync_engine_snapshot(app);
-  app.audio.engine.play();
+  play_in_a_loop(app);
 }
 
 // Smoke-test hook: VORLANE_SMOKE_LANGUAGES="ja,zh,ko" switches the UI to
