@@ -10,12 +10,18 @@
 # from outside with no input sent (outside_grab.sh) and checks its layout
 # and class; then opens the Amplify tool window through its menu id and
 # checks its body and its slider; shows the window in Chinese and in Korean;
-# prints the editor's resident size after start-up.
+# prints the editor's resident size after start-up; then the language
+# onboarding of a first start (three steps, both themes, Japanese) and the
+# update window against a loopback update server (checking, available,
+# downloading, saved, error, required), checking the available state's orange
+# install button.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
+#                    [<smoke_update_server executable>]
 set -euo pipefail
 exe=$1
 probe=$2
 out=$3
+update_server=${4:-}
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-smoke-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -319,6 +325,68 @@ if start_mb=$(rss_after_start english 1) &&
   fi
 else
   fail=1
+
+# One screenshot with extra environment: <shot> <theme> <stored language or
+# "" for a first start> [VAR=value...]. A stand-in xdg-open and a HOME of
+# its own keep the saved update package and the file manager inside $work.
+stubs="$work/stubs"
+mkdir -p "$stubs" "$work/home"
+printf '#!/bin/sh\nexit 0\n' >"$stubs/xdg-open"
+chmod +x "$stubs/xdg-open"
+extra_run() {
+  local shot=$1 theme=$2 lang=$3
+  shift 3
+  local settings="$work/$shot-settings"
+  mkdir -p "$settings/Vorlane"
+  if [[ -n $lang ]]; then printf '%s' "$lang" >"$settings/Vorlane/language.txt"; fi
+  printf '%s' "$theme" >"$settings/Vorlane/theme.txt"
+  printf '1' >"$settings/Vorlane/tour_seen_v1.txt"
+  rm -f "$out/$shot"
+  env APPDATA="$settings" HOME="$work/home" PATH="$stubs:$PATH" VORLANE_SCREENSHOT="$out/$shot" \
+    VORLANE_SMOKE_DEMO=1 "$@" timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" \
+    >"$out/$shot.log" 2>&1 || {
+    echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
+  }
+  [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
+}
+
+# The onboarding at a first start (no language stored, English from the
+# environment): its first step in both themes, the other two through a click
+# on their tab, and the first step in Japanese.
+onboarding_ok=1
+extra_run onboarding-dark.png dark "" LC_ALL=en_US.UTF-8 || onboarding_ok=0
+extra_run onboarding-light.png light "" LC_ALL=en_US.UTF-8 || onboarding_ok=0
+extra_run onboarding-step2.png dark "" LC_ALL=en_US.UTF-8 VORLANE_SCREENSHOT_FRAMES=12 \
+  VORLANE_SMOKE_CLICK="${ONBOARDING_TAB2:-700,200}@4" || onboarding_ok=0
+extra_run onboarding-step3.png light "" LC_ALL=en_US.UTF-8 VORLANE_SCREENSHOT_FRAMES=12 \
+  VORLANE_SMOKE_CLICK="${ONBOARDING_TAB3:-850,200}@4" || onboarding_ok=0
+extra_run onboarding-ja.png dark "" LC_ALL=ja_JP.UTF-8 || onboarding_ok=0
+((onboarding_ok)) || fail=1
+
+# The update window against the loopback server (menu id 7 asks for the
+# check on the second frame): <server mode> <shot> <theme> [VAR=value...].
+update_run() {
+  local mode=$1 shot=$2 theme=$3
+  shift 3
+  local url rc=0
+  coproc SERVER { exec "$update_server" "$mode"; }
+  read -r url <&"${SERVER[0]}"
+  extra_run "$shot" "$theme" en VORLANE_UPDATE_URL="$url" VORLANE_SMOKE_MENU_ID=7 \
+    VORLANE_SCREENSHOT_FRAMES=40 "$@" || rc=1
+  kill "$SERVER_PID" 2>/dev/null || true
+  wait "$SERVER_PID" 2>/dev/null || true
+  return $rc
+}
+if [[ -n $update_server ]]; then
+  install_click="${UPDATE_INSTALL_CLICK:-760,470}"
+  update_run available update-available.png dark || fail=1
+  update_run stall-check update-checking.png dark VORLANE_SCREENSHOT_FRAMES=20 || fail=1
+  update_run stall-download update-downloading.png dark VORLANE_SCREENSHOT_FRAMES=60 \
+    VORLANE_SMOKE_CLICK="$install_click@40" || fail=1
+  update_run available update-saved.png light VORLANE_SCREENSHOT_FRAMES=90 \
+    VORLANE_SMOKE_CLICK="$install_click@40" || fail=1
+  update_run error update-error.png light || fail=1
+  update_run required update-required.png dark || fail=1
 fi
 
 if ((fail)); then
