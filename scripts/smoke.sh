@@ -325,6 +325,7 @@ if start_mb=$(rss_after_start english 1) &&
   fi
 else
   fail=1
+fi
 
 # One screenshot with extra environment: <shot> <theme> <stored language or
 # "" for a first start> [VAR=value...]. A stand-in xdg-open and a HOME of
