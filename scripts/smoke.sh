@@ -2,19 +2,20 @@
 # Window smoke test: starts the real program under Xvfb (Mesa, no sound
 # card), lets it draw a few frames, saves a screenshot and checks the window
 # size and the panel layout in the theme's colours (top chrome, timeline,
-# effects side panel, bottom bar) and the spectrogram tile of the demo's
+# effects side panel with its rack of cards, bottom bar) and the spectrogram tile of the demo's
 # split-view track; then asks for a window smaller than the minimum and checks
 # it stays 960 x 580; then starts it with "--tour" and checks the tour's card
 # over the darkened layout; then opens the File menu before the screenshot
 # and checks that its popup covers the timeline; then grabs the real window
 # from outside with no input sent (outside_grab.sh) and checks its layout
 # and class; then opens the Amplify tool window through its menu id and
-# checks its body and its slider; shows the window in Chinese and in Korean;
-# prints the editor's resident size after start-up; then the language
-# onboarding of a first start (three steps, both themes, Japanese) and the
-# update window against a loopback update server (checking, available,
-# downloading, saved, error, required), checking the available state's orange
-# install button.
+# checks its body and its slider; then opens the plug-in browser over an
+# invented catalogue and checks its body, its list and the highlighted row;
+# shows the window in Chinese and in Korean; prints the editor's resident
+# size after start-up; then the language onboarding of a first start (three
+# steps, both themes, Japanese) and the update window against a loopback
+# update server (checking, available, downloading, saved, error, required),
+# checking the available state's orange install button.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 #                    [<smoke_update_server executable>]
 set -euo pipefail
@@ -39,7 +40,8 @@ export VORLANE_UPDATE_URL=http://127.0.0.1:9/vorlane/latest.json
 
 fail=0
 # Program arguments come from SMOKE_ARGS, the probed pixels from PROBE_PIXELS,
-# menu ids to queue (VORLANE_SMOKE_MENU_ID) from SMOKE_MENU_ID,
+# menu ids to queue (VORLANE_SMOKE_MENU_ID) from SMOKE_MENU_ID, the invented
+# plug-in catalogue with its browser open (VORLANE_SMOKE_PLUGINS) from SMOKE_PLUGINS,
 # extra probe arguments (colours to count) from SMOKE_PROBE, the language from
 # SMOKE_LANG (English by default). The tour was seen (it starts only with "--tour"),
 # and the demonstration clips come in by the smoke hook VORLANE_SMOKE_DEMO.
@@ -48,7 +50,7 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   local -a args probe_args pixels
   read -r -a args <<<"${SMOKE_ARGS:-}"
   read -r -a probe_args <<<"${SMOKE_PROBE:-}"
-  read -r -a pixels <<<"${PROBE_PIXELS:-5 5 700 430 950 570}"
+  read -r -a pixels <<<"${PROBE_PIXELS:-5 5 655 430 950 570}"
   export APPDATA="$work/$2"
   mkdir -p "$APPDATA/Vorlane"
   printf '%s' "${SMOKE_LANG:-en}" >"$APPDATA/Vorlane/language.txt"
@@ -57,7 +59,8 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
-    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_FX=1 \
+    VORLANE_SMOKE_PLUGINS="${SMOKE_PLUGINS:-}" timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
@@ -85,22 +88,30 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
 
 # Pixels: the top chrome, then (1400 wide) the third demo clip's body and the
 # empty area below the last row, or (960 wide: the side panel starts at 650)
-# the side panel and the bottom bar. Then a quiet part of the chirp's
+# the side panel's left margin beside its cards and the bottom bar. Then a quiet part of the chirp's
 # spectrogram tile, in the colour map's first colour in both themes (the
 # placeholder before the tile arrives is the theme's sunken background).
 # The top chrome holds the menu bar above the transport rows; the timeline
-# starts below both.
+# starts below both. The effects rack (VORLANE_SMOKE_FX: the first track's
+# Vocal Chain applied, its three cards open): the EQ card's switch in the accent
+# colour, the card's fill, and the Track FX tab's "active" dot.
+rack_pixels="1116 204 1104 200 1233 122"
 timeline_pixels="5 5 700 448 950 588"
 if got=$(PROBE_PIXELS=$timeline_pixels run dark dark.png); then
   check "dark theme" "$got" 1400 860 222428 3C3631 141518
   check "dark spectrogram" "$("$probe" "$out/dark.png" 600 223)" 1400 860 080810
+  # shellcheck disable=SC2086
+  check "dark rack" "$("$probe" "$out/dark.png" $rack_pixels)" 1400 860 EA580C 2A2C32 EA580C
 else fail=1; fi
 if got=$(PROBE_PIXELS=$timeline_pixels run light light.png); then
   check "light theme" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
   check "light spectrogram" "$("$probe" "$out/light.png" 600 223)" 1400 860 080810
+  # shellcheck disable=SC2086
+  check "light rack" "$("$probe" "$out/light.png" $rack_pixels)" 1400 860 D9480F FFFFFF D9480F
 else fail=1; fi
 if got=$(run light small.png 500x300); then
   check "resize below minimum" "$got" 960 580 EBEBE8 F2F2EF EBEBE8
+  check "narrow rack" "$("$probe" "$out/small.png" 676 204)" 960 580 D9480F
 else
   fail=1
 fi
@@ -156,6 +167,20 @@ if got=$(PROBE_PIXELS="700 440 650 422" SMOKE_MENU_ID=307 SMOKE_PROBE="#EA580C" 
   check "Amplify window" "$(head -n3 <<<"$got")" 1400 860 1E2024 EA580C
   if (($(count_of "$got" "#EA580C") < 300)); then
     echo "smoke: Amplify window: no slider fill in the screenshot"; fail=1
+  fi
+else
+  fail=1
+fi
+
+# The plug-in browser over four invented components (dark theme): the
+# window's body below the footer, the list's own darker fill, and the
+# highlighted row's accent "+ Add" button and bar (the marker flags alone
+# hold about 500 accent pixels).
+if got=$(PROBE_PIXELS="700 600 700 300" SMOKE_PLUGINS=1 SMOKE_PROBE="#EA580C" \
+  run dark plugins.png); then
+  check "plug-in browser" "$(head -n3 <<<"$got")" 1400 860 1E2024 18191C
+  if (($(count_of "$got" "#EA580C") < 1200)); then
+    echo "smoke: plug-in browser: no highlighted row in the screenshot"; fail=1
   fi
 else
   fail=1

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -53,6 +56,64 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode)
     return std::unexpected(CoreError::io_errno(errno));
   }
   return fd;
+}
+
+// ---- ReplacingFile ------------------------------------------------------------
+
+CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target) {
+  std::string name = target.string() + ".XXXXXX.tmp";
+  const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd < 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  ReplacingFile file(target, std::filesystem::path(name), fd);
+  // The replacement keeps the permissions of the file it replaces.
+  struct stat st {};
+  const mode_t mode =
+      ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
+  ::fchmod(fd, mode);
+  return file;
+}
+
+ReplacingFile::ReplacingFile(ReplacingFile&& o) noexcept
+    : target_(std::move(o.target_)), temp_(std::move(o.temp_)), fd_(o.fd_) {
+  o.temp_.clear();
+  o.fd_ = -1;
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+  }
+}
+
+CoreResult<void> ReplacingFile::commit() {
+  // Without the fsync the rename can reach the disk before the data, and a
+  // power loss would leave a cut file in place of the old one.
+  if (::fsync(fd_) != 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  const int rc = ::close(std::exchange(fd_, -1));
+  if (rc != 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  temp_.clear();
+  // The rename reaches the disk with its folder. The file is complete and in
+  // place by now, so a folder that cannot be forced (some file systems
+  // refuse) is no failure of the export.
+  const std::filesystem::path parent = target_.parent_path();
+  const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
 }
 
 }  // namespace vorlane::core

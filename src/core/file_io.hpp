@@ -26,6 +26,42 @@ CoreResult<void> write_all(int fd, std::span<const std::byte> bytes);
 /// The same through `call` in place of write(2).
 CoreResult<void> write_all(int fd, std::span<const std::byte> bytes, const WriteCall& call);
 
+/// A file that takes the place of `target` only once it is complete: it is
+/// written under a fresh temporary name beside the target (same folder, so
+/// the rename cannot cross file systems), and `commit` forces it to disk,
+/// renames it over the target and forces the folder. Until then the target
+/// is untouched; dropped without a successful commit (a failure anywhere,
+/// an exception) the temporary file is removed. One home of this rule for
+/// every file the program exports.
+class ReplacingFile {
+ public:
+  /// Creates "<target>.XXXXXX.tmp" (exclusive, close-on-exec) with the
+  /// permissions of the file it will replace, 0644 for a new one.
+  static CoreResult<ReplacingFile> create(const std::filesystem::path& target);
+
+  ReplacingFile(ReplacingFile&& o) noexcept;
+  ReplacingFile& operator=(ReplacingFile&&) = delete;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ~ReplacingFile();
+
+  /// The temporary file's descriptor, open for reading and writing.
+  int fd() const noexcept { return fd_; }
+  const std::filesystem::path& temp_path() const noexcept { return temp_; }
+
+  /// fsync, close, rename over the target, then fsync the folder (best
+  /// effort: the file is in place by then). After a failure the target is as
+  /// it was, and the temporary file goes with this object.
+  CoreResult<void> commit();
+
+ private:
+  ReplacingFile(std::filesystem::path target, std::filesystem::path temp, int fd) noexcept
+      : target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {}
+  std::filesystem::path target_;
+  std::filesystem::path temp_;  ///< empty once renamed (or moved from)
+  int fd_ = -1;
+};
+
 /// Creates `path` as a new, empty file open for writing (`mode` before the
 /// umask), never through a symbolic link: a regular file already there is
 /// removed first; a link, a folder or any other kind of file there is left

@@ -16,6 +16,17 @@ EngineShared* AudioEngine::shared() const noexcept {
   return output && output->shared ? output->shared.get() : nullptr;
 }
 
+bool output_stream_open(const AudioEngine& engine) noexcept {
+  return engine.output.has_value() && engine.output->stream != nullptr;
+}
+
+std::optional<std::uint32_t> output_stream_rate(const AudioEngine& engine) noexcept {
+  if (!output_stream_open(engine)) {
+    return std::nullopt;
+  }
+  return engine.output->device_rate;
+}
+
 void AudioEngine::update_project(const model::Timeline& project) {
   if (output && output->snapshot_lock) {
     // Snapshots the mixer has let go of are released here, never there.

@@ -103,4 +103,12 @@ struct AudioEngine {
   void set_analysis_target(std::optional<std::uint64_t> track_id, bool on_master);
 };
 
+/// Whether the engine has an output stream open now: an output block whose
+/// stream was built and not dropped since. The transport and the test tone
+/// are written only then.
+bool output_stream_open(const AudioEngine& engine) noexcept;
+
+/// The open stream's rate in Hz; none without an open stream.
+std::optional<std::uint32_t> output_stream_rate(const AudioEngine& engine) noexcept;
+
 }  // namespace vorlane::engine

@@ -106,22 +106,6 @@ class Muxer {
   AVFormatContext* ctx_ = nullptr;
 };
 
-// The temporary output beside the target: removed unless it was renamed
-// over the target.
-struct TempOutput {
-  std::filesystem::path path;
-  int fd = -1;
-  bool kept = false;
-  ~TempOutput() {
-    if (fd >= 0) {
-      ::close(fd);
-    }
-    if (!kept && !path.empty()) {
-      ::unlink(path.c_str());
-    }
-  }
-};
-
 // Sends one frame (null: the end) and writes every packet the encoder has
 // ready.
 std::expected<void, AacConvertError> encode(AVCodecContext* codec, AVFormatContext* format,
@@ -179,18 +163,14 @@ std::expected<void, AacConvertError> convert_wav_to_m4a(int wav_fd,
   codec->time_base = AVRational{1, info.samplerate};
   av_channel_layout_default(&codec->ch_layout, 2);
 
-  TempOutput temp;
-  {
-    std::string name = out.string() + ".XXXXXX";
-    temp.fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (temp.fd < 0) {
-      return failed(std::strerror(errno));
-    }
-    temp.path = name;
-    ::fchmod(temp.fd, 0644);
+  // The output replaces the target only when complete.
+  auto temp = core::ReplacingFile::create(out);
+  if (!temp) {
+    return failed(temp.error().text());
   }
+  int temp_fd = temp->fd();
   Muxer muxer;
-  if (auto r = muxer.open(&temp.fd, out.filename().string()); !r) {
+  if (auto r = muxer.open(&temp_fd, out.filename().string()); !r) {
     return r;
   }
   AVFormatContext* format = muxer.get();
@@ -261,15 +241,9 @@ std::expected<void, AacConvertError> convert_wav_to_m4a(int wav_fd,
   if (format->pb->error < 0) {
     return failed_av("M4A container", format->pb->error);
   }
-  const int closed = ::close(temp.fd);
-  temp.fd = -1;
-  if (closed != 0) {
-    return failed(std::strerror(errno));
+  if (auto committed = temp->commit(); !committed) {
+    return failed(committed.error().text());
   }
-  if (::rename(temp.path.c_str(), out.c_str()) != 0) {
-    return failed(std::strerror(errno));
-  }
-  temp.kept = true;
   return {};
 }
 

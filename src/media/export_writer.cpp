@@ -21,6 +21,7 @@ extern "C" {
 #include <vector>
 
 #include "core/file_io.hpp"
+#include "core/temp_files.hpp"
 #include "dsp/numeric.hpp"
 #include "media/aac_converter.hpp"
 #include "model/sample_cache.hpp"
@@ -135,12 +136,22 @@ SF_INFO wav_info(WavSampleType type, std::uint32_t rate) {
   return info;
 }
 
+// Streams the WAV into a file beside the target that replaces it only when
+// complete: a failed or killed export leaves the earlier file as it was.
 CoreResult<void> write_wav_path(const std::filesystem::path& path, WavSampleType type,
                                 std::uint32_t rate, std::uint64_t frames, BlockSource& source) {
+  auto file = core::ReplacingFile::create(path);
+  if (!file) {
+    // The file could not be made: the WAV writer's failure to create it.
+    return std::unexpected(CoreError::encode(file.error().text()));
+  }
   SF_INFO info = wav_info(type, rate);
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  SNDFILE* f = sf_open_fd(file->fd(), SFM_WRITE, &info, SF_FALSE);
   const std::string err = f == nullptr ? sf_strerror(nullptr) : "";
-  return write_wav(f, err.c_str(), type, frames, source);
+  if (auto written = write_wav(f, err.c_str(), type, frames, source); !written) {
+    return written;
+  }
+  return file->commit();
 }
 
 // ---- FLAC ---------------------------------------------------------------
@@ -189,23 +200,20 @@ struct FlacEncoderDeleter {
   void operator()(FLAC__StreamEncoder* e) const { FLAC__stream_encoder_delete(e); }
 };
 
-// Writes the parts one after the other as the whole file.
+// Writes the parts one after the other as the whole file, which replaces
+// the target only once every byte is on disk.
 CoreResult<void> write_file(const std::filesystem::path& path,
                             std::span<const std::span<const std::uint8_t>> parts) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+  auto file = core::ReplacingFile::create(path);
+  if (!file) {
+    return std::unexpected(file.error());
   }
-  CoreResult<void> written;
   for (const auto part : parts) {
-    if (written = core::write_all(fd, std::as_bytes(part)); !written) {
-      break;
+    if (auto written = core::write_all(file->fd(), std::as_bytes(part)); !written) {
+      return written;
     }
   }
-  if (::close(fd) != 0 && written) {
-    return std::unexpected(CoreError::io_errno(errno));
-  }
-  return written;
+  return file->commit();
 }
 
 CoreResult<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
@@ -581,16 +589,14 @@ struct TempWav {
 };
 
 CoreResult<void> make_temp_wav(TempWav& t) {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/.tmpXXXXXX.wav";
-  const int fd = ::mkstemps(tmpl.data(), 4);
-  if (fd < 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+  // Locked while open, like the sample caches, so a later run removes it
+  // when this process is killed before it could.
+  auto made = core::create_locked_temp_file(".wav");
+  if (!made) {
+    return std::unexpected(made.error());
   }
-  ::fchmod(fd, 0600);
-  t.fd = fd;
-  t.path = tmpl;
+  t.fd = made->fd;
+  t.path = std::move(made->path);
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/file_io.hpp"
+#include "core/temp_files.hpp"
 
 namespace vorlane::model {
 using core::CoreError;
@@ -38,27 +39,14 @@ CacheFile& CacheFile::operator=(CacheFile&& o) noexcept {
   return *this;
 }
 
-namespace {
-
-std::filesystem::path temp_folder() {
-  const char* env = std::getenv("TMPDIR");
-  if (env != nullptr && *env != '\0') {
-    return env;
-  }
-  return "/tmp";
-}
-
-}  // namespace
-
 CoreResult<CacheFile> create_cache_file() {
-  // mkstemps draws the six characters from A-Z, a-z and 0-9 and retries with
-  // another name when one exists; the file is created O_EXCL with mode 0600.
-  std::string tmpl = (temp_folder() / ".tmpXXXXXX.sf32").string();
-  const int fd = ::mkstemps(tmpl.data(), 5);
-  if (fd < 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+  // Locked while it lives, so a later run can tell it from a file whose
+  // process is gone (core/temp_files.hpp).
+  auto made = core::create_locked_temp_file(".sf32");
+  if (!made) {
+    return std::unexpected(made.error());
   }
-  return CacheFile(std::filesystem::path(tmpl), fd);
+  return CacheFile(std::move(made->path), made->fd);
 }
 
 FdSink::~FdSink() {

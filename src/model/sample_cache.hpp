@@ -6,7 +6,9 @@
 //
 // Design notes:
 // - `create_cache_file` makes ".tmp" + six random characters + ".sf32" in the
-//   system temp folder with mkstemps (exclusive, mode 0600) and keeps the
+//   system temp folder (exclusive, mode 0600, close-on-exec), holds an
+//   advisory lock on it while it is open (so a later run removes it only
+//   once its process is gone, core/temp_files.hpp) and keeps the
 //   descriptor. Nothing ever reopens the file by path.
 // - `CacheFile` owns the file: dropping it closes the descriptor and deletes
 //   the file. `release` is the only way to keep a file past its owner, and no

@@ -453,6 +453,20 @@ class TempFd {
   int fd_;
 };
 
+// The temporary file's name, removed when the save ends before its rename.
+struct RemovedUnlessRenamed {
+  explicit RemovedUnlessRenamed(std::filesystem::path p) : path(std::move(p)) {}
+  ~RemovedUnlessRenamed() {
+    if (!renamed) {
+      ::unlink(path.c_str());
+    }
+  }
+  RemovedUnlessRenamed(const RemovedUnlessRenamed&) = delete;
+  RemovedUnlessRenamed& operator=(const RemovedUnlessRenamed&) = delete;
+  std::filesystem::path path;
+  bool renamed = false;
+};
+
 }  // namespace
 
 std::filesystem::path project_temp_path(const std::filesystem::path& target) {
@@ -531,6 +545,12 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   } catch (const std::exception& e) {
     return std::unexpected(CoreError::encode(fmt::format("Manifest JSON: {}", e.what())));
   }
+  // A file the reader would refuse is never written: the user keeps the
+  // project open and learns why at once, not when the file fails to open.
+  if (manifest.size() > kMaxManifestBytes) {
+    return std::unexpected(
+        CoreError::encode(fmt::format(kManifestTooLargeText, manifest.size(), kMaxManifestBytes)));
+  }
 
   // From creating the temporary file to the rename, no other save may touch
   // the same temporary file.
@@ -543,6 +563,9 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   if (!created) {
     return std::unexpected(created.error());
   }
+  // A save that fails takes its temporary file with it (closed first): a
+  // partial copy recovers nothing and would hold the disk space.
+  RemovedUnlessRenamed leftover(tmp);
   TempFd fd(ops, *created);
   if (auto st = write_project_bytes(ops, fd.get(), manifest, assets); !st) {
     return st;
@@ -558,6 +581,7 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   if (ops.rename(tmp, target) != 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
+  leftover.renamed = true;
   // The rename itself reaches the disk only with its folder.
   if (ops.fsync_dir(parent) != 0) {
     return std::unexpected(CoreError::io_errno(errno));

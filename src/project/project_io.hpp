@@ -16,8 +16,8 @@
 // - Saving creates "<target with extension vorlane.tmp>" afresh (never
 //   through a link), copies the payloads from the cache files inside the
 //   kernel where it can, forces the file to disk, renames it over the target
-//   and forces the folder to disk; a failed save leaves the temporary file and
-//   an untouched target. Saves through one temporary file are serialised
+//   and forces the folder to disk; a failed save removes the temporary file
+//   and leaves the target untouched. Saves through one temporary file are serialised
 //   process-wide ("song" and "song.vorlane" share one), so two jobs never
 //   write it at once.
 // - Loading streams each payload through one 1 MiB buffer into a new sample
@@ -45,6 +45,11 @@ using model::Timeline;
 inline constexpr char kProjectMagic[8] = {'V', 'O', 'R', 'L', 'A', 'N', 'E', '1'};
 /// Largest manifest accepted on reading, in bytes.
 inline constexpr std::uint64_t kMaxManifestBytes = 64ull * 1024 * 1024;
+/// What a save says of a manifest the reader would refuse: its size, then
+/// the limit, in bytes.
+inline constexpr const char* kManifestTooLargeText =
+    "the project's description takes {} bytes, more than the {} a project file can hold; "
+    "remove clips, markers or envelope points and save again";
 /// Buffer size of project file reads and writes.
 inline constexpr std::size_t kProjectIoBufferBytes = 262144;
 /// Piece size of payload copies (1 MiB: large sequential I/O whose samples
@@ -90,7 +95,9 @@ class SaveFileOps {
 SaveFileOps& system_save_file_ops();
 
 /// Writes `project` to `target`. Errors: Io (parent folder, temporary file,
-/// write, flush, rename), Encode "Manifest JSON: {}".
+/// write, flush, rename), Encode "Manifest JSON: {}", Encode
+/// `kManifestTooLargeText` (nothing written) for a manifest over 64 MiB.
+/// A failure leaves the target as it was and no temporary file.
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target);
 /// The same through `ops`.
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target,

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <random>
 
 #include <cmath>
@@ -370,6 +374,135 @@ TEST(ExportWriter, M4aFailuresLeaveNothingBehind) {
   VectorSource src(ramp(100, 0.5f), ramp(100, 0.5f));
   ASSERT_FALSE(write_export_file(kept, ExportM4a{256}, 192000, 100, src));
   EXPECT_EQ(read_file(kept).size(), 7u);
+}
+
+// Files in `dir` (any kind), by name.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Makes every write of this process beyond `bytes` into any file fail
+// (EFBIG), as a full disk would, for one scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST(ExportWriter, AWriteFailureHalfWayLeavesTheEarlierFileAsItWas) {
+  // A full disk half-way through replaced a complete WAV with a partial one,
+  // and left a new name as an empty file.
+  const fs::path dir = test::temp_dir() / "full_disk";
+  fs::create_directories(dir);
+  const std::string earlier(3 << 20, 'e');
+  const std::size_t n = 10 * 48000;  // 3.8 MB as float WAV, 2.9 MB at 24 bits
+  const ExportFormat formats[] = {ExportWav{WavSampleType::Int16Dithered},
+                                  ExportWav{WavSampleType::Int24},
+                                  ExportWav{WavSampleType::Float32}, ExportFlac{}};
+  for (const ExportFormat& format : formats) {
+    SCOPED_TRACE(format.index() * 10 +
+                 (format.index() == 0 ? static_cast<int>(std::get<0>(format).sample_type) : 0));
+    { std::ofstream(dir / "song.out", std::ios::binary) << earlier; }
+    CoreResult<void> replacing;
+    CoreResult<void> fresh;
+    {
+      const FileSizeLimit limit(512 << 10);
+      VectorSource src(ramp(n, 0.9f), ramp(n, -0.7f));
+      replacing = write_export_file(dir / "song.out", format, 48000, n, src);
+      VectorSource again(ramp(n, 0.9f), ramp(n, -0.7f));
+      fresh = write_export_file(dir / "new.out", format, 48000, n, again);
+    }
+    ASSERT_FALSE(replacing);
+    ASSERT_FALSE(fresh);
+    const auto kept = read_file(dir / "song.out");
+    EXPECT_TRUE(std::string(kept.begin(), kept.end()) == earlier) << "the earlier file changed";
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"song.out"}) << "no temporary, no new file";
+  }
+  // Without the limit the same export replaces the file.
+  VectorSource src(ramp(n, 0.9f), ramp(n, -0.7f));
+  ASSERT_TRUE(write_export_file(dir / "song.out", ExportFlac{}, 48000, n, src));
+  EXPECT_EQ(test::run_tool({"flac", "-t", "-s", (dir / "song.out").string()}).exit_code, 0);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"song.out"});
+}
+
+// Renders a tone; after `signal_after` blocks it tells the test through a
+// pipe and waits for the end (the test kills its process).
+class StallingSource final : public BlockSource {
+ public:
+  StallingSource(int fd, int signal_after) : fd_(fd), left_(signal_after) {}
+  void fill(std::span<float> left, std::span<float> right) override {
+    if (left_-- == 0) {
+      const char c = 'w';
+      (void)::write(fd_, &c, 1);
+      for (;;) {
+        ::pause();
+      }
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      left[i] = right[i] = 0.25f * std::sin(0.03f * static_cast<float>(i));
+    }
+  }
+
+ private:
+  int fd_;
+  int left_;
+};
+
+TEST(ExportWriter, AKilledExportLeavesTheEarlierFileAsItWas) {
+  // An export over a complete 4 h WAV killed after 3 s left a 294 MB file.
+  const fs::path dir = test::temp_dir() / "killed_export";
+  fs::create_directories(dir);
+  const fs::path target = dir / "long.wav";
+  {
+    VectorSource src(ramp(48000, 0.5f), ramp(48000, 0.5f));
+    ASSERT_TRUE(write_export_file(target, ExportWav{WavSampleType::Int24}, 48000, 48000, src));
+  }
+  const auto earlier = read_file(target);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Half-way through a four-hour export (600 blocks of 4096 frames in).
+    StallingSource src(ready[1], 600);
+    (void)write_export_file(target, ExportWav{WavSampleType::Float32}, 48000,
+                            std::uint64_t{4} * 3600 * 48000, src);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(read_file(target) == earlier) << "the earlier export changed";
+  // What the killed export wrote is a temporary file beside it, never the
+  // target; the next export replaces the target as usual.
+  VectorSource src(ramp(4800, 0.5f), ramp(4800, 0.5f));
+  ASSERT_TRUE(write_export_file(target, ExportWav{WavSampleType::Int24}, 48000, 4800, src));
+  EXPECT_LT(read_file(target).size(), earlier.size());
 }
 
 }  // namespace

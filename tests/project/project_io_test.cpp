@@ -541,7 +541,7 @@ TEST(ProjectFile, TempPathAndManifestName) {
   EXPECT_EQ(load_project_file(dir / "y.vorlane")->name, "x");
 }
 
-TEST(ProjectFile, FailedSaveLeavesTargetAndTemporaryFile) {
+TEST(ProjectFile, FailedSaveLeavesTheTargetAndNoTemporaryFile) {
   const fs::path dir = test::temp_dir();
   Timeline tl = sample_project();
   // The target is a folder holding a file: the rename fails.
@@ -551,12 +551,7 @@ TEST(ProjectFile, FailedSaveLeavesTargetAndTemporaryFile) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), CoreError::Kind::Io);
   EXPECT_TRUE(fs::is_directory(target / "inner"));
-  const fs::path tmp = project_temp_path(target);
-  ASSERT_TRUE(fs::exists(tmp));
-  // The temporary file is whole: it loads as the project.
-  auto loaded = load_project_file(tmp);
-  ASSERT_TRUE(loaded) << loaded.error().display();
-  EXPECT_EQ(loaded->tracks.size(), 2u);
+  EXPECT_FALSE(fs::exists(project_temp_path(target)));
 
   // A parent that is a file cannot be created.
   write_file(dir / "plain", "x");
@@ -823,6 +818,84 @@ TEST(ProjectFile, SaveWritesThenSyncsThenRenamesThenSyncsTheFolder) {
   RecordingOps no_dir_sync;
   no_dir_sync.fail = "fsync_dir";
   EXPECT_FALSE(save_project(tl, target, no_dir_sync));
+}
+
+// A disk with room for `room` more bytes: writes beyond it fail with ENOSPC
+// after taking what fits, and kernel copies go through writes.
+struct FullDiskOps : SaveFileOps {
+  std::size_t room = 0;
+  ssize_t write(int fd, const void* data, std::size_t n) override {
+    if (room == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const std::size_t take = std::min(n, room);
+    room -= take;
+    return SaveFileOps::write(fd, data, take);
+  }
+  ssize_t copy(int, std::uint64_t, int, std::size_t) override {
+    errno = EXDEV;
+    return -1;
+  }
+};
+
+TEST(ProjectFile, AFailedSaveTakesItsTemporaryFileWithIt) {
+  // On a full disk the partial temporary file stayed, holding the space
+  // until a later save replaced it; a failed rename kept a second copy.
+  const Timeline tl = sample_project();
+  const fs::path target = test::temp_dir() / "full.vorlane";
+  ASSERT_TRUE(save_project(tl, target));
+  const std::string old = read_file(target);
+  const fs::path tmp = project_temp_path(target);
+  for (const std::size_t room : {std::size_t{0}, std::size_t{100}, old.size() / 2}) {
+    FullDiskOps full;
+    full.room = room;
+    auto r = save_project(tl, target, full);
+    ASSERT_FALSE(r) << room;
+    EXPECT_EQ(r.error().os_errno(), ENOSPC);
+    EXPECT_FALSE(fs::exists(tmp)) << room;
+    EXPECT_EQ(read_file(target), old) << room;
+  }
+  for (const std::string step : {"data", "fsync", "rename"}) {
+    RecordingOps failing;
+    failing.fail = step;
+    ASSERT_FALSE(save_project(tl, target, failing)) << step;
+    EXPECT_FALSE(fs::exists(tmp)) << step;
+    EXPECT_EQ(read_file(target), old) << step;
+  }
+}
+
+TEST(ProjectFile, AManifestTheReaderWouldRefuseIsNeverWritten) {
+  // Reading refuses manifests over 64 MiB; a save must not write one, or the
+  // project could be saved but never opened again.
+  const fs::path target = test::temp_dir() / "huge.vorlane";
+  write_file(target, "the earlier save");
+  Timeline tl = new_project(48000);
+  tl.tracks.emplace_back();
+  tl.tracks[0].id = 1;
+  const AssetHandle a = make_asset("a", 1, 16, 0.5f);
+  // 65 clips with names of 1 MiB: a manifest just over the limit.
+  for (std::uint64_t i = 0; i < 65; ++i) {
+    tl.tracks[0].clips.push_back(
+        {.name = std::string(1 << 20, 'n'), .asset = a, .id = 10 + i, .length = 16});
+  }
+  auto r = save_project(tl, target);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), CoreError::Kind::Encode);
+  EXPECT_TRUE(
+      r.error().display().starts_with("Audio encode error: the project's description takes "))
+      << r.error().display().substr(0, 200);
+  EXPECT_NE(r.error().display().find("more than the 67108864 a project file can hold"),
+            std::string::npos);
+  EXPECT_EQ(read_file(target), "the earlier save");
+  EXPECT_FALSE(fs::exists(project_temp_path(target)));
+
+  // One clip fewer fits: saved, it opens.
+  tl.tracks[0].clips.resize(63);
+  ASSERT_TRUE(save_project(tl, target));
+  auto loaded = load_project_file(target);
+  ASSERT_TRUE(loaded) << loaded.error().display().substr(0, 200);
+  EXPECT_EQ(loaded->tracks[0].clips.size(), 63u);
 }
 
 // Holds the first save inside its first write until a second save is queued

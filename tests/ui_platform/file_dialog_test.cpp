@@ -43,13 +43,46 @@ TEST(FileDialog, ZenityArgumentsPerKind) {
 }
 
 TEST(FileDialog, AnswersByExitStatus) {
-  EXPECT_THAT(dialog_answer(0, "/a/b.wav\n/a/c d.mp3\n"),
+  EXPECT_THAT(dialog_answer(FileDialogKind::OpenFiles, 0, "/a/b.wav\n/a/c d.mp3\n").paths,
               ElementsAre(std::filesystem::path("/a/b.wav"), std::filesystem::path("/a/c d.mp3")));
-  EXPECT_THAT(dialog_answer(0, "/a/b.wav"), ElementsAre(std::filesystem::path("/a/b.wav")));
-  EXPECT_TRUE(dialog_answer(0, "").empty());
-  EXPECT_TRUE(dialog_answer(1, "/a/b.wav\n").empty()) << "cancel";
-  EXPECT_TRUE(dialog_answer(5, "/a/b.wav\n").empty());
-  EXPECT_TRUE(dialog_answer(-1, "").empty()) << "not started";
+  EXPECT_THAT(dialog_answer(FileDialogKind::OpenFile, 0, "/a/b.wav").paths,
+              ElementsAre(std::filesystem::path("/a/b.wav")));
+  const DialogAnswer empty = dialog_answer(FileDialogKind::SaveFile, 0, "");
+  EXPECT_TRUE(empty.paths.empty());
+  EXPECT_TRUE(empty.refused.empty());
+  for (const int status : {1, 5, -1}) {  // cancel, a failure, not started
+    const DialogAnswer a = dialog_answer(FileDialogKind::OpenFile, status, "/a/b.wav\n");
+    EXPECT_TRUE(a.paths.empty()) << status;
+    EXPECT_TRUE(a.refused.empty()) << status;
+  }
+}
+
+TEST(FileDialog, OnlyTheFinalLineBreakEndsAnAnswer) {
+  struct Case {
+    FileDialogKind kind;
+    std::string output;
+    std::vector<std::filesystem::path> paths;
+    const char* refused;
+  };
+  const Case cases[] = {
+      // A name may end in spaces or hold any byte but '/' and NUL.
+      {FileDialogKind::SaveFile, "/d/a name .vorlane\n", {"/d/a name .vorlane"}, ""},
+      {FileDialogKind::Folder, "/d/stems\n", {"/d/stems"}, ""},
+      // Cutting at the first line break would save over /d/save.vorlane.
+      {FileDialogKind::SaveFile, "/d/save\nname.vorlane\n", {}, kLineBreakInNameText},
+      {FileDialogKind::SaveFile, "/d/a\n/d/b.vorlane\n", {}, kLineBreakInNameText},
+      {FileDialogKind::OpenFile, "/d/x\n\n", {}, kLineBreakInNameText},
+      {FileDialogKind::Folder, "/d/a\nb\n", {}, kLineBreakInNameText},
+      {FileDialogKind::SaveFile, "relative.vorlane\n", {}, kNoAbsolutePathText},
+      // Several files, one per line: every line must be an absolute path.
+      {FileDialogKind::OpenFiles, "/d/a.wav\nb.wav\n", {}, kNoAbsolutePathText},
+      {FileDialogKind::OpenFiles, "/d/a.wav\n\n/d/b.wav\n", {}, kNoAbsolutePathText},
+  };
+  for (const Case& c : cases) {
+    const DialogAnswer a = dialog_answer(c.kind, 0, c.output);
+    EXPECT_EQ(a.paths, c.paths) << c.output;
+    EXPECT_EQ(a.refused, c.refused) << c.output;
+  }
 }
 
 /// A stand-in for zenity: records its arguments one per line, prints
@@ -78,7 +111,7 @@ TEST(FileDialog, ZenityRunsAsAChildWithItsArgumentsUntouched) {
   save.kind = FileDialogKind::SaveFile;
   save.title = "Save $(id)";
   save.suggested_name = "a;b `c`.vorlane";
-  EXPECT_THAT(dialogs.show(save), ElementsAre(std::filesystem::path("/music/mix.vorlane")));
+  EXPECT_THAT(dialogs.show(save).paths, ElementsAre(std::filesystem::path("/music/mix.vorlane")));
   EXPECT_EQ(read_file(test::temp_dir() / "args"),
             "--file-selection\n--modal\n--title=Save $(id)\n--save\n--confirm-overwrite\n"
             "--filename=a;b `c`.vorlane\n");
@@ -86,9 +119,9 @@ TEST(FileDialog, ZenityRunsAsAChildWithItsArgumentsUntouched) {
 
 TEST(FileDialog, CancelAndAMissingProgramGiveNothing) {
   ZenityFileDialogs cancelled(fake_zenity("/music/x.wav", 1).string());
-  EXPECT_TRUE(cancelled.show({}).empty());
+  EXPECT_TRUE(cancelled.show({}).paths.empty());
   ZenityFileDialogs missing((test::temp_dir() / "no-such-program").string());
-  EXPECT_TRUE(missing.show({}).empty());
+  EXPECT_TRUE(missing.show({}).paths.empty());
 }
 
 }  // namespace

@@ -157,16 +157,27 @@ TEST_F(UpdateTest, DroppedFilesMakeOneImportInOrder) {
   EXPECT_EQ(imports.size(), 1u);
 }
 
-TEST_F(UpdateTest, AnalyserTargetFollowsTheSelectedTrackWhileAStreamIsOpen) {
+TEST_F(UpdateTest, AnalyserWatchesTheTrackTheEffectsPanelShows) {
   add_default_output("Speakers");
   app = make_app();
-  app->ui.view.selected_track = 42;
+  const std::uint64_t first = model::add_default_track(app->doc.project, "Audio 1");
+  const std::uint64_t second = model::add_default_track(app->doc.project, "Audio 2");
+  struct Case {
+    std::optional<std::uint64_t> selected;
+    std::uint64_t analysed;
+  };
+  // The selected track; the first one without a selection or for a stale id.
+  for (const Case c : {Case{second, second}, Case{std::nullopt, first}, Case{42, first}}) {
+    app->ui.view.selected_track = c.selected;
+    FrameContext frame;
+    frame_steps_before_panels(*app, frame);
+    EXPECT_EQ(app->audio.engine.shared()->analysed_track_id.load(), c.analysed);
+  }
+  EXPECT_FALSE(app->audio.engine.shared()->analyser_on_master.load());
   app->ui.fx_panel_master_tab = true;
   FrameContext frame;
   frame_steps_before_panels(*app, frame);
-  const engine::EngineShared& s = *app->audio.engine.shared();
-  EXPECT_EQ(s.analysed_track_id.load(), 42u);
-  EXPECT_TRUE(s.analyser_on_master.load());
+  EXPECT_TRUE(app->audio.engine.shared()->analyser_on_master.load());
 }
 
 // ---- FxPanelAction ------------------------------------------------------------

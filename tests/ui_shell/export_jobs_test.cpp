@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs_fixture.hpp"
+#include "media/export_names.hpp"
 #include "model/tracks.hpp"
 #include "support/run_tool.hpp"
 #include "support/test_env.hpp"
@@ -14,35 +15,6 @@ namespace {
 
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
-
-TEST(ExportRules, SanitizeFileStem) {
-  const std::pair<std::string_view, std::string_view> rows[] = {
-      {"Vocals: take/2", "Vocals_ take_2"},
-      {"???", "___"},
-      {"   ", "Track"},
-      {"", "Track"},
-      {"../x", "___x"},
-      {".", "_"},
-      {"..", "__"},
-      {".hidden", "_hidden"},
-      {"a\\b", "a_b"},
-      {"Ca sĩ 日本", "Ca sĩ 日本"},
-      {"Ωμέγα-β_1 한국어", "Ωμέγα-β_1 한국어"},
-      {"  Intro  ", "Intro"},
-      {"tab\there", "tab_here"},
-      {"line\nbreak\x7f", "line_break_"},
-      {std::string_view("nul\0byte", 8), "nul_byte"},
-      {"bad \xff byte", "bad _ byte"},
-      {"no\u3000wide space", "no_wide space"},
-  };
-  for (const auto& [in, out] : rows) {
-    SCOPED_TRACE(in);
-    EXPECT_EQ(sanitize_file_stem(in, "Track"), out);
-  }
-  EXPECT_EQ(sanitize_file_stem(" ", "Segment"), "Segment");
-  EXPECT_EQ(numbered_file_name(1, "Intro", "flac"), "01_Intro.flac");
-  EXPECT_EQ(numbered_file_name(123, "x", "wav"), "123_x.wav");
-}
 
 TEST(ExportRules, FormatDescriptionsAndExtensions) {
   using media::WavSampleType;
@@ -55,7 +27,7 @@ TEST(ExportRules, FormatDescriptionsAndExtensions) {
   };
   for (const auto& [format, description, ext] : rows) {
     EXPECT_EQ(export_format_description(format), description);
-    EXPECT_EQ(export_format_extension(format), ext);
+    EXPECT_EQ(media::export_format_extension(format), ext);
   }
 }
 

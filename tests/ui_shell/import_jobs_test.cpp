@@ -122,6 +122,72 @@ TEST_F(JobsTest, SaveWithAPathAsksNothingAndSaveAsAlwaysAsks) {
   EXPECT_EQ(app->jobs.jobs_in_flight, 2u);
 }
 
+/// Bytes of a file, or "" when it cannot be read.
+std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(JobsTest, ANameWithALineBreakIsRefusedAndNothingIsWritten) {
+  // zenity ends its answer with a line break; a name may hold one too. Cut
+  // at the first one, "save<LF>name.vorlane" became "save" + ".vorlane",
+  // and the project already there was replaced without a question.
+  const std::filesystem::path dir = test::temp_dir() / "linebreak";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "save.vorlane") << "another project";
+  const std::filesystem::path script = dir / "zenity";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' '" << (dir / "save").string()
+                        << "\nname.vorlane'\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  services->dialogs = std::make_shared<platform::ZenityFileDialogs>(script.string());
+  model::add_default_track(app->doc.project, "T");
+
+  spawn_project_save(*app, true);
+  EXPECT_TRUE(jobs.queued.empty()) << "no save started";
+  run_jobs_and_poll();
+  EXPECT_EQ(app->jobs.status_text,
+            "Save error: the chosen name contains a line break; choose a name without one");
+  EXPECT_EQ(app->jobs.status_kind, kStatusError);
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+  EXPECT_EQ(file_bytes(dir / "save.vorlane"), "another project");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "nothing new";
+  EXPECT_FALSE(app->doc.project.file_path.has_value());
+}
+
+TEST_F(JobsTest, SaveAsOntoAnotherProjectByTheAddedExtensionAsksAgain) {
+  const std::filesystem::path dir = test::temp_dir() / "confirm";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "other.vorlane") << "another project";
+  model::add_default_track(app->doc.project, "T");
+
+  // "other" becomes other.vorlane, a file the dialog never asked about: it
+  // comes back on that name (where zenity asks before replacing); cancelled,
+  // nothing is saved.
+  dialogs->answers.push_back({dir / "other"});
+  spawn_project_save(*app, true);
+  ASSERT_EQ(dialogs->requests.size(), 2u);
+  EXPECT_EQ(dialogs->requests[1].suggested_name, (dir / "other.vorlane").string());
+  EXPECT_EQ(dialogs->requests[1].kind, platform::FileDialogKind::SaveFile);
+  EXPECT_TRUE(jobs.queued.empty());
+  EXPECT_EQ(file_bytes(dir / "other.vorlane"), "another project");
+
+  // Confirmed there, it is saved over.
+  dialogs->answers.push_back({dir / "other"});
+  dialogs->answers.push_back({dir / "other.vorlane"});
+  spawn_project_save(*app, true);
+  EXPECT_EQ(dialogs->requests.size(), 4u);
+  run_jobs_and_poll();
+  EXPECT_EQ(app->doc.project.file_path, dir / "other.vorlane") << app->jobs.status_text;
+
+  // Its own file asks nothing more; a new name asks nothing more.
+  dialogs->answers.push_back({dir / "other"});
+  spawn_project_save(*app, true);
+  dialogs->answers.push_back({dir / "new"});
+  spawn_project_save(*app, true);
+  EXPECT_EQ(dialogs->requests.size(), 6u);
+  EXPECT_EQ(jobs.queued.size(), 2u);
+}
+
 TEST_F(JobsTest, OpeningWhileRecordingDropsTheTakeWithoutAToast) {
   devices->default_input = devices->add_input("Mic", 48000, 1);
   app = make_app();

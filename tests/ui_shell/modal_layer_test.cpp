@@ -303,7 +303,8 @@ TEST_F(ModalLayerTest, ToolWindowReportsApplyCloseOrKeepTheEdits) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(app->overlay.modal));
   EXPECT_TRUE(app->audio.au_scan_in_flight);
   // Apply on a window without an action just closes it.
-  report = ToolWindowReport{true, false, false, std::nullopt};
+  report = ToolWindowReport{};
+  report.apply = true;
   app->overlay.modal = ShortcutsCheatSheetModal{};
   const std::uint64_t revision = app->doc.project.revision;
   frame(*app);
@@ -314,7 +315,8 @@ TEST_F(ModalLayerTest, ToolWindowReportsApplyCloseOrKeepTheEdits) {
 TEST_F(ModalLayerTest, MarkerRenameTrimsAndIgnoresBlankNames) {
   auto app = settled_app();
   app->doc.project.markers.push_back(model::Marker{"M1", 77, 100, 0});
-  ToolWindowReport apply{true, false, false, std::nullopt};
+  ToolWindowReport apply;
+  apply.apply = true;
   apply_tool_window_report(*app, EditMarkerModal{"   ", 77, 100}, apply, false);
   EXPECT_EQ(app->doc.project.markers[0].name, "M1");
   EXPECT_TRUE(app->doc.project.undo_stack.empty());
@@ -396,18 +398,17 @@ TEST_F(ModalLayerTest, GeneratorFailureIsAnErrorToast) {
 
 TEST_F(ModalLayerTest, PluginAdditionOnTheMasterBusOrALiveTrack) {
   auto app = settled_app();
-  AddPluginRequest r;
+  PluginPick r;
   r.name = "AUBandpass";
   r.manufacturer_name = "Apple";
   r.component_type = 1;
-  r.on_track = true;
-  r.track_id = 999;  // no such track: dropped without a word
+  r.target = PluginTarget{true, 999};  // no such track: dropped without a word
   const std::string status = app->jobs.status_text;
   add_plugin(*app, r);
   EXPECT_EQ(app->jobs.status_text, status);
   EXPECT_TRUE(app->doc.project.undo_stack.empty());
 
-  r.on_track = false;
+  r.target = PluginTarget{};
   add_plugin(*app, r);
   ASSERT_EQ(app->doc.project.master_fx.au_plugins.size(), 1u);
   const dsp::AuPluginSlot& slot = app->doc.project.master_fx.au_plugins[0];

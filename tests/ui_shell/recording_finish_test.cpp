@@ -88,7 +88,7 @@ TEST_F(JobsTest, TwoBrowserOpeningsRunOneScan) {
   open_au_browser(*app, true, 7);
   open_au_browser(*app, false, 0);
   ASSERT_TRUE(std::holds_alternative<AudioUnitBrowserModal>(app->overlay.modal));
-  EXPECT_FALSE(std::get<AudioUnitBrowserModal>(app->overlay.modal).on_track);
+  EXPECT_FALSE(std::get<AudioUnitBrowserModal>(app->overlay.modal).target.on_track);
   EXPECT_EQ(jobs.queued.size(), 1u);
   EXPECT_EQ(app->jobs.jobs_in_flight, 1u);
   EXPECT_TRUE(app->audio.au_scan_in_flight);

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "model/asset.hpp"
+#include "support/test_env.hpp"
+
 #include "shell_fixture.hpp"
 #include "ui/shell/startup.hpp"
 
@@ -188,7 +195,7 @@ TEST_F(ShellTest, StartValuesOfTheApp) {
   EXPECT_EQ(app->ui.view.lane_width, 900.0f);
   EXPECT_TRUE(app->ui.fx_panel_open);
   EXPECT_FALSE(app->ui.fx_panel_master_tab);
-  EXPECT_EQ(app->ui.fx_panel_sections, kFxPanelSectionsAtStart);
+  EXPECT_EQ(app->ui.fx_panel_sections, fx::kFxPanelSectionsAtStart);
   const timeline::SpectrogramSettings& spec = app->ui.spectrogram_settings;
   EXPECT_EQ(spec.fft_size, 1024u);
   EXPECT_EQ(spec.floor_db, -90.0f);
@@ -206,6 +213,22 @@ TEST_F(ShellTest, StartValuesOfTheApp) {
   EXPECT_GT(app->chores.memory_mb, 0.0);
   EXPECT_EQ(app->chores.startup_ms, 0.0);  // the fake clock did not move
   EXPECT_FALSE(app->update.update_check_started);
+}
+
+TEST_F(ShellTest, StartUpRemovesTheCacheFilesOfRunsThatAreGone) {
+  // A killed run's 5 GB cache stayed in the temporary folder for good. Those
+  // of a live process (here, an asset of this one) stay.
+  write_setting_file("language.txt", "en");
+  write_setting_file("tour_seen_v1.txt", "1");
+  std::ofstream(test::temp_dir() / ".tmpK1lled.sf32") << "samples of a killed run";
+  std::ofstream(test::temp_dir() / ".tmpK1lled.wav") << "render of a killed export";
+  const std::vector<float> zeros(64, 0.0f);
+  auto live = model::write_sample_cache("live", 48000, zeros, zeros);
+  ASSERT_TRUE(live);
+  auto app = make_app();
+  EXPECT_FALSE(std::filesystem::exists(test::temp_dir() / ".tmpK1lled.sf32"));
+  EXPECT_FALSE(std::filesystem::exists(test::temp_dir() / ".tmpK1lled.wav"));
+  EXPECT_TRUE(std::filesystem::exists((*live)->cache_file().path()));
 }
 
 TEST(StartupStatus, Texts) {

@@ -90,10 +90,6 @@ TEST(Formatters, FiveLanguagesSameArgument) {
   EXPECT_EQ(format_exact_match(Language::Ja, "A"), "完全一致「A」");
   EXPECT_EQ(format_keymap_switched(Language::Vi, "Logic"), "Đã chuyển bộ phím tắt: Logic.");
   EXPECT_EQ(format_keymap_switched(Language::Zh, "Logic"), "已切换快捷键方案：Logic");
-  EXPECT_EQ(format_target_track(Language::Ko, "Vox"), "대상: 트랙 \"Vox\"");
-  EXPECT_EQ(format_target_track(Language::En, "Vox"), "Target: Track \"Vox\"");
-  // Outside text is a value, never a template.
-  EXPECT_EQ(format_target_track(Language::En, "{} {:x}"), "Target: Track \"{} {:x}\"");
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <random>
+#include <set>
+#include <span>
+#include <vector>
 
 #include "model/tracks.hpp"
+#include "ui/timeline/clip_hit.hpp"
 #include "ui/timeline/row_requests.hpp"
 
 namespace vorlane::ui::timeline {
@@ -155,6 +162,128 @@ TEST(RowRequests, DeleteReselectsAndClearsItsOneTrackSelection) {
   apply_row_requests(f.tl, f.view, remove(f.id(0)));
   EXPECT_TRUE(f.tl.tracks.empty());
   EXPECT_FALSE(f.view.selected_track.has_value());
+}
+
+// ---- finding clips and markers in view ---------------------------------------
+
+// The pixel columns a set of clips covers in the lane, as the lane draws them
+// (at least one column each).
+std::set<int> covered_columns(std::span<const model::Clip> clips,
+                              std::span<const std::size_t> indices, const TimeAxis& axis,
+                              float lane_right) {
+  std::set<int> cols;
+  for (const std::size_t i : indices) {
+    if (const auto s = visible_clip_span(clips[i], axis, lane_right)) {
+      for (int c = static_cast<int>(std::floor(s->x0)); c <= static_cast<int>(std::floor(s->x1));
+           ++c) {
+        cols.insert(c);
+      }
+    }
+  }
+  return cols;
+}
+
+TEST(LaneLayout, ClipsToDrawCoverWhatEveryVisibleClipCoversWithAFewPerColumn) {
+  // Lane 100..1100. Random clips, some dense, some long and overlapping,
+  // one from the start to past the view (it must be found although it
+  // starts long before the view).
+  std::mt19937 rng(7);
+  std::vector<model::Clip> clips;
+  clips.push_back(clip_at(0, 2'000'000));
+  for (int i = 0; i < 20000; ++i) {
+    clips.push_back(clip_at(1 + rng() % 1'000'000, 1 + rng() % (i % 50 == 0 ? 50000 : 40)));
+  }
+  model::sort_clips(clips);
+  std::vector<std::uint64_t> reach;
+  clip_reach(clips, reach);
+  std::vector<std::size_t> all(clips.size());
+  std::iota(all.begin(), all.end(), 0);
+  struct Case {
+    double scroll_s;
+    double px_per_s;
+  };
+  // rate 1000: zoomed out (about 1000 clips per column), mid, close up,
+  // and scrolled past every clip but the long one.
+  for (const Case c :
+       {Case{0.0, 1.0}, Case{300.0, 40.0}, Case{512.3, 2000.0}, Case{1500.0, 100.0}}) {
+    const TimeAxis axis{100.0f, c.scroll_s, c.px_per_s, 1000};
+    std::vector<std::size_t> drawn;
+    clips_to_draw(clips, reach, axis, 1100.0f, drawn);
+    EXPECT_EQ(covered_columns(clips, drawn, axis, 1100.0f),
+              covered_columns(clips, all, axis, 1100.0f))
+        << c.scroll_s;
+    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
+    // Clips that end soon after they start (no overlap reaching far ahead,
+    // which keeps the clips after it candidates): a few per column drawn.
+    std::vector<model::Clip> rest;
+    for (const model::Clip& k : clips) {
+      if (k.length <= 40) {
+        rest.push_back(k);
+      }
+    }
+    std::vector<std::uint64_t> rest_reach;
+    clip_reach(rest, rest_reach);
+    std::vector<std::size_t> thinned;
+    clips_to_draw(rest, rest_reach, axis, 1100.0f, thinned);
+    std::vector<std::size_t> rest_all(rest.size());
+    std::iota(rest_all.begin(), rest_all.end(), 0);
+    EXPECT_EQ(covered_columns(rest, thinned, axis, 1100.0f),
+              covered_columns(rest, rest_all, axis, 1100.0f));
+    EXPECT_LE(thinned.size(), 10u * 1000u) << c.scroll_s;
+    // Without the index every clip is a candidate: the same columns.
+    std::vector<std::size_t> unindexed;
+    clips_to_draw(clips, {}, axis, 1100.0f, unindexed);
+    EXPECT_EQ(covered_columns(clips, unindexed, axis, 1100.0f),
+              covered_columns(clips, all, axis, 1100.0f));
+  }
+  // The long first clip is the only one past every other.
+  std::vector<std::size_t> drawn;
+  clips_to_draw(clips, reach, TimeAxis{100.0f, 1500.0, 100.0, 1000}, 1100.0f, drawn);
+  EXPECT_EQ(drawn, std::vector<std::size_t>{0});
+}
+
+TEST(LaneLayout, CandidatesNearAPointAndMarkersInARangeMatchAFullScan) {
+  std::mt19937 rng(11);
+  std::vector<model::Clip> clips;
+  for (int i = 0; i < 3000; ++i) {
+    clips.push_back(clip_at(rng() % 100'000, 1 + rng() % 3000));
+  }
+  model::sort_clips(clips);
+  std::vector<std::uint64_t> reach;
+  clip_reach(clips, reach);
+  std::vector<model::Marker> markers;
+  for (int i = 0; i < 3000; ++i) {
+    model::Marker m;
+    m.frame = rng() % 100'000;
+    markers.push_back(m);
+  }
+  std::ranges::sort(markers, {}, &model::Marker::frame);
+  const TimeAxis axis{100.0f, 12.5, 20.0, 1000};  // 50 frames per point
+  for (const float x : {100.0f, 337.7f, 900.0f, 2100.0f}) {
+    const auto near = clips_near_x(clips, reach, axis, x, kHitSlackPx);
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      const float xa = axis.x_of_frame(clips[i].timeline_start);
+      const float xb = axis.x_of_frame(clips[i].end());
+      const bool within = xb >= x - kHitSlackPx && xa <= x + kHitSlackPx;
+      const bool found = &clips[i] >= near.data() && &clips[i] < near.data() + near.size();
+      EXPECT_TRUE(!within || found) << i << " at " << x;
+    }
+    // Every marker in [x0, x1] is in the range, and nothing more than a
+    // frame's margin beyond it.
+    const float x0 = x - 92.0f;
+    const float x1 = x + 3.0f;
+    const MarkerRange r = markers_between_x(markers, axis, x0, x1);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+      const float mx = axis.x_of_frame(markers[i].frame);
+      const bool in_range = i >= r.begin && i < r.end;
+      if (mx >= x0 && mx <= x1) {
+        EXPECT_TRUE(in_range) << i << " at " << x;
+      }
+      if (in_range) {
+        EXPECT_TRUE(mx >= x0 - 1.0f && mx <= x1 + 1.0f) << i << " at " << x;
+      }
+    }
+  }
 }
 
 TEST(RowRequests, MovesSwapRowsAndOutOfRangeMovesPushNoUndo) {

@@ -2,6 +2,9 @@
 // in a headless ImGui context.
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
 
 #include "model/tracks.hpp"
 #include "ui/timeline/timeline_panel.hpp"
@@ -89,6 +92,62 @@ TEST(PartsInPanel, LaneEditsTheEnvelopeOnlyWhileItsSwitchIsOn) {
   EXPECT_EQ(f.project.tracks[0].volume_automation[1].frame, 3000u);
   EXPECT_EQ(f.project.undo_stack.size(), 1u);
   EXPECT_GT(f.project.revision, 1u);
+}
+
+// A frame draws what is visible, whatever the project holds: vertices of a
+// zoomed-out view over a small project and over a huge one of the same kind.
+TEST(PartsInPanel, AFrameGrowsWithWhatIsVisibleNotWithTheProject) {
+  enum class Kind { Tracks, ClipsOnOneTrack, Markers };
+  // Clips on one track still grow the frame with their count (37M vertices
+  // for 1M clips against 0.86M for 20k): not yet bounded, so not listed.
+  const auto vertices = [](Kind kind, int n) {
+    PartsPanelFixture f;
+    // Counted whole, as the OpenGL renderer draws it (vertex offsets).
+    ImGui::SetCurrentContext(f.ui.context());
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    f.project.tracks.clear();
+    const int tracks = kind == Kind::Tracks ? n : 4;
+    const int clips = kind == Kind::ClipsOnOneTrack ? n : 2;
+    const std::uint64_t span = 3'600'000;  // an hour at 1 kHz
+    for (int t = 0; t < tracks; ++t) {
+      model::Track track = model::make_new_track("T", f.project.tracks.size());
+      const int count = t == 0 || kind != Kind::ClipsOnOneTrack ? clips : 0;
+      const std::uint64_t step = span / static_cast<std::uint64_t>(count > 0 ? count : 1);
+      for (int c = 0; c < count; ++c) {
+        model::Clip clip;
+        clip.id = model::next_id();
+        clip.timeline_start = static_cast<std::uint64_t>(c) * step;
+        clip.length = std::max<std::uint64_t>(step * 3 / 4, 1);
+        track.clips.push_back(std::move(clip));
+      }
+      f.project.tracks.push_back(std::move(track));
+    }
+    if (kind == Kind::Markers) {
+      for (int m = 0; m < n; ++m) {
+        model::Marker marker;
+        marker.id = model::next_id();
+        marker.frame = static_cast<std::uint64_t>(m) * (span / static_cast<std::uint64_t>(n));
+        marker.name = "M";
+        f.project.markers.push_back(std::move(marker));
+      }
+    }
+    f.frame();
+    zoom_to_fit(f.view, f.project);
+    f.frame();
+    f.frame();
+    return f.ui.draw_data()->TotalVtxCount;
+  };
+  struct Case {
+    Kind kind;
+    int small;
+    int huge;
+  };
+  for (const Case c : {Case{Kind::Tracks, 128, 16384}, Case{Kind::Markers, 2000, 200000}}) {
+    const int small = vertices(c.kind, c.small);
+    const int huge = vertices(c.kind, c.huge);
+    EXPECT_LT(huge, small + small / 2)
+        << static_cast<int>(c.kind) << ": " << small << " vs " << huge;
+  }
 }
 
 }  // namespace

@@ -133,6 +133,80 @@ TEST(EnvelopeDraw, HeldPointIsLargerAndShowsItsReadout) {
   EXPECT_TRUE(box);
 }
 
+TEST(EnvelopeDraw, OnlyTheVisiblePointsAndOneOnEachSide) {
+  // One point per 100 frames at rate 1 and one point per second: the lane
+  // 200..1200 shows frames 0..1000 from scroll 2000.
+  std::vector<model::AutomationPoint> pts;
+  for (std::uint64_t f = 0; f <= 10000; f += 100) {
+    pts.push_back({f, static_cast<float>(f % 700) / 100.0f});
+  }
+  const TimeAxis axis{kLane.left, 2000.0, 1.0, 1};
+  const EnvelopeArea area = envelope_area(kLane);
+  std::vector<ImVec2> line;
+  envelope_line(pts, axis, area, kLane, line);
+  // 1900 and 3100 just outside, 2000..3000 inside; no lane-edge ends.
+  ASSERT_EQ(line.size(), 13u);
+  expect_at(line.front(), 100.0f, envelope_y(area, 1900 % 700 / 100.0f));
+  expect_at(line.back(), 1300.0f, envelope_y(area, 3100 % 700 / 100.0f));
+  // Scrolled past the last point: from it (off to the left) to the lane end.
+  const TimeAxis late{kLane.left, 20000.0, 1.0, 1};
+  envelope_line(pts, late, area, kLane, line);
+  ASSERT_EQ(line.size(), 2u);
+  EXPECT_EQ(line[1].x, kLane.right);
+  EXPECT_EQ(line[0].y, line[1].y);
+}
+
+TEST(EnvelopeDraw, ADenseColumnKeepsItsFirstHighestLowestAndLast) {
+  // Ten points inside one pixel column (frames 1000..1009 at 0.1 points
+  // per frame): the column keeps 4 of them, in time order.
+  std::vector<model::AutomationPoint> pts;
+  const float gains[10] = {0.0f, -3.0f, 6.0f, 1.0f, -20.0f, 2.0f, 3.0f, 4.0f, 5.0f, -1.0f};
+  for (std::uint64_t i = 0; i < 10; ++i) {
+    pts.push_back({1000 + i, gains[i]});
+  }
+  const TimeAxis axis{kLane.left, 0.0, 0.1, 1};
+  const EnvelopeArea area = envelope_area(kLane);
+  std::vector<ImVec2> line;
+  envelope_line(pts, axis, area, kLane, line);
+  // Lane left end, then first, highest (+6), lowest (-20), last, lane right end.
+  ASSERT_EQ(line.size(), 6u);
+  EXPECT_EQ(line[1].y, envelope_y(area, 0.0f));
+  EXPECT_EQ(line[2].y, envelope_y(area, 6.0f));
+  EXPECT_EQ(line[3].y, envelope_y(area, -20.0f));
+  EXPECT_EQ(line[4].y, envelope_y(area, -1.0f));
+}
+
+TEST(EnvelopeDraw, AMillionPointsDrawABoundedFrame) {
+  // 1,000,000 points, 1000 per pixel column when the whole envelope shows:
+  // ImGui gets a few points per column, in pieces, and a disc per column.
+  std::vector<toolkit::LocalText> texts = timeline_texts();
+  toolkit::HeadlessUi ui({1400.0f, 400.0f}, toolkit::Language::En, texts);
+  model::Track t = model::make_new_track("T", 0);
+  t.show_automation = true;
+  t.volume_automation.reserve(1'000'000);
+  for (std::uint64_t i = 0; i < 1'000'000; ++i) {
+    t.volume_automation.push_back({i, static_cast<float>(i % 37) - 30.0f});
+  }
+  const toolkit::ThemePalette pal = toolkit::theme_palette(true);
+  TimelineViewState view;
+  const auto draw = [&](toolkit::FrameInput&) {
+    toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
+    draw_volume_envelope(painter, t, view, pal, kLane, 1000);
+  };
+  view.px_per_s = 1.0;  // 1000 s of points over the 1000-point lane
+  ui.frame(draw);
+  const int whole = ui.draw_data()->TotalVtxCount;
+  EXPECT_GT(whole, 1000);
+  EXPECT_LT(whole, 100'000);
+  view.px_per_s = 1000.0;  // zoomed in: one point per pixel
+  view.scroll_s = 500.0;
+  ui.frame(draw);
+  EXPECT_LT(ui.draw_data()->TotalVtxCount, 100'000);
+  view.px_per_s = 10.0;  // ten points per column: pieces of at most 4
+  ui.frame(draw);
+  EXPECT_LT(ui.draw_data()->TotalVtxCount, 100'000);
+}
+
 // A lane with the envelope editor on, run through the real pointer adapter.
 struct EnvelopeFixture {
   std::vector<toolkit::LocalText> texts = timeline_texts();

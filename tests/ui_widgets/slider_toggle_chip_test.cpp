@@ -80,7 +80,9 @@ TEST(ChipButton, ColoursOfTheFourLooks) {
     const ChipColours sel_emph = chip_colours(p, true, true);
     EXPECT_EQ(sel_emph.fill, p.text);
     EXPECT_EQ(sel_emph.stroke, p.text);
-    EXPECT_EQ(sel_emph.label, (toolkit::Color32{255, 255, 255, 255}));
+    // White on the light theme's dark fill; the dark theme's fill is
+    // near-white, so its label is the background colour.
+    EXPECT_EQ(sel_emph.label, (dark ? p.bg : toolkit::Color32{255, 255, 255, 255}));
     const ChipColours sel = chip_colours(p, true, false);
     EXPECT_EQ(sel.fill, p.sunken_bg);
     EXPECT_EQ(sel.stroke, p.border_strong);

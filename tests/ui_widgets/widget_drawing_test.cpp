@@ -227,7 +227,8 @@ TEST(ButtonPainting, SelectedEmphasisedChipAndColouredIconButton) {
     EXPECT_EQ(chip.of_kind(PaintKind::RectFilled)[0]->rounding, 4.0f);
     EXPECT_EQ(chip.of_kind(PaintKind::Rect)[0]->thickness, 1.0f);
     ASSERT_NE(chip.find_text("Pre"), nullptr);
-    EXPECT_EQ(chip.find_text("Pre")->color, kWhite);
+    // The dark theme's fill is near-white: the label takes the background.
+    EXPECT_EQ(chip.find_text("Pre")->color, dark ? pal.bg : kWhite);
     EXPECT_EQ(chip.find_text("Pre")->size, 10.5f);
   }
 

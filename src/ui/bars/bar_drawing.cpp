@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "ui/toolkit/hover_text.hpp"
 #include "ui/widgets/widget_item.hpp"
 
 namespace vorlane::ui::bars {
@@ -27,13 +28,8 @@ BarCell bar_cell(ImVec2 pos, ImVec2 size, std::string_view kind, std::string_vie
   return c;
 }
 
-void bar_hover_text(const BarCell& cell, std::string_view text) {
-  const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (cell.response.hovered && !text.empty() && g.HoveredId == cell.id &&
-      g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
-    const std::string shown(text);
-    ImGui::SetTooltip("%s", shown.c_str());
-  }
+void bar_hover_text(const toolkit::ThemePalette& pal, const BarCell& cell, std::string_view text) {
+  toolkit::show_hover_text(pal, cell.id, cell.response.hovered, text);
 }
 
 void bar_text(toolkit::FontFamily family, float size, ImVec2 pos, toolkit::Color32 colour,

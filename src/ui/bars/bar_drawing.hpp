@@ -28,7 +28,7 @@ struct BarCell {
 };
 BarCell bar_cell(ImVec2 pos, ImVec2 size, std::string_view kind, std::string_view label);
 /// Shows `text` (as it is) after the hover delay while the cell is hovered.
-void bar_hover_text(const BarCell& cell, std::string_view text);
+void bar_hover_text(const toolkit::ThemePalette& pal, const BarCell& cell, std::string_view text);
 /// Text with its top left at `pos`.
 void bar_text(toolkit::FontFamily family, float size, ImVec2 pos, toolkit::Color32 colour,
               std::string_view text);

@@ -151,16 +151,16 @@ Color32 tinted_fill(Color32 c, std::uint8_t k) {
   return toolkit::from_premultiplied({scale(c.r), scale(c.g), scale(c.b), scale(c.a)});
 }
 
-void toolbar_label(std::string_view status, std::uint8_t status_kind, Color32 text_dim,
-                   Color32 danger, ImVec2 pos, float width, float cy) {
+void toolbar_label(std::string_view status, std::uint8_t status_kind,
+                   const toolkit::ThemePalette& pal, ImVec2 pos, float width, float cy) {
   const BarCell line = bar_cell(pos, ImVec2(width, 16.0f), "toolbar", "status");
   const std::string shown = toolkit::truncate_to_width(status, width, [](std::string_view t) {
     return bar_text_size(FontFamily::Proportional, 11.0f, t).x;
   });
   const ImVec2 ss = bar_text_size(FontFamily::Proportional, 11.0f, shown);
   bar_text(FontFamily::Proportional, 11.0f, ImVec2(pos.x, cy - ss.y * 0.5f),
-           status_kind == 0 ? text_dim : danger, shown);
-  bar_hover_text(line, status);
+           status_kind == 0 ? pal.text_dim : pal.danger, shown);
+  bar_hover_text(pal, line, status);
 }
 
 ToolbarRequests show_bottom_toolbar_frame(const ToolbarInputs& in) {
@@ -195,8 +195,7 @@ ToolbarRequests show_bottom_toolbar(const ToolbarInputs& in, ImVec2 origin, floa
 
   // 2. Status line, cut to its area; the whole text on hover.
   const float line_w = status_line_width(right - x);
-  toolbar_label(in.status_text, in.status_kind, pal.text_dim, pal.danger, ImVec2(x, cy - 8.0f),
-                line_w, cy);
+  toolbar_label(in.status_text, in.status_kind, pal, ImVec2(x, cy - 8.0f), line_w, cy);
 
   // 3. Right group, from the right edge leftwards.
   ToolbarRequests req;
@@ -213,7 +212,7 @@ ToolbarRequests show_bottom_toolbar(const ToolbarInputs& in, ImVec2 origin, floa
         bar_cell(ImVec2(lang_frame.Min.x + 4.0f, lang_frame.Min.y), button, "toolbar", "language");
     bar_text(FontFamily::Proportional, kButtonTextSize,
              ImVec2(cell.rect.Min.x + 2.0f, cy - ls.y * 0.5f), pal.text_dim, label);
-    bar_hover_text(cell, "Switch interface language instantly (5 languages)");
+    bar_hover_text(pal, cell, "Switch interface language instantly (5 languages)");
     widgets::record_widget("language_label", label, cell.rect);
     if (cell.response.clicked) {
       ImGui::OpenPopup(kLanguageMenuId);
@@ -233,7 +232,7 @@ ToolbarRequests show_bottom_toolbar(const ToolbarInputs& in, ImVec2 origin, floa
                                        open ? tinted_fill(pal.accent, 28) : pal.panel_bg,
                                        open ? pal.accent : pal.border, rx, cy, 6.0f, 2.0f);
     if (cell.response.hovered) {
-      bar_hover_text(cell, shortcuts_hover_text(in.keymap_preset));
+      bar_hover_text(pal, cell, shortcuts_hover_text(in.keymap_preset));
     }
     req.toggle_shortcuts = cell.response.clicked;
     rx = cell.rect.Min.x - 5.0f - kGap;
@@ -243,7 +242,7 @@ ToolbarRequests show_bottom_toolbar(const ToolbarInputs& in, ImVec2 origin, floa
     const BarCell cell =
         framed_button("tour", toolkit::tr(lang, kTourLabel), pal.accent,
                       tinted_fill(pal.accent, running ? 44 : 20), pal.accent, rx, cy, 6.0f, 2.0f);
-    bar_hover_text(cell, "Start 6-step interactive Studio Quick Tour");
+    bar_hover_text(pal, cell, "Start 6-step interactive Studio Quick Tour");
     req.toggle_tour = cell.response.clicked;
     rx = cell.rect.Min.x - 6.0f - kGap;
   }

@@ -92,8 +92,7 @@ ToolbarRequests show_bottom_toolbar(const ToolbarInputs& in, ImVec2 origin, floa
 
 /// The status line: the toast cut to `width` points, the whole text on hover.
 void toolbar_label(std::string_view status_text, std::uint8_t status_kind,
-                   toolkit::Color32 text_dim, toolkit::Color32 danger, ImVec2 pos, float width,
-                   float centre_y);
+                   const toolkit::ThemePalette& pal, ImVec2 pos, float width, float centre_y);
 
 /// Every five-language text of the strip, for the font atlas's glyphs.
 std::vector<toolkit::LocalText> bottom_toolbar_texts();

@@ -179,8 +179,9 @@ void show_device_button(const StatusAreaInputs& in, const ThemePalette& pal, con
   bar_text(FontFamily::Proportional, kDeviceTextSize,
            ImVec2(button.rect.Min.x + 2.0f, centre_y - ts.y * 0.5f), pal.text, text);
   if (button.response.hovered) {
-    bar_hover_text(button, widgets::platform_shortcut_text(
-                               "Quick-switch Output / Input or open WASAPI Audio Settings (⌘,)"));
+    bar_hover_text(pal, button,
+                   widgets::platform_shortcut_text(
+                       "Quick-switch Output / Input or open WASAPI Audio Settings (⌘,)"));
   }
   if (button.response.clicked) {
     ImGui::OpenPopup(kDeviceMenuId);
@@ -240,7 +241,7 @@ float show_status_area(const StatusAreaInputs& in, const ThemePalette& pal,
     toolkit::DrawListPainter painter(dl);
     widgets::draw_centred_text(painter, FontFamily::Proportional, 9.8f, cell.rect.GetCenter(),
                                widgets::kWhite, badge);
-    bar_hover_text(cell, "New update available · Click to update & restart");
+    bar_hover_text(pal, cell, "New update available · Click to update & restart");
     if (cell.response.clicked) {
       pending_command = Command{CommandCode::CheckForUpdates};
     }

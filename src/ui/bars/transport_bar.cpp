@@ -207,7 +207,7 @@ ImRect show_edit_tools(std::uint8_t edit_tool, const ThemePalette& pal, Language
       const ImVec2 ls = bar_text_size(FontFamily::Proportional, 11.5f, label);
       bar_text(FontFamily::Proportional, 11.5f, ImVec2(cx + 24.0f, mid - ls.y * 0.5f), c, label);
     }
-    bar_hover_text(cell, t.hover);
+    bar_hover_text(pal, cell, t.hover);
     if (cell.response.clicked) {
       pending_command = Command{CommandCode::SelectEditTool, t.tool};
     }
@@ -318,7 +318,7 @@ void show_mono_switch(bool on, const ThemePalette& pal, ImVec2 pos,
   toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
   widgets::draw_centred_text(painter, FontFamily::Monospace, 8.5f, cell.rect.GetCenter(),
                              on ? widgets::kWhite : pal.text_dim, "MONO");
-  bar_hover_text(cell,
+  bar_hover_text(pal, cell,
                  "Mono compatibility check (sums monitor output to Mono only; never affects "
                  "exported files)");
   if (cell.response.clicked) {
@@ -373,7 +373,7 @@ ImRect show_loudness_box(const toolkit::EngineView& ev, const ThemePalette& pal,
              "TP " + loudness_value_text(lr.true_peak));
   left_text(8.4f, r.Max.y - 6.0f, pal.text_dim, "I  " + loudness_value_text(lr.integrated));
   right_text(7.2f, r.Max.y - 6.0f, pal.text_muted, "LUFS/TP");
-  bar_hover_text(cell,
+  bar_hover_text(pal, cell,
                  "ITU-R BS.1770-4 Loudness (ST 3s / Integrated) & 4× True Peak (dBTP)\n"
                  "Click: reset meters · Right-click: open Master Bus");
   if (cell.response.clicked) {

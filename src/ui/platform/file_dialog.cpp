@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <string_view>
 
 extern char** environ;
 
@@ -112,29 +113,40 @@ std::vector<std::string> zenity_arguments(const FileDialogRequest& r, const std:
   return args;
 }
 
-std::vector<std::filesystem::path> dialog_answer(int exit_status, const std::string& output) {
-  std::vector<std::filesystem::path> paths;
+DialogAnswer dialog_answer(FileDialogKind kind, int exit_status, const std::string& output) {
   if (exit_status != 0) {
-    return paths;
+    return {};
   }
-  std::size_t begin = 0;
-  while (begin <= output.size()) {
-    std::size_t end = output.find('\n', begin);
-    if (end == std::string::npos) {
-      end = output.size();
+  std::string_view rest(output);
+  if (rest.ends_with('\n')) {
+    rest.remove_suffix(1);
+  }
+  if (rest.empty()) {
+    return {};
+  }
+  if (kind != FileDialogKind::OpenFiles && rest.find('\n') != std::string_view::npos) {
+    return DialogAnswer::refusal(kLineBreakInNameText);
+  }
+  std::vector<std::filesystem::path> paths;
+  for (;;) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    if (!line.starts_with('/')) {
+      return DialogAnswer::refusal(kNoAbsolutePathText);
     }
-    if (end > begin) {
-      paths.emplace_back(output.substr(begin, end - begin));
+    paths.emplace_back(line);
+    if (end == std::string_view::npos) {
+      break;
     }
-    begin = end + 1;
+    rest.remove_prefix(end + 1);
   }
   return paths;
 }
 
-std::vector<std::filesystem::path> ZenityFileDialogs::show(const FileDialogRequest& request) {
+DialogAnswer ZenityFileDialogs::show(const FileDialogRequest& request) {
   std::string output;
   const int status = run_capturing(zenity_arguments(request, program_), output);
-  return dialog_answer(status, output);
+  return dialog_answer(request.kind, status, output);
 }
 
 }  // namespace vorlane::ui::platform

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,37 @@ struct FileDialogRequest {
   bool operator==(const FileDialogRequest&) const = default;
 };
 
+/// What a dialog gave back: the chosen paths (none: cancelled, or no dialog
+/// could be shown), or, in `refused`, why its answer cannot be used.
+struct DialogAnswer {
+  std::vector<std::filesystem::path> paths;
+  /// Not empty: the answer was refused (for the user, after the action's
+  /// error prefix); `paths` is then empty.
+  std::string refused;
+
+  DialogAnswer() = default;
+  DialogAnswer(std::vector<std::filesystem::path> chosen) : paths(std::move(chosen)) {}
+  DialogAnswer(std::initializer_list<std::filesystem::path> chosen) : paths(chosen) {}
+  static DialogAnswer refusal(std::string why) {
+    DialogAnswer a;
+    a.refused = std::move(why);
+    return a;
+  }
+};
+
+/// Refusals of answers that are not the absolute paths asked for.
+inline constexpr const char* kLineBreakInNameText =
+    "the chosen name contains a line break; choose a name without one";
+inline constexpr const char* kNoAbsolutePathText =
+    "the file dialog did not answer with an absolute path";
+
 class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
   /// Shows the dialog and waits for it. The chosen paths (one, or several
-  /// for OpenFiles); empty when cancelled or when no dialog could be shown.
-  virtual std::vector<std::filesystem::path> show(const FileDialogRequest& request) = 0;
+  /// for OpenFiles); none when cancelled or when no dialog could be shown; a
+  /// refusal when the answer is not the absolute path(s) asked for.
+  virtual DialogAnswer show(const FileDialogRequest& request) = 0;
 };
 
 /// The zenity program's arguments for a request, program name first. Each
@@ -50,16 +76,20 @@ class FileDialogs {
 std::vector<std::string> zenity_arguments(const FileDialogRequest& request,
                                           const std::string& program = "zenity");
 
-/// What a dialog process printed and how it ended, as chosen paths: exit
-/// status 0 gives the non-empty lines of `output` (one path per line; a
-/// trailing newline is ignored); 1 (cancel) and every other status give none.
-std::vector<std::filesystem::path> dialog_answer(int exit_status, const std::string& output);
+/// What a dialog process printed and how it ended, as chosen paths. Exit
+/// status 1 (cancel) and every status but 0 give none. With 0, the one line
+/// break zenity ends its answer with is dropped; the rest must be one
+/// absolute path, or for OpenFiles absolute paths one per line. A path can
+/// hold a line break, so an answer of a single path that still holds one is
+/// refused (cutting it would name another file), as is any line that is not
+/// an absolute path.
+DialogAnswer dialog_answer(FileDialogKind kind, int exit_status, const std::string& output);
 
 /// The dialogs through zenity, looked up on PATH.
 class ZenityFileDialogs final : public FileDialogs {
  public:
   explicit ZenityFileDialogs(std::string program = "zenity") : program_(std::move(program)) {}
-  std::vector<std::filesystem::path> show(const FileDialogRequest& request) override;
+  DialogAnswer show(const FileDialogRequest& request) override;
 
  private:
   std::string program_;
@@ -69,7 +99,7 @@ class ZenityFileDialogs final : public FileDialogs {
 /// answers in order; an empty queue answers as a cancel.
 class FakeFileDialogs final : public FileDialogs {
  public:
-  std::vector<std::filesystem::path> show(const FileDialogRequest& request) override {
+  DialogAnswer show(const FileDialogRequest& request) override {
     requests.push_back(request);
     if (answers.empty()) {
       return {};
@@ -78,7 +108,7 @@ class FakeFileDialogs final : public FileDialogs {
     answers.pop_front();
     return a;
   }
-  std::deque<std::vector<std::filesystem::path>> answers;
+  std::deque<DialogAnswer> answers;
   std::vector<FileDialogRequest> requests;
 };
 

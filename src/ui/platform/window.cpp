@@ -239,7 +239,21 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
   }
 
   bool running = true;
+  // Closed or quit: frames go on, without input, until the client is ready.
+  bool ending = false;
   int frame_no = 0;
+  int ending_since = 0;  // frame_no when the end began
+  // A close in a later frame than the one that began the end ends at once:
+  // the user insists, and the client's own end still waits for what it
+  // must. (Closing the last window also sends a quit: one request.)
+  const auto end_on_close = [&] {
+    if (!ending) {
+      ending = client.close_requested();
+      ending_since = frame_no;
+    } else if (frame_no > ending_since) {
+      running = false;
+    }
+  };
   Clock::time_point deadline = Clock::now();
   FrameEvents events;
   InputQueue input_queue;
@@ -255,17 +269,17 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
       if (e.type == repaint_event) {
         woken = true;
       } else if (input_queue.take(e)) {
-        input = true;  // keys, text and buttons reach ImGui paced, below
+        input = !ending;  // keys, text and buttons reach ImGui paced, below
       } else {
         ImGui_ImplSDL2_ProcessEvent(&e);
         switch (e.type) {
           case SDL_QUIT:
-            running = !client.close_requested();
+            end_on_close();
             break;
           case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE &&
                 e.window.windowID == SDL_GetWindowID(s.window)) {
-              running = !client.close_requested();
+              end_on_close();
             }
             break;
           case SDL_DROPFILE:
@@ -287,7 +301,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
       }
       have = SDL_PollEvent(&e) != 0;
     }
-    if (!running) {
+    if (!running || (ending && client.ready_to_end())) {
       break;
     }
     if (input) {
@@ -302,12 +316,16 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    input_queue.feed(ImGui::GetIO(), events);
+    if (ending) {
+      events = FrameEvents{};  // nothing reaches a window that is ending
+    } else {
+      input_queue.feed(ImGui::GetIO(), events);
+    }
     if (options.scripted_click) {
       if (const auto p = scripted_pointer(*options.scripted_click, frame_no + 1)) {
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = ImVec2(p->first.first, p->first.second);
-        io.MouseDown[0] = p->second;
+        io.MouseDown[options.scripted_click->button] = p->second;
       }
     }
     ImGui::NewFrame();
@@ -341,14 +359,18 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
       SDL_SetWindowSize(s.window, options.resize_after_first_frame->first,
                         options.resize_after_first_frame->second);
     }
-    if (control.quit_requested()) {
+    if (control.quit_requested() && !ending) {
+      ending = true;
+      ending_since = frame_no;
+    }
+    if (ending && client.ready_to_end()) {
       running = false;
     }
 
     // The next frame: the client's deadline, or soon while the layout and
     // ImGui's one-frame-late hover and release states settle, or at once
     // while input waits in the queue.
-    double after = pacer.after_frame(r.repaint_after_s, input_queue.pending());
+    double after = pacer.after_frame(r.repaint_after_s, !ending && input_queue.pending());
     if (options.screenshot) {
       after = std::min(after, kAnimatingRepaintSeconds);
     }

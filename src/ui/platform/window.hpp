@@ -34,6 +34,7 @@ struct ScriptedClick {
   float x = 0.0f;  // logical pixels in the window
   float y = 0.0f;
   int frame = 2;
+  int button = 0;  // 0 primary, 1 secondary
 };
 
 /// The pointer state a scripted click asks for in frame `frame_number`
@@ -112,6 +113,11 @@ class WindowClient {
   virtual FrameResult frame(FrameEvents events) = 0;
   /// The user closed the window; false keeps it open.
   virtual bool close_requested() { return true; }
+  /// Asked after every frame once the window was closed or the quit was
+  /// requested: false keeps the window drawing (key and button input no
+  /// longer reaches the client) until it says true, so that work the end must
+  /// wait for shows its progress rather than a frozen window.
+  virtual bool ready_to_end() { return true; }
   /// Once, before textures, ImGui and GL go away.
   virtual void stop() {}
 };

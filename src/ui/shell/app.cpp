@@ -22,10 +22,6 @@ void sync_engine_snapshot(App& app) {
   app.audio.engine.update_project(app.doc.project);
 }
 
-bool output_stream_open(const engine::AudioEngine& engine) noexcept {
-  return engine.output.has_value() && engine.output->stream != nullptr;
-}
-
 std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept {
   if (engine.recording) {
     return engine.recording->record_head();
@@ -65,22 +61,19 @@ toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept {
   return v;
 }
 
-std::optional<std::uint32_t> output_stream_rate(const engine::AudioEngine& engine) noexcept {
-  if (!output_stream_open(engine)) {
-    return std::nullopt;
-  }
-  return engine.output->device_rate;
-}
-
 void refresh_audio_devices(App& app) {
   engine::AudioEngine& e = app.audio.engine;
-  if (!e.devices) {
+  if (e.devices) {
+    app.audio.output_devices = engine::list_output_devices(*e.devices);
+    app.audio.input_devices = engine::list_input_devices(*e.devices);
+  } else {
     app.audio.output_devices.clear();
     app.audio.input_devices.clear();
-    return;
   }
-  app.audio.output_devices = engine::list_output_devices(*e.devices);
-  app.audio.input_devices = engine::list_input_devices(*e.devices);
+  if (auto* window = std::get_if<AudioDevicesModal>(&app.overlay.modal)) {
+    window->outputs = app.audio.output_devices;
+    window->inputs = app.audio.input_devices;
+  }
 }
 
 void touch_plugin_instances(const engine::AudioEngine& engine, const model::Timeline& project) {

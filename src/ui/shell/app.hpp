@@ -26,6 +26,7 @@
 #include "model/clip_edit.hpp"
 #include "model/timeline.hpp"
 #include "plugins/plugin_catalogue.hpp"
+#include "ui/fx/fx_sections.hpp"
 #include "ui/shell/app_message.hpp"
 #include "ui/shell/menu_inputs.hpp"
 #include "ui/shell/modal_state.hpp"
@@ -55,10 +56,6 @@ struct ScreenRect {
 /// Status-line toast kinds.
 inline constexpr std::uint8_t kStatusInfo = 0;
 inline constexpr std::uint8_t kStatusError = 1;
-
-/// The effects panel's ten section switches: the first and the eighth on.
-inline constexpr std::array<bool, 10> kFxPanelSectionsAtStart{true,  false, false, false, false,
-                                                              false, false, true,  false, false};
 
 /// Tour off / running without a highlight yet / running with one.
 inline constexpr std::uint8_t kTourOff = 2;
@@ -92,7 +89,7 @@ struct ViewGroup {
   timeline::SpectrogramCache spectrogram_cache;
   bool fx_panel_open = true;
   bool fx_panel_master_tab = false;
-  std::array<bool, 10> fx_panel_sections = kFxPanelSectionsAtStart;
+  fx::FxPanelSections fx_panel_sections = fx::kFxPanelSectionsAtStart;
   /// The inputs the published menu was built from; none before the first build.
   std::optional<MenuInputs> menu_cache;
   /// The record each frame gathers into before comparing (its storage is
@@ -213,8 +210,9 @@ void sync_selection_range(App& app);
 /// Hands the project to the engine (a new snapshot only for a new revision).
 void sync_engine_snapshot(App& app);
 
-/// Whether the engine has an output stream open now.
-bool output_stream_open(const engine::AudioEngine& engine) noexcept;
+// Whether an output stream is open, and its rate: the engine's answer.
+using engine::output_stream_open;
+using engine::output_stream_rate;
 
 /// The playhead shown and used by commands: the record head while recording,
 /// else the engine's playhead while a stream is open, else 0.
@@ -223,10 +221,9 @@ std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept;
 /// What the panels read of the engine this frame.
 toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept;
 
-/// The open stream's rate in Hz; none without a stream.
-std::optional<std::uint32_t> output_stream_rate(const engine::AudioEngine& engine) noexcept;
-
-/// Lists the output and input devices again into the App.
+/// Lists the output and input devices again into the App and, while the
+/// audio devices window is open, into that window's copies too (so the
+/// periodic device watch keeps an open window current).
 void refresh_audio_devices(App& app);
 
 /// Looks every plug-in slot of the project up in the registry (read lock

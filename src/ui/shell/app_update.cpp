@@ -7,6 +7,7 @@
 #include "ui/shell/command.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/shell/panel_layout.hpp"
+#include "ui/shell/panel_requests.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -49,7 +50,11 @@ void frame_steps_before_panels(App& app, FrameContext& frame) {
   // 7. Engine.
   sync_engine_snapshot(app);
   if (stream) {
-    e.set_analysis_target(app.ui.view.selected_track, app.ui.fx_panel_master_tab);
+    // The analyser watches the track the effects panel shows, so its meter
+    // and spectrum belong to the settings on screen.
+    const model::Track* shown = fx_target_track(app);
+    e.set_analysis_target(shown != nullptr ? std::optional(shown->id) : std::nullopt,
+                          app.ui.fx_panel_master_tab);
   }
   // 8. Chores.
   run_chores(app);

@@ -664,6 +664,8 @@ const media::ExportFormat kWav32{media::ExportWav{media::WavSampleType::Float32}
 const media::ExportFormat kFlac24{media::ExportFlac{}};
 const media::ExportFormat kM4a256{media::ExportM4a{256}};
 
+}  // namespace
+
 void set_keymap_preset(App& app, std::uint8_t arg) {
   if (arg > 3) {
     return;
@@ -675,6 +677,8 @@ void set_keymap_preset(App& app, std::uint8_t arg) {
              format_keymap_switched(app.settings.language, toolkit::keymap_preset_name(preset)),
              kStatusInfo);
 }
+
+namespace {
 
 void flip_project_switch(App& app, bool model::Timeline::*field) {
   model::Timeline& p = app.doc.project;

@@ -1,8 +1,6 @@
 #include "ui/shell/export_jobs.hpp"
 
 #include <fmt/format.h>
-#include <locale.h>
-#include <wctype.h>
 
 #include <chrono>
 #include <system_error>
@@ -10,6 +8,7 @@
 #include "core/error.hpp"
 #include "core/utf8.hpp"
 #include "dsp/channel_strip.hpp"
+#include "media/export_names.hpp"
 #include "media/mix_renderer.hpp"
 #include "model/navigation.hpp"
 #include "model/segments.hpp"
@@ -93,44 +92,6 @@ void error_toast(App& app, const toolkit::LocalText& text) {
   set_status(app, toolkit::tr(app.settings.language, text), kStatusError);
 }
 
-/// The character-type locale that classifies by Unicode; null when the C
-/// library has none.
-locale_t unicode_ctype() {
-  static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return loc;
-}
-
-bool unicode_alnum(char32_t cp) {
-  if (cp < 0x80) {
-    return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9');
-  }
-  const locale_t loc = unicode_ctype();
-  if (loc == static_cast<locale_t>(nullptr)) {
-    return false;
-  }
-  return iswalnum_l(static_cast<wint_t>(cp), loc) != 0;
-}
-
-/// The code point at `i` and its byte length; an invalid sequence reads as
-/// one byte of U+FFFD.
-std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
-  const std::size_t len = core::utf8_sequence_length(s.substr(i));
-  if (len == 0) {
-    cp = 0xFFFD;
-    return 1;
-  }
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (len == 1) {
-    cp = b0;
-    return 1;
-  }
-  cp = b0 & (0xFF >> (len + 1));
-  for (std::size_t k = 1; k < len; ++k) {
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  }
-  return len;
-}
-
 std::string create_folder(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -173,42 +134,6 @@ std::string_view export_format_description(const media::ExportFormat& format) no
   return "M4A / AAC 256kbps (Apple CoreAudio)";
 }
 
-std::string_view export_format_extension(const media::ExportFormat& format) noexcept {
-  if (std::holds_alternative<media::ExportWav>(format)) {
-    return "wav";
-  }
-  if (std::holds_alternative<media::ExportFlac>(format)) {
-    return "flac";
-  }
-  return "m4a";
-}
-
-std::string sanitize_file_stem(std::string_view name, std::string_view fallback) {
-  std::string out;
-  out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size();) {
-    char32_t cp = 0;
-    const std::size_t len = decode_utf8(name, i, cp);
-    if (cp == ' ' || cp == '-' || cp == '_' || (cp != 0xFFFD && unicode_alnum(cp))) {
-      out.append(name.substr(i, len));
-    } else {
-      out.push_back('_');
-    }
-    i += len;
-  }
-  // Only the plain space survives as white space.
-  const std::size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    return std::string(fallback);
-  }
-  const std::size_t last = out.find_last_not_of(' ');
-  return out.substr(first, last - first + 1);
-}
-
-std::string numbered_file_name(std::size_t number, std::string_view stem, std::string_view ext) {
-  return fmt::format("{:02}_{}.{}", number, stem, ext);
-}
-
 // ---- jobs ---------------------------------------------------------------------
 
 ExportDone export_mixdown_job(const model::Timeline& project, const std::filesystem::path& path,
@@ -247,7 +172,7 @@ std::expected<std::size_t, std::string> write_stems(const model::Timeline& proje
     return std::unexpected(std::move(e));
   }
   const auto rate = static_cast<float>(project.sample_rate);
-  const std::string_view ext = export_format_extension(format);
+  const std::string_view ext = media::export_format_extension(format);
   std::size_t written = 0;
   std::size_t number = 0;
   for (const model::Track& t : project.tracks) {
@@ -256,7 +181,7 @@ std::expected<std::size_t, std::string> write_stems(const model::Timeline& proje
       continue;
     }
     const std::filesystem::path file =
-        folder / numbered_file_name(number, sanitize_file_stem(t.name, "Track"), ext);
+        folder / media::numbered_file_name(number, media::sanitize_file_stem(t.name, "Track"), ext);
     dsp::ChannelStrip strip = dsp::channel_strip_new(rate);
     dsp::strip_set_noise_profile(strip, project.noise_profile.get());
     dsp::strip_set_params(strip, rate, t.fx);
@@ -285,11 +210,12 @@ std::expected<std::size_t, std::string> write_segments(const model::Timeline& pr
   if (std::string e = create_folder(folder); !e.empty()) {
     return std::unexpected(std::move(e));
   }
-  const std::string_view ext = export_format_extension(format);
+  const std::string_view ext = media::export_format_extension(format);
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const model::ExportSegment& s = segments[i];
     const std::filesystem::path file =
-        folder / numbered_file_name(i + 1, sanitize_file_stem(s.name, "Segment"), ext);
+        folder /
+        media::numbered_file_name(i + 1, media::sanitize_file_stem(s.name, "Segment"), ext);
     auto ok = media::render_mixdown(project, file, format, s.start, s.end);
     if (!ok) {
       return std::unexpected(ok.error().display());
@@ -359,7 +285,7 @@ void spawn_export_mixdown(App& app, const media::ExportFormat& format, bool sele
   }
   const toolkit::Language language = app.settings.language;
   const std::string_view description = export_format_description(format);
-  const std::string_view ext = export_format_extension(format);
+  const std::string_view ext = media::export_format_extension(format);
   platform::FileDialogRequest r;
   r.kind = platform::FileDialogKind::SaveFile;
   r.title =
@@ -367,7 +293,7 @@ void spawn_export_mixdown(App& app, const media::ExportFormat& format, bool sele
   r.filters = {platform::FileFilter{std::string(description), {std::string(ext)}}};
   r.suggested_name =
       fmt::format("{}.{}", selection_only ? "vorlane_selection" : "vorlane_mix", ext);
-  auto paths = show_file_dialog(app, r);
+  auto paths = show_file_dialog(app, r, kExportErrorPrefix);
   if (paths.empty()) {
     return;
   }
@@ -391,7 +317,7 @@ void spawn_export_stems(App& app, const media::ExportFormat& format) {
   platform::FileDialogRequest r;
   r.kind = platform::FileDialogKind::Folder;
   r.title = local(language, kStemFolderTitle, description);
-  auto paths = show_file_dialog(app, r);
+  auto paths = show_file_dialog(app, r, kExportErrorPrefix);
   if (paths.empty()) {
     return;
   }
@@ -414,7 +340,7 @@ void spawn_export_segments(App& app, const media::ExportFormat& format, bool inc
   platform::FileDialogRequest r;
   r.kind = platform::FileDialogKind::Folder;
   r.title = local(language, kSegmentFolderTitle, count, description);
-  auto paths = show_file_dialog(app, r);
+  auto paths = show_file_dialog(app, r, kExportErrorPrefix);
   if (paths.empty()) {
     return;
   }

@@ -42,18 +42,6 @@ ExportDone export_segments_job(const model::Timeline& project, const std::filesy
 
 /// "WAV 24-bit PCM", "FLAC 24-bit Lossless", ... (dialog titles, filter, toasts).
 std::string_view export_format_description(const media::ExportFormat& format) noexcept;
-/// "wav", "flac" or "m4a".
-std::string_view export_format_extension(const media::ExportFormat& format) noexcept;
-
-/// A file-name stem from a track or marker name: Unicode letters and digits
-/// (any script), spaces, '-' and '_' stay, every other character (path
-/// separators, dots, control characters, bytes that are not UTF-8) becomes
-/// '_'; white space is trimmed from both ends; an empty result is
-/// `fallback`. Never "." or "..", never a leading dot.
-std::string sanitize_file_stem(std::string_view name, std::string_view fallback);
-
-/// "{:02}_{}.{}": number (at least two digits), stem, extension.
-std::string numbered_file_name(std::size_t number, std::string_view stem, std::string_view ext);
 
 // ---- texts ---------------------------------------------------------------------------
 extern const toolkit::LocalText kNoAudioText;

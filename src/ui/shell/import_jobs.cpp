@@ -116,6 +116,15 @@ std::filesystem::path save_target_for(std::filesystem::path chosen) {
   return chosen;
 }
 
+bool replaces_another_file(const std::filesystem::path& target,
+                           const std::optional<std::filesystem::path>& open_project) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+    return false;
+  }
+  return !open_project || !std::filesystem::equivalent(target, *open_project, ec);
+}
+
 std::string saved_project_name(const std::filesystem::path& target, std::string_view fallback) {
   const std::string name = target.filename().string();
   if (!core::is_valid_utf8(name)) {
@@ -190,7 +199,7 @@ void show_import_dialog(App& app) {
   r.kind = platform::FileDialogKind::OpenFiles;
   r.title = toolkit::tr(app.settings.language, kImportDialogTitle);
   r.filters = {kAudioFilter};
-  auto paths = show_file_dialog(app, r);
+  auto paths = show_file_dialog(app, r, kImportErrorPrefix);
   if (!paths.empty()) {
     spawn_import(app, std::move(paths));
   }
@@ -216,7 +225,7 @@ void show_open_project_dialog(App& app) {
   r.kind = platform::FileDialogKind::OpenFile;
   r.title = toolkit::tr(app.settings.language, kOpenDialogTitle);
   r.filters = {kProjectFilter};
-  auto paths = show_file_dialog(app, r);
+  auto paths = show_file_dialog(app, r, kOpenProjectErrorPrefix);
   if (!paths.empty()) {
     spawn_project_load(app, std::move(paths.front()));
   }
@@ -252,11 +261,21 @@ void spawn_project_save(App& app, bool save_as) {
     r.title = toolkit::tr(app.settings.language, kSaveDialogTitle);
     r.filters = {kProjectFilter};
     r.suggested_name = project.name + ".vorlane";
-    auto paths = show_file_dialog(app, r);
-    if (paths.empty()) {
-      return;
+    for (;;) {
+      auto paths = show_file_dialog(app, r, kSaveErrorPrefix);
+      if (paths.empty()) {
+        return;
+      }
+      target = save_target_for(paths.front());
+      // The dialog asked before replacing the name chosen in it; the name
+      // with ".vorlane" added is another file, which it never saw. When that
+      // one is there and is not this project, the dialog comes back on it,
+      // and asks this time.
+      if (target == paths.front() || !replaces_another_file(target, project.file_path)) {
+        break;
+      }
+      r.suggested_name = target.string();
     }
-    target = save_target_for(std::move(paths.front()));
   } else {
     target = *project.file_path;
   }

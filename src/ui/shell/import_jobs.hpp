@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ std::string path_display_name(const std::filesystem::path& path, std::string_vie
 /// The save target for a chosen path: ".vorlane" appended when it has no
 /// extension.
 std::filesystem::path save_target_for(std::filesystem::path chosen);
+/// Whether saving to `target` would replace a file that is not the open
+/// project's own (`open_project`, none for a project never saved).
+bool replaces_another_file(const std::filesystem::path& target,
+                           const std::optional<std::filesystem::path>& open_project);
 /// The project name a save adopts: the last component's text before its last
 /// dot (the whole component without one); `fallback` when not valid UTF-8.
 std::string saved_project_name(const std::filesystem::path& target, std::string_view fallback);

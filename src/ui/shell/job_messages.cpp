@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "model/tracks.hpp"
+#include "ui/shell/job_services.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "update/update_platform.hpp"
 
@@ -73,7 +74,7 @@ void error(App& app, std::string_view prefix, const std::string& text) {
 // into an empty project.
 void place_import(App& app, ImportDone& m, ImportBatch* batch) {
   if (!m.result || !*m.result) {
-    error(app, "Import error: ", m.result ? std::string("no audio") : m.result.error());
+    error(app, kImportErrorPrefix, m.result ? std::string("no audio") : m.result.error());
     if (batch != nullptr) {
       batch->error_shown = true;
     }
@@ -123,7 +124,7 @@ void on_import(App& app, ImportDone& m) {
 
 void on_export(App& app, ExportDone& m) {
   if (!m.result) {
-    error(app, "Export error: ", m.result.error());
+    error(app, kExportErrorPrefix, m.result.error());
     return;
   }
   info(app, local(app, kExportDoneText, *m.result, m.elapsed_ms));
@@ -131,7 +132,7 @@ void on_export(App& app, ExportDone& m) {
 
 void on_save(App& app, SaveDone& m) {
   if (!m.result) {
-    error(app, "Save error: ", m.result.error());
+    error(app, kSaveErrorPrefix, m.result.error());
     return;
   }
   // The file belongs to the project the save was started for; a project
@@ -150,11 +151,11 @@ void on_save(App& app, SaveDone& m) {
 
 void on_project_loaded(App& app, ProjectLoaded& m) {
   if (!m.result) {
-    error(app, "Open project error: ", m.result.error());
+    error(app, kOpenProjectErrorPrefix, m.result.error());
     return;
   }
   if (!*m.result) {
-    error(app, "Open project error: ", "no project");
+    error(app, kOpenProjectErrorPrefix, "no project");
     return;
   }
   adopt_project(app, std::move(**m.result));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "ui/shell/app.hpp"
 
 namespace vorlane::ui::shell {
@@ -49,12 +51,18 @@ JobServices* job_services(App& app) noexcept {
 }
 
 std::vector<std::filesystem::path> show_file_dialog(App& app,
-                                                    const platform::FileDialogRequest& request) {
+                                                    const platform::FileDialogRequest& request,
+                                                    std::string_view error_prefix) {
   JobServices* s = job_services(app);
   if (s == nullptr || !s->dialogs) {
     return {};
   }
-  return s->dialogs->show(request);
+  platform::DialogAnswer answer = s->dialogs->show(request);
+  if (!answer.refused.empty()) {
+    set_status(app, fmt::format("{}{}", error_prefix, answer.refused), kStatusError);
+    return {};
+  }
+  return std::move(answer.paths);
 }
 
 bool start_job(App& app, std::function<void(const JobReply&)> job) {

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "ui/platform/file_dialog.hpp"
 #include "ui/platform/repaint.hpp"
@@ -73,9 +74,18 @@ double elapsed_ms_since(std::chrono::steady_clock::time_point start) noexcept;
 /// The App's services, or null when none were installed.
 JobServices* job_services(App& app) noexcept;
 
+/// The English prefixes of the jobs' error toasts (every language).
+inline constexpr std::string_view kImportErrorPrefix = "Import error: ";
+inline constexpr std::string_view kExportErrorPrefix = "Export error: ";
+inline constexpr std::string_view kSaveErrorPrefix = "Save error: ";
+inline constexpr std::string_view kOpenProjectErrorPrefix = "Open project error: ";
+
 /// Shows a dialog through the App's services; no services act as a cancel.
+/// A refused answer (a name with a line break) gives no paths and the error
+/// toast `error_prefix` + the reason, so nothing is done with a wrong path.
 std::vector<std::filesystem::path> show_file_dialog(App& app,
-                                                    const platform::FileDialogRequest& request);
+                                                    const platform::FileDialogRequest& request,
+                                                    std::string_view error_prefix);
 
 /// Starts `job` on the App's pool with a reply handle. Returns false (and
 /// starts nothing) without services.

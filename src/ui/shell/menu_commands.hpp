@@ -23,6 +23,10 @@ void new_project(App& app);
 /// onboarding does nothing.
 void set_language(App& app, toolkit::Language language);
 
+/// Makes preset `arg` (0..3; others do nothing) the active keymap, saves it
+/// to keymap.txt and toasts the switch.
+void set_keymap_preset(App& app, std::uint8_t arg);
+
 /// Opens the language onboarding over whatever was open, stopping the tour.
 void open_language_onboarding(App& app);
 

@@ -5,15 +5,20 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/output_stream.hpp"
+#include "engine/output_switch.hpp"
 #include "media/generators.hpp"
 #include "media/time_pitch_render.hpp"
 #include "model/navigation.hpp"
+#include "model/segments.hpp"
 #include "model/tracks.hpp"
 #include "plugins/au_instance_registry.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/export_jobs.hpp"
 #include "ui/shell/job_services.hpp"
 #include "ui/shell/key_actions.hpp"
+#include "ui/shell/menu_commands.hpp"
+#include "ui/shell/menu_texts.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -48,6 +53,11 @@ constexpr LocalText kGeneratedText{
     "已生成「{}」({:.2f}s)", "'{}' 생성됨 ({:.2f}s)",
 };
 
+constexpr LocalText kMarkerDeletedText{
+    "Đã xóa Marker.", "Deleted marker.",      "マーカーを削除しました。",
+    "已删除标记。",   "마커를 삭제했습니다.",
+};
+
 constexpr std::string_view kMasterBusName = "Master Bus";
 
 template <typename... Args>
@@ -59,17 +69,6 @@ void clear_tiles(App& app) {
   if (app.hooks.clear_spectrogram_cache) {
     app.hooks.clear_spectrogram_cache(app);
   }
-}
-
-/// Without the white space at both ends.
-std::string_view trim_space(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = s.find_last_not_of(kSpace);
-  return s.substr(first, last - first + 1);
 }
 
 void rename_marker(App& app, std::uint64_t marker_id, std::string_view name) {
@@ -111,6 +110,18 @@ void time_pitch(App& app, const TimePitchModal& w) {
   clear_tiles(app);
   set_status(app, local_format(app.settings.language, kTimePitchAppliedText, name, *seconds),
              kStatusInfo);
+}
+
+/// Removes every marker of `marker_id`, as one undoable edit; nothing when
+/// none has it (an undo may have taken it while its editor was open).
+void delete_marker(App& app, std::uint64_t marker_id) {
+  model::Timeline& p = app.doc.project;
+  if (std::ranges::find(p.markers, marker_id, &model::Marker::id) == p.markers.end()) {
+    return;
+  }
+  model::push_undo_snapshot(p);
+  std::erase_if(p.markers, [marker_id](const model::Marker& m) { return m.id == marker_id; });
+  p.mark_edited();
 }
 
 }  // namespace
@@ -167,7 +178,7 @@ void run_tool_window_action(App& app, const ModalState& window) {
         } else if constexpr (std::is_same_v<T, TruncateSilenceModal>) {
           truncate_silence(app, w);
         } else if constexpr (std::is_same_v<T, EditMarkerModal>) {
-          const std::string_view name = trim_space(w.name);
+          const std::string_view name = model::trim_unicode_space(w.name);
           if (!name.empty()) {
             rename_marker(app, w.marker_id, name);
             set_status(app, local_format(app.settings.language, kMarkerRenamedText, name),
@@ -182,6 +193,60 @@ void run_tool_window_action(App& app, const ModalState& window) {
         // themselves; the rest are not tool windows.
       },
       window);
+}
+
+std::string recording_channels_text(engine::RecordingChannels channels) {
+  using Kind = engine::RecordingChannels::Kind;
+  const unsigned first = static_cast<unsigned>(channels.channel) + 1;
+  switch (channels.kind) {
+    case Kind::Mono:
+      return fmt::format("Input: Mono · Input {}", first);
+    case Kind::Pair:
+      return fmt::format("Input: Stereo · Input {}–{}", first, first + 1);
+    case Kind::Auto:
+      break;
+  }
+  return {};
+}
+
+void run_tool_window_requests(App& app, const ToolWindowReport& report) {
+  engine::AudioEngine& e = app.audio.engine;
+  if (report.output_device) {
+    const engine::OutputSwitchStatus s =
+        engine::select_output_device(e, app.doc.project, *report.output_device);
+    set_status(app, s.text, s.is_error ? kStatusError : kStatusInfo);
+  }
+  if (report.input_device) {
+    engine::set_input_device(e, *report.input_device);
+    set_status(app,
+               fmt::format(fmt::runtime(menu_text(MenuText::InputChosen, app.settings.language)),
+                           *report.input_device),
+               kStatusInfo);
+  }
+  if (report.recording_channels) {
+    e.recording_channels = *report.recording_channels;
+    const std::string text = recording_channels_text(*report.recording_channels);
+    if (!text.empty()) {
+      set_status(app, text, kStatusInfo);
+    }
+  }
+  if (report.test_tone && output_stream_open(e)) {
+    engine::request_test_tone(e);
+    set_status(app,
+               fmt::format(fmt::runtime(menu_text(MenuText::TestChime, app.settings.language)),
+                           e.output_device_name.value_or("None")),
+               kStatusInfo);
+  }
+  if (report.seek_frame && output_stream_open(e)) {
+    e.seek(*report.seek_frame);
+  }
+  if (report.delete_marker) {
+    delete_marker(app, *report.delete_marker);
+    set_status(app, toolkit::tr(app.settings.language, kMarkerDeletedText), kStatusInfo);
+  }
+  if (report.keymap_preset) {
+    set_keymap_preset(app, *report.keymap_preset);
+  }
 }
 
 void insert_generated_asset(App& app, core::CoreResult<model::AssetHandle> result) {
@@ -206,7 +271,7 @@ void insert_generated_asset(App& app, core::CoreResult<model::AssetHandle> resul
              kStatusInfo);
 }
 
-void add_plugin(App& app, const AddPluginRequest& r) {
+void add_plugin(App& app, const PluginPick& r) {
   model::Timeline& p = app.doc.project;
   dsp::AuPluginSlot slot;
   slot.id = model::next_id();
@@ -217,15 +282,15 @@ void add_plugin(App& app, const AddPluginRequest& r) {
   slot.manufacturer_name = r.manufacturer_name;
   slot.enabled = true;
   std::string target;
-  if (r.on_track) {
-    model::Track* t = p.find_track(r.track_id);
+  if (r.target.on_track) {
+    model::Track* t = p.find_track(r.target.track_id);
     if (t == nullptr) {
       return;
     }
     target = t->name;
     model::push_undo_snapshot(p);
     // The snapshot copies tracks by value: find the track again.
-    p.find_track(r.track_id)->fx.au_plugins.push_back(slot);
+    p.find_track(r.target.track_id)->fx.au_plugins.push_back(slot);
   } else {
     target = kMasterBusName;
     model::push_undo_snapshot(p);
@@ -235,7 +300,7 @@ void add_plugin(App& app, const AddPluginRequest& r) {
   sync_engine_snapshot(app);
   auto registry = app.audio.engine.registry;
   if (registry) {
-    if (r.open_editor) {
+    if (r.open_ui_on_add) {
       plugins::open_plugin_instance_async(registry, slot, p.sample_rate,
                                           fmt::format("{} — {}", target, slot.name));
     } else {
@@ -250,8 +315,8 @@ void add_plugin(App& app, const AddPluginRequest& r) {
 }
 
 std::vector<toolkit::LocalText> modal_action_texts() {
-  return {kSilenceTruncatedText, kMarkerRenamedText, kTimePitchAppliedText, kPluginAddedText,
-          kGeneratedText};
+  return {kSilenceTruncatedText, kMarkerRenamedText, kTimePitchAppliedText,
+          kPluginAddedText,      kGeneratedText,     kMarkerDeletedText};
 }
 
 }  // namespace vorlane::ui::shell

@@ -21,15 +21,25 @@ namespace vorlane::ui::shell {
 /// nothing.
 void run_tool_window_action(App& app, const ModalState& window);
 
+/// The requests a tool window raised this frame (device choices, the test
+/// chime, a playhead jump, a marker deletion, a keymap switch), carried out
+/// in the order of the report's fields, each with its toast. The transport
+/// and the test chime are written only while an output stream is open.
+void run_tool_window_requests(App& app, const ToolWindowReport& report);
+
+/// The toast of a recording channel choice: "Input: Mono · Input 2",
+/// "Input: Stereo · Input 1–2"; empty for Auto.
+std::string recording_channels_text(engine::RecordingChannels channels);
+
 /// Adds a track holding the generated asset at the record head, else the
 /// playhead of an open stream, else frame 0, selects it, fits the view when
 /// it is the only track, and reports; a failure becomes an error toast.
 void insert_generated_asset(App& app, core::CoreResult<model::AssetHandle> result);
 
-/// Puts a new plug-in slot on the request's track (dropped silently when the
+/// Puts a new plug-in slot on the pick's track (dropped silently when the
 /// track is gone) or on the master bus, as one undoable edit, and opens its
-/// instance in the background.
-void add_plugin(App& app, const AddPluginRequest& request);
+/// window or instantiates it in the background.
+void add_plugin(App& app, const PluginPick& pick);
 
 /// Generator and processing names ("Tone 440Hz", "Chirp 150-6000Hz",
 /// "Change Pitch (+2.0 st)", "Loudness Normalize (-14.0 LUFS)").

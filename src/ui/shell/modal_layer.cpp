@@ -348,6 +348,8 @@ void apply_onboarding_result(App& app, const OnboardingState& state, std::uint8_
 
 void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport& report,
                               bool close_button) {
+  // In the frame of the click, before the window's action or its write-back.
+  run_tool_window_requests(app, report);
   if (report.apply) {
     // The window closes first: an action may open another one.
     app.overlay.modal = std::monostate{};

@@ -24,8 +24,9 @@ using tools::ShortcutsCheatSheetModal;
 using tools::TimePitchModal;
 using tools::TruncateSilenceModal;
 
-using tools::AddPluginRequest;
 using tools::OnboardingReport;
+using tools::PluginPick;
+using tools::PluginTarget;
 using tools::ToolWindowReport;
 using tools::UpdateWindowReport;
 

@@ -8,6 +8,7 @@
 #include "media/au_render.hpp"
 #include "media/noise_profile_learner.hpp"
 #include "model/tracks.hpp"
+#include "ui/fx/shown_track.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -78,13 +79,7 @@ void clear_spectrograms(App& app) {
 }  // namespace
 
 model::Track* fx_target_track(App& app) {
-  model::Timeline& p = app.doc.project;
-  if (app.ui.view.selected_track) {
-    if (model::Track* t = p.find_track(*app.ui.view.selected_track)) {
-      return t;
-    }
-  }
-  return p.tracks.empty() ? nullptr : &p.tracks.front();
+  return fx::shown_track(app.doc.project, app.ui.view.selected_track);
 }
 
 void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Language language) {

@@ -19,8 +19,8 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& action,
 /// Applies a timeline request.
 void dispatch_timeline_action(App& app, const timeline::TimelineAction& action);
 
-/// The track the effects panel works on: the selected one when it exists,
-/// else the first; null without tracks.
+/// The track the effects panel shows and works on (`fx::shown_track`): the
+/// selected one when it exists, else the first; null without tracks.
 model::Track* fx_target_track(App& app);
 
 // ---- toast texts ------------------------------------------------------------

@@ -36,10 +36,14 @@ void apply_test_hooks(platform::WindowOptions& o) {
       o.resize_after_first_frame = std::make_pair(w, h);
     }
   }
-  // "x,y@frame": a primary click there in that frame.
+  // "x,y@frame": a primary click there in that frame; "x,y@frame r": a
+  // secondary one.
   if (const char* click = std::getenv("VORLANE_SMOKE_CLICK")) {
     platform::ScriptedClick c;
-    if (std::sscanf(click, "%f,%f@%d", &c.x, &c.y, &c.frame) == 3 && c.frame >= 2) {
+    char secondary = 0;
+    const int n = std::sscanf(click, "%f,%f@%d %c", &c.x, &c.y, &c.frame, &secondary);
+    if (n >= 3 && c.frame >= 2) {
+      c.button = secondary == 'r' ? 1 : 0;
       o.scripted_click = c;
     }
   }

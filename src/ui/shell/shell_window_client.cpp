@@ -1,4 +1,5 @@
 #include "ui/shell/shell_window_client.hpp"
+#include "ui/fx/effect_presets.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,11 +17,13 @@
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
 #include "ui/shell/bars_hook.hpp"
+#include "ui/shell/fx_panel_hook.hpp"
 #include "ui/shell/jobs.hpp"
 #include "ui/shell/menu_bar.hpp"
 #include "ui/shell/menu_commands.hpp"
 #include "ui/shell/menu_ids.hpp"
 #include "ui/shell/modal_layer.hpp"
+#include "ui/shell/plugin_scan.hpp"
 #include "ui/shell/settings_files.hpp"
 #include "ui/shell/startup.hpp"
 #include "ui/shell/theme_fonts.hpp"
@@ -69,6 +72,45 @@ void load_smoke_demo(App& app) {
     load_demo_clips(app);
     sync_engine_snapshot(app);
   }
+}
+
+// Smoke-test hook: VORLANE_SMOKE_FX=1 applies "Vocal Chain" to the first
+// track, so the screenshot shows the rack's knobs, graph and meter.
+void open_smoke_fx_cards(App& app) {
+  const char* fx = std::getenv("VORLANE_SMOKE_FX");
+  if (fx == nullptr || std::string_view(fx) != "1" || app.doc.project.tracks.empty()) {
+    return;
+  }
+  fx::apply_vocal_chain(app.doc.project.tracks.front().fx);
+  app.doc.project.mark_edited();
+  for (const fx::FxSection s :
+       {fx::FxSection::Eq, fx::FxSection::Compressor, fx::FxSection::GateDeEsser}) {
+    fx::section_flag(app.ui.fx_panel_sections, s) = true;
+  }
+  sync_engine_snapshot(app);
+}
+
+// Smoke-test hook: VORLANE_SMOKE_PLUGINS=1 gives the App an invented plug-in
+// catalogue (no plug-in format is hosted here, so a scan finds none) and
+// opens the plug-in browser on the master bus over it.
+void open_smoke_plugin_browser(App& app) {
+  const char* plugins = std::getenv("VORLANE_SMOKE_PLUGINS");
+  if (plugins == nullptr || std::string_view(plugins) != "1") {
+    return;
+  }
+  constexpr auto code = [](std::string_view c) {
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(c[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(c[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(c[2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(c[3]));
+  };
+  app.audio.plugin_list = std::vector<plugins::AuComponent>{
+      {"Clear Voice EQ", "Northfield Audio", code("aufx"), code("NvEQ"), code("NfAu")},
+      {"Tape Compressor", "Kestrel Labs", code("aufx"), code("KtCo"), code("KsLb")},
+      {"AUDynamicsProcessor", "Apple", code("aufx"), code("dcmp"), code("appl")},
+      {"AUMatrixReverb", "Apple", code("aufx"), code("mrev"), code("appl")},
+  };
+  open_au_browser(app, false, 0);
 }
 
 // Smoke-test hook: VORLANE_SMOKE_LANGUAGES="ja,zh,ko" switches the UI to
@@ -142,6 +184,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   env.devices = std::make_shared<engine::SdlDeviceLayer>();
   install_keyboard_and_effects(env.hooks);
   install_timeline_panel(env.hooks);
+  install_fx_panel(env.hooks);
   install_modal_layer(env.hooks);
   install_tool_windows(env.hooks);
   install_transport_and_toolbar(env.hooks, &services.window);
@@ -154,9 +197,11 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   app_ = create_app(std::move(env));
   app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
   load_smoke_demo(*app_);
+  open_smoke_fx_cards(*app_);
   add_smoke_markers(app_->doc.project);
   smoke_languages_ = smoke_languages();
   add_smoke_selection(app_->doc.project);
+  open_smoke_plugin_browser(*app_);
   smoke_menu_ids_ = smoke_menu_ids();
   if (const char* menu = std::getenv("VORLANE_SMOKE_OPEN_MENU"); menu != nullptr && *menu != '\0') {
     smoke_open_menu_ = static_cast<std::size_t>(std::max(0, std::atoi(menu)));
@@ -204,6 +249,10 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   r.clear_rgba[2] = bg.z;
   r.clear_rgba[3] = 1.0f;
   return r;
+}
+
+bool ShellWindowClient::ready_to_end() {
+  return app_ == nullptr || app_->jobs.jobs_in_flight == 0;
 }
 
 void ShellWindowClient::stop() {

@@ -22,6 +22,9 @@ class ShellWindowClient final : public platform::WindowClient {
   bool start(platform::PlatformServices& services) override;
   bool before_frame() override;
   platform::FrameResult frame(platform::FrameEvents events) override;
+  /// Ready once no job runs: a save or export still writing keeps the
+  /// window drawing its status and spinner until it is done.
+  bool ready_to_end() override;
   void stop() override;
 
   /// The App while the window exists (null before `start` and after `stop`).

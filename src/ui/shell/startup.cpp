@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/settings.hpp"
+#include "core/temp_files.hpp"
 #include "engine/output_switch.hpp"
 #include "ui/shell/chores.hpp"
 #include "ui/shell/settings_files.hpp"
@@ -94,6 +95,10 @@ std::string startup_status_text(const std::optional<std::string>& last_error,
 }
 
 std::unique_ptr<App> create_app(StartupEnv env) {
+  // Sample caches and export renders that a killed or crashed run left in
+  // the temporary folder go first: no live process holds them.
+  core::remove_orphan_temp_files(core::temp_folder());
+
   auto app = std::make_unique<App>();
   app->hooks = std::move(env.hooks);
   if (env.clock) {

@@ -1,5 +1,6 @@
 #pragma once
-// Building the App once, before the first frame: settings, command-line
+// Building the App once, before the first frame: what killed runs left in
+// the temporary folder removed, settings, command-line
 // switches, fonts, theme, the empty project, the engine on the remembered
 // output device, the status line, measurements, device lists, timers, and
 // the choice between the language onboarding and the quick tour.

@@ -2,6 +2,7 @@
 
 #include "ui/bars/bottom_toolbar.hpp"
 #include "ui/bars/transport_bar.hpp"
+#include "ui/fx/fx_panel.hpp"
 #include "ui/shell/demo_clips.hpp"
 #include "ui/shell/export_jobs.hpp"
 #include "ui/shell/import_jobs.hpp"
@@ -19,9 +20,14 @@
 #include "ui/shell/ui_language.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/tools/audio_devices_window.hpp"
 #include "ui/tools/generator_windows.hpp"
+#include "ui/tools/keymap_texts.hpp"
 #include "ui/tools/level_tool_windows.hpp"
+#include "ui/tools/marker_windows.hpp"
 #include "ui/tools/onboarding.hpp"
+#include "ui/tools/plugin_browser_window.hpp"
+#include "ui/tools/shortcuts_window.hpp"
 #include "ui/tools/time_pitch_window.hpp"
 #include "ui/tools/update_window.hpp"
 
@@ -65,7 +71,13 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(plugin_scan_texts());
   add(quick_tour_texts());
   add(menu_texts());
+  add(fx::fx_panel_texts());
   add(timeline::timeline_texts());
+  add(tools::audio_devices_window_texts());
+  add(tools::marker_window_texts());
+  add(tools::shortcuts_window_texts());
+  add(tools::plugin_browser_texts());
+  add(tools::keymap_texts());
   add(tools::generator_window_texts());
   add(tools::level_tool_window_texts());
   add(tools::time_pitch_window_texts());

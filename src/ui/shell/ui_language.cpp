@@ -23,10 +23,6 @@ constexpr LocalText kKeymapSwitched = {
     "已切换快捷键方案：{}",
     "단축키 프리셋 변경됨: {}",
 };
-constexpr LocalText kTargetTrack = {
-    "Đích: Track \"{}\"", "Target: Track \"{}\"", "追加先: トラック「{}」",
-    "目标：轨道「{}」",   "대상: 트랙 \"{}\"",
-};
 
 // The template is ours; the argument is outside text and only ever a value.
 std::string format_one(Language lang, const LocalText& text, std::string_view arg) {
@@ -84,12 +80,8 @@ std::string format_keymap_switched(Language lang, std::string_view preset_name) 
   return format_one(lang, kKeymapSwitched, preset_name);
 }
 
-std::string format_target_track(Language lang, std::string_view track_name) {
-  return format_one(lang, kTargetTrack, track_name);
-}
-
 std::vector<LocalText> ui_language_texts() {
-  return {kLanguageSwitched, kExactMatch, kKeymapSwitched, kTargetTrack};
+  return {kLanguageSwitched, kExactMatch, kKeymapSwitched};
 }
 
 }  // namespace vorlane::ui::shell

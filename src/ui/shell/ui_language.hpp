@@ -42,7 +42,6 @@ ThemePalette toggle_theme(bool& dark_theme);
 
 std::string format_exact_match(Language lang, std::string_view name);
 std::string format_keymap_switched(Language lang, std::string_view preset_name);
-std::string format_target_track(Language lang, std::string_view track_name);
 
 /// Every text this file shows, for the font atlas's glyph ranges.
 std::vector<LocalText> ui_language_texts();

@@ -11,6 +11,7 @@
 #include "model/clip_edit.hpp"
 #include "model/zero_crossing.hpp"
 #include "ui/timeline/clip_hit.hpp"
+#include "ui/timeline/lane_layout.hpp"
 #include "ui/timeline/timeline_coords.hpp"
 #include "ui/timeline/timeline_parts.hpp"
 #include "ui/timeline/timeline_text.hpp"
@@ -432,8 +433,10 @@ void handle_lane_input(model::Timeline& project, std::size_t track_index, Timeli
                                           : pointer;
   const auto axis = [&]() { return TimeAxis{lane.left, view.scroll_s, view.px_per_s, rate}; };
   const auto hit_at = [&](ImVec2 p) {
-    return hit_test_timeline(project.tracks[track_index].clips, p.x, p.y, lane, rate, playhead,
-                             view);
+    const model::Track& track = project.tracks[track_index];
+    const std::span<const model::Clip> near =
+        clips_near_x(track.clips, track_clip_reach(view, project, track), axis(), p.x, kHitSlackPx);
+    return hit_test_timeline(near, p.x, p.y, lane, rate, playhead, view);
   };
   const auto clip_at = [&](std::uint64_t f) -> std::optional<ClipRef> {
     for (const model::Clip& c : project.tracks[track_index].clips) {

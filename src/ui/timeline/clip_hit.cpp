@@ -218,10 +218,10 @@ void draw_handle_dots(toolkit::Painter& painter, std::span<const model::Clip> cl
   const auto handle_in_lane = [&](ImVec2 h) {
     return lane.left - 4.0f <= h.x && h.x <= lane.right + 4.0f;
   };
-  for (const model::Clip& c : clips) {
+  const auto fade_dots = [&](const model::Clip& c) {
     const ClipHandleLayout l = clip_handle_layout(c, lane, rate, view.scroll_s, view.px_per_s);
     if (l.x0 > lane.right || l.x1 < lane.left) {
-      continue;
+      return;
     }
     if (c.fade_in_frames > 0 && handle_in_lane(l.fade_in_handle)) {
       painter.circle_filled(l.fade_in_handle, 3.1f, palette.surface);
@@ -231,14 +231,26 @@ void draw_handle_dots(toolkit::Painter& painter, std::span<const model::Clip> cl
       painter.circle_filled(l.fade_out_handle, 3.1f, palette.surface);
       painter.circle(l.fade_out_handle, 3.1f, palette.accent, 1.2f);
     }
+  };
+  if (in.drawn) {
+    for (const std::size_t i : *in.drawn) {
+      if (i < clips.size()) {
+        fade_dots(clips[i]);
+      }
+    }
+  } else {
+    for (const model::Clip& c : clips) {
+      fade_dots(c);
+    }
   }
 
   if (!in.lane_hovered || in.clip_drag_in_row || in.tool == EditTool::Razor ||
       in.playhead_grabbed_in_row || !in.hovered_clip) {
     return;
   }
-  const auto it = std::ranges::find(clips, *in.hovered_clip, &model::Clip::id);
-  if (it == clips.end()) {
+  const std::span<const model::Clip> candidates = in.near_pointer.value_or(clips);
+  const auto it = std::ranges::find(candidates, *in.hovered_clip, &model::Clip::id);
+  if (it == candidates.end()) {
     return;
   }
   const ClipHandleLayout l = clip_handle_layout(*it, lane, rate, view.scroll_s, view.px_per_s);

@@ -69,12 +69,22 @@ TimelineHit hit_test_timeline(std::span<const model::Clip> clips, float x, float
 toolkit::CursorIcon hover_cursor(const TimelineHit& hit, EditTool tool) noexcept;
 
 /// What the handle dots need to know besides the clips.
+/// Every clip a hit test at x can find lies within this many points of x:
+/// the candidates a lane hands it.
+inline constexpr float kHitSlackPx = 16.0f;
+
 struct HandleDotsInput {
   bool lane_hovered = false;
   bool clip_drag_in_row = false;
   bool playhead_grabbed_in_row = false;
   EditTool tool = EditTool::SmartSelect;
   std::optional<std::uint64_t> hovered_clip;  ///< of the hover hit
+  /// When set, only the clips at these indices (the lane's drawn clips) get
+  /// the dots of their fades.
+  std::optional<std::span<const std::size_t>> drawn;
+  /// When set, the clips that may be the hovered one (those near the
+  /// pointer); else all.
+  std::optional<std::span<const model::Clip>> near_pointer;
 };
 
 /// Dots on the handles of existing fades, and, for the hovered clip when no

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "ui/timeline/timeline_view_state.hpp"
 
@@ -11,16 +12,6 @@ namespace vorlane::ui::timeline {
 float row_height(float stored) noexcept {
   // A NaN height (hand-edited file) reads as the smallest row.
   return stored >= kMinRowHeight ? std::min(stored, kMaxRowHeight) : kMinRowHeight;
-}
-
-model::Rgb track_colour_drawn(model::Rgb c, bool dark) noexcept {
-  if (dark) {
-    return c;
-  }
-  const auto shade = [](std::uint8_t v) {
-    return static_cast<std::uint8_t>(static_cast<float>(v) * 0.72f);
-  };
-  return {shade(c.r), shade(c.g), shade(c.b)};
 }
 
 std::optional<ClipSpan> visible_clip_span(const model::Clip& clip, const TimeAxis& axis,
@@ -58,21 +49,146 @@ SourceRange visible_source_range(const model::Clip& clip, std::uint64_t f0,
   return r;
 }
 
+namespace {
+
+std::optional<CrossfadeMark> crossfade_mark(const model::Clip& a, const model::Clip& b,
+                                            const TimeAxis& axis, float lane_right) noexcept {
+  if (b.length == 0 || !(a.timeline_start < b.timeline_start && b.timeline_start < a.end())) {
+    return std::nullopt;
+  }
+  const float xa = std::max(axis.x_of_frame(b.timeline_start), axis.lane_left);
+  const float xb = std::min(axis.x_of_frame(std::min(a.end(), b.end())), lane_right);
+  if (xb - xa >= 4.0f) {
+    return CrossfadeMark{xa, xb};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void crossfade_marks(std::span<const model::Clip> clips, const TimeAxis& axis, float lane_right,
                      std::vector<CrossfadeMark>& out) {
   out.clear();
   for (std::size_t i = 1; i < clips.size(); ++i) {
-    const model::Clip& a = clips[i - 1];
-    const model::Clip& b = clips[i];
-    if (b.length == 0 || !(a.timeline_start < b.timeline_start && b.timeline_start < a.end())) {
-      continue;
-    }
-    const float xa = std::max(axis.x_of_frame(b.timeline_start), axis.lane_left);
-    const float xb = std::min(axis.x_of_frame(std::min(a.end(), b.end())), lane_right);
-    if (xb - xa >= 4.0f) {
-      out.push_back({xa, xb});
+    if (const auto m = crossfade_mark(clips[i - 1], clips[i], axis, lane_right)) {
+      out.push_back(*m);
     }
   }
+}
+
+void crossfade_marks(std::span<const model::Clip> clips, std::span<const std::size_t> drawn,
+                     const TimeAxis& axis, float lane_right, std::vector<CrossfadeMark>& out) {
+  out.clear();
+  for (const std::size_t i : drawn) {
+    if (i == 0 || i >= clips.size()) {
+      continue;
+    }
+    if (const auto m = crossfade_mark(clips[i - 1], clips[i], axis, lane_right)) {
+      out.push_back(*m);
+    }
+  }
+}
+
+void clip_reach(std::span<const model::Clip> clips, std::vector<std::uint64_t>& out) {
+  out.resize(clips.size());
+  std::uint64_t reach = 0;
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    reach = std::max(reach, clips[i].end());
+    out[i] = reach;
+  }
+}
+
+ClipRange clips_reaching(std::span<const model::Clip> clips, std::span<const std::uint64_t> reach,
+                         std::uint64_t f0, std::uint64_t f1) noexcept {
+  if (reach.size() != clips.size()) {
+    return {0, clips.size()};  // no index: every clip is a candidate
+  }
+  // The first clip whose running end passes f0: none before it reaches f0.
+  const auto first = std::upper_bound(reach.begin(), reach.end(), f0);
+  const auto begin = static_cast<std::size_t>(first - reach.begin());
+  // The first clip that starts after f1.
+  const auto last =
+      std::upper_bound(clips.begin() + static_cast<std::ptrdiff_t>(begin), clips.end(), f1,
+                       [](std::uint64_t f, const model::Clip& c) { return f < c.timeline_start; });
+  return {begin, static_cast<std::size_t>(last - clips.begin())};
+}
+
+void clips_to_draw(std::span<const model::Clip> clips, std::span<const std::uint64_t> reach,
+                   const TimeAxis& axis, float lane_right, std::vector<std::size_t>& out) {
+  out.clear();
+  // A frame of margin beyond what the rounding of the edges could miss.
+  const std::uint64_t f0 = axis.frame_at_x(axis.lane_left);
+  const std::uint64_t f1 = axis.frame_at_x(lane_right);
+  const ClipRange r =
+      clips_reaching(clips, reach, f0 > 1 ? f0 - 2 : 0, f1 < UINT64_MAX ? f1 + 1 : f1);
+  const bool indexed = reach.size() == clips.size();
+  std::size_t i = r.begin;
+  while (i < r.end) {
+    const model::Clip& c = clips[i];
+    const auto span = visible_clip_span(c, axis, lane_right);
+    if (span) {
+      out.push_back(i);
+    }
+    std::size_t next = i + 1;
+    if (indexed && span) {
+      // The clips after this one that start in its first pixel column and,
+      // with every clip before them, end before the next column add nothing
+      // to see.
+      const std::uint64_t column_end = axis.frame_at_x(std::floor(span->x_start) + 1.0f);
+      const auto after = std::lower_bound(
+          clips.begin() + static_cast<std::ptrdiff_t>(next),
+          clips.begin() + static_cast<std::ptrdiff_t>(r.end), column_end,
+          [](const model::Clip& a, std::uint64_t f) { return a.timeline_start < f; });
+      const auto j = static_cast<std::size_t>(after - clips.begin());
+      if (j > next && reach[j - 1] < column_end) {
+        next = j;
+      }
+    }
+    i = next;
+  }
+}
+
+std::span<const model::Clip> clips_near_x(std::span<const model::Clip> clips,
+                                          std::span<const std::uint64_t> reach,
+                                          const TimeAxis& axis, float x, float slack) noexcept {
+  const std::uint64_t f0 = axis.frame_at_x(x - slack);
+  const std::uint64_t f1 = axis.frame_at_x(x + slack);
+  const ClipRange r =
+      clips_reaching(clips, reach, f0 > 0 ? f0 - 1 : 0, f1 < UINT64_MAX ? f1 + 1 : f1);
+  return clips.subspan(r.begin, r.end - r.begin);
+}
+
+MarkerRange markers_between_x(std::span<const model::Marker> markers, const TimeAxis& axis,
+                              float x0, float x1) noexcept {
+  const std::uint64_t f0 = axis.frame_at_x(x0);
+  const std::uint64_t f1 = axis.frame_at_x(x1);
+  const std::uint64_t lo = f0 > 0 ? f0 - 1 : 0;
+  const std::uint64_t hi = f1 < UINT64_MAX ? f1 + 1 : f1;
+  const auto first =
+      std::lower_bound(markers.begin(), markers.end(), lo,
+                       [](const model::Marker& m, std::uint64_t f) { return m.frame < f; });
+  const auto last =
+      std::upper_bound(first, markers.end(), hi,
+                       [](std::uint64_t f, const model::Marker& m) { return f < m.frame; });
+  return {static_cast<std::size_t>(first - markers.begin()),
+          static_cast<std::size_t>(last - markers.begin())};
+}
+
+std::span<const std::uint64_t> track_clip_reach(const TimelineViewState& view,
+                                                const model::Timeline& project,
+                                                const model::Track& track) {
+  if (view.clip_drag.active() && view.clip_drag.track_id == track.id) {
+    return {};
+  }
+  TimelineViewState::ClipReachEntry& e = view.clip_reach[track.id];
+  if (e.revision != project.revision || e.clips != track.clips.data() ||
+      e.count != track.clips.size() || e.reach.size() != track.clips.size()) {
+    clip_reach(track.clips, e.reach);
+    e.revision = project.revision;
+    e.clips = track.clips.data();
+    e.count = track.clips.size();
+  }
+  return e.reach;
 }
 
 void grid_line_times(double scroll_s, double px_per_s, float lane_width, std::vector<double>& out) {

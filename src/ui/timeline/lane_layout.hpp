@@ -13,8 +13,11 @@
 
 #include "model/timeline.hpp"
 #include "ui/timeline/timeline_coords.hpp"
+#include "ui/widgets/track_colour.hpp"
 
 namespace vorlane::ui::timeline {
+
+struct TimelineViewState;
 
 inline constexpr float kMinRowHeight = 112.0f;
 inline constexpr float kMaxRowHeight = 320.0f;
@@ -29,9 +32,8 @@ inline constexpr float kClipNameMinWidth = 32.0f;
 /// The row height of a track: its stored height within [112, 320].
 float row_height(float stored) noexcept;
 
-/// The track colour as the lanes draw it: unchanged in the dark theme, each
-/// channel x 0.72 (truncated) in the light theme.
-model::Rgb track_colour_drawn(model::Rgb c, bool dark) noexcept;
+/// The track colour as the lanes draw it (one rule with the effects rack).
+using widgets::track_colour_drawn;
 
 /// Where a clip lies on screen, clamped to the lane.
 struct ClipSpan {
@@ -66,6 +68,63 @@ struct CrossfadeMark {
 /// overlap is at least 4 points wide on screen.
 void crossfade_marks(std::span<const model::Clip> clips, const TimeAxis& axis, float lane_right,
                      std::vector<CrossfadeMark>& out);
+
+/// The same over the clips at `drawn` (indices into `clips`, ascending): the
+/// pair (i - 1, i) for every drawn i. A pair whose later clip is not drawn
+/// is narrower than a pixel, so this finds every mark that is 4 points wide.
+void crossfade_marks(std::span<const model::Clip> clips, std::span<const std::size_t> drawn,
+                     const TimeAxis& axis, float lane_right, std::vector<CrossfadeMark>& out);
+
+// ---- finding clips in view ---------------------------------------------------------
+
+/// For each clip of a track, the latest end among it and the clips before it
+/// (non-decreasing). Clips are sorted by start but may overlap, so a clip
+/// that starts long before the view can still reach into it: the running
+/// end tells how far back to look.
+void clip_reach(std::span<const model::Clip> clips, std::vector<std::uint64_t>& out);
+
+/// Indices [begin, end) of clips.
+struct ClipRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+/// The clips that may reach the frames [f0, f1]: found by binary search over
+/// the starts and `reach` (that of `clip_reach`); every clip outside the range
+/// lies wholly before f0 or starts after f1.
+ClipRange clips_reaching(std::span<const model::Clip> clips, std::span<const std::uint64_t> reach,
+                         std::uint64_t f0, std::uint64_t f1) noexcept;
+
+/// The clips to draw in the lane, in list order (the later on top): those in
+/// view, but of the clips that start and end within one pixel column only the
+/// first, which covers that column anyway. So a lane draws a few clips per
+/// column however many it holds, at O(log n) each.
+void clips_to_draw(std::span<const model::Clip> clips, std::span<const std::uint64_t> reach,
+                   const TimeAxis& axis, float lane_right, std::vector<std::size_t>& out);
+
+/// The clips that may lie within `slack` points of x: the candidates of a
+/// hit test, as a part of `clips`.
+std::span<const model::Clip> clips_near_x(std::span<const model::Clip> clips,
+                                          std::span<const std::uint64_t> reach,
+                                          const TimeAxis& axis, float x, float slack) noexcept;
+
+/// Indices [begin, end) of markers.
+struct MarkerRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+/// The markers (sorted by frame) whose x may lie within [x0, x1], a frame
+/// of margin on each side, by binary search.
+MarkerRange markers_between_x(std::span<const model::Marker> markers, const TimeAxis& axis,
+                              float x0, float x1) noexcept;
+
+/// The track's running clip ends (`clip_reach`) from the view's store, built
+/// again when stale; empty while a clip of the track is dragged (the dragged
+/// clip is out of order until the drag ends), which makes every clip a
+/// candidate.
+std::span<const std::uint64_t> track_clip_reach(const TimelineViewState& view,
+                                                const model::Timeline& project,
+                                                const model::Track& track);
 
 /// Times in seconds of the grid lines over the visible lane width.
 void grid_line_times(double scroll_s, double px_per_s, float lane_width, std::vector<double>& out);

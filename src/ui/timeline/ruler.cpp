@@ -28,6 +28,7 @@ namespace {
 constexpr float kFlagTop = 2.0f;        // below the ruler top
 constexpr float kFlagBottom = 15.5f;    // below the ruler top
 constexpr float kFlagHitMargin = 2.5f;  // around the flag row and each flag
+constexpr float kMaxFlagWidth = 92.0f;  // of the longest name
 constexpr float kLabelSize = 9.5f;
 constexpr Color32 kWhite{255, 255, 255, 255};
 
@@ -76,7 +77,7 @@ std::string format_ruler_label(double x) {
 
 float marker_flag_width(std::string_view name) noexcept {
   const auto chars = static_cast<float>(toolkit::codepoint_count(name));
-  return std::clamp(5.8f * chars + 10.0f, 24.0f, 92.0f);
+  return std::clamp(5.8f * chars + 10.0f, 24.0f, kMaxFlagWidth);
 }
 
 std::optional<std::uint64_t> hit_test_marker(std::span<const model::Marker> markers,
@@ -89,10 +90,14 @@ std::optional<std::uint64_t> hit_test_marker(std::span<const model::Marker> mark
     return std::nullopt;
   }
   const TimeAxis axis{lane_left, scroll_s, px_per_s, rate};
-  for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
-    const float mx = axis.x_of_frame(it->frame);
-    if (x >= mx - kFlagHitMargin && x <= mx + marker_flag_width(it->name) + kFlagHitMargin) {
-      return it->id;
+  // Only markers whose widest flag could reach x.
+  const MarkerRange near =
+      markers_between_x(markers, axis, x - kMaxFlagWidth - kFlagHitMargin, x + kFlagHitMargin);
+  for (std::size_t i = near.end; i > near.begin; --i) {
+    const model::Marker& m = markers[i - 1];
+    const float mx = axis.x_of_frame(m.frame);
+    if (x >= mx - kFlagHitMargin && x <= mx + marker_flag_width(m.name) + kFlagHitMargin) {
+      return m.id;
     }
   }
   return std::nullopt;
@@ -252,10 +257,17 @@ void draw_ruler_strip(toolkit::Painter& painter, const model::Timeline& project,
     }
   }
 
-  // Marker flags, later ones on top.
-  for (const model::Marker& m : project.markers) {
+  // Marker flags, later ones on top. Of the markers in one pixel column the
+  // last is drawn: its flag covers the others' flags there.
+  const MarkerRange in_view = markers_between_x(project.markers, axis, left - 80.0f, right + 20.0f);
+  for (std::size_t i = in_view.begin; i < in_view.end; ++i) {
+    const model::Marker& m = project.markers[i];
     const float x = axis.x_of_frame(m.frame);
     if (x < left - 80.0f || x > right + 20.0f) {
+      continue;
+    }
+    if (i + 1 < in_view.end &&
+        std::floor(axis.x_of_frame(project.markers[i + 1].frame)) == std::floor(x)) {
       continue;
     }
     const float w = marker_flag_width(m.name);

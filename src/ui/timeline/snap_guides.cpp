@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/timeline/lane_layout.hpp"
 #include "ui/timeline/timeline_coords.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/fonts.hpp"
@@ -397,9 +398,12 @@ void draw_lane_decorations(toolkit::Painter& painter, const model::Track& track,
   const bool drag_here = view.clip_drag.active() && view.clip_drag.track_id == track.id;
   const bool grabbed_here = view.playhead_grab == track.id;
   std::optional<TimelineHit> hover;
+  std::optional<std::span<const model::Clip>> near_pointer;
   if (in.lane_hovered && in.pointer) {
-    hover =
-        hit_test_timeline(track.clips, in.pointer->x, in.pointer->y, lane, rate, in.playhead, view);
+    const TimeAxis axis{lane.left, view.scroll_s, view.px_per_s, rate};
+    near_pointer = clips_near_x(track.clips, in.clip_reach, axis, in.pointer->x, kHitSlackPx);
+    hover = hit_test_timeline(*near_pointer, in.pointer->x, in.pointer->y, lane, rate, in.playhead,
+                              view);
   }
 
   HandleDotsInput dots;
@@ -408,6 +412,8 @@ void draw_lane_decorations(toolkit::Painter& painter, const model::Track& track,
   dots.playhead_grabbed_in_row = grabbed_here;
   dots.tool = view.edit_tool;
   dots.hovered_clip = hover ? hover->hovered_clip : std::nullopt;
+  dots.drawn = in.drawn_clips;
+  dots.near_pointer = near_pointer;
   draw_handle_dots(painter, track.clips, lane, rate, view, palette, dots);
 
   const auto layout_of = [&](const model::Clip& c) {
@@ -500,7 +506,9 @@ void draw_clip_decorations(toolkit::Painter& painter, const model::Track& track,
                            const TimelineViewState& view, const toolkit::ThemePalette& palette,
                            const LaneRect& lane, std::uint32_t rate,
                            const toolkit::PointerResponse& response, std::uint64_t playhead,
-                           bool recording, bool envelope_editing) {
+                           bool recording, bool envelope_editing,
+                           std::span<const std::uint64_t> clip_reach,
+                           std::optional<std::span<const std::size_t>> drawn_clips) {
   draw_lane_snap_guides(painter, track, view, palette, lane, rate);
   if (envelope_editing) {
     return;
@@ -509,6 +517,8 @@ void draw_clip_decorations(toolkit::Painter& painter, const model::Track& track,
   in.playhead = playhead;
   in.recording = recording;
   in.lane_hovered = response.hovered;
+  in.clip_reach = clip_reach;
+  in.drawn_clips = drawn_clips;
   if (ImGui::IsMousePosValid(&response.pos)) {
     in.pointer = response.pos;
   }

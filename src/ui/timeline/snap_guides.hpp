@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +130,11 @@ struct DecorationInput {
   bool recording = false;  ///< the playhead is drawn in `danger`
   bool lane_hovered = false;
   std::optional<ImVec2> pointer;  ///< none when the toolkit knows no position
+  /// The track's running clip ends (`track_clip_reach`); empty: none, every
+  /// clip is a candidate.
+  std::span<const std::uint64_t> clip_reach;
+  /// The lane's drawn clips (`clips_to_draw`); none: every clip.
+  std::optional<std::span<const std::size_t>> drawn_clips;
 };
 
 /// Handle dots, then the decoration of the running clip drag of this row, or

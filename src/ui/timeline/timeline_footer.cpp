@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -15,6 +18,7 @@
 #include "ui/timeline/view_navigation.hpp"
 #include "ui/toolkit/cursor.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/hover_text.hpp"
 #include "ui/widgets/shortcut_text.hpp"
 
 namespace vorlane::ui::timeline {
@@ -37,6 +41,64 @@ double centred_scroll(const ScrollbarLayout& l, float x) {
 // x on the bar of a time in seconds, at most the span's right end.
 float bar_x(const ScrollbarLayout& l, double seconds) {
   return l.span_left + l.span_width * static_cast<float>(std::min(seconds / l.content_s, 1.0));
+}
+
+struct MapMark {
+  float a = 0.0f;
+  float b = 0.0f;
+};
+
+// Appends the marks of a track's clips in the bar, runs of touching marks as
+// one: after a mark, the clips that start before its run ends and, with all
+// clips before them, end there too are passed over by binary search.
+template <typename BarX>
+void map_marks(std::span<const model::Clip> clips, std::span<const std::uint64_t> reach,
+               double rate, const BarX& x_of, const ScrollbarLayout& l, std::vector<MapMark>& out) {
+  const bool indexed = reach.size() == clips.size();
+  const std::size_t first_new = out.size();
+  std::size_t i = 0;
+  while (i < clips.size()) {
+    const model::Clip& clip = clips[i];
+    const float xa = x_of(static_cast<double>(clip.timeline_start) / rate);
+    const float xb = std::max(xa + 1.5f, x_of(static_cast<double>(clip.end()) / rate));
+    if (out.size() > first_new && xa <= out.back().b + 0.5f) {
+      out.back().b = std::max(out.back().b, xb);
+    } else {
+      out.push_back({xa, xb});
+    }
+    std::size_t next = i + 1;
+    if (indexed) {
+      const double run_end_s =
+          (static_cast<double>(out.back().b) + 0.5 - l.span_left) / l.span_width * l.content_s;
+      const double f = run_end_s * rate;
+      const std::uint64_t run_end = run_end_s >= l.content_s || !(f < 1.8e19)
+                                        ? UINT64_MAX
+                                        : static_cast<std::uint64_t>(std::max(f, 0.0));
+      const auto after = std::lower_bound(
+          clips.begin() + static_cast<std::ptrdiff_t>(next), clips.end(), run_end,
+          [](const model::Clip& c, std::uint64_t v) { return c.timeline_start < v; });
+      const auto j = static_cast<std::size_t>(after - clips.begin());
+      if (j > next && reach[j - 1] <= run_end) {
+        next = j;
+      }
+    }
+    i = next;
+  }
+}
+
+// Sorts a row's marks and joins those that touch.
+void merge_map_marks(std::vector<MapMark>& marks) {
+  std::sort(marks.begin(), marks.end(),
+            [](const MapMark& x, const MapMark& y) { return x.a < y.a; });
+  std::size_t kept = 0;
+  for (const MapMark& m : marks) {
+    if (kept > 0 && m.a <= marks[kept - 1].b + 0.5f) {
+      marks[kept - 1].b = std::max(marks[kept - 1].b, m.b);
+    } else {
+      marks[kept++] = m;
+    }
+  }
+  marks.resize(kept);
 }
 
 }  // namespace
@@ -215,12 +277,26 @@ void draw_footer_strip(toolkit::Painter& painter, const model::Timeline& project
   painter.rect_filled(l.bar_min, l.bar_max, pal.sunken_bg, 4.0f);
   painter.rect(l.bar_min, l.bar_max, pal.border, 4.0f, 0.8f);
 
-  // Miniature map: one strip per track, a mark per clip.
+  // Miniature map: one strip per track, a mark per clip. Marks that touch
+  // on screen are drawn as one, and tracks whose strips start on one pixel
+  // row share that row's marks, so the map costs what the bar can show.
   const double rate = rate_or_one(project.sample_rate);
   const float bar_h = l.bar_max.y - l.bar_min.y;
   if (!project.tracks.empty()) {
     const float h = std::max(bar_h - 5.0f, 2.0f) / static_cast<float>(project.tracks.size());
     const float mark_h = std::max(1.5f, std::min(h, 4.0f));
+    std::vector<MapMark> marks;
+    std::optional<float> row;
+    float row_y = 0.0f;
+    float row_end = 0.0f;
+    Color32 row_colour{};
+    const auto flush = [&] {
+      merge_map_marks(marks);
+      for (const MapMark& m : marks) {
+        painter.rect_filled({m.a, row_y}, {m.b, row_end}, row_colour, 1.0f);
+      }
+      marks.clear();
+    };
     for (std::size_t i = 0; i < project.tracks.size(); ++i) {
       const model::Track& track = project.tracks[i];
       const float y = l.bar_min.y + 2.5f + static_cast<float>(i) * h;
@@ -228,14 +304,19 @@ void draw_footer_strip(toolkit::Painter& painter, const model::Timeline& project
       if (y_end <= y) {
         continue;
       }
-      const model::Rgb c = track_colour_drawn(track.color, pal.dark);
-      const Color32 colour{c.r, c.g, c.b, 110};
-      for (const model::Clip& clip : track.clips) {
-        const float xa = bar_x(l, static_cast<double>(clip.timeline_start) / rate);
-        const float xb = std::max(xa + 1.5f, bar_x(l, static_cast<double>(clip.end()) / rate));
-        painter.rect_filled({xa, y}, {xb, y_end}, colour, 1.0f);
+      if (row != std::floor(y)) {
+        flush();
+        row = std::floor(y);
+        row_y = y;
+        row_end = y_end;
+        const model::Rgb c = track_colour_drawn(track.color, pal.dark);
+        row_colour = Color32{c.r, c.g, c.b, 110};
       }
+      map_marks(
+          track.clips, track_clip_reach(view, project, track), rate,
+          [&](double seconds) { return bar_x(l, seconds); }, l, marks);
     }
+    flush();
   }
   const model::Selection& sel = project.selection;
   if (sel.kind != model::SelectionKind::None && sel.start < sel.end) {
@@ -287,11 +368,8 @@ void draw_timeline_footer(toolkit::Painter& painter, const model::Timeline& proj
   toolkit::record_widget_rect("timeline_hscroll_footer", range_rect);
   if (range.hovered) {
     toolkit::set_cursor(CursorIcon::PointingHand);
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    if (g.HoveredId == range_id && g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
-      const std::string hover = widgets::platform_shortcut_text(tr(language, kFooterRangeHover));
-      ImGui::SetTooltip("%s", hover.c_str());
-    }
+    toolkit::show_hover_text(palette, range_id, true,
+                             widgets::platform_shortcut_text(tr(language, kFooterRangeHover)));
   }
   if (range.clicked) {
     zoom_to_fit_duration(view, project_s);

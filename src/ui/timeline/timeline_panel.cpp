@@ -15,6 +15,7 @@
 #include "ui/timeline/view_navigation.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/frame_input.hpp"
+#include "ui/toolkit/hover_text.hpp"
 #include "ui/toolkit/pointer.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 #include "ui/widgets/icon_row_button.hpp"
@@ -39,10 +40,8 @@ bool corner_button(toolkit::Painter& painter, const toolkit::ThemePalette& pal, 
   toolkit::record_widget_rect(id, rect);
   widgets::draw_icon_row_button(
       painter, widgets::icon_button_look(pal, selected, selected_colour, r.hovered), icon, rect);
-  const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (r.hovered && g.HoveredId == item_id && g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
-    const std::string shown = widgets::platform_shortcut_text(hover);
-    ImGui::SetTooltip("%s", shown.c_str());
+  if (r.hovered) {
+    toolkit::show_hover_text(pal, item_id, true, widgets::platform_shortcut_text(hover));
   }
   return r.clicked;
 }

@@ -5,6 +5,7 @@
 // the frame.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "model/timeline.hpp"
@@ -52,7 +53,9 @@ void draw_clip_decorations(toolkit::Painter& painter, const model::Track& track,
                            const TimelineViewState& view, const toolkit::ThemePalette& palette,
                            const LaneRect& lane, std::uint32_t rate,
                            const toolkit::PointerResponse& response, std::uint64_t playhead,
-                           bool recording, bool envelope_editing);
+                           bool recording, bool envelope_editing,
+                           std::span<const std::uint64_t> clip_reach = {},
+                           std::optional<std::span<const std::size_t>> drawn_clips = std::nullopt);
 
 /// Clicks and drags in a clip lane: selection, clip moves, trims, fades,
 /// time selection, playhead grab, Razor.

@@ -216,6 +216,17 @@ struct TimelineViewState {
   ClipDrag clip_drag;
   ScrollbarDrag scrollbar_drag;
   WaveformColumnCache waveform_cache;
+  /// Each drawn track's `clip_reach`, by track id, with what it was built
+  /// from: it is built again when the project's revision or the clip list's
+  /// storage or length differ.
+  struct ClipReachEntry {
+    std::uint64_t revision = 0;
+    const void* clips = nullptr;
+    std::size_t count = 0;
+    std::vector<std::uint64_t> reach;
+  };
+  /// A cache of what the project holds: filled while drawing.
+  mutable std::unordered_map<std::uint64_t, ClipReachEntry> clip_reach;
   /// Use counter of the waveform cache; rises on every lookup.
   std::uint64_t waveform_cache_clock = 0;
   /// Seconds at the lane area's left edge; never negative.

@@ -12,6 +12,7 @@
 #include "ui/timeline/lane_layout.hpp"
 #include "ui/timeline/timeline_parts.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/hover_text.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/widgets/icon_row_button.hpp"
 #include "ui/widgets/knob.hpp"
@@ -35,16 +36,6 @@ constexpr float kViewButtonH = 17.0f;
 constexpr float kViewGroupMargin = 2.0f;
 constexpr float kGainSliderWidth = 114.0f;
 constexpr float kPanKnobSize = 26.0f;
-
-// Shows `text` as the hovered item's tooltip once the hover delay passed.
-void hover_tooltip(ImGuiID id, std::string_view text) {
-  const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (text.empty() || g.HoveredId != id || g.HoveredIdTimer < toolkit::kTooltipDelaySeconds) {
-    return;
-  }
-  const std::string shown = widgets::platform_shortcut_text(text);
-  ImGui::SetTooltip("%s", shown.c_str());
-}
 
 // The right edge of the current window's content at the cursor's row.
 float content_right() {
@@ -153,7 +144,7 @@ bool header_toggle_button(const toolkit::ThemePalette& pal, std::string_view lab
   widgets::draw_centred_text(painter, toolkit::FontFamily::Proportional, 9.5f,
                              item->rect.GetCenter(), look.text, label);
   if (r.hovered) {
-    hover_tooltip(item->id, hover_text);
+    toolkit::show_hover_text(pal, item->id, true, widgets::platform_shortcut_text(hover_text));
   }
   widgets::record_widget("header_toggle", label, item->rect);
   return r.clicked;

@@ -278,7 +278,9 @@ void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
   // whose envelope only shows as a line keeps operating its clips.
   const bool envelope_editing = track.show_automation;
   draw_clip_decorations(painter, track, ctx.view, pal, lane, ctx.rate, lane_response, ctx.playhead,
-                        ctx.recording != nullptr, envelope_editing);
+                        ctx.recording != nullptr, envelope_editing,
+                        track_clip_reach(ctx.view, ctx.project, track),
+                        std::span<const std::size_t>(ctx.scratch.drawn_clips));
   painter.pop_clip_rect();
   painter.line({g.lane_left, g.bottom - 0.5f}, {g.right, g.bottom - 0.5f}, pal.border, 1.0f);
   if (envelope_editing) {
@@ -329,13 +331,15 @@ void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const model::Track&
   const float mid = (g.top + g.bottom) * 0.5f;
   painter.line({lane_left, mid}, {lane_right, mid}, pal.grid_line_strong, 0.6f);
 
-  for (const model::Clip& clip : track.clips) {
-    if (const auto span = visible_clip_span(clip, axis, lane_right)) {
-      draw_clip(painter, ctx, track, clip, *span, g, colour);
+  const std::span<const std::uint64_t> reach = track_clip_reach(ctx.view, ctx.project, track);
+  clips_to_draw(track.clips, reach, axis, lane_right, ctx.scratch.drawn_clips);
+  for (const std::size_t i : ctx.scratch.drawn_clips) {
+    if (const auto span = visible_clip_span(track.clips[i], axis, lane_right)) {
+      draw_clip(painter, ctx, track, track.clips[i], *span, g, colour);
     }
   }
 
-  crossfade_marks(track.clips, axis, lane_right, ctx.scratch.crossfades);
+  crossfade_marks(track.clips, ctx.scratch.drawn_clips, axis, lane_right, ctx.scratch.crossfades);
   for (const CrossfadeMark& m : ctx.scratch.crossfades) {
     const ImVec2 a{m.xa, g.top + 22.0f};
     const ImVec2 b{m.xb, g.body_bottom};
@@ -345,11 +349,16 @@ void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const model::Track&
   }
 
   const Color32 marker_colour = with_alpha(pal.accent, by_theme(dark, 58, 70));
-  for (const model::Marker& marker : ctx.project.markers) {
-    const float x = axis.x_of_frame(marker.frame);
-    if (x >= lane_left && x <= lane_right) {
-      painter.line({x, g.top}, {x, g.bottom}, marker_colour, 0.8f);
+  const MarkerRange in_view = markers_between_x(ctx.project.markers, axis, lane_left, lane_right);
+  std::optional<float> last_column;
+  for (std::size_t i = in_view.begin; i < in_view.end; ++i) {
+    const float x = axis.x_of_frame(ctx.project.markers[i].frame);
+    // Lines that share a pixel column draw one line.
+    if (x < lane_left || x > lane_right || last_column == std::floor(x)) {
+      continue;
     }
+    last_column = std::floor(x);
+    painter.line({x, g.top}, {x, g.bottom}, marker_colour, 0.8f);
   }
 
   const LaneRect lane{lane_left, lane_right, g.top, g.bottom};
@@ -384,20 +393,28 @@ void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const model::Track&
 
 void draw_timeline(LanesContext& ctx) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 0.0f});
+  // Indexes of tracks that are gone go too, now and then.
+  if (ctx.view.clip_reach.size() > ctx.project.tracks.size() + 64) {
+    ctx.view.clip_reach.clear();
+  }
   const float width = ImGui::GetContentRegionAvail().x;
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  float top = start.y;
   for (std::size_t i = 0; i < ctx.project.tracks.size(); ++i) {
     const float h = row_height(ctx.project.tracks[i].height);
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const RowGeometry g = row_geometry(origin.x, origin.x + width, origin.y, h);
+    const RowGeometry g = row_geometry(start.x, start.x + width, top, h);
     // Rows outside the scroll area's view take their space but draw
-    // nothing: they cannot be seen or pointed at this frame.
+    // nothing and lay out nothing: they cannot be seen or pointed at this
+    // frame, and a project of thousands of tracks costs only their sum.
     if (ImGui::IsRectVisible({g.left, g.top - kHeightHandleBelow},
                              {g.right, g.bottom + kHeightHandleBelow})) {
+      ImGui::SetCursorScreenPos({start.x, top});
       draw_row(ctx, i, g);
     }
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy({width, h});
+    top += h;
   }
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy({width, top - start.y});
   draw_final_row(ctx);
   ImGui::PopStyleVar();
 }

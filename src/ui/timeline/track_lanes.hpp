@@ -34,6 +34,7 @@ struct LaneScratch {
   std::vector<PeakColumn> columns;
   std::vector<double> grid;
   std::vector<CrossfadeMark> crossfades;
+  std::vector<std::size_t> drawn_clips;  ///< of the lane being drawn
 };
 
 /// Everything `draw_timeline` reads and writes, borrowed for one frame.

@@ -27,6 +27,8 @@ constexpr float kDeadZone = 0.7f;     // dB around 0 that snap to 0
 constexpr float kPointReach = 10.0f;  // points from a point that grab it
 constexpr float kBoxW = 114.0f;
 constexpr float kBoxH = 16.0f;
+constexpr float kDiscReach = 12.0f;   // points beyond the lane whose discs show
+constexpr float kDiscSpacing = 3.0f;  // points between two discs, at least
 
 bool position_known(ImVec2 p) {
   return p.x > -1.0e30f && p.y > -1.0e30f;
@@ -57,12 +59,103 @@ float envelope_gain_at(const EnvelopeArea& a, float y) noexcept {
   return std::clamp(g, kMinGain, kMaxGain);
 }
 
+PointRange points_between_x(std::span<const model::AutomationPoint> points, const TimeAxis& axis,
+                            float x0, float x1) noexcept {
+  // One frame more on each side than the rounding of the edges could miss.
+  const std::uint64_t f0 = axis.frame_at_x(x0);
+  const std::uint64_t f1 = axis.frame_at_x(x1);
+  const std::uint64_t lo = f0 > 0 ? f0 - 1 : 0;
+  const std::uint64_t hi = f1 < UINT64_MAX ? f1 + 1 : f1;
+  const auto by_frame = [](const model::AutomationPoint& p, std::uint64_t f) {
+    return p.frame < f;
+  };
+  const auto first = std::lower_bound(points.begin(), points.end(), lo, by_frame);
+  const auto last = std::upper_bound(
+      first, points.end(), hi,
+      [](std::uint64_t f, const model::AutomationPoint& p) { return f < p.frame; });
+  return {static_cast<std::size_t>(first - points.begin()),
+          static_cast<std::size_t>(last - points.begin())};
+}
+
+void envelope_line(std::span<const model::AutomationPoint> points, const TimeAxis& axis,
+                   const EnvelopeArea& area, const LaneRect& lane, std::vector<ImVec2>& out) {
+  out.clear();
+  if (points.empty()) {
+    return;
+  }
+  if (axis.x_of_frame(points.front().frame) > lane.left) {
+    out.push_back({lane.left, envelope_y(area, points.front().gain_db)});
+  }
+  // The visible points and one on each side, for the segments that enter
+  // and leave the lane.
+  PointRange r = points_between_x(points, axis, lane.left, lane.right);
+  r.begin = r.begin > 0 ? r.begin - 1 : 0;
+  r.end = std::min(r.end + 1, points.size());
+  const auto column = [&](float x) {
+    return static_cast<std::int64_t>(
+        std::floor(std::clamp(x, lane.left - 2.0f, lane.right + 2.0f)));
+  };
+  std::size_t i = r.begin;
+  while (i < r.end) {
+    const ImVec2 first{axis.x_of_frame(points[i].frame), envelope_y(area, points[i].gain_db)};
+    const std::int64_t col = column(first.x);
+    // The points that share this pixel column.
+    std::size_t j = i + 1;
+    std::size_t top = i;
+    std::size_t bottom = i;
+    float y_top = first.y;
+    float y_bottom = first.y;
+    while (j < r.end) {
+      const float x = axis.x_of_frame(points[j].frame);
+      if (column(x) != col) {
+        break;
+      }
+      const float y = envelope_y(area, points[j].gain_db);
+      if (y < y_top) {
+        y_top = y;
+        top = j;
+      }
+      if (y > y_bottom) {
+        y_bottom = y;
+        bottom = j;
+      }
+      ++j;
+    }
+    const auto point_at = [&](std::size_t k) {
+      return ImVec2{axis.x_of_frame(points[k].frame), envelope_y(area, points[k].gain_db)};
+    };
+    if (j - i <= kEnvelopePointsPerColumn) {
+      for (std::size_t k = i; k < j; ++k) {
+        out.push_back(point_at(k));
+      }
+    } else {
+      // Denser: the column's first point, its highest and lowest in the
+      // order they come, and its last.
+      const std::size_t earlier = std::min(top, bottom);
+      const std::size_t later = std::max(top, bottom);
+      out.push_back(first);
+      if (earlier != i && earlier != j - 1) {
+        out.push_back(point_at(earlier));
+      }
+      if (later != earlier && later != j - 1) {
+        out.push_back(point_at(later));
+      }
+      out.push_back(point_at(j - 1));
+    }
+    i = j;
+  }
+  if (axis.x_of_frame(points.back().frame) < lane.right) {
+    out.push_back({lane.right, envelope_y(area, points.back().gain_db)});
+  }
+}
+
 std::optional<std::size_t> envelope_point_under(std::span<const model::AutomationPoint> points,
                                                 const TimeAxis& axis, const EnvelopeArea& area,
                                                 ImVec2 pos) noexcept {
   std::optional<std::size_t> best;
   float best_d = 0.0f;
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  const PointRange near = points_between_x(points, axis, pos.x - kPointReach, pos.x + kPointReach);
+  for (std::size_t i = near.begin; i < near.end; ++i) {
     const float dx = axis.x_of_frame(points[i].frame) - pos.x;
     const float dy = envelope_y(area, points[i].gain_db) - pos.y;
     const float d = std::sqrt(dx * dx + dy * dy);
@@ -242,17 +335,7 @@ void draw_volume_envelope(toolkit::Painter& painter, const model::Track& track,
     painter.line({lane.left, y_zero}, {lane.right, y_zero}, colour, width);
   } else {
     std::vector<ImVec2> line;
-    line.reserve(points.size() + 2);
-    const float x_first = axis.x_of_frame(points.front().frame);
-    if (x_first > lane.left) {
-      line.push_back({lane.left, envelope_y(area, points.front().gain_db)});
-    }
-    for (const model::AutomationPoint& p : points) {
-      line.push_back({axis.x_of_frame(p.frame), envelope_y(area, p.gain_db)});
-    }
-    if (axis.x_of_frame(points.back().frame) < lane.right) {
-      line.push_back({lane.right, envelope_y(area, points.back().gain_db)});
-    }
+    envelope_line(points, axis, area, lane, line);
     painter.polyline(line, colour, width, false);
   }
   if (!editing) {
@@ -261,18 +344,33 @@ void draw_volume_envelope(toolkit::Painter& painter, const model::Track& track,
 
   const bool drag_here = view.envelope_drag.active() && view.envelope_drag.track_id == track.id;
   std::optional<std::size_t> held;
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  const float disc_left = lane.left - kDiscReach;
+  const float disc_right = lane.right + kDiscReach;
+  const PointRange near = points_between_x(points, axis, disc_left, disc_right);
+  // A disc at least kDiscSpacing right of the one before: denser points would
+  // only pile up, so the points between are passed over by binary search.
+  std::size_t i = near.begin;
+  while (i < near.end) {
     const float x = axis.x_of_frame(points[i].frame);
-    if (x < lane.left - 12.0f || x > lane.right + 12.0f) {
+    if (x < disc_left || x > disc_right || (drag_here && view.envelope_drag.point_index == i)) {
+      ++i;
       continue;
     }
     const ImVec2 c{x, envelope_y(area, points[i].gain_db)};
-    if (drag_here && view.envelope_drag.point_index == i) {
-      held = i;
-      continue;
-    }
     painter.circle_filled(c, 4.2f, pal.surface);
     painter.circle(c, 4.2f, pal.accent, 1.6f);
+    const std::uint64_t next = axis.frame_at_x(x + kDiscSpacing);
+    const auto after = std::lower_bound(
+        points.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+        points.begin() + static_cast<std::ptrdiff_t>(near.end), next,
+        [](const model::AutomationPoint& p, std::uint64_t f) { return p.frame < f; });
+    i = static_cast<std::size_t>(after - points.begin());
+  }
+  if (drag_here && view.envelope_drag.point_index < points.size()) {
+    const float x = axis.x_of_frame(points[view.envelope_drag.point_index].frame);
+    if (x >= disc_left && x <= disc_right) {
+      held = view.envelope_drag.point_index;
+    }
   }
   if (held) {
     // The held point and its readout go on top of the others.

@@ -45,6 +45,29 @@ float envelope_y(const EnvelopeArea& area, float gain_db) noexcept;
 /// The gain at a y, clamped to -60..+12 dB; within 0.7 dB of 0 it is 0.
 float envelope_gain_at(const EnvelopeArea& area, float y) noexcept;
 
+/// Points drawn per pixel column before a column shows only its first,
+/// highest, lowest and last point.
+inline constexpr std::size_t kEnvelopePointsPerColumn = 4;
+
+/// Indices [begin, end) of points in frame order.
+struct PointRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+/// The points whose x may lie within [x0, x1] (a frame of margin on each
+/// side), found by binary search over their frames (sorted).
+PointRange points_between_x(std::span<const model::AutomationPoint> points, const TimeAxis& axis,
+                            float x0, float x1) noexcept;
+
+/// The envelope's polyline over the lane: from the lane's left edge when the
+/// first point lies right of it, the visible points and one on each side, to
+/// the right edge when the last point lies left of it. A pixel column with
+/// more than `kEnvelopePointsPerColumn` points keeps its first, highest,
+/// lowest and last, so the line stays within a few points per column.
+void envelope_line(std::span<const model::AutomationPoint> points, const TimeAxis& axis,
+                   const EnvelopeArea& area, const LaneRect& lane, std::vector<ImVec2>& out);
+
 /// The point within 10 points of `pos`: the nearest, the first on a tie.
 std::optional<std::size_t> envelope_point_under(std::span<const model::AutomationPoint> points,
                                                 const TimeAxis& axis, const EnvelopeArea& area,

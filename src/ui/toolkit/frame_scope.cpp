@@ -9,13 +9,22 @@ ImRect frame_rect_around(const ImRect& content, const FrameMargins& margins) {
                 ImVec2(content.Max.x + margins.right, content.Max.y + margins.bottom));
 }
 
-FrameScope::FrameScope(const FrameSpec& spec) : spec_(spec) {
+FrameScope::FrameScope(const FrameSpec& spec, float width) : spec_(spec), width_(width) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window_ = window;
   draw_list_ = window->DrawList;
   splitter_.Split(draw_list_, 2);
   splitter_.SetCurrentChannel(draw_list_, 1);
   ImGui::BeginGroup();
   origin_ = window->DC.CursorPos;
+  if (width_ > 0.0f) {
+    // ImGui measures the available width against these two edges.
+    saved_content_max_x_ = window->ContentRegionRect.Max.x;
+    saved_work_max_x_ = window->WorkRect.Max.x;
+    const float inner_right = origin_.x + width_ - spec_.margins.right;
+    window->ContentRegionRect.Max.x = inner_right;
+    window->WorkRect.Max.x = inner_right;
+  }
   ImGui::SetCursorScreenPos(ImVec2(origin_.x + spec_.margins.left, origin_.y + spec_.margins.top));
   ImGui::BeginGroup();
   open_ = true;
@@ -37,6 +46,11 @@ ImRect FrameScope::end() {
   content.Max.y = std::max(content.Max.y, content.Min.y);
   rect_ = frame_rect_around(content, spec_.margins);
   rect_.Min = origin_;
+  if (width_ > 0.0f) {
+    rect_.Max.x = origin_.x + width_;
+    window_->ContentRegionRect.Max.x = saved_content_max_x_;
+    window_->WorkRect.Max.x = saved_work_max_x_;
+  }
   // The outer group ends exactly at the frame's far corner.
   ImGui::SetCursorScreenPos(ImVec2(origin_.x, content.Max.y));
   ImGui::Dummy(ImVec2(rect_.Max.x - origin_.x, spec_.margins.bottom));

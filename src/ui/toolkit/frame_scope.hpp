@@ -37,8 +37,11 @@ ImRect frame_rect_around(const ImRect& content, const FrameMargins& margins);
 
 class FrameScope {
  public:
-  /// Starts the frame at the cursor of the current window.
-  explicit FrameScope(const FrameSpec& spec);
+  /// Starts the frame at the cursor of the current window. With a `width`
+  /// above 0 the frame is that wide whatever its content, and inside it the
+  /// available width ends at the right margin, so rows, columns and wrapped
+  /// text fill the frame and stop there; else it is as wide as its content.
+  explicit FrameScope(const FrameSpec& spec, float width = 0.0f);
   /// Ends it when `end` was not called.
   ~FrameScope();
   FrameScope(const FrameScope&) = delete;
@@ -50,6 +53,10 @@ class FrameScope {
 
  private:
   FrameSpec spec_;
+  float width_ = 0.0f;
+  ImGuiWindow* window_ = nullptr;
+  float saved_content_max_x_ = 0.0f;
+  float saved_work_max_x_ = 0.0f;
   ImDrawList* draw_list_ = nullptr;
   ImDrawListSplitter splitter_;
   ImVec2 origin_{};

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/fonts.hpp"
@@ -33,5 +34,13 @@ void add_label_text(ImDrawList& dl, ImVec2 pos, const LabelStyle& style, std::st
 
 /// A label item at the cursor of the current window; gives its rectangle.
 ImRect label(std::string_view text, const LabelStyle& style);
+
+/// The extent of `text` wrapped at `wrap_width` points.
+ImVec2 wrapped_label_size(const LabelStyle& style, std::string_view text, float wrap_width);
+
+/// `text` wrapped at `wrap_width` points (the available width when 0 or
+/// less) as one item at the cursor; gives its rectangle. The strong style
+/// does not apply.
+ImRect label_wrapped(std::string_view text, const LabelStyle& style, float wrap_width = 0.0f);
 
 }  // namespace vorlane::ui::toolkit

@@ -59,8 +59,24 @@ void DrawListPainter::polyline(std::span<const ImVec2> points, Color32 color, fl
   if (points.size() < 2) {
     return;
   }
-  dl_.AddPolyline(points.data(), static_cast<int>(points.size()), to_imu32(color),
-                  closed ? ImDrawFlags_Closed : ImDrawFlags_None, thickness);
+  const ImU32 col = to_imu32(color);
+  if (points.size() <= kPolylineBatchPoints) {
+    dl_.AddPolyline(points.data(), static_cast<int>(points.size()), col,
+                    closed ? ImDrawFlags_Closed : ImDrawFlags_None, thickness);
+    return;
+  }
+  // ImGui keeps a polyline's normals on the stack (alloca): a long one
+  // overflows it. Pieces that share their end points draw the same line.
+  std::size_t first = 0;
+  while (first + 1 < points.size()) {
+    const std::size_t n = std::min(kPolylineBatchPoints, points.size() - first);
+    dl_.AddPolyline(points.data() + first, static_cast<int>(n), col, ImDrawFlags_None, thickness);
+    first += n - 1;
+  }
+  if (closed) {
+    const ImVec2 closing[2] = {points.back(), points.front()};
+    dl_.AddPolyline(closing, 2, col, ImDrawFlags_None, thickness);
+  }
 }
 
 void DrawListPainter::arc(ImVec2 centre, float radius, float a0, float a1, Color32 color,

@@ -46,6 +46,10 @@ class Painter {
   virtual void quad_filled(const ImVec2 (&corners)[4], const Color32 (&colors)[4]) = 0;
 };
 
+/// Points of the longest polyline handed to ImGui in one call; longer ones
+/// go in pieces of this size.
+inline constexpr std::size_t kPolylineBatchPoints = 1024;
+
 /// Positive when the polygon runs clockwise on screen (y down).
 float signed_area(std::span<const ImVec2> points);
 

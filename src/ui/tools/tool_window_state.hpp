@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/audio_devices.hpp"
+#include "engine/recording_channels.hpp"
 #include "media/export_writer.hpp"
 #include "media/silence_truncation.hpp"
 
@@ -125,13 +126,23 @@ struct TimePitchModal {
   bool operator==(const TimePitchModal&) const = default;
 };
 
-struct AudioUnitBrowserModal {
+/// Where the plug-in browser inserts: the master bus or one track.
+struct PluginTarget {
   bool on_track = false;  ///< false: the master bus
   std::uint64_t track_id = 0;
+  bool operator==(const PluginTarget&) const = default;
+};
+
+/// The plug-in browser, with the start values of an opening.
+struct AudioUnitBrowserModal {
+  PluginTarget target;
   std::string search;
-  /// View state the window's content keeps between frames.
-  std::uint64_t view_word = 0;
-  std::uint8_t view_bytes[4] = {1, 1, 0, 0};
+  std::uint64_t selected_row = 0;  ///< highlighted row of the filtered list
+  bool focus_search = true;        ///< the search field takes the focus next frame
+  bool open_ui_on_add = true;      ///< open the plug-in's window after inserting it
+  std::uint8_t source_filter = 0;  ///< 0 all, 1 other makers', 2 the platform maker's
+  /// 0 all, 1 EQ, 2 dynamics, 3 reverb and space, 4 voice and effects.
+  std::uint8_t purpose_filter = 0;
   bool operator==(const AudioUnitBrowserModal&) const = default;
 };
 
@@ -142,27 +153,44 @@ struct ShortcutsCheatSheetModal {
 // ---- what the windows' contents report ------------------------------------------
 
 /// The plug-in browser's request to insert a plug-in.
-struct AddPluginRequest {
-  bool on_track = false;  ///< false: the master bus
-  std::uint64_t track_id = 0;
+struct PluginPick {
+  PluginTarget target;
   std::string name;
   std::string manufacturer_name;
   std::uint32_t component_type = 0;
   std::uint32_t component_subtype = 0;
   std::uint32_t component_manufacturer = 0;
-  bool open_editor = false;
-  bool operator==(const AddPluginRequest&) const = default;
+  bool open_ui_on_add = false;  ///< open its window; else instantiate in the background
+  bool operator==(const PluginPick&) const = default;
 };
 
-/// What a tool window's content raised this frame: `apply` runs the window's
-/// action and closes it, `close` closes it without one; `rescan` starts a new
-/// plug-in scan and `plugin_pick` inserts a plug-in, whichever of the first
-/// two happened.
+/// What a tool window's content raised this frame. The shell carries the
+/// requests (`output_device` to `keymap_preset`, in that order) out first,
+/// right after the window, so they land in the frame of the click; then
+/// `apply` runs the window's action and closes it, `close` closes it without
+/// one, and otherwise the edited copy is written back; last, whichever of
+/// those happened, `rescan` starts a new plug-in scan and `plugin_pick`
+/// inserts a plug-in.
 struct ToolWindowReport {
   bool apply = false;
   bool close = false;
   bool rescan = false;
-  std::optional<AddPluginRequest> plugin_pick;
+  std::optional<PluginPick> plugin_pick;
+
+  /// Switch the output: a device name, or none to follow the system default.
+  std::optional<std::optional<std::string>> output_device;
+  /// The input device for recording.
+  std::optional<std::string> input_device;
+  /// The input channels the next recording takes.
+  std::optional<engine::RecordingChannels> recording_channels;
+  /// Play the left-to-right test chime (only while an output stream is open).
+  bool test_tone = false;
+  /// Move the playhead here, in frames (only while an output stream is open).
+  std::optional<std::uint64_t> seek_frame;
+  /// Delete every marker of this id (reported even when none has it).
+  std::optional<std::uint64_t> delete_marker;
+  /// Make this keymap preset the active one, and save it.
+  std::optional<std::uint8_t> keymap_preset;
 };
 
 /// The onboarding's result byte: 0 cancel, 1 blank start, 2 demo project,

@@ -11,7 +11,10 @@ namespace vorlane::ui::widgets {
 ChipColours chip_colours(const toolkit::ThemePalette& palette, bool selected, bool emphasis) {
   constexpr toolkit::Color32 kWhite{255, 255, 255, 255};
   if (selected) {
-    return emphasis ? ChipColours{palette.text, palette.text, kWhite}
+    // The fill is the text colour, near-white in the dark theme: the label
+    // then takes the background colour so it stays readable.
+    const toolkit::Color32 on_text = palette.dark ? palette.bg : kWhite;
+    return emphasis ? ChipColours{palette.text, palette.text, on_text}
                     : ChipColours{palette.sunken_bg, palette.border_strong, palette.text_muted};
   }
   return ChipColours{palette.panel_bg, palette.border,
@@ -23,17 +26,26 @@ ImVec2 chip_button_size(ImVec2 label_size, ImVec2 padding, float min_height) {
                 std::max(label_size.y + 2.0f * padding.y, min_height));
 }
 
+ImVec2 chip_button_size(std::string_view label) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  return chip_button_size(
+      toolkit::measure_text(toolkit::FontFamily::Proportional, kChipTextSize, label),
+      style.FramePadding, ImGui::GetFrameHeight());
+}
+
 void draw_chip_button(toolkit::Painter& painter, const toolkit::ThemePalette& palette,
-                      std::string_view label, bool selected, bool emphasis, const ImRect& rect) {
+                      std::string_view label, bool selected, bool emphasis, const ImRect& rect,
+                      float alpha) {
   const ChipColours c = chip_colours(palette, selected, emphasis);
-  painter.rect_filled(rect.Min, rect.Max, c.fill, kChipRounding);
-  painter.rect(rect.Min, rect.Max, c.stroke, kChipRounding, kChipStroke);
+  painter.rect_filled(rect.Min, rect.Max, toolkit::scale_alpha(c.fill, alpha), kChipRounding);
+  painter.rect(rect.Min, rect.Max, toolkit::scale_alpha(c.stroke, alpha), kChipRounding,
+               kChipStroke);
   draw_centred_text(painter, toolkit::FontFamily::Proportional, kChipTextSize, rect.GetCenter(),
-                    c.label, label);
+                    toolkit::scale_alpha(c.label, alpha), label);
 }
 
 bool chip_button(const toolkit::ThemePalette& palette, std::string_view label, bool selected,
-                 bool emphasis) {
+                 bool emphasis, float alpha) {
   toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 size =
@@ -44,7 +56,7 @@ bool chip_button(const toolkit::ThemePalette& palette, std::string_view label, b
     return false;
   }
   const toolkit::PointerResponse r = toolkit::pointer_response(item->id, item->rect);
-  draw_chip_button(painter, palette, label, selected, emphasis, item->rect);
+  draw_chip_button(painter, palette, label, selected, emphasis, item->rect, alpha);
   record_widget("chip", label, item->rect);
   return r.clicked;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ui/toolkit/hover_text.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 #include "ui/widgets/shortcut_text.hpp"
@@ -55,11 +56,8 @@ toolkit::PointerResponse icon_row_button(const toolkit::ThemePalette& palette, I
   toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
   draw_icon_row_button(painter, icon_button_look(palette, selected, selected_colour, r.hovered),
                        kind, item->rect);
-  const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (r.hovered && !hover_text.empty() && g.HoveredId == item->id &&
-      g.HoveredIdTimer >= toolkit::kTooltipDelaySeconds) {
-    const std::string shown = platform_shortcut_text(hover_text);
-    ImGui::SetTooltip("%s", shown.c_str());
+  if (r.hovered && !hover_text.empty()) {
+    toolkit::show_hover_text(palette, item->id, true, platform_shortcut_text(hover_text));
   }
   record_widget("icon_button", std::to_string(static_cast<int>(kind)), item->rect);
   return r;

@@ -12,8 +12,12 @@
 
 namespace vorlane::ui::widgets {
 
-ImVec2 knob_size(float size, bool has_caption) {
-  return ImVec2(std::max(size, 52.0f), size + (has_caption ? 26.0f : 14.0f));
+ImVec2 knob_size(float size, bool has_caption, float max_width) {
+  float width = std::max(size, 52.0f);
+  if (max_width > 0.0f) {
+    width = std::min(width, max_width);
+  }
+  return ImVec2(width, size + (has_caption ? 26.0f : 14.0f));
 }
 
 bool knob_behaviour(KnobSpec& spec, const KnobPointer& pointer) {
@@ -76,7 +80,7 @@ void draw_knob(toolkit::Painter& painter, const toolkit::ThemePalette& palette,
 
 bool knob(const toolkit::ThemePalette& palette, KnobSpec& spec) {
   const std::optional<WidgetItem> item =
-      take_widget_item(knob_size(spec.size, !spec.caption.empty()), "knob");
+      take_widget_item(knob_size(spec.size, !spec.caption.empty(), spec.max_width), "knob");
   if (!item) {
     return false;
   }

@@ -32,6 +32,9 @@ struct KnobSpec {
   float size = 28.0f;             ///< diameter class in points (callers use 26 to 32)
   std::string_view caption{};     ///< short upper-case label under the value, may be empty
   std::string_view value_text{};  ///< formatted value shown under the knob
+  /// Upper bound on the width the knob senses (its column in a row of
+  /// knobs); 0 or less: none. The drawing stays centred either way.
+  float max_width = 0.0f;
 };
 
 /// Scale angles (radians, screen coordinates, clockwise): 270 degrees with
@@ -48,9 +51,9 @@ constexpr float knob_angle(float t) {
   return kKnobStartAngle + t * kKnobSweep;
 }
 
-/// The rectangle a knob takes: max(size, 52) wide, size + 26 high with a
-/// caption, size + 14 without.
-ImVec2 knob_size(float size, bool has_caption);
+/// The rectangle a knob takes: max(size, 52) wide (at most `max_width` when
+/// that is above 0), size + 26 high with a caption, size + 14 without.
+ImVec2 knob_size(float size, bool has_caption, float max_width = 0.0f);
 
 /// What the pointer did to the knob this frame.
 struct KnobPointer {
