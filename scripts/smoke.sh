@@ -12,10 +12,10 @@
 # checks its body and its slider; then opens the plug-in browser over an
 # invented catalogue and checks its body, its list and the highlighted row;
 # shows the window in Chinese and in Korean; prints the editor's resident
-# size after start-up; then the language onboarding of a first start (three
-# steps, both themes, Japanese) and the update window against a loopback
-# update server (checking, available, downloading, saved, error, required),
-# checking the available state's orange install button.
+# size after start-up; then the language onboarding of a first start (its
+# three steps, both themes, Japanese) and the update window against a
+# loopback update server (available, saved after a click on its orange
+# install button, required; SMOKE_ALL_SHOTS=1 adds the other states).
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 #                    [<smoke_update_server executable>]
 set -euo pipefail
@@ -376,21 +376,42 @@ extra_run() {
   [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
 }
 
-# The onboarding at a first start (no language stored, English from the
-# environment): its first step in both themes, the other two through a click
-# on their tab, and the first step in Japanese.
-onboarding_ok=1
-extra_run onboarding-dark.png dark "" LC_ALL=en_US.UTF-8 || onboarding_ok=0
-extra_run onboarding-light.png light "" LC_ALL=en_US.UTF-8 || onboarding_ok=0
-extra_run onboarding-step2.png dark "" LC_ALL=en_US.UTF-8 VORLANE_SCREENSHOT_FRAMES=12 \
-  VORLANE_SMOKE_CLICK="${ONBOARDING_TAB2:-700,200}@4" || onboarding_ok=0
-extra_run onboarding-step3.png light "" LC_ALL=en_US.UTF-8 VORLANE_SCREENSHOT_FRAMES=12 \
-  VORLANE_SMOKE_CLICK="${ONBOARDING_TAB3:-850,200}@4" || onboarding_ok=0
-extra_run onboarding-ja.png dark "" LC_ALL=ja_JP.UTF-8 || onboarding_ok=0
-((onboarding_ok)) || fail=1
+# The onboarding at a first start (no language stored, the language from
+# the environment). By default the three most telling shots: the first step
+# in Japanese (dark; the Japanese row selected in blue, the orange
+# "Continue"), the second through a click on its tab (dark; the default
+# preset's orange radio mark) and the third through a click on its tab
+# (light; the demo card's orange icon box and "Open Studio"). With
+# SMOKE_ALL_SHOTS=1 also the first step in English in both themes.
+onboarding_run() {  # <shot> <theme> <locale> <pixels and colours> [VAR=value...]
+  local shot=$1 theme=$2 locale=$3 probes=$4 got
+  shift 4
+  local -a pixels=() want=()
+  local x y c
+  while read -r x y c; do
+    pixels+=("$x" "$y"); want+=("$c")
+  done <<<"$probes"
+  extra_run "$shot" "$theme" "" LC_ALL="$locale" "$@" || return 1
+  got=$("$probe" "$out/$shot" "${pixels[@]}") || return 1
+  check "onboarding ($shot)" "$got" 1400 860 "${want[@]}"
+}
+# The card's tabs, in the window: the second and the third.
+tab2="680,278" tab3="835,278"
+onboarding_run onboarding-ja.png dark ja_JP.UTF-8 $'700 393 3B82F6\n850 625 EA580C' || fail=1
+onboarding_run onboarding-step2.png dark en_US.UTF-8 $'471 346 EA580C\n850 625 EA580C' \
+  VORLANE_SCREENSHOT_FRAMES=12 VORLANE_SMOKE_CLICK="$tab2@4" || fail=1
+onboarding_run onboarding-step3.png light en_US.UTF-8 $'487 346 D9480F\n890 628 D9480F' \
+  VORLANE_SCREENSHOT_FRAMES=12 VORLANE_SMOKE_CLICK="$tab3@4" || fail=1
+if [[ -n ${SMOKE_ALL_SHOTS:-} ]]; then
+  onboarding_run onboarding-dark.png dark en_US.UTF-8 $'700 365 3B82F6\n850 625 EA580C' || fail=1
+  onboarding_run onboarding-light.png light en_US.UTF-8 $'700 365 1D63ED\n850 625 D9480F' ||
+    fail=1
+fi
 
 # The update window against the loopback server (menu id 7 asks for the
-# check on the second frame): <server mode> <shot> <theme> [VAR=value...].
+# check on the second frame; the automatic check has run by then, the
+# sanitized program taking longer than 1.5 s to bake its fonts):
+# <server mode> <shot> <theme> [VAR=value...].
 update_run() {
   local mode=$1 shot=$2 theme=$3
   shift 3
@@ -403,16 +424,38 @@ update_run() {
   wait "$SERVER_PID" 2>/dev/null || true
   return $rc
 }
+# By default: the update available (dark; the card's fill and the orange
+# "Update & Restart"), the package downloaded, verified and saved after a
+# click on that button (light; the file in the Downloads folder, the
+# install button offered again) and a required update over the darkened
+# window. With SMOKE_ALL_SHOTS=1 also checking (the server stalls),
+# downloading (the package stalls) and an error (HTTP 503).
 if [[ -n $update_server ]]; then
-  install_click="${UPDATE_INSTALL_CLICK:-760,470}"
-  update_run available update-available.png dark || fail=1
-  update_run stall-check update-checking.png dark VORLANE_SCREENSHOT_FRAMES=20 || fail=1
-  update_run stall-download update-downloading.png dark VORLANE_SCREENSHOT_FRAMES=60 \
-    VORLANE_SMOKE_CLICK="$install_click@40" || fail=1
-  update_run available update-saved.png light VORLANE_SCREENSHOT_FRAMES=90 \
-    VORLANE_SMOKE_CLICK="$install_click@40" || fail=1
-  update_run error update-error.png light || fail=1
-  update_run required update-required.png dark || fail=1
+  install_click="838,474"
+  if update_run available update-available.png dark; then
+    check "update available" "$("$probe" "$out/update-available.png" 790 474 700 440)" \
+      1400 860 EA580C 18191C
+  else fail=1; fi
+  saved="$work/home/Downloads/Vorlane-0.1.1-win-x64.zip"
+  rm -f "$saved"
+  if update_run available update-saved.png light VORLANE_SCREENSHOT_FRAMES=90 \
+    VORLANE_SMOKE_CLICK="$install_click@40"; then
+    check "update saved" "$("$probe" "$out/update-saved.png" 790 495)" 1400 860 D9480F
+    if [[ ! -s $saved || $(head -c 2 "$saved") != PK ]]; then
+      echo "smoke: update saved: no package at $saved"; fail=1
+    fi
+  else fail=1; fi
+  if update_run required update-required.png dark; then
+    # The scrim over the empty timeline, and the install button above it.
+    check "update required" "$("$probe" "$out/update-required.png" 100 700 790 496)" \
+      1400 860 0A0B0C EA580C
+  else fail=1; fi
+  if [[ -n ${SMOKE_ALL_SHOTS:-} ]]; then
+    update_run stall-check update-checking.png dark VORLANE_SCREENSHOT_FRAMES=20 || fail=1
+    update_run stall-download update-downloading.png dark VORLANE_SCREENSHOT_FRAMES=60 \
+      VORLANE_SMOKE_CLICK="$install_click@40" || fail=1
+    update_run error update-error.png light || fail=1
+  fi
 fi
 
 if ((fail)); then
