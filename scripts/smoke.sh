@@ -383,6 +383,7 @@ extra_run() {
 # preset's orange radio mark) and the third through a click on its tab
 # (light; the demo card's orange icon box and "Open Studio"). With
 # SMOKE_ALL_SHOTS=1 also the first step in English in both themes.
+extra_started=$SECONDS
 onboarding_run() {  # <shot> <theme> <locale> <pixels and colours> [VAR=value...]
   local shot=$1 theme=$2 locale=$3 probes=$4 got
   shift 4
@@ -457,6 +458,7 @@ if [[ -n $update_server ]]; then
     update_run error update-error.png light || fail=1
   fi
 fi
+echo "smoke: the onboarding and update window shots took $((SECONDS - extra_started)) s"
 
 if ((fail)); then
   exit 1
