@@ -14,8 +14,9 @@
 # shows the window in Chinese and in Korean; prints the editor's resident
 # size after start-up; then the language onboarding of a first start (its
 # three steps, both themes, Japanese) and the update window against a
-# loopback update server (available, saved after a click on its orange
-# install button, required; SMOKE_ALL_SHOTS=1 adds the other states).
+# loopback update server (the package saved after a click on the orange
+# install button of the available state, a required update;
+# SMOKE_ALL_SHOTS=1 adds the other states).
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 #                    [<smoke_update_server executable>]
 set -euo pipefail
@@ -425,23 +426,27 @@ update_run() {
   wait "$SERVER_PID" 2>/dev/null || true
   return $rc
 }
-# By default: the update available (dark; the card's fill and the orange
-# "Update & Restart"), the package downloaded, verified and saved after a
-# click on that button (light; the file in the Downloads folder, the
-# install button offered again) and a required update over the darkened
-# window. With SMOKE_ALL_SHOTS=1 also checking (the server stalls),
-# downloading (the package stalls) and an error (HTTP 503).
+# By default two shots: the package downloaded, verified and saved after a
+# click on the orange "Update & Restart" of the update-available state
+# (light; the state again with its green notice and the install button
+# offered again, the file in the Downloads folder) and a required update
+# over the darkened window. With SMOKE_ALL_SHOTS=1 also the update available
+# before the click, checking (the server stalls), downloading (the package
+# stalls) and an error (HTTP 503).
 if [[ -n $update_server ]]; then
   install_click="838,474"
-  if update_run available update-available.png dark; then
-    check "update available" "$("$probe" "$out/update-available.png" 790 474 700 440)" \
-      1400 860 EA580C 18191C
-  else fail=1; fi
   saved="$work/home/Downloads/Vorlane-0.1.1-win-x64.zip"
   rm -f "$saved"
   if update_run available update-saved.png light VORLANE_SCREENSHOT_FRAMES=90 \
     VORLANE_SMOKE_CLICK="$install_click@40"; then
-    check "update saved" "$("$probe" "$out/update-saved.png" 790 495)" 1400 860 D9480F
+    # The card's fill beside the release notes, and the orange install
+    # button, counted: the notice holds the saved file's path, so its
+    # height (and the centred window's place) follows the temporary folder.
+    got=$("$probe" "$out/update-saved.png" 870 372 "#D9480F")
+    check "update saved" "$(head -n2 <<<"$got")" 1400 860 FAFAF9
+    if (($(count_of "$got" "#D9480F") < 1200)); then
+      echo "smoke: update saved: no install button in the screenshot"; fail=1
+    fi
     if [[ ! -s $saved || $(head -c 2 "$saved") != PK ]]; then
       echo "smoke: update saved: no package at $saved"; fail=1
     fi
@@ -452,6 +457,10 @@ if [[ -n $update_server ]]; then
       1400 860 0A0B0C EA580C
   else fail=1; fi
   if [[ -n ${SMOKE_ALL_SHOTS:-} ]]; then
+    if update_run available update-available.png dark; then
+      check "update available" "$("$probe" "$out/update-available.png" 790 474 700 440)" \
+        1400 860 EA580C 18191C
+    else fail=1; fi
     update_run stall-check update-checking.png dark VORLANE_SCREENSHOT_FRAMES=20 || fail=1
     update_run stall-download update-downloading.png dark VORLANE_SCREENSHOT_FRAMES=60 \
       VORLANE_SMOKE_CLICK="$install_click@40" || fail=1
