@@ -185,6 +185,28 @@ TEST_F(UpdateWindowTest, OutsideTextIsDrawnAsWritten) {
   EXPECT_TRUE(shown("v0.1.0"));
 }
 
+TEST_F(UpdateWindowTest, TheCardsStayInsideTheWindowsMargins) {
+  app->overlay.modal = SoftwareUpdateModal{};
+  update::UpdateCheckResult required = available();
+  required.update_required = true;
+  // Up to date, available, then required (its notice box spans the window too).
+  const std::vector<std::optional<update::UpdateCheckResult>> results{std::nullopt, available(),
+                                                                      required};
+  for (const auto& r : results) {
+    app->update.update_check = r;
+    app->update.update_required = r && r->update_required;
+    for (int i = 0; i < 3; ++i) {
+      frame();
+    }
+    const ImGuiWindow* w = update_window();
+    ASSERT_NE(w, nullptr);
+    const float margins = w->WindowPadding.x * 2.0f;
+    EXPECT_LE(w->ContentSize.x, w->Size.x - margins + 0.5f)
+        << "a card reaches into the window's right margin (" << (r ? r->update_required : -1)
+        << ")";
+  }
+}
+
 TEST_F(UpdateWindowTest, LongNotesScrollAndTheButtonsStayOnScreen) {
   std::string notes;
   while (notes.size() < (1u << 20)) {
