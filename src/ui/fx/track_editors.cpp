@@ -75,7 +75,9 @@ std::string knob_value_text(KnobText text, float value) {
     case Db0:
       return format_fixed(value, 0) + "dB";
     case CutDb0:
-      return "-" + format_fixed(value, 0) + "dB";
+      // One format, not "-" + string: GCC 12's -Wrestrict misreads the
+      // prepend in an optimised build.
+      return fmt::format("-{}dB", format_fixed(value, 0));
     case Ratio1:
       return format_fixed(value, 1) + ":1";
     case Ms1:
