@@ -78,8 +78,12 @@ void map_marks(std::span<const model::Clip> clips, std::span<const std::uint64_t
           clips.begin() + static_cast<std::ptrdiff_t>(next), clips.end(), run_end,
           [](const model::Clip& c, std::uint64_t v) { return c.timeline_start < v; });
       const auto j = static_cast<std::size_t>(after - clips.begin());
-      if (j > next && reach[j - 1] <= run_end) {
-        next = j;
+      // Of the clips that start inside the run, those up to the first that
+      // reaches past it add nothing (the last usually does: it is looked at).
+      if (j > next && reach[next] <= run_end) {
+        const auto past = std::upper_bound(reach.begin() + static_cast<std::ptrdiff_t>(next),
+                                           reach.begin() + static_cast<std::ptrdiff_t>(j), run_end);
+        next = static_cast<std::size_t>(past - reach.begin());
       }
     }
     i = next;
