@@ -46,8 +46,7 @@ class OnboardingTest : public ShellTest {
   /// An App with English stored, the card opened from the menu; the stored
   /// language file is then removed so that any write shows.
   void from_menu() {
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     app = make_app();
     std::filesystem::remove(*core::app_data_dir() / "language.txt");
     open_language_onboarding(*app);

@@ -23,8 +23,7 @@ class SteadyFrame : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     add_default_output("Speakers");
     install_keyboard_and_effects(hooks);
     install_timeline_panel(hooks);

@@ -50,8 +50,7 @@ class UpdateWindowTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     install_tool_windows(hooks);
     app = make_app();
     app->hooks.spawn_update_check = [this](App&, bool) { ++checks; };

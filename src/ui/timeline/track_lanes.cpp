@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "dsp/numeric.hpp"
 #include "engine/active_recording.hpp"
 #include "ui/timeline/recording_region.hpp"
 #include "ui/timeline/spectrogram_tiles.hpp"
@@ -115,7 +116,7 @@ TopRoundedRect top_rounded_rect(float x0, float y0, float x1, float y1, float ra
   TopRoundedRect out;
   std::size_t k = 0;
   constexpr int kSegments = 5;
-  constexpr float kPi = 3.14159265f;
+  constexpr float kPi = dsp::kPi;
   // Top left corner from 180 to 270 degrees, then top right from 270 to 360
   // (y grows downwards, so increasing angles run clockwise on screen).
   for (int i = 0; i <= kSegments; ++i) {
