@@ -49,6 +49,9 @@ TEST(TransportReadouts, ProjectRateAndLength) {
 TEST(TransportReadouts, TitleTextAndPlacement) {
   EXPECT_EQ(title_text("Mix", false), "Vorlane — Mix");
   EXPECT_EQ(title_text("Mix", true), "Vorlane — Mix •");
+  // A name longer than the in-place buffer is shown whole.
+  const std::string long_name(300, 'n');
+  EXPECT_EQ(title_text(long_name, true), "Vorlane — " + long_name + " •");
   // Room from 114 to 886: centred on the row's centre.
   EXPECT_EQ(title_centre_x(100, 900, 500, 200), 500.0f);
   // Clamped towards the room when the row centre is off to one side.

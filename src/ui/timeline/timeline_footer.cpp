@@ -289,7 +289,8 @@ void draw_footer_strip(toolkit::Painter& painter, const model::Timeline& project
   if (!project.tracks.empty()) {
     const float h = std::max(bar_h - 5.0f, 2.0f) / static_cast<float>(project.tracks.size());
     const float mark_h = std::max(1.5f, std::min(h, 4.0f));
-    std::vector<MapMark> marks;
+    // Reused from frame to frame; empty between frames.
+    static thread_local std::vector<MapMark> marks;
     std::optional<float> row;
     float row_y = 0.0f;
     float row_end = 0.0f;
