@@ -55,9 +55,6 @@ fi
 # The includes below still close a cycle and are let through until their
 # libraries are reorganised; a new cycle fails.
 known_back_edges=(
-  "engine:playback_snapshot>mixer_thread"
-  "ui/platform:input_queue>window"
-  "ui/timeline:timeline_text>snap_guides"
   "ui/shell:menu_inputs>app"
   "ui/shell:theme_fonts>modal_actions"
   "ui/shell:theme_fonts>modal_layer"

@@ -60,6 +60,7 @@
 #include "dsp/pdc_delay_line.hpp"
 #include "dsp/resampler.hpp"
 #include "engine/engine_shared.hpp"
+#include "engine/mixer_block.hpp"
 #include "engine/mixer_entry.hpp"
 #include "engine/mixer_workers.hpp"
 #include "engine/output_ring.hpp"
@@ -71,8 +72,6 @@
 
 namespace vorlane::engine {
 
-/// Frames per rendered block at the project rate.
-inline constexpr std::size_t kMixerBlockFrames = 512;
 /// Frames of fade-in after every reposition.
 inline constexpr std::uint64_t kMixerFadeFrames = 64;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/mixer_thread.hpp"
+#include "engine/mixer_block.hpp"
 #include "engine/track_processor.hpp"
 #include "media/mix_renderer.hpp"
 

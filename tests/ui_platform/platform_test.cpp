@@ -1,4 +1,5 @@
 #include "ui/platform/app_icon.hpp"
+#include "ui/platform/input_queue.hpp"
 #include "ui/platform/repaint.hpp"
 #include "ui/platform/texture_store.hpp"
 #include "ui/platform/window.hpp"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "ui/timeline/label_truncation.hpp"
 #include "ui/timeline/timeline_coords.hpp"
-#include "ui/timeline/timeline_text.hpp"
 
 namespace vorlane::ui::timeline {
 namespace {

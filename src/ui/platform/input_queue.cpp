@@ -1,7 +1,5 @@
 #include "ui/platform/input_queue.hpp"
 
-#include "ui/platform/window.hpp"
-
 namespace vorlane::ui::platform {
 
 namespace {
@@ -49,6 +47,41 @@ int imgui_button(Uint8 button) {
 }
 
 }  // namespace
+
+KeyPress translate_key(std::int32_t sdl_keycode, std::int32_t scancode, std::uint16_t sdl_mod,
+                       bool repeat) {
+  KeyPress k;
+  switch (sdl_keycode) {
+    case SDLK_KP_ENTER:
+      k.keycode = SDLK_RETURN;
+      break;
+    case SDLK_KP_PLUS:
+      k.keycode = SDLK_PLUS;
+      break;
+    case SDLK_KP_MINUS:
+      k.keycode = SDLK_MINUS;
+      break;
+    default:
+      k.keycode = sdl_keycode;
+  }
+  k.scancode = scancode;
+  k.repeat = repeat;
+  std::uint16_t m = kModNone;
+  if ((sdl_mod & KMOD_CTRL) != 0) {
+    m |= kModCtrl;
+  }
+  if ((sdl_mod & KMOD_SHIFT) != 0) {
+    m |= kModShift;
+  }
+  if ((sdl_mod & KMOD_ALT) != 0) {
+    m |= kModAlt;
+  }
+  if ((sdl_mod & KMOD_GUI) != 0) {
+    m |= kModSuper;
+  }
+  k.mods = m;
+  return k;
+}
 
 bool InputQueue::take(const SDL_Event& e) {
   Item it;

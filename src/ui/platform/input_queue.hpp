@@ -27,6 +27,11 @@
 
 namespace vorlane::ui::platform {
 
+/// A key press from SDL's keycode, scancode and modifier bits. The keypad's
+/// Enter, + and - come out as the main row's keys.
+KeyPress translate_key(std::int32_t sdl_keycode, std::int32_t scancode, std::uint16_t sdl_mod,
+                       bool repeat);
+
 class InputQueue {
  public:
   /// Takes a key, text or mouse-button event into the queue; false for any

@@ -18,41 +18,6 @@
 
 namespace vorlane::ui::platform {
 
-KeyPress translate_key(std::int32_t sdl_keycode, std::int32_t scancode, std::uint16_t sdl_mod,
-                       bool repeat) {
-  KeyPress k;
-  switch (sdl_keycode) {
-    case SDLK_KP_ENTER:
-      k.keycode = SDLK_RETURN;
-      break;
-    case SDLK_KP_PLUS:
-      k.keycode = SDLK_PLUS;
-      break;
-    case SDLK_KP_MINUS:
-      k.keycode = SDLK_MINUS;
-      break;
-    default:
-      k.keycode = sdl_keycode;
-  }
-  k.scancode = scancode;
-  k.repeat = repeat;
-  std::uint16_t m = kModNone;
-  if ((sdl_mod & KMOD_CTRL) != 0) {
-    m |= kModCtrl;
-  }
-  if ((sdl_mod & KMOD_SHIFT) != 0) {
-    m |= kModShift;
-  }
-  if ((sdl_mod & KMOD_ALT) != 0) {
-    m |= kModAlt;
-  }
-  if ((sdl_mod & KMOD_GUI) != 0) {
-    m |= kModSuper;
-  }
-  k.mods = m;
-  return k;
-}
-
 std::optional<std::pair<std::pair<float, float>, bool>> scripted_pointer(const ScriptedClick& click,
                                                                          int frame_number) {
   if (frame_number < click.frame - 1 || frame_number > click.frame + 1) {

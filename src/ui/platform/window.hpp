@@ -167,11 +167,6 @@ class WindowClient {
 /// context or the ImGui back ends could not be made.
 std::expected<void, std::string> run_window(const WindowOptions& options, WindowClient& client);
 
-/// A key press from SDL's keycode, scancode and modifier bits. The keypad's
-/// Enter, + and - come out as the main row's keys.
-KeyPress translate_key(std::int32_t sdl_keycode, std::int32_t scancode, std::uint16_t sdl_mod,
-                       bool repeat);
-
 /// Milliseconds SDL_WaitEventTimeout should wait for a deadline `remaining_s`
 /// ahead (at least 0, at most the idle tick).
 int wait_timeout_ms(double remaining_s);

@@ -11,10 +11,10 @@
 #include "model/clip_edit.hpp"
 #include "model/zero_crossing.hpp"
 #include "ui/timeline/clip_hit.hpp"
+#include "ui/timeline/label_truncation.hpp"
 #include "ui/timeline/lane_layout.hpp"
 #include "ui/timeline/timeline_coords.hpp"
 #include "ui/timeline/timeline_parts.hpp"
-#include "ui/timeline/timeline_text.hpp"
 #include "ui/timeline/view_navigation.hpp"
 #include "ui/toolkit/cursor.hpp"
 

@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "ui/timeline/label_truncation.hpp"
 #include "ui/timeline/lane_layout.hpp"
 #include "ui/timeline/timeline_coords.hpp"
-#include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/time_format.hpp"
 

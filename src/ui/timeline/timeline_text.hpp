@@ -1,20 +1,12 @@
 #pragma once
 // The timeline's own texts in the five UI languages (order vi, en, ja, zh,
-// ko) and its label truncation.
+// ko).
 
-#include <cstddef>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "ui/toolkit/language.hpp"
 
 namespace vorlane::ui::timeline {
-
-/// The first `n` characters of `text` followed by "…" when it has more than
-/// `n` characters; otherwise `text` unchanged. Characters are whole UTF-8
-/// sequences (a stray byte counts as one).
-std::string truncate_label(std::string_view text, std::size_t n);
 
 using toolkit::LocalText;
 
