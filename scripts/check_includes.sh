@@ -52,14 +52,7 @@ fi
 
 # Cycles inside one library. A file and its header are one unit (x.cpp with
 # x.hpp); a unit depends on the units whose headers any of its files include.
-# The includes below still close a cycle and are let through until their
-# libraries are reorganised; a new cycle fails.
-known_back_edges=(
-  "ui/shell:menu_inputs>app"
-  "ui/shell:theme_fonts>modal_actions"
-  "ui/shell:theme_fonts>modal_layer"
-  "ui/shell:theme_fonts>ui_language"
-)
+# Any cycle fails: move what both sides need into a unit of its own.
 while IFS= read -r dir; do
   lib=${dir#src/}
   edges=""
@@ -71,9 +64,6 @@ while IFS= read -r dir; do
       [[ $header == */* ]] && continue
       to=${header%.*}
       [[ $to == "$from" ]] && continue
-      for known in "${known_back_edges[@]}"; do
-        [[ $known == "$lib:$from>$to" ]] && continue 2
-      done
       edges+="$from $to"$'\n'
     done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/p' "$file")
   done
