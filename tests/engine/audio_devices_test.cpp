@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "core/settings.hpp"
 #include "engine/audio_devices.hpp"
@@ -23,10 +22,7 @@ void write_raw(const std::string& content) {
 }
 
 std::string read_raw() {
-  std::ifstream in(output_file(), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return test::read_file(output_file());
 }
 
 TEST(DeviceDisplayName, FallsBackInOrder) {

@@ -6,15 +6,14 @@
 
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include "core/settings.hpp"
 #include "engine/fake_device_layer.hpp"
 #include "engine/output_stream.hpp"
 #include "engine/output_switch.hpp"
+#include "support/test_env.hpp"
 
 namespace vorlane::engine {
 namespace {
@@ -68,13 +67,7 @@ struct Rig {
 };
 
 std::optional<std::string> saved_file() {
-  std::ifstream in(*core::app_data_dir() / "audio_output.txt", std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return test::setting_text("audio_output.txt");
 }
 
 TEST(OpenOutput, FirstOpenStartsTheEngine) {

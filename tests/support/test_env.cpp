@@ -1,6 +1,10 @@
 #include "support/test_env.hpp"
 
+#include "core/settings.hpp"
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace vorlane::test {
@@ -28,6 +32,26 @@ std::size_t count_files(const std::filesystem::path& dir, const std::string& suf
     }
   }
   return n;
+}
+
+std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::optional<std::string> setting_text(std::string_view name) {
+  const auto dir = core::app_data_dir();
+  if (!dir) {
+    return std::nullopt;
+  }
+  const std::filesystem::path file = *dir / std::filesystem::path(name);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    return std::nullopt;
+  }
+  return read_file(file);
 }
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {

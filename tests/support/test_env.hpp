@@ -1,11 +1,13 @@
 #pragma once
 // Test aids shared by every suite: the per-process temp folders set up by the
-// test main, counting leftover cache files, and scoped environment changes.
+// test main, counting leftover cache files, reading back files the code under
+// test wrote, and scoped environment changes.
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorlane::test {
 
@@ -19,6 +21,13 @@ std::size_t count_files(const std::filesystem::path& dir, const std::string& suf
 inline std::size_t count_sf32() {
   return count_files(temp_dir(), ".sf32");
 }
+
+/// The bytes of `file`; "" when it cannot be read.
+std::string read_file(const std::filesystem::path& file);
+
+/// The bytes of the settings file `name` in the app data folder; nullopt when
+/// it was never written (or there is no app data folder).
+std::optional<std::string> setting_text(std::string_view name);
 
 /// Sets (or, with nullopt, unsets) an environment variable for one scope.
 class ScopedEnv {

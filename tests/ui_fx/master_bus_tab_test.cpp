@@ -3,6 +3,7 @@
 // the meter reset and the change rule).
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <set>
@@ -228,6 +229,50 @@ TEST_F(MasterTab, MonoButtonOnlyWhileMonoAndItSwitchesMonoOff) {
   EXPECT_FALSE(master().mono_monitor);
   EXPECT_EQ(h.project.revision, rev + 1);
   EXPECT_TRUE(h.take_codes().empty());
+}
+
+TEST(MasterTabTitles, LongTitlesEndInAnEllipsisBeforeTheButtons) {
+  // A narrow panel with the mono monitor on: both long titles meet buttons.
+  FxPanelHarness h(ImVec2(300.0f, 1400.0f), true);
+  h.master_tab = true;
+  h.project.master_fx.mono_monitor = true;
+  h.project.master_fx.limiter.enabled = true;
+  h.frame();
+  h.frame();
+  struct Case {
+    const char* title;
+    std::string button;  ///< the leftmost item right of the title
+    const char* drawn_start;
+  };
+  for (const Case& c : {Case{"Stereo Field & Loudness", "Stereo Field & Loudness/mono", "Stereo"},
+                        Case{"True-Peak Limiter (4×)", "True-Peak Limiter (4×)/Auto", "▾ True"}}) {
+    SCOPED_TRACE(c.title);
+    const ImRect* title = h.rect(std::string(c.title) + "/title");
+    const ImRect* button = h.rect(c.button);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_LE(title->Max.x, button->Min.x);
+    const toolkit::DrawnText* drawn = nullptr;
+    for (const toolkit::DrawnText& t : h.ui.texts()) {
+      if (t.text.starts_with(c.drawn_start)) {
+        drawn = &t;
+      }
+    }
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(drawn->text.ends_with("…")) << drawn->text;
+
+    h.ui.move_mouse(title->GetCenter());
+    h.ui.set_delta_time(0.1f);
+    for (int i = 0; i < 8; ++i) {
+      h.frame();
+    }
+    ImGui::SetCurrentContext(h.ui.context());
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_TRUE(tip != nullptr && tip->Active);
+    EXPECT_FLOAT_EQ(tip->ContentSize.x, ImGui::CalcTextSize(c.title).x);
+    h.ui.move_mouse(ImVec2(-1.0f, -1.0f));
+    h.frame();
+  }
 }
 
 TEST_F(MasterTab, ResetMetersIsARequestNotAnEdit) {

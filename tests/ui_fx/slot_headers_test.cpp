@@ -3,8 +3,10 @@
 // colour; and how the rack applies a header's switch in the same frame.
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -311,6 +313,45 @@ TEST(SlotHeaders, NarrowRowsCutTheTitleBeforeTheButtons) {
   ASSERT_NE(render, nullptr);
   EXPECT_LE(title->Max.x, render->Min.x);
   EXPECT_LT(title->GetWidth(), toolkit::label_size({12.2f}, std::string("▾ ") + "Stereo Delay").x);
+  // The cut title ends in "…" and shows whole once hovered for the delay;
+  // a title with room is drawn whole and shows nothing.
+  auto drawn_title = [&]() -> std::string {
+    for (const toolkit::DrawnText& t : rig.ui.texts()) {
+      if (t.text.starts_with("▾")) {
+        return t.text;
+      }
+    }
+    return {};
+  };
+  auto hover_text_width = [&]() -> std::optional<float> {
+    ImGui::SetCurrentContext(rig.ui.context());
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    if (tip == nullptr || !tip->Active) {
+      return std::nullopt;
+    }
+    return tip->ContentSize.x;
+  };
+  EXPECT_TRUE(drawn_title().ends_with("…")) << drawn_title();
+  rig.ui.move_mouse(title->GetCenter());
+  rig.ui.set_delta_time(0.1f);
+  for (int i = 0; i < 8; ++i) {
+    rig.frame();
+  }
+  ASSERT_TRUE(hover_text_width());
+  EXPECT_FLOAT_EQ(*hover_text_width(), ImGui::CalcTextSize("Stereo Delay").x);
+
+  HeaderRig wide(400.0f);
+  wide.use(4);
+  wide.frame();
+  wide.ui.move_mouse(wide.ui.rect_of(wide.name("title"))->GetCenter());
+  wide.ui.set_delta_time(0.1f);
+  for (int i = 0; i < 8; ++i) {
+    wide.frame();
+  }
+  EXPECT_NE(wide.ui.text_drawn("▾ Stereo Delay"), nullptr);
+  ImGui::SetCurrentContext(wide.ui.context());
+  const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+  EXPECT_TRUE(tip == nullptr || !tip->Active);
 }
 
 // ---- the rack applies the switch --------------------------------------------

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "support/test_env.hpp"
 #include "ui/platform/file_dialog.hpp"
@@ -98,12 +97,7 @@ std::filesystem::path fake_zenity(const std::string& answer, int status) {
   return script;
 }
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::read_file;
 
 TEST(FileDialog, ZenityRunsAsAChildWithItsArgumentsUntouched) {
   ZenityFileDialogs dialogs(fake_zenity("/music/mix.vorlane\n", 0).string());

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "media/generators.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
+#include "support/test_env.hpp"
 #include "ui/shell/job_services.hpp"
 #include "ui/shell/modal_actions.hpp"
 #include "ui/shell/modal_layer.hpp"
@@ -17,16 +15,7 @@
 namespace vorlane::ui::shell::testing {
 namespace {
 
-std::optional<std::string> setting_text(const std::string& name) {
-  auto dir = core::app_data_dir();
-  if (!dir || !std::filesystem::exists(*dir / name)) {
-    return std::nullopt;
-  }
-  std::ifstream in(*dir / name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::setting_text;
 
 toolkit::FrameInput keys_of(std::initializer_list<std::int32_t> codes) {
   toolkit::FrameInput in;

@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "shell_fixture.hpp"
+#include "support/test_env.hpp"
 #include "ui/shell/menu_commands.hpp"
 #include "ui/shell/modal_layer.hpp"
 #include "ui/shell/tool_window_hook.hpp"
@@ -18,16 +16,7 @@
 namespace vorlane::ui::shell::testing {
 namespace {
 
-std::optional<std::string> setting_text(const std::string& name) {
-  auto dir = core::app_data_dir();
-  if (!dir || !std::filesystem::exists(*dir / name)) {
-    return std::nullopt;
-  }
-  std::ifstream in(*dir / name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::setting_text;
 
 class OnboardingTest : public ShellTest {
  protected:

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "shell_fixture.hpp"
+#include "support/test_env.hpp"
 #include "ui/shell/quick_tour.hpp"
 #include "ui/shell/shortcuts.hpp"
 #include "ui/toolkit/animation.hpp"
@@ -208,16 +207,7 @@ class QuickTourFrames : public ShellTest {
     }
     ui.bare_frame([&](toolkit::FrameInput& in) { show_quick_tour(app, in); });
   }
-  static std::optional<std::string> tour_seen() {
-    const auto path = *core::app_data_dir() / kTourSeenFileName;
-    if (!std::filesystem::exists(path)) {
-      return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::optional<std::string> tour_seen() { return test::setting_text(kTourSeenFileName); }
   toolkit::HeadlessUi ui;
 };
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace vorlane::ui::shell {
 namespace {
@@ -24,10 +23,7 @@ void put(std::string_view name, std::string_view content) {
 }
 
 std::string get(std::string_view name) {
-  std::ifstream in(settings_dir() / std::filesystem::path(name), std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return test::read_file(settings_dir() / std::filesystem::path(name));
 }
 
 TEST(ParseLanguageCode, Table) {

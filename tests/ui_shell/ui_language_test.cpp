@@ -4,11 +4,9 @@
 #include "ui/toolkit/headless.hpp"
 
 #include "core/settings.hpp"
+#include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace vorlane::ui::shell {
 namespace {
@@ -45,10 +43,7 @@ TEST(LanguageSwitch, DecisionTable) {
 }
 
 std::string file(std::string_view name) {
-  std::ifstream in(*core::app_data_dir() / std::filesystem::path(name), std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return test::setting_text(name).value_or("");
 }
 
 TEST(LanguageSwitch, WritesTheFileAndAsksForFontsAcrossScripts) {

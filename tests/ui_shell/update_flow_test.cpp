@@ -10,13 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <list>
-#include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "shell_fixture.hpp"
 #include "support/local_http_server.hpp"
+#include "support/test_env.hpp"
 #include "support/zip_builder.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/command.hpp"
@@ -39,12 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::read_file;
 
 class UpdateWindowTest : public ShellTest {
  protected:

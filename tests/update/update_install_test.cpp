@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "support/local_http_server.hpp"
 #include "support/test_env.hpp"
@@ -145,12 +144,7 @@ TEST(SanitizeVersion, KeepsLettersDigitsDotsAndMinus) {
 
 // ---- install: swap and fallback -----------------------------------------------
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::read_file;
 
 void write_file(const fs::path& p, std::string_view text) {
   std::ofstream(p, std::ios::binary) << text;
