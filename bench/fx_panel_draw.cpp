@@ -3,17 +3,21 @@
 // and every effect on: the Track FX tab with a live spectrum under the EQ
 // curve, and the Master Bus tab with a scope whose 96 pairs all draw. Reports CPU
 // time per frame (NewFrame, the panel, Render); the goal is under 1 ms. Also
-// the EQ response alone, and `update_project` on 32 tracks x 200 clips: a
-// knob drag republishes the playback snapshot every frame, so that is the
-// real cost of turning a knob.
+// the EQ response alone, and `update_project` on 32 tracks x 200 clips with an
+// output open: a knob drag republishes the playback snapshot every frame, so
+// that is the real cost of turning a knob.
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/audio_engine.hpp"
+#include "engine/fake_device_layer.hpp"
+#include "engine/output_stream.hpp"
 #include "model/tracks.hpp"
 #include "ui/fx/eq_response_graph.hpp"
 #include "ui/fx/fx_panel.hpp"
@@ -137,12 +141,29 @@ void BM_UpdateProjectAfterAKnobTurn(benchmark::State& state) {
     }
     project.tracks.push_back(std::move(track));
   }
+  // The snapshot is built and published only while an output is open; a fake
+  // device without a mixer thread gives one that renders nothing, so what is
+  // timed is the UI thread's share alone.
   engine::AudioEngine engine;
+  auto devices = std::make_shared<engine::FakeDeviceLayer>();
+  devices->default_output = devices->add_output("Bench", kRate);
+  engine.devices = devices;
+  engine::open_output(engine, std::nullopt, project);
+  if (!engine.output || !engine.output->snapshot_lock) {
+    state.SkipWithError("cannot open the output");
+    return;
+  }
   engine.update_project(project);
+  float& knob = project.tracks[0].fx.compressor.makeup_gain_db;
   for (auto _ : state) {
-    project.tracks[0].fx.compressor.makeup_gain_db += 0.01f;
+    knob = knob < 12.0f ? knob + 0.01f : 0.0f;
     project.mark_edited();
     engine.update_project(project);
+    benchmark::DoNotOptimize(engine.output->published_revision);
+    benchmark::ClobberMemory();
+  }
+  if (engine.output->published_revision != project.revision) {
+    state.SkipWithError("the knob turn was not published");
   }
 }
 BENCHMARK(BM_UpdateProjectAfterAKnobTurn)->Unit(benchmark::kMicrosecond);
