@@ -9,6 +9,7 @@
 #include "ui/fx/slot_headers.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/frame_scope.hpp"
+#include "ui/toolkit/hover_text.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/toolkit/pointer.hpp"
@@ -101,6 +102,31 @@ toolkit::FrameSpec meter_box_style(const toolkit::ThemePalette& palette, Color32
                             .stroke = outline,
                             .rounding = 5.0f,
                             .margins = {7.0f, 7.0f, 5.0f, 5.0f}};
+}
+
+/// The "MONO ON" chip at the right of the card's header: a click turns the
+/// mono monitor off.
+void show_mono_chip(const toolkit::ThemePalette& palette, toolkit::Language language,
+                    toolkit::HorizontalRow& row, float height, bool& mono_monitor, bool& changed) {
+  const std::string_view mono = toolkit::tr(language, kMonoOnLabel);
+  const ImVec2 padding = ImGui::GetStyle().FramePadding;
+  const ImVec2 text = toolkit::measure_text(FontFamily::Monospace, kMonoTextSize, mono);
+  row.next_from_right(ImVec2(text.x + 2.0f * padding.x, height));
+  const auto item = widgets::take_widget_item(ImVec2(text.x + 2.0f * padding.x, height), "mono");
+  if (!item) {
+    return;
+  }
+  const toolkit::PointerResponse r = toolkit::pointer_response(item->id, item->rect);
+  toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
+  painter.rect_filled(item->rect.Min, item->rect.Max, palette.accent, 4.0f);
+  widgets::draw_centred_text(painter, FontFamily::Monospace, kMonoTextSize, item->rect.GetCenter(),
+                             widgets::kWhite, mono);
+  hover_text(item->id, r.hovered, toolkit::tr(language, kMonoOnHover));
+  record_rect("mono", item->rect);
+  if (r.clicked) {
+    mono_monitor = false;
+    changed = true;
+  }
 }
 
 }  // namespace
@@ -249,10 +275,9 @@ void show_stereo_field_header(const toolkit::ThemePalette& palette, toolkit::Lan
   const toolkit::LabelStyle title_style{kTitleSize, palette.text, true};
   const ImVec2 title = toolkit::label_size(title_style, kStereoFieldTitle);
   toolkit::HorizontalRow row(std::max(title.y, ImGui::GetFrameHeight()));
-  row.next(title);
-  toolkit::label(kStereoFieldTitle, title_style);
-  record_card_control(kStereoFieldTitle, "title");
 
+  // The buttons first, from the right edge, so that the title gets only the
+  // room they leave.
   const std::string_view reset = toolkit::tr(language, kResetMetersLabel);
   const ImVec2 chip = widgets::chip_button_size(
       toolkit::measure_text(FontFamily::Proportional, widgets::kChipTextSize, reset),
@@ -261,28 +286,34 @@ void show_stereo_field_header(const toolkit::ThemePalette& palette, toolkit::Lan
   if (widgets::chip_button(palette, reset, false, true)) {
     pending = FxPanelAction{.code = static_cast<std::uint8_t>(FxPanelCode::ResetMeters)};
   }
-  if (!mono_monitor) {
+  if (mono_monitor) {
+    show_mono_chip(palette, language, row, chip.y, mono_monitor, changed);
+  }
+
+  // A title too long for the room ends in "…" and shows whole in the hover
+  // text.
+  const float room = row.remaining();
+  const auto measure = [&](std::string_view t) { return toolkit::label_size(title_style, t).x; };
+  if (title.x <= room) {
+    row.next(title);
+    toolkit::label(kStereoFieldTitle, title_style);
+    record_card_control(kStereoFieldTitle, "title");
     return;
   }
-  const std::string_view mono = toolkit::tr(language, kMonoOnLabel);
-  const ImVec2 padding = ImGui::GetStyle().FramePadding;
-  const ImVec2 text = toolkit::measure_text(FontFamily::Monospace, kMonoTextSize, mono);
-  row.next_from_right(ImVec2(text.x + 2.0f * padding.x, chip.y));
-  const auto item = widgets::take_widget_item(ImVec2(text.x + 2.0f * padding.x, chip.y), "mono");
+  const std::string shown = toolkit::truncate_to_width(kStereoFieldTitle, room, measure);
+  const ImVec2 size(std::min(measure(shown), room), title.y);
+  row.next(size);
+  const auto item = widgets::take_widget_item(size, "title");
   if (!item) {
     return;
   }
   const toolkit::PointerResponse r = toolkit::pointer_response(item->id, item->rect);
-  toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
-  painter.rect_filled(item->rect.Min, item->rect.Max, palette.accent, 4.0f);
-  widgets::draw_centred_text(painter, FontFamily::Monospace, kMonoTextSize, item->rect.GetCenter(),
-                             widgets::kWhite, mono);
-  hover_text(item->id, r.hovered, toolkit::tr(language, kMonoOnHover));
-  record_rect("mono", item->rect);
-  if (r.clicked) {
-    mono_monitor = false;
-    changed = true;
-  }
+  ImDrawList& dl = *ImGui::GetWindowDrawList();
+  dl.PushClipRect(item->rect.Min, item->rect.Max, true);
+  toolkit::add_label_text(dl, item->rect.Min, title_style, shown);
+  dl.PopClipRect();
+  toolkit::show_hover_text(palette, item->id, r.hovered, kStereoFieldTitle);
+  record_card_control(kStereoFieldTitle, "title");
 }
 
 void show_true_peak_readout(const toolkit::ThemePalette& palette, const MasterMeterLook& look) {

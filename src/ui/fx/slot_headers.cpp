@@ -4,6 +4,7 @@
 
 #include "ui/toolkit/cursor.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/hover_text.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/toolkit/row_layout.hpp"
@@ -163,10 +164,12 @@ struct HeaderInputs {
   FxPanelAction* pending;
 };
 
-/// A text that senses clicks, showing the pointing hand while hovered;
-/// `clip` cuts it at the right (never drawn past it).
-toolkit::PointerResponse clickable_text(std::string_view text, float size, Color32 colour,
-                                        const ImRect& rect, std::string_view kind) {
+/// A text that senses clicks, showing the pointing hand while hovered; cut
+/// at the right of `rect` (never drawn past it). `hover`, when not empty,
+/// shows in the hover-text box.
+toolkit::PointerResponse clickable_text(const toolkit::ThemePalette& palette, std::string_view text,
+                                        float size, Color32 colour, const ImRect& rect,
+                                        std::string_view kind, std::string_view hover = {}) {
   const std::optional<widgets::WidgetItem> item = widgets::take_widget_item(rect.GetSize(), kind);
   if (!item) {
     return {};
@@ -175,6 +178,7 @@ toolkit::PointerResponse clickable_text(std::string_view text, float size, Color
   if (r.hovered) {
     toolkit::set_cursor(toolkit::CursorIcon::PointingHand);
   }
+  toolkit::show_hover_text(palette, item->id, r.hovered, hover);
   ImDrawList& dl = *ImGui::GetWindowDrawList();
   dl.PushClipRect(item->rect.Min, item->rect.Max, true);
   const ImVec2 extent = toolkit::measure_text(FontFamily::Proportional, size, text);
@@ -278,22 +282,29 @@ std::optional<bool> show_slot_header(const SlotHeaderDescriptor& d,
   } else {
     const ImVec2 size = toolkit::label_size({kSummarySize}, in.summary);
     const ImRect r = row.next_from_right(ImVec2(std::min(size.x, row.remaining()), size.y));
-    if (clickable_text(in.summary, kSummarySize, on ? palette.text_dim : palette.text_muted, r,
-                       "summary")
+    if (clickable_text(palette, in.summary, kSummarySize,
+                       on ? palette.text_dim : palette.text_muted, r, "summary")
             .clicked) {
       in.expanded = true;
     }
     record_card_control(d.title, "summary");
   }
 
-  // 3. The title, cut where the right-hand items begin.
-  const std::string title =
-      std::string(in.expanded ? "▾" : toolkit::tr(language, kCollapsedArrow)) + " " +
-      std::string(d.title);
+  // 3. The title in the room the right-hand items leave: one too long for it
+  // ends in "…" and shows whole in the hover text.
+  std::string title = std::string(in.expanded ? "▾" : toolkit::tr(language, kCollapsedArrow)) +
+                      " " + std::string(d.title);
+  const float room = row.remaining();
+  const auto measure = [](std::string_view t) { return toolkit::label_size({kTitleSize}, t).x; };
+  const bool cut = measure(title) > room;
+  if (cut) {
+    title = toolkit::truncate_to_width(title, room, measure);
+  }
   const ImVec2 size = toolkit::label_size({kTitleSize}, title);
-  const ImRect r = row.next(ImVec2(std::min(size.x, row.remaining()), size.y));
+  const ImRect r = row.next(ImVec2(std::min(size.x, room), size.y));
   const Color32 colour = in.expanded || on ? palette.text : palette.text_dim;
-  if (clickable_text(title, kTitleSize, colour, r, "title").clicked) {
+  const std::string_view hover = cut ? d.title : std::string_view();
+  if (clickable_text(palette, title, kTitleSize, colour, r, "title", hover).clicked) {
     in.expanded = !in.expanded;
   }
   record_card_control(d.title, "title");
