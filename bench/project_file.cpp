@@ -121,7 +121,7 @@ void BM_LoadProject(benchmark::State& state) {
 }
 
 bool run_cp(const fs::path& from, const fs::path& to) {
-  return vorlane::test::run_tool({"cp", from.string(), to.string()}).exit_status == 0;
+  return vorlane::test::run_tool({"cp", from.string(), to.string()}).exit_code == 0;
 }
 
 void BM_CopyWithCp(benchmark::State& state) {
