@@ -811,8 +811,8 @@ TEST(ProjectFile, SaveWritesThenSyncsThenRenamesThenSyncsTheFolder) {
   // The replaced file is let go of last: freeing its blocks before the
   // folder is on disk could wipe the old project while the folder there
   // still names it.
-  const std::vector<std::string> order{"create", "data",      "fsync",  "close",
-                                       "hold",   "rename",    "fsync_dir", "release"};
+  const std::vector<std::string> order{"create", "data",   "fsync",     "close",
+                                       "hold",   "rename", "fsync_dir", "release"};
   EXPECT_EQ(ops.calls, order);
   ASSERT_TRUE(load_project_file(target));
   RecordingOps again;
