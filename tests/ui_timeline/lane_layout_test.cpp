@@ -193,7 +193,7 @@ TEST(LaneLayout, ClipsToDrawCoverWhatEveryVisibleClipCoversWithAFewPerColumn) {
   for (int i = 0; i < 20000; ++i) {
     clips.push_back(clip_at(1 + rng() % 1'000'000, 1 + rng() % (i % 50 == 0 ? 50000 : 40)));
   }
-  model::sort_clips(clips);
+  model::sort_clips_small(clips);
   std::vector<std::uint64_t> reach;
   clip_reach(clips, reach);
   std::vector<std::size_t> all(clips.size());
@@ -248,7 +248,7 @@ TEST(LaneLayout, CandidatesNearAPointAndMarkersInARangeMatchAFullScan) {
   for (int i = 0; i < 3000; ++i) {
     clips.push_back(clip_at(rng() % 100'000, 1 + rng() % 3000));
   }
-  model::sort_clips(clips);
+  model::sort_clips_small(clips);
   std::vector<std::uint64_t> reach;
   clip_reach(clips, reach);
   std::vector<model::Marker> markers;
