@@ -90,7 +90,8 @@ TEST(Panel, EmptyTimelineOpenButtonLabelReadsOnItsFill) {
       }
     }
     ASSERT_NE(label, nullptr) << dark;
-    EXPECT_GE(toolkit::contrast_ratio(toolkit::from_imu32(label->colour), f.palette.text), 4.5) << (dark ? "dark" : "light");
+    EXPECT_GE(toolkit::contrast_ratio(toolkit::from_imu32(label->colour), f.palette.text), 4.5)
+        << (dark ? "dark" : "light");
   }
 }
 

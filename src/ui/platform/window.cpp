@@ -333,7 +333,10 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     events = FrameEvents{};
     ImGui::Render();
     if (r.fonts_changing) {
-      deadline = Clock::now();
+      // Not shown (its text lacks the coming glyphs): the picture on screen
+      // stays until the new fonts are in; they may still be baking.
+      deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(kAnimatingRepaintSeconds));
       continue;
     }
 

@@ -12,8 +12,9 @@ ChipColours chip_colours(const toolkit::ThemePalette& palette, bool selected, bo
   if (selected) {
     // The fill is the text colour, near-white in the dark theme, where a
     // white label would vanish.
-    return emphasis ? ChipColours{palette.text, palette.text, toolkit::label_on(palette, palette.text)}
-                    : ChipColours{palette.sunken_bg, palette.border_strong, palette.text_muted};
+    return emphasis
+               ? ChipColours{palette.text, palette.text, toolkit::label_on(palette, palette.text)}
+               : ChipColours{palette.sunken_bg, palette.border_strong, palette.text_muted};
   }
   return ChipColours{palette.panel_bg, palette.border,
                      emphasis ? palette.text_dim : palette.text_muted};
