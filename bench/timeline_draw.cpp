@@ -10,6 +10,7 @@
 // - Tracks: 16,384 tracks of 4 clips each (about 5 rows visible).
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -86,7 +87,8 @@ model::Timeline make_markers(const model::AssetHandle& asset, int markers) {
     model::Marker marker;
     marker.id = model::next_id();
     marker.frame = static_cast<std::uint64_t>(m) * step;
-    marker.name = "M" + std::to_string(m + 1);
+    // Formatted: g++ 12 at -O3 reports a false -Wrestrict on "M" + text.
+    marker.name = fmt::format("M{}", m + 1);
     tl.markers.push_back(std::move(marker));
   }
   return tl;

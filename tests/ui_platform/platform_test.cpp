@@ -61,6 +61,65 @@ TEST(ScriptedClick, RestsPressesAndReleases) {
   EXPECT_FALSE(scripted_pointer(c, 7));
 }
 
+TEST(WindowEnd, AClosedWindowKeepsDrawingUntilItsWorkIsDone) {
+  // Quitting during a long save froze the window for half a minute: the loop
+  // ended at once and the client's end waited for the save without drawing.
+  bool busy = true;
+  int asked = 0;
+  const auto ready = [&] { return !busy; };
+  const auto agree = [&] {
+    ++asked;
+    return true;
+  };
+  WindowEnd end;
+  EXPECT_FALSE(end.ending());
+  EXPECT_FALSE(end.over(ready));
+  // The last window closed: a close and a quit event in one frame.
+  end.close(3, agree);
+  end.close(3, agree);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(end.ending()) << "input stops";
+  for (int frame = 3; frame < 50; ++frame) {
+    EXPECT_FALSE(end.over(ready)) << frame;
+  }
+  busy = false;
+  EXPECT_TRUE(end.over(ready));
+
+  // A quit by menu is asked on every frame after it: one request.
+  busy = true;
+  WindowEnd quit;
+  for (int frame = 7; frame < 50; ++frame) {
+    quit.quit(frame);
+    EXPECT_TRUE(quit.ending());
+    EXPECT_FALSE(quit.over(ready)) << frame;
+  }
+  busy = false;
+  EXPECT_TRUE(quit.over(ready));
+}
+
+TEST(WindowEnd, ASecondCloseEndsAtOnceAndARefusedCloseNothing) {
+  const auto not_ready = [] { return false; };
+  WindowEnd end;
+  end.close(4, [] { return false; });  // the client keeps the window open
+  EXPECT_FALSE(end.ending());
+  EXPECT_FALSE(end.over(not_ready));
+  end.close(9, [] { return true; });
+  EXPECT_TRUE(end.ending());
+  EXPECT_FALSE(end.over(not_ready));
+  end.close(10, [] { return true; });  // the user insists
+  EXPECT_TRUE(end.over(not_ready));
+
+  WindowEnd idle;
+  idle.close(2, [] { return true; });
+  EXPECT_TRUE(idle.over([] { return true; })) << "nothing to wait for: at once";
+  WindowEnd after_quit;
+  after_quit.quit(5);
+  after_quit.close(5, [] { return true; });
+  EXPECT_FALSE(after_quit.over(not_ready));
+  after_quit.close(6, [] { return true; });
+  EXPECT_TRUE(after_quit.over(not_ready));
+}
+
 TEST(AppIcon, IsA256SquareWithAlpha) {
   const auto icon = app_icon();
   ASSERT_TRUE(icon.has_value());

@@ -68,8 +68,9 @@ TEST_F(SteadyFrame, AllocatesAtMostAHandful) {
   RecordProperty("allocations", static_cast<int>(steady));
   // 120 before the menu was shared and the names reused; the goal is a
   // handful. What is left: formatted texts of the bars longer than the short
-  // string buffer, and the timeline's per-frame lane scratch.
-  EXPECT_LE(steady, 29u) << "allocations in a frame where nothing changes";
+  // string buffer, the timeline's per-frame lane scratch, and the effects
+  // rack's two.
+  EXPECT_LE(steady, 31u) << "allocations in a frame where nothing changes";
 }
 
 }  // namespace

@@ -368,6 +368,15 @@ TEST(ClipHit, HandleDotsForExistingAndOfferedFades) {
   painter.clear();
   draw_handle_dots(painter, clips, kLane, kRate, view, pal, in);
   EXPECT_EQ(painter.of_kind(PaintKind::Circle).size(), 1u);
+
+  // Clips under 2 points wide show no dots of their fades: a dot would
+  // cover its neighbours, and a lane of many would pile thousands up.
+  const std::vector<model::Clip> narrow = {clip(3, 500, 1, 1, 1), clip(4, 510, 2, 1, 1)};
+  painter.clear();
+  draw_handle_dots(painter, narrow, kLane, kRate, view, pal, HandleDotsInput{});
+  outlines = painter.of_kind(PaintKind::Circle);
+  ASSERT_EQ(outlines.size(), 2u);
+  EXPECT_FLOAT_EQ(outlines[0]->points[0].x, 753.0f);
 }
 
 }  // namespace

@@ -213,6 +213,10 @@ TEST(LaneLayout, ClipsToDrawCoverWhatEveryVisibleClipCoversWithAFewPerColumn) {
               covered_columns(clips, all, axis, 1100.0f))
         << c.scroll_s;
     EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
+    // Under the long first clip: one step per clip, but still only the
+    // first of a column and those reaching past it drawn, and the 400
+    // long ones.
+    EXPECT_LE(drawn.size(), 3u * 1000u + 401u) << c.scroll_s;
     // Clips that end soon after they start (no overlap reaching far ahead,
     // which keeps the clips after it candidates): a few per column drawn.
     std::vector<model::Clip> rest;
@@ -229,7 +233,7 @@ TEST(LaneLayout, ClipsToDrawCoverWhatEveryVisibleClipCoversWithAFewPerColumn) {
     std::iota(rest_all.begin(), rest_all.end(), 0);
     EXPECT_EQ(covered_columns(rest, thinned, axis, 1100.0f),
               covered_columns(rest, rest_all, axis, 1100.0f));
-    EXPECT_LE(thinned.size(), 10u * 1000u) << c.scroll_s;
+    EXPECT_LE(thinned.size(), 3u * 1000u) << c.scroll_s;
     // Without the index every clip is a candidate: the same columns.
     std::vector<std::size_t> unindexed;
     clips_to_draw(clips, {}, axis, 1100.0f, unindexed);
@@ -240,6 +244,30 @@ TEST(LaneLayout, ClipsToDrawCoverWhatEveryVisibleClipCoversWithAFewPerColumn) {
   std::vector<std::size_t> drawn;
   clips_to_draw(clips, reach, TimeAxis{100.0f, 1500.0, 100.0, 1000}, 1100.0f, drawn);
   EXPECT_EQ(drawn, std::vector<std::size_t>{0});
+}
+
+TEST(LaneLayout, EvenlySpacedClipsDrawAFewPerColumn) {
+  // 200,000 clips 4 frames long every 5 frames, 200 to a pixel column when
+  // zoomed out: the last clip of nearly every column reaches into the next,
+  // which once made every clip after the first of a column a candidate.
+  std::vector<model::Clip> clips;
+  clips.reserve(200000);
+  for (std::uint64_t i = 0; i < 200000; ++i) {
+    clips.push_back(clip_at(i * 5, 4));
+  }
+  std::vector<std::uint64_t> reach;
+  clip_reach(clips, reach);
+  std::vector<std::size_t> all(clips.size());
+  std::iota(all.begin(), all.end(), 0);
+  for (const double px_per_s : {1.3, 3.7, 50.0}) {
+    const TimeAxis axis{100.0f, 0.0, px_per_s, 1000};
+    std::vector<std::size_t> drawn;
+    clips_to_draw(clips, reach, axis, 1100.0f, drawn);
+    EXPECT_LE(drawn.size(), 2u * 1000u + 2u) << px_per_s;
+    EXPECT_EQ(covered_columns(clips, drawn, axis, 1100.0f),
+              covered_columns(clips, all, axis, 1100.0f))
+        << px_per_s;
+  }
 }
 
 TEST(LaneLayout, CandidatesNearAPointAndMarkersInARangeMatchAFullScan) {

@@ -149,6 +149,42 @@ TEST(Lanes, FadeInStartsAtTheVisibleLeftEdge) {
   EXPECT_EQ(tris[0]->points[1].x, 442.0f);
 }
 
+TEST(Lanes, NarrowClipsThatTouchDrawAsOneStrip) {
+  // At one point per frame: ten touching clips a frame long, a wide clip,
+  // two touching narrow ones, one 3 points further on, and a selected one.
+  LaneFixture f;
+  for (std::uint64_t i = 0; i < 10; ++i) {
+    f.add_clip(0, i, 1);
+  }
+  f.add_clip(0, 20, 100);
+  f.add_clip(0, 200, 1);
+  f.add_clip(0, 201, 1);
+  f.add_clip(0, 205, 1);
+  f.view.selected_clip = ClipRef{f.project.tracks[0].id, f.add_clip(0, 300, 1).id};
+  f.draw();
+  const auto outlines = f.painter.of_kind(PaintKind::Rect);
+  ASSERT_EQ(outlines.size(), 5u);
+  struct Want {
+    float x0;
+    float x1;
+    float rounding;
+  };
+  const Want want[] = {{242.5f, 251.5f, 0.0f},
+                       {262.5f, 361.5f, kClipRounding},
+                       {442.5f, 443.5f, 0.0f},
+                       {447.5f, 447.5f, 0.0f},
+                       {542.75f, 542.25f, kClipRounding}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(outlines[i]->points[0].x, want[i].x0) << i;
+    EXPECT_EQ(outlines[i]->points[1].x, want[i].x1) << i;
+    EXPECT_EQ(outlines[i]->rounding, want[i].rounding) << i;
+  }
+  EXPECT_EQ(outlines[4]->color, f.palette.text) << "the selected one keeps its outline";
+  // No waveform, fade or name in a strip: one body, tint and band each.
+  EXPECT_EQ(f.painter.of_kind(PaintKind::TriangleFilled).size(), 0u);
+  EXPECT_EQ(f.painter.of_kind(PaintKind::PolygonFilled).size(), 2u) << "bands of the two clips";
+}
+
 class NullSink final : public model::ByteSink {
  public:
   core::CoreResult<void> write_all(std::span<const std::byte>) override { return {}; }

@@ -98,8 +98,6 @@ TEST(PartsInPanel, LaneEditsTheEnvelopeOnlyWhileItsSwitchIsOn) {
 // zoomed-out view over a small project and over a huge one of the same kind.
 TEST(PartsInPanel, AFrameGrowsWithWhatIsVisibleNotWithTheProject) {
   enum class Kind { Tracks, ClipsOnOneTrack, Markers };
-  // Clips on one track still grow the frame with their count (37M vertices
-  // for 1M clips against 0.86M for 20k): not yet bounded, so not listed.
   const auto vertices = [](Kind kind, int n) {
     PartsPanelFixture f;
     // Counted whole, as the OpenGL renderer draws it (vertex offsets).
@@ -118,6 +116,8 @@ TEST(PartsInPanel, AFrameGrowsWithWhatIsVisibleNotWithTheProject) {
         clip.id = model::next_id();
         clip.timeline_start = static_cast<std::uint64_t>(c) * step;
         clip.length = std::max<std::uint64_t>(step * 3 / 4, 1);
+        clip.fade_in_frames = clip.length / 4;
+        clip.fade_out_frames = clip.length / 4;
         track.clips.push_back(std::move(clip));
       }
       f.project.tracks.push_back(std::move(track));
@@ -141,12 +141,19 @@ TEST(PartsInPanel, AFrameGrowsWithWhatIsVisibleNotWithTheProject) {
     Kind kind;
     int small;
     int huge;
+    int most;  ///< vertices of the huge one
   };
-  for (const Case c : {Case{Kind::Tracks, 128, 16384}, Case{Kind::Markers, 2000, 200000}}) {
+  // Clips on one track: nearly every pixel column ends inside a clip that
+  // reaches into the next one, and clips of a pixel or less with fades
+  // (37M vertices for 1M clips once).
+  for (const Case c :
+       {Case{Kind::Tracks, 128, 16384, 20'000}, Case{Kind::Markers, 2000, 200000, 100'000},
+        Case{Kind::ClipsOnOneTrack, 20000, 400000, 20'000}}) {
     const int small = vertices(c.kind, c.small);
     const int huge = vertices(c.kind, c.huge);
     EXPECT_LT(huge, small + small / 2)
         << static_cast<int>(c.kind) << ": " << small << " vs " << huge;
+    EXPECT_LT(huge, c.most) << static_cast<int>(c.kind);
   }
 }
 

@@ -75,8 +75,8 @@ std::string knob_value_text(KnobText text, float value) {
     case Db0:
       return format_fixed(value, 0) + "dB";
     case CutDb0:
-      // Not "-" + a temporary: GCC 12 at -O3 reports a false overlap in it
-      // (-Wrestrict), which fails the Release build.
+      // One format, not "-" + string: GCC 12's -Wrestrict misreads the
+      // prepend in an optimised build.
       return fmt::format("-{}dB", format_fixed(value, 0));
     case Ratio1:
       return format_fixed(value, 1) + ":1";

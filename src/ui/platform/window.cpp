@@ -239,21 +239,10 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
   }
 
   bool running = true;
-  // Closed or quit: frames go on, without input, until the client is ready.
-  bool ending = false;
+  WindowEnd end;
   int frame_no = 0;
-  int ending_since = 0;  // frame_no when the end began
-  // A close in a later frame than the one that began the end ends at once:
-  // the user insists, and the client's own end still waits for what it
-  // must. (Closing the last window also sends a quit: one request.)
-  const auto end_on_close = [&] {
-    if (!ending) {
-      ending = client.close_requested();
-      ending_since = frame_no;
-    } else if (frame_no > ending_since) {
-      running = false;
-    }
-  };
+  const auto ready = [&] { return client.ready_to_end(); };
+  const auto agree = [&] { return client.close_requested(); };
   Clock::time_point deadline = Clock::now();
   FrameEvents events;
   InputQueue input_queue;
@@ -269,17 +258,17 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
       if (e.type == repaint_event) {
         woken = true;
       } else if (input_queue.take(e)) {
-        input = !ending;  // keys, text and buttons reach ImGui paced, below
+        input = !end.ending();  // keys, text and buttons reach ImGui paced, below
       } else {
         ImGui_ImplSDL2_ProcessEvent(&e);
         switch (e.type) {
           case SDL_QUIT:
-            end_on_close();
+            end.close(frame_no, agree);
             break;
           case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE &&
                 e.window.windowID == SDL_GetWindowID(s.window)) {
-              end_on_close();
+              end.close(frame_no, agree);
             }
             break;
           case SDL_DROPFILE:
@@ -301,7 +290,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
       }
       have = SDL_PollEvent(&e) != 0;
     }
-    if (!running || (ending && client.ready_to_end())) {
+    if (!running || end.over(ready)) {
       break;
     }
     if (input) {
@@ -316,7 +305,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    if (ending) {
+    if (end.ending()) {
       events = FrameEvents{};  // nothing reaches a window that is ending
     } else {
       input_queue.feed(ImGui::GetIO(), events);
@@ -362,18 +351,17 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
       SDL_SetWindowSize(s.window, options.resize_after_first_frame->first,
                         options.resize_after_first_frame->second);
     }
-    if (control.quit_requested() && !ending) {
-      ending = true;
-      ending_since = frame_no;
+    if (control.quit_requested()) {
+      end.quit(frame_no);
     }
-    if (ending && client.ready_to_end()) {
+    if (end.over(ready)) {
       running = false;
     }
 
     // The next frame: the client's deadline, or soon while the layout and
     // ImGui's one-frame-late hover and release states settle, or at once
     // while input waits in the queue.
-    double after = pacer.after_frame(r.repaint_after_s, !ending && input_queue.pending());
+    double after = pacer.after_frame(r.repaint_after_s, !end.ending() && input_queue.pending());
     if (options.screenshot) {
       after = std::min(after, kAnimatingRepaintSeconds);
     }

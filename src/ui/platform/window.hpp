@@ -79,6 +79,47 @@ class FramePacer {
   int settle_left_ = kSettleFrames;  ///< start-up is a change
 };
 
+/// When the loop ends. A close of the window (once the client agrees) or a
+/// quit begins the end; from then on frames go on, without input, until the
+/// client is ready, so that work the end waits for shows its progress rather
+/// than a frozen window. A close in a later frame than the one that began the
+/// end ends at once: the user insists (the client's own end still waits for
+/// what it must). Closing the last window also sends a quit in the same
+/// frame: one request.
+class WindowEnd {
+ public:
+  /// A close of the window or a quit event in frame `frame_no`; `agree` is
+  /// the client's answer, asked for the first only.
+  template <class Agree>
+  void close(int frame_no, Agree&& agree) {
+    if (!ending_) {
+      ending_ = agree();
+      since_ = frame_no;
+    } else if (frame_no > since_) {
+      insisted_ = true;
+    }
+  }
+  /// The client asked to quit (a menu command) in frame `frame_no`.
+  void quit(int frame_no) noexcept {
+    if (!ending_) {
+      ending_ = true;
+      since_ = frame_no;
+    }
+  }
+  /// Input no longer reaches the client.
+  bool ending() const noexcept { return ending_; }
+  /// The loop ends now; `ready` is asked only while ending.
+  template <class Ready>
+  bool over(Ready&& ready) const {
+    return insisted_ || (ending_ && ready());
+  }
+
+ private:
+  bool ending_ = false;
+  bool insisted_ = false;
+  int since_ = 0;
+};
+
 struct FrameResult {
   double repaint_after_s = kIdleRepaintSeconds;
   CursorIcon cursor = CursorIcon::Default;

@@ -220,7 +220,7 @@ void draw_handle_dots(toolkit::Painter& painter, std::span<const model::Clip> cl
   };
   const auto fade_dots = [&](const model::Clip& c) {
     const ClipHandleLayout l = clip_handle_layout(c, lane, rate, view.scroll_s, view.px_per_s);
-    if (l.x0 > lane.right || l.x1 < lane.left) {
+    if (l.x0 > lane.right || l.x1 < lane.left || l.x1 - l.x0 < kNarrowClipWidth) {
       return;
     }
     if (c.fade_in_frames > 0 && handle_in_lane(l.fade_in_handle)) {

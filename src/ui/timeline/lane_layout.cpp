@@ -131,17 +131,28 @@ void clips_to_draw(std::span<const model::Clip> clips, std::span<const std::uint
     }
     std::size_t next = i + 1;
     if (indexed && span) {
-      // The clips after this one that start in its first pixel column and,
-      // with every clip before them, end before the next column add nothing
-      // to see.
+      // This clip covers its first pixel column: the clips after it that
+      // start and end in that column add nothing to see. Those that reach
+      // past it are drawn. While no clip so far reaches past the column the
+      // running end finds the next such clip by binary search; past a long
+      // clip underneath, it takes one step per clip.
       const std::uint64_t column_end = axis.frame_at_x(std::floor(span->x_start) + 1.0f);
-      const auto after = std::lower_bound(
+      const auto starts_after = std::lower_bound(
           clips.begin() + static_cast<std::ptrdiff_t>(next),
           clips.begin() + static_cast<std::ptrdiff_t>(r.end), column_end,
           [](const model::Clip& a, std::uint64_t f) { return a.timeline_start < f; });
-      const auto j = static_cast<std::size_t>(after - clips.begin());
-      if (j > next && reach[j - 1] < column_end) {
-        next = j;
+      const auto j = static_cast<std::size_t>(starts_after - clips.begin());
+      while (next < j) {
+        if (reach[next] < column_end) {
+          const auto past =
+              std::lower_bound(reach.begin() + static_cast<std::ptrdiff_t>(next),
+                               reach.begin() + static_cast<std::ptrdiff_t>(j), column_end);
+          next = static_cast<std::size_t>(past - reach.begin());
+        } else if (clips[next].end() < column_end) {
+          ++next;
+        } else {
+          break;
+        }
       }
     }
     i = next;

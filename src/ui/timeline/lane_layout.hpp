@@ -28,6 +28,11 @@ inline constexpr float kTitleBand = 18.0f;
 inline constexpr float kClipRounding = 5.0f;
 /// A clip narrower than this shows no name.
 inline constexpr float kClipNameMinWidth = 32.0f;
+/// Clips narrower than this (a pixel column or two) show as plain strips,
+/// one for each run of them that touch, and without fade dots: their
+/// rounding, waveform, fades and dots would not show at that width, and a
+/// lane of a million clips would draw a few of each in every column.
+inline constexpr float kNarrowClipWidth = 2.0f;
 
 /// The row height of a track: its stored height within [112, 320].
 float row_height(float stored) noexcept;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/active_recording.hpp"
 #include "ui/timeline/recording_region.hpp"
@@ -214,6 +216,21 @@ void draw_clip(toolkit::Painter& painter, LanesContext& ctx, const model::Track&
   }
 }
 
+// A run of narrow clips over [x0, x1]: the body, its tint, the title band
+// and the outline of a clip, square.
+void draw_clip_strip(toolkit::Painter& painter, const toolkit::ThemePalette& pal, float x0,
+                     float x1, const RowGeometry& g, Color32 colour) {
+  const bool dark = pal.dark;
+  painter.rect_filled({x0, g.body_top}, {x1, g.body_bottom}, pal.surface, 0.0f);
+  painter.rect_filled({x0, g.body_top}, {x1, g.body_bottom},
+                      with_alpha(colour, by_theme(dark, 14, 22)), 0.0f);
+  painter.rect_filled({x0, g.body_top}, {x1, g.band_bottom},
+                      with_alpha(colour, by_theme(dark, 32, 48)), 0.0f);
+  painter.line({x0, g.band_bottom}, {x1, g.band_bottom}, with_alpha(colour, 65), 0.8f);
+  painter.rect({x0 + 0.5f, g.body_top + 0.5f}, {x1 - 0.5f, g.body_bottom - 0.5f},
+               with_alpha(colour, 125), 0.0f, 1.0f);
+}
+
 // One track row: header, height handle, lane, input. Returns nothing; the
 // row's rectangle has been allocated by the caller.
 void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
@@ -333,11 +350,36 @@ void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const model::Track&
 
   const std::span<const std::uint64_t> reach = track_clip_reach(ctx.view, ctx.project, track);
   clips_to_draw(track.clips, reach, axis, lane_right, ctx.scratch.drawn_clips);
-  for (const std::size_t i : ctx.scratch.drawn_clips) {
-    if (const auto span = visible_clip_span(track.clips[i], axis, lane_right)) {
-      draw_clip(painter, ctx, track, track.clips[i], *span, g, colour);
+  // Narrow clips gather into strips, drawn in list order with the rest.
+  std::optional<std::pair<float, float>> strip;
+  const auto end_strip = [&] {
+    if (strip) {
+      draw_clip_strip(painter, ctx.palette, strip->first, strip->second, g, colour);
+      strip.reset();
     }
+  };
+  for (const std::size_t i : ctx.scratch.drawn_clips) {
+    const model::Clip& clip = track.clips[i];
+    const auto span = visible_clip_span(clip, axis, lane_right);
+    if (!span) {
+      continue;
+    }
+    const bool selected = ctx.view.selected_clip == ClipRef{track.id, clip.id};
+    if (span->x_end - span->x_start < kNarrowClipWidth && !selected) {
+      const float x1 = span->x0 + span->w;
+      // Gaps under half a pixel do not show.
+      if (strip && span->x0 <= strip->second + 0.5f) {
+        strip->second = std::max(strip->second, x1);
+      } else {
+        end_strip();
+        strip.emplace(span->x0, x1);
+      }
+      continue;
+    }
+    end_strip();
+    draw_clip(painter, ctx, track, clip, *span, g, colour);
   }
+  end_strip();
 
   crossfade_marks(track.clips, ctx.scratch.drawn_clips, axis, lane_right, ctx.scratch.crossfades);
   for (const CrossfadeMark& m : ctx.scratch.crossfades) {
