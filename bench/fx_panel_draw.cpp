@@ -1,6 +1,7 @@
-// The effects panel's Track FX tab drawn headless with real ImGui and the
-// real fonts in a 1400 x 860 window, at side-panel widths 310 and 430: every
-// card open, every effect on, a live spectrum under the EQ curve. Reports CPU
+// The effects panel drawn headless with real ImGui and the real fonts in a
+// 1400 x 860 window, at side-panel widths 310 and 430, with every card open
+// and every effect on: the Track FX tab with a live spectrum under the EQ
+// curve, and the Master Bus tab with a scope whose 96 pairs all draw. Reports CPU
 // time per frame (NewFrame, the panel, Render); the goal is under 1 ms. Also
 // the EQ response alone, and `update_project` on 32 tracks x 200 clips: a
 // knob drag republishes the playback snapshot every frame, so that is the
@@ -37,30 +38,17 @@ void all_on(dsp::TrackFxConfig& fx) {
   fx.reverb.enabled = true;
 }
 
-void BM_FxPanelDraw(benchmark::State& state) {
+// Draws the panel at the side-panel width of the benchmark's argument until
+// the benchmark stops; `master_tab` picks the tab.
+void draw_panel(benchmark::State& state, model::Timeline& project, bool master_tab,
+                const ui::fx::AnalyserSnapshot& readings) {
   const auto width = static_cast<float>(state.range(0));
-  model::Timeline project = model::new_project(kRate);
-  project.tracks.push_back(model::make_new_track("Voice", 0));
-  all_on(project.tracks[0].fx);
-  auto profile = std::make_shared<dsp::NoiseProfile>();
-  profile->fft_size = 2048;
-  profile->sample_rate = kRate;
-  for (std::size_t i = 0; i < 1025; ++i) {
-    profile->bin_floor.push_back(0.5f / (1.0f + static_cast<float>(i) * 0.01f));
-  }
-  project.noise_profile = profile;
   const std::vector<ui::toolkit::LocalText> texts = ui::fx::fx_panel_texts();
   ui::toolkit::HeadlessUi ui({1400.0f, 860.0f}, ui::toolkit::Language::En, texts);
   const ui::toolkit::ThemePalette palette = ui::toolkit::theme_palette(true);
   dsp::SpectrogramSettings spectrogram;
-  bool master_tab = false;
   ui::fx::FxPanelSections sections;
   sections.fill(true);
-  ui::fx::AnalyserSnapshot readings;
-  for (std::size_t i = 0; i < readings.spectrum_db.size(); ++i) {
-    readings.spectrum_db[i] = -30.0f - 20.0f * std::sin(static_cast<float>(i) * 0.2f);
-  }
-  readings.master_readings[0] = -4.5f;
   ui.move_mouse({1200.0f, 400.0f});
   const auto body = [&](ui::toolkit::FrameInput&) {
     ImGui::SetNextWindowPos(ImVec2(1400.0f - width, 0.0f));
@@ -76,7 +64,48 @@ void BM_FxPanelDraw(benchmark::State& state) {
   }
   state.counters["vertices"] = ui.draw_data()->TotalVtxCount;
 }
+
+void fill_spectrum(ui::fx::AnalyserSnapshot& readings) {
+  for (std::size_t i = 0; i < readings.spectrum_db.size(); ++i) {
+    readings.spectrum_db[i] = -30.0f - 20.0f * std::sin(static_cast<float>(i) * 0.2f);
+  }
+}
+
+void BM_FxPanelDraw(benchmark::State& state) {
+  model::Timeline project = model::new_project(kRate);
+  project.tracks.push_back(model::make_new_track("Voice", 0));
+  all_on(project.tracks[0].fx);
+  auto profile = std::make_shared<dsp::NoiseProfile>();
+  profile->fft_size = 2048;
+  profile->sample_rate = kRate;
+  for (std::size_t i = 0; i < 1025; ++i) {
+    profile->bin_floor.push_back(0.5f / (1.0f + static_cast<float>(i) * 0.01f));
+  }
+  project.noise_profile = profile;
+  ui::fx::AnalyserSnapshot readings;
+  fill_spectrum(readings);
+  readings.master_readings[0] = -4.5f;
+  draw_panel(state, project, false, readings);
+}
 BENCHMARK(BM_FxPanelDraw)->Arg(310)->Arg(430)->Unit(benchmark::kMicrosecond);
+
+void BM_MasterTabDraw(benchmark::State& state) {
+  model::Timeline project = model::new_project(kRate);
+  dsp::MasterBusConfig& m = project.master_fx;
+  m.eq.enabled = true;
+  m.compressor.enabled = true;
+  m.limiter.enabled = true;
+  m.mono_monitor = true;
+  ui::fx::AnalyserSnapshot readings;
+  fill_spectrum(readings);
+  for (std::size_t i = 0; i < readings.scope_points.size(); ++i) {
+    const float t = 0.2f * static_cast<float>(i);
+    readings.scope_points[i] = {0.6f * std::sin(t), 0.4f * std::sin(t + 0.8f)};
+  }
+  readings.master_readings = {-2.0f, -3.5f, -1.2f, -15.2f, -14.1f, -1.3f, -0.4f, 0.62f, 1.5f};
+  draw_panel(state, project, true, readings);
+}
+BENCHMARK(BM_MasterTabDraw)->Arg(310)->Arg(430)->Unit(benchmark::kMicrosecond);
 
 void BM_EqResponse(benchmark::State& state) {
   const dsp::ParametricEqConfig eq{true, 85.0f, 150.0f,  -2.0f, 3200.0f,

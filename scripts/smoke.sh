@@ -12,7 +12,8 @@
 # checks its body and its slider; then opens the plug-in browser over an
 # invented catalogue and checks its body, its list and the highlighted row;
 # shows the window in Chinese and in Korean; prints the editor's resident
-# size after start-up.
+# size after start-up; then shows the Master Bus tab while the demo plays and
+# checks that its meters move.
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
 set -euo pipefail
 exe=$1
@@ -346,6 +347,38 @@ if start_mb=$(rss_after_start english 1) &&
 else
   fail=1
 fi
+
+# The Master Bus tab while the demo project plays (VORLANE_SMOKE_MASTER: every
+# card open, every master effect and the mono check on): two screenshots some
+# frames apart must differ in the meter area (the scope's trace, the readouts
+# and the phase bar), in both themes.
+master_run() {  # <theme word> <shot name> <frames>
+  local theme=$1 shot=$2 frames=$3
+  export APPDATA="$work/master-$theme"
+  mkdir -p "$APPDATA/Vorlane"
+  printf 'en' >"$APPDATA/Vorlane/language.txt"
+  printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+  rm -f "$out/$shot"
+  VORLANE_SCREENSHOT="$out/$shot" VORLANE_SCREENSHOT_FRAMES=$frames VORLANE_SMOKE_DEMO=1 \
+    VORLANE_SMOKE_MASTER=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" \
+    >"$out/$shot.log" 2>&1 || {
+    echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
+  }
+  [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
+}
+# The scope with the two meter boxes beside it, and the phase bar below.
+meter_area=265:145:1108:193
+for theme in dark light; do
+  if master_run "$theme" "master_${theme}_a.png" 30 && master_run "$theme" "master_${theme}_b.png" 120; then
+    if [[ $(region_sum "$out/master_${theme}_a.png" $meter_area) == \
+      $(region_sum "$out/master_${theme}_b.png" $meter_area) ]]; then
+      echo "smoke: master ($theme): the meters did not move while playing"; fail=1
+    fi
+  else
+    fail=1
+  fi
+done
 
 if ((fail)); then
   exit 1

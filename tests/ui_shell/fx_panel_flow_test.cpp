@@ -15,6 +15,7 @@
 #include "model/asset.hpp"
 #include "shell_fixture.hpp"
 #include "ui/fx/eq_response_graph.hpp"
+#include "ui/fx/master_meters.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
 #include "ui/shell/fx_panel_hook.hpp"
@@ -123,6 +124,15 @@ class FxPanelFlow : public ShellTest {
     const ImRect* r = ui->rect_of(name);
     ASSERT_NE(r, nullptr) << name;
     ui->click(r->GetCenter(), [this](toolkit::FrameInput&) { body(); });
+  }
+
+  /// One fill cycle; every frame the output callback then takes, interleaved.
+  std::vector<float> render_block() {
+    engine::mixer_pass(*state, *links);
+    const std::size_t queued = static_cast<std::size_t>(ring_queued(args->producer));
+    std::vector<float> out(queued * 2);
+    devices->last_stream(engine::DeviceDirection::Output)->pump_output(out);
+    return out;
   }
 
   /// One fill cycle, then the output callback takes every queued frame; the
@@ -260,6 +270,73 @@ TEST_F(FxPanelFlow, SpectrogramSettingsOutliveTheProject) {
   apply_app_message(*app,
                     ProjectLoaded{std::make_unique<model::Timeline>(model::new_project()), 1.0});
   EXPECT_TRUE(same());
+}
+
+/// A tone on the left channel only.
+model::AssetHandle left_only_asset(std::size_t frames) {
+  std::vector<float> left(frames);
+  std::vector<float> right(frames, 0.0f);
+  for (std::size_t i = 0; i < frames; ++i) {
+    left[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * i / kRate));
+  }
+  auto a = model::write_sample_cache("left", kRate, left, right);
+  EXPECT_TRUE(a.has_value());
+  return *a;
+}
+
+TEST_F(FxPanelFlow, MasterTabEndsTheMonoCheckAndShowsTheMixsMeters) {
+  add_default_output("Speakers");
+  start(true);
+  app->ui.fx_panel_open = true;
+  app->ui.fx_panel_master_tab = true;
+  model::Timeline& p = app->doc.project;
+  add_clip_track(p, "Left", left_only_asset(kRate * 4));
+  p.master_fx.mono_monitor = true;
+  p.mark_edited();
+  sync_engine_snapshot(*app);
+  app->audio.engine.play();
+  frame();
+
+  // Mono check: both channels carry the fold of the left.
+  render_block();  // past the fade-in of the start
+  std::vector<float> out = render_block();
+  ASSERT_FALSE(out.empty());
+  double left_peak = 0.0;
+  for (std::size_t i = 0; i + 1 < out.size(); i += 2) {
+    ASSERT_EQ(out[i], out[i + 1]) << i;
+    left_peak = std::max(left_peak, std::fabs(static_cast<double>(out[i])));
+  }
+  ASSERT_GT(left_peak, 0.05);
+
+  click("Stereo Field & Loudness/mono");
+  EXPECT_FALSE(app->doc.project.master_fx.mono_monitor);
+  frame();  // publishes the edit
+  out = render_block();
+  ASSERT_FALSE(out.empty());
+  for (std::size_t i = 0; i + 1 < out.size(); i += 2) {
+    ASSERT_EQ(out[i + 1], 0.0f) << i;
+  }
+
+  // About a second of blocks: loudness reads a number and the scope draws
+  // the left-only trace on the upper-left diagonal.
+  for (std::size_t n = 0; n * engine::kMixerBlockFrames < kRate; ++n) {
+    render_block();
+  }
+  frame();
+  const fx::AnalyserSnapshot snap = analyser_snapshot(app->audio.engine);
+  const fx::MasterMeterLook look = fx::master_meter_look(app->settings.palette, snap);
+  EXPECT_NE(look.integrated, "--.-");
+  EXPECT_NE(look.short_term, "ST --.-");
+  ASSERT_TRUE(fx::scope_has_trace(snap.scope_points));
+  for (const auto& pair : snap.scope_points) {
+    const ImVec2 at = fx::scope_point(pair[0], pair[1], ImVec2(0, 0), 40.0f);
+    EXPECT_NEAR(at.x, at.y, 1e-3f);  // side = -mid: the left diagonal
+  }
+
+  click("chip:Reset Meters");
+  EXPECT_EQ(app->jobs.status_text, "Reset LUFS & True Peak Hold meters.");
+  const fx::AnalyserSnapshot reset = analyser_snapshot(app->audio.engine);
+  EXPECT_EQ(fx::master_meter_look(app->settings.palette, reset).integrated, "--.-");
 }
 
 }  // namespace

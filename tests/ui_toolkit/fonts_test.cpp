@@ -214,6 +214,33 @@ TEST(Fonts, CjkTextHasTheLatinTextsHeight) {
   }
 }
 
+TEST(Fonts, StrongFacesAreBoldAndFallBackToTheRegularFace) {
+  const LocalText t = {"Đặt lại đo", "MAX", "リセット", "重置表头", "미터 초기화"};
+  HeadlessUi ui(ImVec2(400, 300), Language::Zh, std::span(&t, 1));
+  const FontSet& fs = ui.toolkit().fonts;
+  ASSERT_NE(fs.plan.find("sf_pro_bold"), nullptr);
+  ASSERT_NE(fs.plan.find("sf_mono_bold"), nullptr);
+  for (const FontFamily regular : {FontFamily::Proportional, FontFamily::Monospace}) {
+    SCOPED_TRACE(static_cast<int>(regular));
+    const ImFont* plain = fs.font_for(regular, 12.0f);
+    const ImFont* strong = fs.font_for(strong_family(regular), 12.0f);
+    ASSERT_NE(strong, plain);
+    // The bold face's strokes are heavier: its "M" takes more room in the
+    // proportional family and more ink in both.
+    const ImFontGlyph* pm = plain->FindGlyphNoFallback(u'M');
+    const ImFontGlyph* sm = strong->FindGlyphNoFallback(u'M');
+    ASSERT_NE(pm, nullptr);
+    ASSERT_NE(sm, nullptr);
+    EXPECT_GE(sm->AdvanceX, pm->AdvanceX);
+    EXPECT_NE(sm->U0, pm->U0);  // another bitmap in the atlas
+    // Glyphs the bold faces lack come from the family's regular fonts.
+    EXPECT_NE(strong->FindGlyphNoFallback(u'重'), nullptr);
+    EXPECT_NE(strong->FindGlyphNoFallback(u'ặ'), nullptr);
+  }
+  EXPECT_EQ(strong_family(FontFamily::Monospace), FontFamily::MonospaceStrong);
+  EXPECT_EQ(strong_family(FontFamily::Proportional), FontFamily::ProportionalStrong);
+}
+
 TEST(Fonts, TheAtlasKeepsNoFontFiles) {
   const LocalText t = {"Tiếng Việt", "English", "日本語", "简体中文", "한국어"};
   HeadlessUi ui(ImVec2(400, 300), Language::Unset, std::span(&t, 1));

@@ -103,7 +103,7 @@ TEST(FrameScope, NestsAndDrawsNothingWithoutFillOrStroke) {
   EXPECT_LT(first_drawn(ui.draw_data(), kStroke), first_drawn(ui.draw_data(), kInk));
 }
 
-TEST(Label, StrongStyleDrawsTheTextTwiceSlightlyApart) {
+TEST(Label, StrongStyleDrawsWithTheBoldFace) {
   HeadlessUi ui;
   const LabelStyle plain{12.5f, kInk};
   LabelStyle strong = plain;
@@ -115,11 +115,13 @@ TEST(Label, StrongStyleDrawsTheTextTwiceSlightlyApart) {
     plain_rect = label("Strong 100%", plain);
     strong_rect = label("Strong 100%", strong);
   });
-  EXPECT_FLOAT_EQ(strong_rect.GetWidth(), plain_rect.GetWidth() + kStrongOffset);
-  EXPECT_EQ(strong_rect.GetHeight(), plain_rect.GetHeight());
+  EXPECT_GT(strong_rect.GetWidth(), plain_rect.GetWidth());
+  EXPECT_FLOAT_EQ(strong_rect.GetWidth(),
+                  measure_text(FontFamily::ProportionalStrong, 12.5f, "Strong 100%").x);
   const int plain_vertices = vertices_of(ui.draw_data(), kInk);
   EXPECT_GT(plain_vertices, 0);
-  EXPECT_EQ(vertices_of(ui.draw_data(), kFill), 2 * plain_vertices);
+  // Drawn once, as many glyphs as the plain text.
+  EXPECT_EQ(vertices_of(ui.draw_data(), kFill), plain_vertices);
   // The size picks the scale: 11 points is narrower than 15.
   EXPECT_LT(label_size(LabelStyle{11.0f, kInk}, "Peak").x,
             label_size(LabelStyle{15.0f, kInk}, "Peak").x);

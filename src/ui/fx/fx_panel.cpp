@@ -7,6 +7,7 @@
 #include "ui/fx/effect_presets.hpp"
 #include "ui/fx/fx_summaries.hpp"
 #include "ui/fx/master_bus_tab.hpp"
+#include "ui/fx/master_meters.hpp"
 #include "ui/fx/shown_track.hpp"
 #include "ui/fx/slot_headers.hpp"
 #include "ui/fx/track_editors.hpp"
@@ -177,11 +178,25 @@ FxPanelAction show_track_fx_panel(model::Timeline& project, const toolkit::Theme
 }
 
 std::vector<toolkit::LocalText> fx_panel_texts() {
-  return {kOffText,          kProfiledText,        kDefaultLabel,
-          kNoTrackTitle,     kNoTrackHint,         kNoiseProfileHint,
-          kAddPluginLabel,   kCaptureProfileLabel, kApplyNoiseReductionLabel,
-          kTrackBypassLabel, kMasterBypassLabel,   kVocalChainLabel,
-          kCollapsedArrow};
+  return {kOffText,
+          kProfiledText,
+          kDefaultLabel,
+          kNoTrackTitle,
+          kNoTrackHint,
+          kNoiseProfileHint,
+          kAddPluginLabel,
+          kCaptureProfileLabel,
+          kApplyNoiseReductionLabel,
+          kTrackBypassLabel,
+          kMasterBypassLabel,
+          kVocalChainLabel,
+          kCollapsedArrow,
+          kResetMetersLabel,
+          kMonoOnLabel,
+          kMonoOnHover,
+          kLatencyHover,
+          kPhaseCorrelationHover,
+          kPhaseCorrelationHover2};
 }
 
 }  // namespace vorlane::ui::fx

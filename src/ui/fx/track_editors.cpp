@@ -1,7 +1,6 @@
 #include "ui/fx/track_editors.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -72,6 +71,8 @@ std::string knob_value_text(KnobText text, float value) {
       return format_signed(value, 1) + "dB";
     case Db1:
       return format_fixed(value, 1) + "dB";
+    case Dbtp1:
+      return format_fixed(value, 1) + "dBTP";
     case Db0:
       return format_fixed(value, 0) + "dB";
     case CutDb0:
@@ -94,49 +95,15 @@ std::string knob_value_text(KnobText text, float value) {
   return {};
 }
 
-const toolkit::LocalText kCaptureProfileLabel{
-    "1. Lấy mẫu Noise Profile", "1. Capture Noise Profile", "1. ノイズプロファイル取得",
-    "1. 采集噪声样本", "1. 노이즈 프로필 캡처"};
-const toolkit::LocalText kApplyNoiseReductionLabel{"Áp dụng", "Apply", "適用", "应用", "적용"};
-
-void write_default_gate(dsp::NoiseGateConfig& gate) noexcept {
-  gate = dsp::NoiseGateConfig{.enabled = gate.enabled,
-                              .threshold_db = -42.0f,
-                              .range_db = -36.0f,
-                              .attack_ms = 4.0f,
-                              .hold_ms = 90.0f,
-                              .release_ms = 160.0f};
-}
-
-void write_default_deesser(dsp::DeEsserConfig& deesser) noexcept {
-  deesser = dsp::DeEsserConfig{.enabled = deesser.enabled,
-                               .freq_hz = 6500.0f,
-                               .threshold_db = -24.0f,
-                               .max_reduction_db = 9.0f};
-}
-
-namespace {
-
-struct KnobSlot {
-  TrackKnob knob;
-  float& value;
-  /// The text's value when it is not `value` (SMOOTH shows the stored count).
-  float shown = 0.0f;
-  bool own_text = false;
-};
-
-/// One knob per column, each centred in its column and sensing only inside
-/// it; the cursor ends below the row. Gives the index of the knob that
-/// reported a change, or -1.
-int knob_row(const toolkit::ThemePalette& palette, bool& changed,
-             const toolkit::EqualColumns& columns, std::initializer_list<KnobSlot> slots,
-             toolkit::Color32 primary, toolkit::Color32 secondary) {
+int show_knob_row(const toolkit::ThemePalette& palette, bool& changed,
+                  const toolkit::EqualColumns& columns, std::initializer_list<KnobSlot> slots,
+                  toolkit::Color32 primary, toolkit::Color32 secondary) {
   const ImVec2 start = ImGui::GetCursorScreenPos();
   float bottom = start.y;
   int changed_at = -1;
   std::size_t i = 0;
   for (const KnobSlot& slot : slots) {
-    const KnobRowSpec& k = track_knob(slot.knob);
+    const KnobRowSpec& k = slot.spec;
     // Formatted before the knob moves: a drag shows the previous frame's value.
     const std::string text = knob_value_text(k.text, slot.own_text ? slot.shown : slot.value);
     widgets::KnobSpec spec{.value = slot.value,
@@ -168,6 +135,29 @@ int knob_row(const toolkit::ThemePalette& palette, bool& changed,
   return changed_at;
 }
 
+const toolkit::LocalText kCaptureProfileLabel{
+    "1. Lấy mẫu Noise Profile", "1. Capture Noise Profile", "1. ノイズプロファイル取得",
+    "1. 采集噪声样本", "1. 노이즈 프로필 캡처"};
+const toolkit::LocalText kApplyNoiseReductionLabel{"Áp dụng", "Apply", "適用", "应用", "적용"};
+
+void write_default_gate(dsp::NoiseGateConfig& gate) noexcept {
+  gate = dsp::NoiseGateConfig{.enabled = gate.enabled,
+                              .threshold_db = -42.0f,
+                              .range_db = -36.0f,
+                              .attack_ms = 4.0f,
+                              .hold_ms = 90.0f,
+                              .release_ms = 160.0f};
+}
+
+void write_default_deesser(dsp::DeEsserConfig& deesser) noexcept {
+  deesser = dsp::DeEsserConfig{.enabled = deesser.enabled,
+                               .freq_hz = 6500.0f,
+                               .threshold_db = -24.0f,
+                               .max_reduction_db = 9.0f};
+}
+
+namespace {
+
 /// A sub-header row: switch, title, and the reset chip at the right edge.
 /// Gives true when the reset chip was clicked.
 bool sub_header(const toolkit::ThemePalette& palette, bool& changed, bool& enabled, bool on_copy,
@@ -195,33 +185,33 @@ void show_eq_knobs(const toolkit::ThemePalette& palette, bool& changed,
                    const toolkit::EqualColumns& columns, float& high_pass_hz, float& low_gain_db,
                    float& mid_gain_db, float& high_gain_db, float& low_pass_hz,
                    toolkit::Color32 primary, toolkit::Color32 secondary) {
-  knob_row(palette, changed, columns,
-           {{TrackKnob::EqHighPass, high_pass_hz},
-            {TrackKnob::EqLow, low_gain_db},
-            {TrackKnob::EqMid, mid_gain_db},
-            {TrackKnob::EqHigh, high_gain_db},
-            {TrackKnob::EqLowPass, low_pass_hz}},
-           primary, secondary);
+  show_knob_row(palette, changed, columns,
+                {{track_knob(TrackKnob::EqHighPass), high_pass_hz},
+                 {track_knob(TrackKnob::EqLow), low_gain_db},
+                 {track_knob(TrackKnob::EqMid), mid_gain_db},
+                 {track_knob(TrackKnob::EqHigh), high_gain_db},
+                 {track_knob(TrackKnob::EqLowPass), low_pass_hz}},
+                primary, secondary);
 }
 
 void show_compressor_knobs(const toolkit::ThemePalette& palette, bool& changed,
                            const toolkit::EqualColumns& columns, float& threshold_db, float& ratio,
                            float& makeup_gain_db, toolkit::Color32 primary) {
-  knob_row(palette, changed, columns,
-           {{TrackKnob::CompThreshold, threshold_db},
-            {TrackKnob::CompRatio, ratio},
-            {TrackKnob::CompMakeup, makeup_gain_db}},
-           primary, primary);
+  show_knob_row(palette, changed, columns,
+                {{track_knob(TrackKnob::CompThreshold), threshold_db},
+                 {track_knob(TrackKnob::CompRatio), ratio},
+                 {track_knob(TrackKnob::CompMakeup), makeup_gain_db}},
+                primary, primary);
 }
 
 void show_compressor_timing_knobs(const toolkit::ThemePalette& palette, bool& changed,
                                   const toolkit::EqualColumns& columns, float& attack_ms,
                                   float& release_ms, float& knee_db, toolkit::Color32 secondary) {
-  knob_row(palette, changed, columns,
-           {{TrackKnob::CompAttack, attack_ms},
-            {TrackKnob::CompRelease, release_ms},
-            {TrackKnob::CompKnee, knee_db}},
-           secondary, secondary);
+  show_knob_row(palette, changed, columns,
+                {{track_knob(TrackKnob::CompAttack), attack_ms},
+                 {track_knob(TrackKnob::CompRelease), release_ms},
+                 {track_knob(TrackKnob::CompKnee), knee_db}},
+                secondary, secondary);
 }
 
 void show_gate_header(const toolkit::ThemePalette& palette, bool& changed,
@@ -235,11 +225,11 @@ void show_gate_header(const toolkit::ThemePalette& palette, bool& changed,
 void show_gate_knobs(const toolkit::ThemePalette& palette, bool& changed,
                      const toolkit::EqualColumns& columns, float& threshold_db, float& range_db,
                      float& hold_ms, toolkit::Color32 primary, toolkit::Color32 secondary) {
-  knob_row(palette, changed, columns,
-           {{TrackKnob::GateThreshold, threshold_db},
-            {TrackKnob::GateRange, range_db},
-            {TrackKnob::GateHold, hold_ms}},
-           primary, secondary);
+  show_knob_row(palette, changed, columns,
+                {{track_knob(TrackKnob::GateThreshold), threshold_db},
+                 {track_knob(TrackKnob::GateRange), range_db},
+                 {track_knob(TrackKnob::GateHold), hold_ms}},
+                primary, secondary);
 }
 
 void show_deesser_header(const toolkit::ThemePalette& palette, bool& changed,
@@ -254,11 +244,11 @@ void show_deesser_header(const toolkit::ThemePalette& palette, bool& changed,
 void show_deesser_knobs(const toolkit::ThemePalette& palette, bool& changed,
                         const toolkit::EqualColumns& columns, float& freq_hz, float& threshold_db,
                         float& max_reduction_db, toolkit::Color32 primary) {
-  knob_row(palette, changed, columns,
-           {{TrackKnob::DeEssFreq, freq_hz},
-            {TrackKnob::DeEssThreshold, threshold_db},
-            {TrackKnob::DeEssMaxReduction, max_reduction_db}},
-           primary, primary);
+  show_knob_row(palette, changed, columns,
+                {{track_knob(TrackKnob::DeEssFreq), freq_hz},
+                 {track_knob(TrackKnob::DeEssThreshold), threshold_db},
+                 {track_knob(TrackKnob::DeEssMaxReduction), max_reduction_db}},
+                primary, primary);
 }
 
 void show_noise_profile_actions(const toolkit::ThemePalette& palette, bool& /*changed*/,
@@ -295,12 +285,12 @@ void show_noise_reduction_knobs(const toolkit::ThemePalette& palette, bool& chan
                                 float& sensitivity, std::uint64_t& freq_smoothing_bins,
                                 float& smoothing_copy, toolkit::Color32 primary,
                                 toolkit::Color32 secondary) {
-  const int at = knob_row(
-      palette, changed, columns,
-      {{TrackKnob::NrReduce, reduction_db},
-       {TrackKnob::NrSensitivity, sensitivity},
-       {TrackKnob::NrSmooth, smoothing_copy, static_cast<float>(freq_smoothing_bins), true}},
-      primary, secondary);
+  const int at = show_knob_row(palette, changed, columns,
+                               {{track_knob(TrackKnob::NrReduce), reduction_db},
+                                {track_knob(TrackKnob::NrSensitivity), sensitivity},
+                                {track_knob(TrackKnob::NrSmooth), smoothing_copy,
+                                 static_cast<float>(freq_smoothing_bins), true}},
+                               primary, secondary);
   if (at == 2) {
     freq_smoothing_bins = dsp::saturate_round<std::uint64_t>(smoothing_copy);
   }
@@ -310,25 +300,25 @@ void show_delay_knobs(const toolkit::ThemePalette& palette, bool& changed,
                       const toolkit::EqualColumns& columns, float& delay_ms, float& feedback,
                       float& tone_hz, float& mix, toolkit::Color32 primary,
                       toolkit::Color32 secondary) {
-  knob_row(palette, changed, columns,
-           {{TrackKnob::DelayTime, delay_ms},
-            {TrackKnob::DelayFeedback, feedback},
-            {TrackKnob::DelayTone, tone_hz},
-            {TrackKnob::DelayMix, mix}},
-           primary, secondary);
+  show_knob_row(palette, changed, columns,
+                {{track_knob(TrackKnob::DelayTime), delay_ms},
+                 {track_knob(TrackKnob::DelayFeedback), feedback},
+                 {track_knob(TrackKnob::DelayTone), tone_hz},
+                 {track_knob(TrackKnob::DelayMix), mix}},
+                primary, secondary);
 }
 
 void show_reverb_knobs(const toolkit::ThemePalette& palette, bool& changed,
                        const toolkit::EqualColumns& columns, float& room_size, float& damping,
                        float& pre_delay_ms, float& width, float& mix, toolkit::Color32 primary,
                        toolkit::Color32 secondary) {
-  knob_row(palette, changed, columns,
-           {{TrackKnob::ReverbSize, room_size},
-            {TrackKnob::ReverbDamping, damping},
-            {TrackKnob::ReverbPreDelay, pre_delay_ms},
-            {TrackKnob::ReverbWidth, width},
-            {TrackKnob::ReverbMix, mix}},
-           primary, secondary);
+  show_knob_row(palette, changed, columns,
+                {{track_knob(TrackKnob::ReverbSize), room_size},
+                 {track_knob(TrackKnob::ReverbDamping), damping},
+                 {track_knob(TrackKnob::ReverbPreDelay), pre_delay_ms},
+                 {track_knob(TrackKnob::ReverbWidth), width},
+                 {track_knob(TrackKnob::ReverbMix), mix}},
+                primary, secondary);
 }
 
 }  // namespace vorlane::ui::fx

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,7 @@ enum class KnobText : std::uint8_t {
   Frequency,  ///< the frequency rule ("800", "6.5k")
   SignedDb1,  ///< "+0.0dB"
   Db1,        ///< "-18.0dB"
+  Dbtp1,      ///< "-1.0dBTP"
   Db0,        ///< "-42dB"
   CutDb0,     ///< "-9dB" for an amount taken off (the value is positive)
   Ratio1,     ///< "4.0:1"
@@ -101,6 +103,22 @@ constexpr toolkit::Color32 knob_role_colour(KnobRole role, toolkit::Color32 prim
                                             toolkit::Color32 secondary) noexcept {
   return role == KnobRole::Primary ? primary : secondary;
 }
+
+/// One knob of a row: its table entry and the field it edits.
+struct KnobSlot {
+  const KnobRowSpec& spec;
+  float& value;
+  /// The text's value when it is not `value` (SMOOTH shows the stored count).
+  float shown = 0.0f;
+  bool own_text = false;
+};
+
+/// One knob per column, each centred in its column and sensing only inside
+/// it; the cursor ends below the row. Gives the index of the knob that
+/// reported a change, or -1.
+int show_knob_row(const toolkit::ThemePalette& palette, bool& changed,
+                  const toolkit::EqualColumns& columns, std::initializer_list<KnobSlot> slots,
+                  toolkit::Color32 primary, toolkit::Color32 secondary);
 
 /// The titles of the two sub-headers of the Gate & De-Esser card.
 inline constexpr std::string_view kGateTitle = "Noise Gate";

@@ -246,38 +246,6 @@ bool spectrogram_card(Rack& r) {
   return changed;
 }
 
-/// The way into the plug-in browser for this track.
-void add_plugin_row(Rack& r, std::uint64_t track_id) {
-  const std::string_view text = toolkit::tr(r.language, kAddPluginLabel);
-  constexpr float kIcon = 22.0f;
-  constexpr float kTextSize = 11.5f;
-  toolkit::HorizontalRow row(kIcon);
-  row.next(ImVec2(kIcon, kIcon));
-  bool clicked = widgets::icon_row_button(r.palette, widgets::IconKind::Plus, kIcon, kIcon, false,
-                                          std::nullopt, text)
-                     .clicked;
-  const ImVec2 size = toolkit::label_size({kTextSize}, text);
-  const ImRect rect = row.next(ImVec2(std::min(size.x, row.remaining()), size.y));
-  if (const auto item = widgets::take_widget_item(rect.GetSize(), "add_plugin_label")) {
-    const toolkit::PointerResponse p = toolkit::pointer_response(item->id, item->rect);
-    if (p.hovered) {
-      toolkit::set_cursor(toolkit::CursorIcon::PointingHand);
-    }
-    ImDrawList& dl = *ImGui::GetWindowDrawList();
-    dl.PushClipRect(item->rect.Min, item->rect.Max, true);
-    toolkit::add_text(dl, toolkit::FontFamily::Proportional, kTextSize, item->rect.Min,
-                      toolkit::to_imu32(p.hovered ? r.palette.text : r.palette.text_dim), text);
-    dl.PopClipRect();
-    record_card_control("rack", "Add Audio Unit");
-    clicked = clicked || p.clicked;
-  }
-  if (clicked) {
-    r.pending = FxPanelAction{.code = static_cast<std::uint8_t>(FxPanelCode::OpenPluginBrowser),
-                              .target_id = track_id,
-                              .on_track = 1};
-  }
-}
-
 void no_track(const toolkit::ThemePalette& palette, toolkit::Language language) {
   vertical_space(20.0f);
   const std::string_view title = toolkit::tr(language, kNoTrackTitle);
@@ -302,6 +270,38 @@ void no_track(const toolkit::ThemePalette& palette, toolkit::Language language) 
 }
 
 }  // namespace
+
+void show_add_plugin_row(const toolkit::ThemePalette& palette, toolkit::Language language,
+                         bool on_track, std::uint64_t track_id, FxPanelAction& pending) {
+  const std::string_view text = toolkit::tr(language, kAddPluginLabel);
+  constexpr float kIcon = 22.0f;
+  constexpr float kTextSize = 11.5f;
+  toolkit::HorizontalRow row(kIcon);
+  row.next(ImVec2(kIcon, kIcon));
+  bool clicked = widgets::icon_row_button(palette, widgets::IconKind::Plus, kIcon, kIcon, false,
+                                          std::nullopt, text)
+                     .clicked;
+  const ImVec2 size = toolkit::label_size({kTextSize}, text);
+  const ImRect rect = row.next(ImVec2(std::min(size.x, row.remaining()), size.y));
+  if (const auto item = widgets::take_widget_item(rect.GetSize(), "add_plugin_label")) {
+    const toolkit::PointerResponse p = toolkit::pointer_response(item->id, item->rect);
+    if (p.hovered) {
+      toolkit::set_cursor(toolkit::CursorIcon::PointingHand);
+    }
+    ImDrawList& dl = *ImGui::GetWindowDrawList();
+    dl.PushClipRect(item->rect.Min, item->rect.Max, true);
+    toolkit::add_text(dl, toolkit::FontFamily::Proportional, kTextSize, item->rect.Min,
+                      toolkit::to_imu32(p.hovered ? palette.text : palette.text_dim), text);
+    dl.PopClipRect();
+    record_card_control(on_track ? "rack" : "master", "Add Audio Unit");
+    clicked = clicked || p.clicked;
+  }
+  if (clicked) {
+    pending = FxPanelAction{.code = static_cast<std::uint8_t>(FxPanelCode::OpenPluginBrowser),
+                            .target_id = on_track ? track_id : 0,
+                            .on_track = on_track ? 1u : 0u};
+  }
+}
 
 TrackRackFrame show_track_rack(const toolkit::ThemePalette& palette, toolkit::Language language,
                                model::Timeline& project, model::Track* track,
@@ -330,7 +330,7 @@ TrackRackFrame show_track_rack(const toolkit::ThemePalette& palette, toolkit::La
     pending = FxPanelAction{.code = static_cast<std::uint8_t>(FxPanelCode::ClearSpectrogramCache)};
   }
   vertical_space(6.0f);
-  add_plugin_row(r, track->id);
+  show_add_plugin_row(palette, language, true, track->id, pending);
   return r.report;
 }
 

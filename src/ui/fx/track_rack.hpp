@@ -71,6 +71,12 @@ extern const toolkit::LocalText kNoTrackHint;
 extern const toolkit::LocalText kNoiseProfileHint;
 extern const toolkit::LocalText kAddPluginLabel;
 
+/// The way into the plug-in browser: a "+" icon and "Add Audio Unit…",
+/// raising `OpenPluginBrowser` for the track `track_id` (`on_track`) or for
+/// the master bus.
+void show_add_plugin_row(const toolkit::ThemePalette& palette, toolkit::Language language,
+                         bool on_track, std::uint64_t track_id, FxPanelAction& pending);
+
 /// The rack of `track` (null: the "No track selected" state) into the
 /// current area. Edits set `changed`; requests go into `pending`; a changed
 /// spectrogram setting writes `ClearSpectrogramCache` after its card.

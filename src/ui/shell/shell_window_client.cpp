@@ -13,6 +13,7 @@
 
 #include "dsp/numeric.hpp"
 #include "engine/device_layer_sdl.hpp"
+#include "model/navigation.hpp"
 #include "model/timeline.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
@@ -113,6 +114,35 @@ void open_smoke_plugin_browser(App& app) {
   open_au_browser(app, false, 0);
 }
 
+// Smoke-test hook: VORLANE_SMOKE_MASTER=1 shows the Master Bus tab with
+// every card open, every master effect and the mono check on, and plays the
+// project in a loop, so screenshots some frames apart show the meters moving.
+void open_smoke_master_tab(App& app) {
+  const char* master = std::getenv("VORLANE_SMOKE_MASTER");
+  if (master == nullptr || std::string_view(master) != "1") {
+    return;
+  }
+  app.ui.fx_panel_open = true;
+  app.ui.fx_panel_master_tab = true;
+  for (const fx::FxSection s :
+       {fx::FxSection::Limiter, fx::FxSection::MasterEq, fx::FxSection::MasterComp}) {
+    fx::section_flag(app.ui.fx_panel_sections, s) = true;
+  }
+  dsp::MasterBusConfig& m = app.doc.project.master_fx;
+  m.eq.enabled = true;
+  m.compressor.enabled = true;
+  m.limiter.enabled = true;
+  m.mono_monitor = true;
+  model::Timeline& p = app.doc.project;
+  if (const std::uint64_t end = model::project_end_frame(p.tracks); end > 0) {
+    p.loop_range = model::LoopRange{0, end};
+    p.loop_enabled = true;
+  }
+  p.mark_edited();
+  sync_engine_snapshot(app);
+  app.audio.engine.play();
+}
+
 // Smoke-test hook: VORLANE_SMOKE_LANGUAGES="ja,zh,ko" switches the UI to
 // each language in turn, as the language menu does, one every other frame.
 std::vector<toolkit::Language> smoke_languages() {
@@ -199,6 +229,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
   load_smoke_demo(*app_);
   open_smoke_fx_cards(*app_);
+  open_smoke_master_tab(*app_);
   add_smoke_markers(app_->doc.project);
   smoke_languages_ = smoke_languages();
   add_smoke_selection(app_->doc.project);

@@ -47,6 +47,14 @@ constexpr Candidate kMonospace[] = {
     {"C:\\Windows\\Fonts\\consola.ttf", 0},
     {kDejaVuMono, 0},
 };
+constexpr Candidate kProportionalStrong[] = {
+    {"C:\\Windows\\Fonts\\segoeuib.ttf", 0},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 0},
+};
+constexpr Candidate kMonospaceStrong[] = {
+    {"C:\\Windows\\Fonts\\consolab.ttf", 0},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", 0},
+};
 constexpr Candidate kJapanese[] = {
     {"/System/Library/Fonts/ヒラギノ角ゴシック W3.ttc", 0},
     {"/System/Library/Fonts/Hiragino Sans GB.ttc", 0},
@@ -104,14 +112,18 @@ const FontSource* FontPlan::find(std::string_view key) const {
 
 FontPlan plan_fonts(Language lang, const FontFileProbe& can_read) {
   FontPlan plan;
-  if (auto s = first_readable("sf_pro", kProportional, can_read)) {
-    plan.sources.push_back(*s);
-    plan.proportional.push_back("sf_pro");
-  }
-  if (auto s = first_readable("sf_mono", kMonospace, can_read)) {
-    plan.sources.push_back(*s);
-    plan.monospace.push_back("sf_mono");
-  }
+  // Each family's own face, the first of its candidates that can be read.
+  const auto base_face = [&](const char* key, std::span<const Candidate> list,
+                             std::vector<std::string>& family) {
+    if (auto s = first_readable(key, list, can_read)) {
+      plan.sources.push_back(*s);
+      family.emplace_back(key);
+    }
+  };
+  base_face("sf_pro", kProportional, plan.proportional);
+  base_face("sf_mono", kMonospace, plan.monospace);
+  base_face("sf_pro_bold", kProportionalStrong, plan.proportional_strong);
+  base_face("sf_mono_bold", kMonospaceStrong, plan.monospace_strong);
 
   std::span<const Candidate> cjk;
   switch (lang) {
@@ -170,8 +182,14 @@ FontPlan plan_fonts(Language lang, const FontFileProbe& can_read) {
 }
 
 std::span<const float> baked_sizes(FontFamily family) {
-  if (family == FontFamily::Monospace) {
-    return kMonospaceSizes;
+  switch (family) {
+    case FontFamily::Monospace:
+      return kMonospaceSizes;
+    case FontFamily::ProportionalStrong:
+    case FontFamily::MonospaceStrong:
+      return kStrongSizes;
+    case FontFamily::Proportional:
+      break;
   }
   return kProportionalSizes;
 }
@@ -333,9 +351,17 @@ FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText>
   // Mono) come from the proportional family rather than a replacement box.
   std::vector<std::string> mono_keys = set.plan.monospace;
   mono_keys.insert(mono_keys.end(), set.plan.proportional.begin(), set.plan.proportional.end());
-  for (std::size_t fam = 0; fam < 2; ++fam) {
+  // A strong face leads its family's regular fonts, which fill in the glyphs
+  // it lacks (Vietnamese, CJK).
+  std::vector<std::string> strong_keys = set.plan.proportional_strong;
+  strong_keys.insert(strong_keys.end(), set.plan.proportional.begin(), set.plan.proportional.end());
+  std::vector<std::string> mono_strong_keys = set.plan.monospace_strong;
+  mono_strong_keys.insert(mono_strong_keys.end(), mono_keys.begin(), mono_keys.end());
+  const std::array<const std::vector<std::string>*, kFontFamilyCount> family_keys{
+      &set.plan.proportional, &mono_keys, &strong_keys, &mono_strong_keys};
+  for (std::size_t fam = 0; fam < kFontFamilyCount; ++fam) {
     const auto family = static_cast<FontFamily>(fam);
-    const auto& keys = family == FontFamily::Proportional ? set.plan.proportional : mono_keys;
+    const auto& keys = *family_keys[fam];
     for (const float size : baked_sizes(family)) {
       ImFont* font = nullptr;
       float lead_height_em = 0.0f;

@@ -40,7 +40,22 @@
 
 namespace vorlane::ui::toolkit {
 
-enum class FontFamily : std::uint8_t { Proportional = 0, Monospace = 1 };
+/// The two families, each in a regular and a strong (bold) face. A strong
+/// face falls back to its family's regular fonts for the glyphs it lacks.
+enum class FontFamily : std::uint8_t {
+  Proportional = 0,
+  Monospace = 1,
+  ProportionalStrong = 2,
+  MonospaceStrong = 3,
+};
+inline constexpr std::size_t kFontFamilyCount = 4;
+
+/// The strong face of a family.
+constexpr FontFamily strong_family(FontFamily family) {
+  return family == FontFamily::Monospace || family == FontFamily::MonospaceStrong
+             ? FontFamily::MonospaceStrong
+             : FontFamily::ProportionalStrong;
+}
 
 struct TextStyle {
   float size;  // in points
@@ -64,6 +79,9 @@ inline constexpr std::array<float, 12> kProportionalSizes = {
 inline constexpr std::array<float, 7> kMonospaceSizes = {7.0f,  8.0f,  9.0f, 10.0f,
                                                          11.5f, 13.0f, 15.0f};
 
+/// Strong text is rare (titles, the master meters' values): a few sizes.
+inline constexpr std::array<float, 3> kStrongSizes = {9.0f, 12.0f, 15.0f};
+
 /// The baked sizes of a family, smallest first.
 std::span<const float> baked_sizes(FontFamily family);
 
@@ -82,6 +100,10 @@ struct FontPlan {
   std::vector<FontSource> sources;
   std::vector<std::string> proportional;  // keys, first wins per glyph
   std::vector<std::string> monospace;
+  /// The bold faces drawn first for strong text ("sf_pro_bold",
+  /// "sf_mono_bold"); empty when none was found (the regular face then).
+  std::vector<std::string> proportional_strong;
+  std::vector<std::string> monospace_strong;
 
   const FontSource* find(std::string_view key) const;
 };
@@ -122,7 +144,7 @@ struct FontSet {
   std::size_t extra_glyphs = 0;
   std::vector<ImWchar> ranges;
   /// Baked fonts by family, in the order of `baked_sizes`.
-  std::array<std::vector<ImFont*>, 2> fonts;
+  std::array<std::vector<ImFont*>, kFontFamilyCount> fonts;
 
   /// The baked font to draw `family` at `size` with (scaled by AddText).
   ImFont* font_for(FontFamily family, float size) const;

@@ -7,19 +7,11 @@
 namespace vorlane::ui::toolkit {
 
 ImVec2 label_size(const LabelStyle& style, std::string_view text) {
-  ImVec2 size = measure_text(style.family, style.size, text);
-  if (style.strong && !text.empty()) {
-    size.x += kStrongOffset;
-  }
-  return size;
+  return measure_text(label_family(style), style.size, text);
 }
 
 void add_label_text(ImDrawList& dl, ImVec2 pos, const LabelStyle& style, std::string_view text) {
-  const ImU32 col = to_imu32(style.colour);
-  add_text(dl, style.family, style.size, pos, col, text);
-  if (style.strong) {
-    add_text(dl, style.family, style.size, ImVec2(pos.x + kStrongOffset, pos.y), col, text);
-  }
+  add_text(dl, label_family(style), style.size, pos, to_imu32(style.colour), text);
 }
 
 ImRect label(std::string_view text, const LabelStyle& style) {

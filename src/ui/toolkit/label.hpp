@@ -1,9 +1,8 @@
 #pragma once
-// Labels at a point size in a palette colour, and the one strong (bold)
-// style of the program. ImGui 1.86 draws a window's text at one font size
-// and has no bold face here, so a label is an item of its own drawn with the
-// baked font nearest its size; the strong style draws the text a second time
-// `kStrongOffset` points to the right. Text is never a format string: outside
+// Labels at a point size in a palette colour, and the strong (bold) style.
+// ImGui 1.86 draws a window's text at one font size, so a label is an item
+// of its own drawn with the baked font nearest its size; the strong style
+// draws with the family's bold face. Text is never a format string: outside
 // text (names, device names) goes through here unchanged.
 
 #include <string_view>
@@ -16,9 +15,6 @@
 
 namespace vorlane::ui::toolkit {
 
-/// How far right the strong style's second pass is drawn, in points.
-inline constexpr float kStrongOffset = 0.6f;
-
 struct LabelStyle {
   float size = kTextBody.size;  ///< in points
   Color32 colour{};
@@ -26,7 +22,13 @@ struct LabelStyle {
   FontFamily family = FontFamily::Proportional;
 };
 
-/// The label's extent on one line (the strong style is `kStrongOffset` wider).
+/// The family a label of `style` is drawn in: the strong face of its family
+/// when `strong` is set.
+constexpr FontFamily label_family(const LabelStyle& style) {
+  return style.strong ? strong_family(style.family) : style.family;
+}
+
+/// The label's extent on one line.
 ImVec2 label_size(const LabelStyle& style, std::string_view text);
 
 /// Draws `text` with its top left at `pos`.

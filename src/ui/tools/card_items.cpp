@@ -18,9 +18,9 @@ AccentShades accent_shades(const toolkit::ThemePalette& palette) noexcept {
 float wrapped_text_height(const toolkit::LabelStyle& style, std::string_view text,
                           float wrap_width) {
   if (text.empty()) {
-    return toolkit::measure_text(style.family, style.size, " ").y;
+    return toolkit::measure_text(toolkit::label_family(style), style.size, " ").y;
   }
-  ImFont* font = toolkit::font_for(style.family, style.size);
+  ImFont* font = toolkit::font_for(toolkit::label_family(style), style.size);
   return font
       ->CalcTextSizeA(style.size, FLT_MAX, std::max(wrap_width, 1.0f), text.data(),
                       text.data() + text.size())
@@ -36,14 +36,10 @@ ImRect wrapped_label(std::string_view text, const toolkit::LabelStyle& style, fl
   if (window->SkipItems || !ImGui::ItemAdd(rect, 0) || text.empty()) {
     return rect;
   }
-  ImFont* font = toolkit::font_for(style.family, style.size);
+  ImFont* font = toolkit::font_for(toolkit::label_family(style), style.size);
   const ImU32 col = toolkit::to_imu32(style.colour);
   window->DrawList->AddText(font, style.size, pos, col, text.data(), text.data() + text.size(),
                             std::max(wrap_width, 1.0f));
-  if (style.strong) {
-    window->DrawList->AddText(font, style.size, ImVec2(pos.x + toolkit::kStrongOffset, pos.y), col,
-                              text.data(), text.data() + text.size(), std::max(wrap_width, 1.0f));
-  }
   // What tests read back, as for every other label.
   if (toolkit::ToolkitContext* tc = toolkit::toolkit_context();
       tc != nullptr && tc->rect_log != nullptr) {

@@ -34,7 +34,10 @@ bool knob_behaviour(KnobSpec& spec, const KnobPointer& pointer) {
     step *= kKnobFineFactor;
   }
   const float t = std::clamp(t0 + step, 0.0f, 1.0f);
-  spec.value = value_at_position(t, spec.min, spec.max, spec.logarithmic);
+  // The scale's arithmetic may land a hair outside the range at its ends
+  // (-6 + 5.9 is -0.0999999 in float): a knob never writes beyond it.
+  spec.value =
+      std::clamp(value_at_position(t, spec.min, spec.max, spec.logarithmic), spec.min, spec.max);
   return true;
 }
 
