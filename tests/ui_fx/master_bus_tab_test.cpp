@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "fx_harness.hpp"
+#include "ui/fx/eq_response_graph.hpp"
 #include "ui/fx/master_bus_tab.hpp"
 #include "ui/fx/master_editors.hpp"
 #include "ui/fx/master_meters.hpp"
@@ -247,6 +249,40 @@ TEST_F(MasterTab, TrueHoldOutlinesThePeakBoxInRed) {
   h.readings.master_readings[6] = -0.5f;
   h.frame();
   EXPECT_FALSE(colours_in(h.ui.draw_data(), box).contains(danger));
+}
+
+TEST_F(MasterTab, AMasterPresetRaisesTheRevisionOnceAndOpensTheLimiter) {
+  section_flag(h.sections, FxSection::Limiter) = false;
+  const std::uint64_t rev = h.project.revision;
+  h.click("Master Bus/Podcast");
+  EXPECT_EQ(h.project.revision, rev + 1);
+  EXPECT_TRUE(master().limiter.enabled);
+  EXPECT_TRUE(section_flag(h.sections, FxSection::Limiter));
+}
+
+TEST_F(MasterTab, WithoutAStreamNothingReadsAsALevel) {
+  // The fixture's readings are the App's resting values.
+  master().limiter.enabled = true;
+  master().compressor.enabled = true;
+  section_flag(h.sections, FxSection::MasterComp) = true;
+  h.frame();
+  const auto count = [&](std::string_view text) {
+    return std::ranges::count_if(h.ui.texts(),
+                                 [&](const toolkit::DrawnText& t) { return t.text == text; });
+  };
+  EXPECT_EQ(count(gain_reduction_text(0.0f)), 2);  // the limiter's and the glue meter
+  EXPECT_EQ(count("+0.00"), 1);                    // the phase bar
+  EXPECT_EQ(count("--.-"), 2);                     // peak and integrated
+  EXPECT_EQ(count("MAX --.-"), 1);
+  EXPECT_EQ(count("ST --.-"), 1);
+  EXPECT_EQ(count("PDC 0ms"), 1);
+  // No meter fill, no phase fill, no scope trace.
+  const std::set<ImU32> colours = colours_in(h.ui.draw_data(), ImRect(-1e6f, -1e6f, 1e6f, 1e6f));
+  for (const toolkit::Color32 c :
+       {h.palette.warning, h.palette.success, h.palette.danger,
+        toolkit::with_alpha(h.palette.accent, h.palette.dark ? 175 : 155)}) {
+    EXPECT_FALSE(colours.contains(toolkit::to_imu32(c)));
+  }
 }
 
 TEST_F(MasterTab, AddAudioUnitOpensTheBrowserForTheMasterBus) {
