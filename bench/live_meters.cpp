@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "dsp/numeric.hpp"
+
 namespace {
 
 using namespace vorlane::dsp;
@@ -20,8 +22,8 @@ void BM_LiveMetersBlock(benchmark::State& state) {
   std::normal_distribution<float> noise(0.0f, 0.05f);
   for (std::size_t i = 0; i < frames; ++i) {
     const float t = static_cast<float>(i) / 48000.0f;
-    left[i] = 0.4f * std::sin(6.2831855f * 220.0f * t) + noise(rng);
-    right[i] = 0.3f * std::sin(6.2831855f * 330.0f * t) + noise(rng);
+    left[i] = 0.4f * std::sin(kTwoPi * 220.0f * t) + noise(rng);
+    right[i] = 0.3f * std::sin(kTwoPi * 330.0f * t) + noise(rng);
   }
   LiveMeters meters;
   std::size_t at = 0;

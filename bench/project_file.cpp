@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,8 +17,7 @@
 #include <vector>
 
 #include "project/project_io.hpp"
-
-extern char** environ;
+#include "support/run_tool.hpp"
 
 namespace {
 
@@ -124,14 +121,7 @@ void BM_LoadProject(benchmark::State& state) {
 }
 
 bool run_cp(const fs::path& from, const fs::path& to) {
-  std::string a0 = "cp", a1 = from.string(), a2 = to.string();
-  char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0) {
-    return false;
-  }
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return vorlane::test::run_tool({"cp", from.string(), to.string()}).exit_status == 0;
 }
 
 void BM_CopyWithCp(benchmark::State& state) {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -28,8 +29,8 @@ std::vector<float> interleaved_signal(std::size_t frames, double rate) {
   std::vector<float> v(2 * frames);
   for (std::size_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / rate;
-    const auto tone = static_cast<float>(0.3 * std::sin(2.0 * 3.14159265358979 * 440.0 * t) +
-                                         0.1 * std::sin(2.0 * 3.14159265358979 * 5000.0 * t));
+    const auto tone = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 440.0 * t) +
+                                         0.1 * std::sin(2.0 * std::numbers::pi * 5000.0 * t));
     v[2 * i] = tone + u(gen);
     v[2 * i + 1] = tone - u(gen);
   }

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "media/silence_truncation.hpp"
@@ -26,7 +27,8 @@ model::AssetHandle phrases(double phase_s) {
   for (std::size_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / kRate + phase_s;
     const bool voiced = std::fmod(t, 3.0) < 2.2;
-    left[i] = voiced ? static_cast<float>(0.4 * std::sin(2.0 * M_PI * 220.0 * t)) : 0.0f;
+    left[i] =
+        voiced ? static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * 220.0 * t)) : 0.0f;
   }
   auto asset = model::write_sample_cache("phrases", kRate, left, left);
   return asset ? *asset : nullptr;

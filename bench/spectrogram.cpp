@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "dsp/numeric.hpp"
+
 namespace {
 
 using namespace vorlane::dsp;
@@ -21,7 +23,7 @@ const std::vector<float>& minute_of_audio() {
     std::normal_distribution<float> noise(0.0f, 0.05f);
     for (std::size_t i = 0; i < s.size(); ++i) {
       const float t = static_cast<float>(i) / 48000.0f;
-      s[i] = 0.4f * std::sin(6.2831855f * (200.0f + 60.0f * t) * t) + noise(rng);
+      s[i] = 0.4f * std::sin(kTwoPi * (200.0f + 60.0f * t) * t) + noise(rng);
     }
     return s;
   }();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ model::AssetHandle make_asset() {
   std::vector<float> right(left.size());
   for (std::size_t i = 0; i < left.size(); ++i) {
     const double t = static_cast<double>(i) / kRate;
-    left[i] = static_cast<float>(0.6 * std::sin(2 * M_PI * 220 * t) * std::sin(0.7 * t));
+    left[i] =
+        static_cast<float>(0.6 * std::sin(2 * std::numbers::pi * 220 * t) * std::sin(0.7 * t));
     right[i] = left[i] * 0.5f;
   }
   auto asset = model::write_sample_cache("bench", kRate, left, right);

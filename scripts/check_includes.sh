@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a library under src/ includes a header from a library above it.
+# Fails when a library under src/ includes a header from a library above it,
+# and when files of one library include each other in a cycle.
 # Each line lists a folder and the include prefixes it may use (itself and
 # what lies below it). A folder missing from the list may include anything.
 set -euo pipefail
@@ -48,4 +49,42 @@ done
 if [[ $status -ne 0 ]]; then
   echo "check_includes: upward include found (allowed prefixes: scripts/check_includes.sh)" >&2
 fi
+
+# Cycles inside one library. A file and its header are one unit (x.cpp with
+# x.hpp); a unit depends on the units whose headers any of its files include.
+# The includes below still close a cycle and are let through until their
+# libraries are reorganised; a new cycle fails.
+known_back_edges=(
+  "engine:playback_snapshot>mixer_thread"
+  "ui/platform:input_queue>window"
+  "ui/timeline:timeline_text>snap_guides"
+  "ui/shell:menu_inputs>app"
+  "ui/shell:theme_fonts>modal_actions"
+  "ui/shell:theme_fonts>modal_layer"
+  "ui/shell:theme_fonts>ui_language"
+)
+while IFS= read -r dir; do
+  lib=${dir#src/}
+  edges=""
+  for file in "$dir"/*.hpp "$dir"/*.cpp; do
+    [[ -f $file ]] || continue
+    from=$(basename "${file%.*}")
+    while IFS= read -r header; do
+      header=${header#"$lib"/}
+      [[ $header == */* ]] && continue
+      to=${header%.*}
+      [[ $to == "$from" ]] && continue
+      for known in "${known_back_edges[@]}"; do
+        [[ $known == "$lib:$from>$to" ]] && continue 2
+      done
+      edges+="$from $to"$'\n'
+    done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/p' "$file")
+  done
+  if ! loop=$(printf '%s' "$edges" | tsort 2>&1 >/dev/null) || [[ -n $loop ]]; then
+    echo "src/$lib: files include each other in a cycle:" >&2
+    sed -nE 's/^tsort: ([^ -][^ ]*)$/  \1/p' <<<"$loop" >&2
+    status=1
+  fi
+done < <(find src -type d | sort)
+
 exit $status

@@ -13,12 +13,18 @@
 # invented catalogue and checks its body, its list and the highlighted row;
 # shows the window in Chinese and in Korean; prints the editor's resident
 # size after start-up; then shows the Master Bus tab while the demo plays and
-# checks that its meters move.
+# checks that its meters move; then the language onboarding of a first start
+# (its three steps, both themes, Japanese) and the update window against a
+# loopback update server (the package saved after a click on the orange
+# install button of the available state, a required update;
+# SMOKE_ALL_SHOTS=1 adds the other states).
 #   scripts/smoke.sh <vorlane executable> <png_probe executable> <output folder>
+#                    [<smoke_update_server executable>]
 set -euo pipefail
 exe=$1
 probe=$2
 out=$3
+update_server=${4:-}
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-smoke-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -55,7 +61,7 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
-    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_FX=1 \
+    VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_FX="${SMOKE_FX:-1}" \
     VORLANE_SMOKE_PLUGINS="${SMOKE_PLUGINS:-}" timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
@@ -348,6 +354,24 @@ else
   fail=1
 fi
 
+# The track rack while the demo project plays (Vocal Chain on the first
+# track): the EQ graph shows the spectrum under the curve and the
+# gain-reduction meter its bar, so both differ from the still picture.
+eq_graph=250:130:1110:253
+gr_meter=250:14:1110:543
+for theme in dark light; do
+  still=$([[ $theme == dark ]] && echo dark.png || echo light.png)
+  if SMOKE_FX=play VORLANE_SCREENSHOT_FRAMES=120 run "$theme" "fx_play_$theme.png" >/dev/null; then
+    for area in $eq_graph $gr_meter; do
+      if [[ $(region_sum "$out/$still" "$area") == $(region_sum "$out/fx_play_$theme.png" "$area") ]]; then
+        echo "smoke: rack ($theme): $area did not change while playing"; fail=1
+      fi
+    done
+  else
+    fail=1
+  fi
+done
+
 # The Master Bus tab while the demo project plays (VORLANE_SMOKE_MASTER: every
 # card open, every master effect and the mono check on): two screenshots some
 # frames apart must differ in the meter area (the scope's trace, the readouts
@@ -379,6 +403,123 @@ for theme in dark light; do
     fail=1
   fi
 done
+
+
+# One screenshot with extra environment: <shot> <theme> <stored language or
+# "" for a first start> [VAR=value...]. A stand-in xdg-open and a HOME of
+# its own keep the saved update package and the file manager inside $work.
+stubs="$work/stubs"
+mkdir -p "$stubs" "$work/home"
+printf '#!/bin/sh\nexit 0\n' >"$stubs/xdg-open"
+chmod +x "$stubs/xdg-open"
+extra_run() {
+  local shot=$1 theme=$2 lang=$3
+  shift 3
+  local settings="$work/$shot-settings"
+  mkdir -p "$settings/Vorlane"
+  if [[ -n $lang ]]; then printf '%s' "$lang" >"$settings/Vorlane/language.txt"; fi
+  printf '%s' "$theme" >"$settings/Vorlane/theme.txt"
+  printf '1' >"$settings/Vorlane/tour_seen_v1.txt"
+  rm -f "$out/$shot"
+  env APPDATA="$settings" HOME="$work/home" PATH="$stubs:$PATH" VORLANE_SCREENSHOT="$out/$shot" \
+    VORLANE_SMOKE_DEMO=1 "$@" timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" \
+    >"$out/$shot.log" 2>&1 || {
+    echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
+  }
+  [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
+}
+
+# The onboarding at a first start (no language stored, the language from
+# the environment). By default the three most telling shots: the first step
+# in Japanese (dark; the Japanese row selected in blue, the orange
+# "Continue"), the second through a click on its tab (dark; the default
+# preset's orange radio mark) and the third through a click on its tab
+# (light; the demo card's orange icon box and "Open Studio"). With
+# SMOKE_ALL_SHOTS=1 also the first step in English in both themes.
+extra_started=$SECONDS
+onboarding_run() {  # <shot> <theme> <locale> <pixels and colours> [VAR=value...]
+  local shot=$1 theme=$2 locale=$3 probes=$4 got
+  shift 4
+  local -a pixels=() want=()
+  local x y c
+  while read -r x y c; do
+    pixels+=("$x" "$y"); want+=("$c")
+  done <<<"$probes"
+  extra_run "$shot" "$theme" "" LC_ALL="$locale" "$@" || return 1
+  got=$("$probe" "$out/$shot" "${pixels[@]}") || return 1
+  check "onboarding ($shot)" "$got" 1400 860 "${want[@]}"
+}
+# The card's tabs, in the window: the second and the third.
+tab2="680,278" tab3="835,278"
+onboarding_run onboarding-ja.png dark ja_JP.UTF-8 $'700 393 3B82F6\n850 625 EA580C' || fail=1
+onboarding_run onboarding-step2.png dark en_US.UTF-8 $'471 346 EA580C\n850 625 EA580C' \
+  VORLANE_SCREENSHOT_FRAMES=12 VORLANE_SMOKE_CLICK="$tab2@4" || fail=1
+onboarding_run onboarding-step3.png light en_US.UTF-8 $'487 346 D9480F\n890 628 D9480F' \
+  VORLANE_SCREENSHOT_FRAMES=12 VORLANE_SMOKE_CLICK="$tab3@4" || fail=1
+if [[ -n ${SMOKE_ALL_SHOTS:-} ]]; then
+  onboarding_run onboarding-dark.png dark en_US.UTF-8 $'700 365 3B82F6\n850 625 EA580C' || fail=1
+  onboarding_run onboarding-light.png light en_US.UTF-8 $'700 365 1D63ED\n850 625 D9480F' ||
+    fail=1
+fi
+
+# The update window against the loopback server (menu id 7 asks for the
+# check on the second frame; the automatic check has run by then, the
+# sanitized program taking longer than 1.5 s to bake its fonts):
+# <server mode> <shot> <theme> [VAR=value...].
+update_run() {
+  local mode=$1 shot=$2 theme=$3
+  shift 3
+  local url rc=0
+  coproc SERVER { exec "$update_server" "$mode"; }
+  read -r url <&"${SERVER[0]}"
+  extra_run "$shot" "$theme" en VORLANE_UPDATE_URL="$url" VORLANE_SMOKE_MENU_ID=7 \
+    VORLANE_SCREENSHOT_FRAMES=40 "$@" || rc=1
+  kill "$SERVER_PID" 2>/dev/null || true
+  wait "$SERVER_PID" 2>/dev/null || true
+  return $rc
+}
+# By default two shots: the package downloaded, verified and saved after a
+# click on the orange "Update & Restart" of the update-available state
+# (light; the state again with its green notice and the install button
+# offered again, the file in the Downloads folder) and a required update
+# over the darkened window. With SMOKE_ALL_SHOTS=1 also the update available
+# before the click, checking (the server stalls), downloading (the package
+# stalls) and an error (HTTP 503).
+if [[ -n $update_server ]]; then
+  install_click="838,474"
+  saved="$work/home/Downloads/Vorlane-0.1.1-win-x64.zip"
+  rm -f "$saved"
+  if update_run available update-saved.png light VORLANE_SCREENSHOT_FRAMES=90 \
+    VORLANE_SMOKE_CLICK="$install_click@40"; then
+    # The card's fill beside the release notes, and the orange install
+    # button, counted: the notice holds the saved file's path, so its
+    # height (and the centred window's place) follows the temporary folder.
+    got=$("$probe" "$out/update-saved.png" 870 372 "#D9480F")
+    check "update saved" "$(head -n2 <<<"$got")" 1400 860 FAFAF9
+    if (($(count_of "$got" "#D9480F") < 1200)); then
+      echo "smoke: update saved: no install button in the screenshot"; fail=1
+    fi
+    if [[ ! -s $saved || $(head -c 2 "$saved") != PK ]]; then
+      echo "smoke: update saved: no package at $saved"; fail=1
+    fi
+  else fail=1; fi
+  if update_run required update-required.png dark; then
+    # The scrim over the empty timeline, and the install button above it.
+    check "update required" "$("$probe" "$out/update-required.png" 100 700 790 496)" \
+      1400 860 0A0B0C EA580C
+  else fail=1; fi
+  if [[ -n ${SMOKE_ALL_SHOTS:-} ]]; then
+    if update_run available update-available.png dark; then
+      check "update available" "$("$probe" "$out/update-available.png" 790 474 700 440)" \
+        1400 860 EA580C 18191C
+    else fail=1; fi
+    update_run stall-check update-checking.png dark VORLANE_SCREENSHOT_FRAMES=20 || fail=1
+    update_run stall-download update-downloading.png dark VORLANE_SCREENSHOT_FRAMES=60 \
+      VORLANE_SMOKE_CLICK="$install_click@40" || fail=1
+    update_run error update-error.png light || fail=1
+  fi
+fi
+echo "smoke: the onboarding and update window shots took $((SECONDS - extra_started)) s"
 
 if ((fail)); then
   exit 1

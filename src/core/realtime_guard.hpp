@@ -111,8 +111,10 @@ class RealtimeAllowed {
 
 #endif
 
-/// std::mutex whose blocking lock counts on a guarded thread.
-class Mutex {
+/// The exclusive side of `M` (std::mutex or std::shared_mutex), its blocking
+/// lock counted on a guarded thread.
+template <typename M>
+class CountedMutex {
  public:
   void lock() {
     realtime_note(RealtimeCall::Lock);
@@ -121,29 +123,23 @@ class Mutex {
   bool try_lock() noexcept { return mutex_.try_lock(); }
   void unlock() noexcept { mutex_.unlock(); }
 
- private:
-  std::mutex mutex_;
+ protected:
+  M mutex_;
 };
+
+/// std::mutex whose blocking lock counts on a guarded thread.
+using Mutex = CountedMutex<std::mutex>;
 
 /// std::shared_mutex whose blocking locks (either side) count on a guarded
 /// thread.
-class SharedMutex {
+class SharedMutex : public CountedMutex<std::shared_mutex> {
  public:
-  void lock() {
-    realtime_note(RealtimeCall::Lock);
-    mutex_.lock();
-  }
-  bool try_lock() noexcept { return mutex_.try_lock(); }
-  void unlock() noexcept { mutex_.unlock(); }
   void lock_shared() {
     realtime_note(RealtimeCall::LockShared);
     mutex_.lock_shared();
   }
   bool try_lock_shared() noexcept { return mutex_.try_lock_shared(); }
   void unlock_shared() noexcept { mutex_.unlock_shared(); }
-
- private:
-  std::shared_mutex mutex_;
 };
 
 }  // namespace vorlane::core

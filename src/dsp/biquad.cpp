@@ -108,7 +108,7 @@ double biquad_magnitude(const Biquad& c, double rate, double freq_hz) noexcept {
   if (!c.active) {
     return 1.0;
   }
-  const double w = 2.0 * 3.14159265358979323846 * freq_hz / rate;
+  const double w = kTwoPiDouble * freq_hz / rate;
   const std::complex<double> z1 = std::polar(1.0, -w);
   const std::complex<double> z2 = z1 * z1;
   const std::complex<double> num = double(c.b0) + double(c.b1) * z1 + double(c.b2) * z2;

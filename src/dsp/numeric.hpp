@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 namespace vorlane::dsp {
 
@@ -93,8 +94,13 @@ F floor_rate(F rate) noexcept {
   return (rate < floor || rate != rate) ? floor : rate;
 }
 
-/// 2*pi as the 32-bit value every design and window uses.
-inline constexpr float kTwoPi = 6.2831855f;
+/// pi and 2*pi as the 32-bit values every design and window uses (the
+/// nearest floats, 3.1415927f and 6.2831855f), and 2*pi for double-precision
+/// phases; other code says std::numbers::pi.
+inline constexpr float kPi = std::numbers::pi_v<float>;
+inline constexpr float kTwoPi = 2.0f * kPi;
+static_assert(kTwoPi == 6.2831855f);
+inline constexpr double kTwoPiDouble = 2.0 * std::numbers::pi;
 
 /// Total order for floats (NaN sorts last), for std::sort.
 inline bool float_total_less(float a, float b) noexcept {

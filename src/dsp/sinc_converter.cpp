@@ -6,13 +6,15 @@
 #include <numbers>
 #include <numeric>
 
+#include "dsp/numeric.hpp"
+
 namespace vorlane::dsp {
 namespace {
 
 // Squared four-term Blackman-Harris window over u in [0, 1].
 double blackman_harris2(double u) {
   constexpr double a0 = 0.35875, a1 = 0.48829, a2 = 0.14128, a3 = 0.01168;
-  constexpr double tau = 2.0 * std::numbers::pi;
+  constexpr double tau = kTwoPiDouble;
   const double w =
       a0 - a1 * std::cos(tau * u) + a2 * std::cos(2.0 * tau * u) - a3 * std::cos(3.0 * tau * u);
   return w * w;

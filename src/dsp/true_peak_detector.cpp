@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "dsp/numeric.hpp"
 
@@ -13,7 +14,7 @@ namespace vorlane::dsp {
 namespace {
 
 TruePeakTable build_table() {
-  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kPi = std::numbers::pi;
   TruePeakTable t{};
   for (std::size_t p = 0; p < kTruePeakPhases; ++p) {
     double h[kTruePeakTaps];

@@ -25,7 +25,6 @@ constexpr float kToneOmegaHigh = 4142.19f;   // 2*pi*659.25 rad/s
 constexpr float kToneStrongWeight = 0.95f;
 constexpr float kToneWeakWeight = 0.22f;
 constexpr float kToneLevel = 0.16f;
-constexpr float kTonePi = 3.1415927f;
 constexpr float kToneClamp = 0.98f;
 
 void decay_meter(std::atomic<float>& meter) noexcept {
@@ -54,7 +53,7 @@ StereoSample test_tone_sample(std::uint64_t position, std::uint64_t note_length,
   const float omega = first ? kToneOmegaLow : kToneOmegaHigh;
   const float kf = static_cast<float>(k);
   const float nf = static_cast<float>(note_length);
-  const float shape = std::sin(kTonePi * kf / nf);
+  const float shape = std::sin(dsp::kPi * kf / nf);
   const float envelope = kToneLevel * shape * shape;
   const float s = std::sin(omega * kf / rate) * envelope;
   return first ? StereoSample{s * kToneStrongWeight, s * kToneWeakWeight}

@@ -26,7 +26,7 @@ OutputSwitchStatus select_output_device(AudioEngine& engine, model::Timeline& pr
                                         const std::optional<std::string>& requested) {
   set_output_device(engine, requested, project);
   if (project.tracks.empty()) {
-    const std::uint32_t rate = output_stream_rate(engine).value_or(48000);
+    const std::uint32_t rate = output_stream_rate(engine).value_or(model::kRateWithoutStream);
     if (rate != project.sample_rate) {
       project.sample_rate = rate;
       project.mark_edited();

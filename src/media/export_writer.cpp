@@ -1,3 +1,13 @@
+// Sections, in order:
+// - Pulling the render: the source asked for its frames in blocks.
+// - WAV: libsndfile over our file descriptor (PCM 16 dithered, PCM 24, float).
+// - FLAC: one libFLAC encoder into memory, written out once complete.
+// - FLAC in runs: whole frames encoded side by side, joined with their frame
+//   numbers and CRCs rewritten and the stream info (MD5 included) filled in.
+// - M4A: the float WAV in a locked temporary file the AAC converter reads.
+// - The public writers: sample conversions, then one writer per format and
+//   `write_export_file` choosing among them.
+
 #include "media/export_writer.hpp"
 
 #include <FLAC/stream_encoder.h>
@@ -31,6 +41,8 @@ using core::CoreError;
 
 namespace {
 
+// ---- pulling the render ------------------------------------------------------
+
 // Asks the source for the whole render in blocks of up to 4096 frames and
 // hands each block to `take`.
 template <typename Take>
@@ -53,6 +65,8 @@ CoreResult<void> pull_blocks(std::uint64_t frames, BlockSource& source, Take&& t
   }
   return {};
 }
+
+// ---- WAV -------------------------------------------------------------------
 
 struct SndfileCloser {
   void operator()(SNDFILE* f) const {
@@ -601,6 +615,8 @@ CoreResult<void> make_temp_wav(TempWav& t) {
 }
 
 }  // namespace
+
+// ---- the public writers ------------------------------------------------------
 
 std::int32_t to_int24(float x) noexcept {
   // NaN gives 0. The rest is round(clamp(x, -1, 1) * 8388607), half away

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <vector>
 
 #include "dsp/numeric.hpp"
@@ -22,7 +21,6 @@ using model::open_sample_cache;
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::uint64_t kNoiseSeed = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t kLcgMul = 6364136223846793005ull;
 constexpr std::uint64_t kLcgAdd = 1442695040888963407ull;
@@ -88,7 +86,7 @@ CoreResult<AssetHandle> generate_waveform_asset(std::string name, std::uint32_t 
       float v = 0.0f;
       switch (shape) {
         case ToneShape::Sine:
-          v = static_cast<float>(std::sin(kTwoPi * ph));
+          v = static_cast<float>(std::sin(dsp::kTwoPiDouble * ph));
           break;
         case ToneShape::Square:
           v = ph < 0.5 ? 1.0f : -1.0f;
@@ -121,7 +119,7 @@ CoreResult<AssetHandle> generate_chirp_asset(std::string name, std::uint32_t sam
     for (std::size_t j = 0; j < n; ++j) {
       const double i = static_cast<double>(i0 + j);
       const double f = f0 + (f1 - f0) * (i / static_cast<double>(m));
-      phase += kTwoPi * f / rate;
+      phase += dsp::kTwoPiDouble * f / rate;
       const float v = static_cast<float>(std::sin(phase)) * a;
       block[2 * j] = v;
       block[2 * j + 1] = v;

@@ -1,3 +1,12 @@
+// Sections, in order:
+// - Reading the file: our descriptor behind FFmpeg's custom I/O context, and
+//   the owners of what FFmpeg hands out.
+// - Sample conversion: each decoded sample type to f32 by the fixed table,
+//   and a decoded frame reduced to the output's channels.
+// - The importer: probe, decode on the calling thread, convert the rate and
+//   write the sample cache and its overview on the pool, one batch ahead.
+// - The public entry points: the extension hint and `import_audio_file`.
+
 #include "media/media_import.hpp"
 
 extern "C" {
@@ -49,6 +58,8 @@ std::string av_error_text(int err) {
   av_strerror(err, buf, sizeof(buf));
   return buf;
 }
+
+// ---- reading the file ----------------------------------------------------------
 
 // The file is opened by us and read through a custom I/O context, so the
 // decoder reads exactly the file that was opened and a failure to open it is
@@ -111,6 +122,8 @@ struct PacketDeleter {
 struct FrameDeleter {
   void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
+
+// ---- sample conversion ------------------------------------------------------------
 
 // Converts decoded samples of one sample type to f32 by the fixed table
 // (24-bit audio arrives in 32-bit containers).
@@ -225,6 +238,8 @@ bool convert_frame(const AVFrame& f, int channels, std::size_t out_ch, float* ou
       return false;
   }
 }
+
+// ---- the importer -----------------------------------------------------------------
 
 // Decoding runs on the calling thread; converting the rate, writing the cache
 // file and building the overview of one batch run on the pool meanwhile, while
@@ -564,6 +579,8 @@ CoreResult<AssetHandle> Importer::run() {
 }
 
 }  // namespace
+
+// ---- the public entry points -------------------------------------------------------
 
 std::string import_extension_hint(const std::filesystem::path& path) {
   const std::string name = path.filename().string();

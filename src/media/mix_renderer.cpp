@@ -37,7 +37,7 @@ void soft_clip_all(std::span<float> left, std::span<float> right) noexcept {
 std::pair<float, float> track_pan_factors(float gain_db, float pan) noexcept {
   const float g = dsp::db_to_gain(gain_db);
   const float q = std::clamp(pan, -1.0f, 1.0f);
-  constexpr float kHalfPi = 1.5707964f;
+  constexpr float kHalfPi = dsp::kPi / 2.0f;
   if (q > 0.0f) {
     return {g * std::cos(q * kHalfPi), g};
   }

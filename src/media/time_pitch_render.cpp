@@ -8,6 +8,7 @@
 
 #include "dsp/loudness.hpp"
 #include "dsp/time_pitch.hpp"
+#include "media/mix_renderer.hpp"
 #include "media/selection_tools.hpp"
 #include "model/asset.hpp"
 #include "model/clip_render.hpp"
@@ -134,22 +135,14 @@ std::optional<std::pair<float, float>> measure_selection_loudness(const Timeline
     const bool any_solo =
         std::any_of(tl.tracks.begin(), tl.tracks.end(), [](const Track& t) { return t.solo; });
     for (const Track& t : tl.tracks) {
-      if (!track_in_scope(*range, t) || (any_solo ? !t.solo : t.muted)) {
+      if (!track_in_scope(*range, t) || !track_audible(t, any_solo)) {
         continue;
       }
       std::fill(l.begin(), l.end(), 0.0f);
       std::fill(r.begin(), r.end(), 0.0f);
       render_clip_block(t.clips, range->start, l, r);
       apply_volume_automation(t.volume_automation, range->start, l, r);
-      const float gain = t.gain_db <= -120.0f ? 0.0f : std::pow(10.0f, t.gain_db / 20.0f);
-      const float p = std::clamp(t.pan, -1.0f, 1.0f);
-      float gl = gain;
-      float gr = gain;
-      if (p > 0.0f) {
-        gl *= std::cos(p * 3.14159265f / 2.0f);
-      } else if (p < 0.0f) {
-        gr *= std::cos(-p * 3.14159265f / 2.0f);
-      }
+      const auto [gl, gr] = track_pan_factors(t.gain_db, t.pan);
       for (std::uint64_t i = 0; i < n; ++i) {
         mix_l[i] += gl * l[i];
         mix_r[i] += gr * r[i];

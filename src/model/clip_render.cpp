@@ -9,8 +9,6 @@ namespace vorlane::model {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 inline std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) noexcept {
   const std::uint64_t s = a + b;
   return s < a ? UINT64_MAX : s;
@@ -20,7 +18,7 @@ inline std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) noexcept {
 // ratio is taken in single precision as frame count x reciprocal length.
 inline float fade_weight(std::uint64_t frames, std::uint64_t fade_len) noexcept {
   const float ratio = static_cast<float>(frames) * (1.0f / static_cast<float>(fade_len));
-  return 0.5f - 0.5f * std::cos(kPi * std::min(1.0f, ratio));
+  return 0.5f - 0.5f * std::cos(dsp::kPi * std::min(1.0f, ratio));
 }
 
 // Index of the last point with frame <= t, or -1 when t is before the first.

@@ -118,7 +118,7 @@ bool loop_to_selection(Timeline& tl) {
 
 Timeline new_project(std::optional<std::uint32_t> output_rate) {
   Timeline tl;
-  tl.sample_rate = output_rate ? dsp::floor_rate(*output_rate) : 48000;
+  tl.sample_rate = output_rate ? dsp::floor_rate(*output_rate) : kRateWithoutStream;
   return tl;
 }
 

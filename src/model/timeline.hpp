@@ -129,9 +129,13 @@ inline constexpr std::size_t kUndoLimit = 80;
 
 using LoopRange = std::pair<std::uint64_t, std::uint64_t>;
 
+/// A project's rate, and the rate the windows show, while no output stream is
+/// open (in Hz); with one open the project runs at the stream's rate.
+inline constexpr std::uint32_t kRateWithoutStream = 48000;
+
 struct Timeline {
   std::string name = "Untitled Project";
-  std::uint32_t sample_rate = 48000;  // in Hz, at least 8000
+  std::uint32_t sample_rate = kRateWithoutStream;  // in Hz, at least 8000
   float master_gain_db = 0.0f;
   MasterBusConfig master_fx;
   std::vector<Track> tracks;    // display and render order
@@ -176,8 +180,8 @@ void toggle_loop(Timeline& tl);
 /// on, an edit; returns true (the shell then says so). Otherwise nothing.
 bool loop_to_selection(Timeline& tl);
 
-/// A new, empty project at `output_rate` (48000 when no output is open),
-/// floored at 8000 Hz.
+/// A new, empty project at `output_rate` (`kRateWithoutStream` when no
+/// output is open), floored at 8000 Hz.
 Timeline new_project(std::optional<std::uint32_t> output_rate = std::nullopt);
 
 /// Deep copy of the undoable fields (assets shared).

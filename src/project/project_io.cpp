@@ -1,6 +1,7 @@
 // Index: file handles and buffered I/O; per-target save locks; manifest from
-// a project; save_project; project from a manifest; load_project_file;
-// read_project_file.
+// a project; save_project; load_project_file (dB settings within their
+// controls, then the load's phases: the checked manifest, the assets'
+// payloads, the project from the manifest); read_project_file.
 
 #include "project/project_io.hpp"
 
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -686,8 +688,17 @@ CoreResult<void> check_asset_sizes(const std::vector<SavedAssetMeta>& assets,
   return {};
 }
 
-CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
-  BufferedReader in(fd);
+// What the first phase of a load knows: the manifest, checked, and the size
+// of the file when it is a regular file.
+struct CheckedManifest {
+  ProjectManifest manifest;
+  std::optional<std::uint64_t> file_size;
+};
+
+// Phase 1: the magic, the manifest's length and the manifest itself, then
+// every check that can refuse the file before anything is allocated or
+// written for its audio (version, rates, asset sizes against the file).
+CoreResult<CheckedManifest> read_checked_manifest(BufferedReader& in, int fd) {
   std::byte head[8];
   if (!in.read_exact(head)) {
     return std::unexpected(CoreError::decode("File không đúng định dạng Vorlane (.vorlane)"));
@@ -727,7 +738,7 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
         CoreError::decode(fmt::format("Lỗi đọc metadata dự án: {}", parsed.error().display())));
   }
   std::string().swap(manifest_bytes);
-  ProjectManifest& m = *parsed;
+  const ProjectManifest& m = *parsed;
   if (m.version != kProjectFileVersion) {
     return std::unexpected(
         CoreError::decode(fmt::format("Phiên bản file .vorlane v{} chưa được hỗ trợ", m.version)));
@@ -747,138 +758,169 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
       !sizes) {
     return std::unexpected(sizes.error());
   }
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return CheckedManifest{std::move(*parsed), file_size};
+}
 
-  std::unordered_map<std::uint64_t, AssetHandle> by_id;
-  by_id.reserve(m.assets.size());
-  // Floats, so the pyramid reads the very buffer the payload passes through.
-  // Two of them: while one piece goes to the cache file and into the pyramid
-  // (side by side, on oneTBB's workers), the next piece is read into the
-  // other. Writes and pyramid steps still run one piece after the other, in
-  // file order.
-  std::vector<float> copies[2] = {std::vector<float>(kProjectCopyBytes / sizeof(float)),
-                                  std::vector<float>(kProjectCopyBytes / sizeof(float))};
-  for (const SavedAssetMeta& meta : m.assets) {
-    auto cache = create_cache_file();
-    if (!cache) {
-      return std::unexpected(cache.error());
+// Floats, so the pyramid reads the very buffer the payload passes through.
+// Two of them: while one piece goes to the cache file and into the pyramid
+// (side by side, on oneTBB's workers), the next piece is read into the
+// other. Writes and pyramid steps still run one piece after the other, in
+// file order.
+using CopyBuffers = std::array<std::vector<float>, 2>;
+
+// Phase 2, one asset: its payload from the file into a new sample cache,
+// with the peak pyramid built on the way. `sized`: check_asset_sizes found
+// the payload in the file, so the pyramid may reserve for all its frames.
+CoreResult<AssetHandle> unpack_asset(BufferedReader& in, const SavedAssetMeta& meta,
+                                     const std::filesystem::path& path, CopyBuffers& copies,
+                                     bool sized) {
+  auto cache = create_cache_file();
+  if (!cache) {
+    return std::unexpected(cache.error());
+  }
+  PeakPyramidBuilder peaks(meta.channels);
+  if (sized) {
+    peaks.reserve(meta.total_frames);
+  }
+  {
+    auto sink = open_cache_sink(*cache);
+    if (!sink) {
+      return std::unexpected(sink.error());
     }
-    PeakPyramidBuilder peaks(meta.channels);
-    if (file_size) {
-      // check_asset_sizes: these frames' samples are in the file.
-      peaks.reserve(meta.total_frames);
-    }
-    {
-      auto sink = open_cache_sink(*cache);
-      if (!sink) {
-        return std::unexpected(sink.error());
+    oneapi::tbb::task_group work;
+    bool in_flight = false;
+    CoreResult<void> written;  // of the piece in flight
+    // Waits for the piece in flight; its write's result.
+    const auto settle = [&]() -> CoreResult<void> {
+      if (!in_flight) {
+        return {};
       }
-      oneapi::tbb::task_group work;
-      bool in_flight = false;
-      CoreResult<void> written;  // of the piece in flight
-      // Waits for the piece in flight; its write's result.
-      const auto settle = [&]() -> CoreResult<void> {
-        if (!in_flight) {
-          return {};
-        }
-        in_flight = false;
-        work.wait();
-        return written;
-      };
-      std::size_t next = 0;
-      for (std::uint64_t left = meta.byte_len; left > 0;) {
-        std::vector<float>& copy = copies[next];
-        next ^= 1;
-        const std::span<std::byte> buffer = std::as_writable_bytes(std::span(copy));
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        const std::span<std::byte> piece = buffer.first(n);
-        auto r = in.read_exact(piece);
-        if (auto w = settle(); !w) {
-          return std::unexpected(w.error());
-        }
-        if (!r) {
-          return std::unexpected(r.error());
-        }
-        in_flight = true;
-        work.run([&written, &sink, piece] { written = (*sink)->write_all(piece); });
-        // Every piece holds whole samples: the buffer and byte_len are both
-        // multiples of 4 bytes.
-        if constexpr (std::endian::native == std::endian::little) {
-          work.run([&peaks, samples = std::span<const float>(copy.data(), n / sizeof(float))] {
-            peaks.add(samples);
-          });
-        }
-        left -= n;
-      }
+      in_flight = false;
+      work.wait();
+      return written;
+    };
+    std::size_t next = 0;
+    for (std::uint64_t left = meta.byte_len; left > 0;) {
+      std::vector<float>& copy = copies[next];
+      next ^= 1;
+      const std::span<std::byte> buffer = std::as_writable_bytes(std::span(copy));
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+      const std::span<std::byte> piece = buffer.first(n);
+      auto r = in.read_exact(piece);
       if (auto w = settle(); !w) {
         return std::unexpected(w.error());
       }
-    }  // the writing handle is closed here
-    std::optional<PeakPyramid> built;
-    if constexpr (std::endian::native == std::endian::little) {
-      built = std::move(peaks).finish();
+      if (!r) {
+        return std::unexpected(r.error());
+      }
+      in_flight = true;
+      work.run([&written, &sink, piece] { written = (*sink)->write_all(piece); });
+      // Every piece holds whole samples: the buffer and byte_len are both
+      // multiples of 4 bytes.
+      if constexpr (std::endian::native == std::endian::little) {
+        work.run([&peaks, samples = std::span<const float>(copy.data(), n / sizeof(float))] {
+          peaks.add(samples);
+        });
+      }
+      left -= n;
     }
-    auto asset = open_sample_cache(meta.name, path, meta.sample_rate, meta.channels,
-                                   meta.total_frames, std::move(*cache), std::move(built));
+    if (auto w = settle(); !w) {
+      return std::unexpected(w.error());
+    }
+  }  // the writing handle is closed here
+  std::optional<PeakPyramid> built;
+  if constexpr (std::endian::native == std::endian::little) {
+    built = std::move(peaks).finish();
+  }
+  return open_sample_cache(meta.name, path, meta.sample_rate, meta.channels, meta.total_frames,
+                           std::move(*cache), std::move(built));
+}
+
+using AssetsById = std::unordered_map<std::uint64_t, AssetHandle>;
+
+// Phase 2: every asset's payload, in file order.
+CoreResult<AssetsById> unpack_assets(BufferedReader& in, const CheckedManifest& checked,
+                                     const std::filesystem::path& path) {
+  AssetsById by_id;
+  by_id.reserve(checked.manifest.assets.size());
+  CopyBuffers copies = {std::vector<float>(kProjectCopyBytes / sizeof(float)),
+                        std::vector<float>(kProjectCopyBytes / sizeof(float))};
+  for (const SavedAssetMeta& meta : checked.manifest.assets) {
+    auto asset = unpack_asset(in, meta, path, copies, checked.file_size.has_value());
     if (!asset) {
       return std::unexpected(asset.error());
     }
     by_id.insert_or_assign(meta.id, std::move(*asset));
   }
+  return by_id;
+}
 
+// Phase 3, one track: its settings held to their controls, its clips joined
+// to their assets; `max_id` rises to every id it holds.
+CoreResult<Track> track_from_saved(SavedTrack& s, const AssetsById& by_id, std::uint64_t& max_id) {
+  Track t;
+  t.id = s.id;
+  t.name = std::move(s.name);
+  t.color = s.color;
+  t.gain_db = s.gain_db;
+  hold(t.gain_db, kTrackGain);
+  t.pan = s.pan;
+  t.muted = s.muted;
+  t.solo = s.solo;
+  t.armed = s.armed;
+  t.show_automation = s.show_automation;
+  t.height = std::clamp(s.height, kMinTrackHeight, kMaxTrackHeight);
+  t.view_mode = s.view_mode;
+  t.fx = std::move(s.fx);
+  hold_track_fx(t.fx);
+  t.volume_automation = std::move(s.volume_automation);
+  for (AutomationPoint& p : t.volume_automation) {
+    hold(p.gain_db, kEnvelopeGain);
+  }
+  max_id = std::max(max_id, t.id);
+  for (const dsp::AuPluginSlot& slot : t.fx.au_plugins) {
+    max_id = std::max(max_id, slot.id);
+  }
+  t.clips.reserve(s.clips.size());
+  for (SavedClip& c : s.clips) {
+    auto it = by_id.find(c.asset_id);
+    if (it == by_id.end()) {
+      return std::unexpected(CoreError::decode(
+          fmt::format("Thiếu dữ liệu media asset #{} cho clip '{}'", c.asset_id, c.name)));
+    }
+    Clip clip;
+    clip.name = std::move(c.name);
+    clip.asset = it->second;
+    clip.id = c.id;
+    clip.timeline_start = c.timeline_start;
+    clip.source_offset = c.source_offset;
+    clip.length = c.length;
+    clip.fade_in_frames = c.fade_in_frames;
+    clip.fade_out_frames = c.fade_out_frames;
+    clip.gain_db = c.gain_db;
+    hold(clip.gain_db, kClipGain);
+    clip.muted = c.muted;
+    max_id = std::max(max_id, clip.id);
+    t.clips.push_back(std::move(clip));
+  }
+  sort_clips_small(t.clips);
+  sort_automation(t.volume_automation);
+  return t;
+}
+
+// Phase 3: the project from the manifest and the unpacked assets. Ids handed
+// out later start above every id of the file, once all of it has been read.
+CoreResult<Timeline> project_from_manifest(ProjectManifest& m, const AssetsById& by_id,
+                                           const std::filesystem::path& path) {
   Timeline tl;
   std::uint64_t max_id = 0;
   tl.tracks.reserve(m.tracks.size());
   for (SavedTrack& s : m.tracks) {
-    Track t;
-    t.id = s.id;
-    t.name = std::move(s.name);
-    t.color = s.color;
-    t.gain_db = s.gain_db;
-    hold(t.gain_db, kTrackGain);
-    t.pan = s.pan;
-    t.muted = s.muted;
-    t.solo = s.solo;
-    t.armed = s.armed;
-    t.show_automation = s.show_automation;
-    t.height = std::clamp(s.height, kMinTrackHeight, kMaxTrackHeight);
-    t.view_mode = s.view_mode;
-    t.fx = std::move(s.fx);
-    hold_track_fx(t.fx);
-    t.volume_automation = std::move(s.volume_automation);
-    for (AutomationPoint& p : t.volume_automation) {
-      hold(p.gain_db, kEnvelopeGain);
+    auto t = track_from_saved(s, by_id, max_id);
+    if (!t) {
+      return std::unexpected(t.error());
     }
-    max_id = std::max(max_id, t.id);
-    for (const dsp::AuPluginSlot& slot : t.fx.au_plugins) {
-      max_id = std::max(max_id, slot.id);
-    }
-    t.clips.reserve(s.clips.size());
-    for (SavedClip& c : s.clips) {
-      auto it = by_id.find(c.asset_id);
-      if (it == by_id.end()) {
-        return std::unexpected(CoreError::decode(
-            fmt::format("Thiếu dữ liệu media asset #{} cho clip '{}'", c.asset_id, c.name)));
-      }
-      Clip clip;
-      clip.name = std::move(c.name);
-      clip.asset = it->second;
-      clip.id = c.id;
-      clip.timeline_start = c.timeline_start;
-      clip.source_offset = c.source_offset;
-      clip.length = c.length;
-      clip.fade_in_frames = c.fade_in_frames;
-      clip.fade_out_frames = c.fade_out_frames;
-      clip.gain_db = c.gain_db;
-      hold(clip.gain_db, kClipGain);
-      clip.muted = c.muted;
-      max_id = std::max(max_id, clip.id);
-      t.clips.push_back(std::move(clip));
-    }
-    sort_clips_small(t.clips);
-    sort_automation(t.volume_automation);
-    tl.tracks.push_back(std::move(t));
+    tl.tracks.push_back(std::move(*t));
   }
   sort_markers_small(m.markers);
   for (const Marker& mk : m.markers) {
@@ -909,6 +951,20 @@ CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
   tl.revision = 1;
   tl.modified = false;
   return tl;
+}
+
+CoreResult<Timeline> load_from_fd(int fd, const std::filesystem::path& path) {
+  BufferedReader in(fd);
+  auto checked = read_checked_manifest(in, fd);
+  if (!checked) {
+    return std::unexpected(checked.error());
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  auto by_id = unpack_assets(in, *checked, path);
+  if (!by_id) {
+    return std::unexpected(by_id.error());
+  }
+  return project_from_manifest(checked->manifest, *by_id, path);
 }
 
 }  // namespace

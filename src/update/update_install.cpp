@@ -1,10 +1,8 @@
 #include "update/update_install.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "core/child_process.hpp"
 #include "core/file_io.hpp"
 #include "update/update_platform.hpp"
 #include "update/zip_reader.hpp"
@@ -203,28 +202,13 @@ std::expected<void, std::string> UpdateFileOps::save_archive(const fs::path& pat
 
 void UpdateFileOps::reveal(const fs::path& path) {
   // The folder opens in the file manager; argv only, no shell, no wait.
-  const std::string folder = path.parent_path().string();
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) {
-    return;
-  }
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char prog[] = "xdg-open";
-  std::string arg = folder;
-  char* argv[] = {prog, arg.data(), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, prog, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
+  const std::string args[] = {"xdg-open", path.parent_path().string()};
+  const std::optional<pid_t> pid = core::start_silent(args);
+  if (!pid) {
     return;
   }
   try {
-    std::thread([pid] {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-    }).detach();
+    std::thread([child = *pid] { (void)core::wait_child(child); }).detach();
   } catch (const std::system_error&) {
     // Without a reaper the child stays a zombie until the program ends.
   }

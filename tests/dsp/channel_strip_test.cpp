@@ -4,21 +4,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
+
+#include "dsp/numeric.hpp"
+#include "support/test_signals.hpp"
 
 namespace vorlane::dsp {
 namespace {
-
-std::vector<float> noise(std::size_t n, unsigned seed, float amp = 0.3f) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<float> d(0.0f, amp);
-  std::vector<float> v(n);
-  for (float& x : v) {
-    x = d(rng);
-  }
-  return v;
-}
 
 std::shared_ptr<const NoiseProfile> profile(std::uint64_t size, std::size_t bins, float v = 0.05f) {
   auto p = std::make_shared<NoiseProfile>();
@@ -61,7 +53,7 @@ TEST(ChannelStrip, AllOffIsBitIdenticalWithNoLatency) {
   EXPECT_EQ(s.noise_reducer.fft_size, 2048u);
   strip_set_noise_profile(s, nullptr);
   strip_set_params(s, 48000, TrackFxConfig{});
-  auto l = noise(4096, 1), r = noise(4096, 2);
+  auto l = test::gaussian_noise(4096, 1, 0.3f), r = test::gaussian_noise(4096, 2, 0.3f);
   const auto l0 = l, r0 = r;
   run_blocks(s, l, r);
   EXPECT_TRUE(bit_equal(l, l0));
@@ -102,7 +94,7 @@ TEST(ChannelStrip, RepeatedUpdatesChangeNothing) {
   const auto p = profile(2048, 1025);
   ChannelStrip once = channel_strip_new(48000);
   ChannelStrip twice = channel_strip_new(48000);
-  auto l1 = noise(8192, 3), r1 = noise(8192, 4);
+  auto l1 = test::gaussian_noise(8192, 3, 0.3f), r1 = test::gaussian_noise(8192, 4, 0.3f);
   auto l2 = l1, r2 = r1;
   for (std::size_t off = 0; off < l1.size(); off += 512) {
     strip_set_noise_profile(once, p.get());
@@ -139,7 +131,7 @@ TEST(ChannelStrip, CompressorSeesTheEqualisedSignal) {
     strip_set_params(s, 48000, c);
     std::vector<float> l(9600), r(9600);
     for (std::size_t i = 0; i < l.size(); ++i) {
-      l[i] = r[i] = 0.1f * std::sin(6.2831853f * 1000.0f * float(i) / 48000.0f);
+      l[i] = r[i] = 0.1f * std::sin(dsp::kTwoPi * 1000.0f * float(i) / 48000.0f);
     }
     run_blocks(s, l, r);
     return strip_gain_reduction_db(s);
@@ -163,7 +155,7 @@ TEST(ChannelStrip, ResetReturnsToAFreshStripsState) {
   ChannelStrip used = channel_strip_new(48000);
   strip_set_noise_profile(used, p.get());
   strip_set_params(used, 48000, everything_on());
-  auto l = noise(20000, 5), r = noise(20000, 6);
+  auto l = test::gaussian_noise(20000, 5, 0.3f), r = test::gaussian_noise(20000, 6, 0.3f);
   run_blocks(used, l, r);
   strip_reset(used);
 
@@ -172,7 +164,7 @@ TEST(ChannelStrip, ResetReturnsToAFreshStripsState) {
   strip_set_params(fresh, 48000, everything_on());
   fresh.gate.gain = fresh.gate.range_gain;  // a reset gate starts closed at its range gain
 
-  auto a = noise(6000, 7), b = noise(6000, 8);
+  auto a = test::gaussian_noise(6000, 7, 0.3f), b = test::gaussian_noise(6000, 8, 0.3f);
   auto c = a, d = b;
   run_blocks(used, a, b);
   run_blocks(fresh, c, d);
@@ -186,7 +178,7 @@ TEST(ChannelStrip, ShorterBufferBoundsEveryEffect) {
   auto cfg = everything_on();
   cfg.noise_reduction.enabled = false;
   strip_set_params(s, 44100, cfg);
-  auto l = noise(700, 9), r = noise(512, 10);
+  auto l = test::gaussian_noise(700, 9, 0.3f), r = test::gaussian_noise(512, 10, 0.3f);
   const auto l0 = l;
   strip_process(s, l, r);
   for (std::size_t i = 512; i < 700; ++i) {

@@ -6,13 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/numeric.hpp"
+
 namespace vorlane::dsp {
 namespace {
 
 std::vector<float> sine(std::size_t n, float freq, float amp, float rate = 48000) {
   std::vector<float> v(n);
   for (std::size_t i = 0; i < n; ++i) {
-    v[i] = amp * std::sin(6.283185307f * freq * float(i) / rate);
+    v[i] = amp * std::sin(dsp::kTwoPi * freq * float(i) / rate);
   }
   return v;
 }

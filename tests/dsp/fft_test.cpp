@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/numeric.hpp"
+
 namespace vorlane::dsp {
 namespace {
 
@@ -39,7 +41,7 @@ TEST(Fft, SineLandsInItsBin) {
   ComplexFft fft(n);
   FftBuffer<Complex> in(n), out(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const float ph = 6.2831855f * 5.0f * static_cast<float>(i) / static_cast<float>(n);
+    const float ph = dsp::kTwoPi * 5.0f * static_cast<float>(i) / static_cast<float>(n);
     in[i] = {std::cos(ph), std::sin(ph)};
   }
   fft.forward(in.data(), out.data());

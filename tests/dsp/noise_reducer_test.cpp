@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <vector>
+
+#include "support/test_signals.hpp"
 
 namespace vorlane::dsp {
 namespace {
@@ -27,16 +28,6 @@ NoiseReducer enabled_reducer(const std::shared_ptr<const NoiseProfile>& profile,
   nr.settings.reduction_db = reduction;
   nr.profile = profile.get();
   return nr;
-}
-
-std::vector<float> noise(std::size_t n, unsigned seed, float amp = 0.3f) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<float> d(0.0f, amp);
-  std::vector<float> v(n);
-  for (float& x : v) {
-    x = d(rng);
-  }
-  return v;
 }
 
 void run_blocks(NoiseReducer& nr, std::vector<float>& l, std::vector<float>& r) {
@@ -85,7 +76,7 @@ TEST(NoiseReducer, InactiveCasesAreBitIdenticalWithNoDelay) {
     NoiseReducer nr = enabled_reducer(c.profile, c.reduction);
     nr.settings.enabled = c.enabled;
     EXPECT_FALSE(noise_reducer_active(nr)) << c.what;
-    auto l = noise(3000, 1), r = noise(3000, 2);
+    auto l = test::gaussian_noise(3000, 1, 0.3f), r = test::gaussian_noise(3000, 2, 0.3f);
     const auto l0 = l, r0 = r;
     run_blocks(nr, l, r);
     EXPECT_EQ(0, std::memcmp(l.data(), l0.data(), l.size() * 4)) << c.what;
@@ -99,7 +90,8 @@ TEST(NoiseReducer, ZeroProfileReturnsTheInputDelayedByTheSize) {
   const auto zero = flat_profile(2048, 1025, 0.0f);
   NoiseReducer nr = enabled_reducer(zero);
   ASSERT_TRUE(noise_reducer_active(nr));
-  const auto in_l = noise(12000, 3), in_r = noise(12000, 4, 0.1f);
+  const auto in_l = test::gaussian_noise(12000, 3, 0.3f),
+             in_r = test::gaussian_noise(12000, 4, 0.1f);
   auto l = in_l, r = in_r;
   run_blocks(nr, l, r);
   for (std::size_t i = 0; i < 512; ++i) {
@@ -160,7 +152,7 @@ TEST(NoiseReducer, SettingClampsAndSteadyReduction) {
     NoiseReducer nr = enabled_reducer(profile, reduction);
     nr.settings.sensitivity = sensitivity;
     nr.settings.freq_smoothing_bins = smoothing;
-    auto l = noise(16384, 5), r = noise(16384, 6);
+    auto l = test::gaussian_noise(16384, 5, 0.3f), r = test::gaussian_noise(16384, 6, 0.3f);
     run_blocks(nr, l, r);
     return l;
   };
@@ -174,7 +166,7 @@ TEST(NoiseReducer, SettingClampsAndSteadyReduction) {
   big->fft_size = 2048;
   big->bin_floor.assign(1025, 1e6f);
   NoiseReducer nr = enabled_reducer(big, 12);
-  const auto in = noise(24576, 7);
+  const auto in = test::gaussian_noise(24576, 7, 0.3f);
   auto l = in, r = in;
   run_blocks(nr, l, r);
   double out_e = 0, in_e = 0;

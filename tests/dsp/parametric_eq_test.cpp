@@ -5,21 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <vector>
+
+#include "dsp/numeric.hpp"
+#include "support/test_signals.hpp"
 
 namespace vorlane::dsp {
 namespace {
-
-std::vector<float> noise(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-  std::vector<float> v(n);
-  for (float& x : v) {
-    x = d(rng);
-  }
-  return v;
-}
 
 bool bit_equal(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
@@ -64,7 +56,7 @@ TEST(ParametricEq, DisabledOrAllInactiveLeavesBuffersBitIdentical) {
   for (const Biquad& b : eq.sections) {
     EXPECT_FALSE(b.active);
   }
-  auto l = noise(1000, 1), r = noise(1000, 2);
+  auto l = test::uniform_noise(1000, 1, 1.0f), r = test::uniform_noise(1000, 2, 1.0f);
   auto l0 = l, r0 = r;
   eq_process(eq, l, r);
   EXPECT_TRUE(bit_equal(l, l0));
@@ -78,7 +70,7 @@ TEST(ParametricEq, DisabledOrAllInactiveLeavesBuffersBitIdentical) {
   auto off = busy_config();
   off.enabled = false;
   eq_set_params(busy, 48000, off);
-  auto l1 = noise(512, 3), r1 = noise(512, 4);
+  auto l1 = test::uniform_noise(512, 3, 1.0f), r1 = test::uniform_noise(512, 4, 1.0f);
   auto l2 = l1, r2 = r1;
   eq_process(busy, l1, r1);
   EXPECT_TRUE(bit_equal(l1, l2));
@@ -158,7 +150,7 @@ TEST(ParametricEq, ResponseAtDesignFrequencies) {
   eq_set_params(eq, 48000, cfg);
   std::vector<float> l(48000), r(48000);
   for (std::size_t i = 0; i < l.size(); ++i) {
-    l[i] = r[i] = 0.25f * std::sin(6.283185307f * 1000.0f * float(i) / 48000.0f);
+    l[i] = r[i] = 0.25f * std::sin(dsp::kTwoPi * 1000.0f * float(i) / 48000.0f);
   }
   eq_process(eq, l, r);
   float peak = 0;
@@ -206,7 +198,7 @@ TEST(ParametricEq, DesignClamps) {
 TEST(ParametricEq, SkipRuleAndRedesignKeepState) {
   ParametricEq eq;
   eq_set_params(eq, 48000, busy_config());
-  auto l = noise(512, 5), r = noise(512, 6);
+  auto l = test::uniform_noise(512, 5, 1.0f), r = test::uniform_noise(512, 6, 1.0f);
   eq_process(eq, l, r);
   const auto before = eq.sections;
 
@@ -245,7 +237,7 @@ TEST(ParametricEq, SkipRuleAndRedesignKeepState) {
 TEST(ParametricEq, ShorterBufferAndTinyStateFlush) {
   ParametricEq eq;
   eq_set_params(eq, 48000, busy_config());
-  auto l = noise(600, 7), r = noise(500, 8);
+  auto l = test::uniform_noise(600, 7, 1.0f), r = test::uniform_noise(500, 8, 1.0f);
   const auto l0 = l;
   eq_process(eq, l, r);
   for (std::size_t i = 500; i < 600; ++i) {

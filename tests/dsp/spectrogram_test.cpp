@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "dsp/numeric.hpp"
+
 namespace vorlane::dsp {
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 Rgba pixel(const SpectrogramPixels& img, std::uint32_t width, std::uint32_t row,
            std::uint32_t col) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace vorlane::dsp {
@@ -57,7 +58,7 @@ TEST(SpectrumAnalyser, FullScaleSineReadsAboutZeroDbInItsBand) {
   for (int block = 0; block < 40; ++block) {
     for (std::size_t i = 0; i < 512; ++i) {
       const double t = double(block * 512 + int(i)) / rate;
-      l[i] = r[i] = float(std::sin(2.0 * 3.14159265358979 * freq * t));
+      l[i] = r[i] = float(std::sin(2.0 * std::numbers::pi * freq * t));
     }
     feed_spectrum_analyser(a, l, r);
   }
@@ -77,7 +78,7 @@ TEST(SpectrumAnalyser, SmoothingRisesFastFallsSlowAndSilenceFloors) {
   SpectrumAnalyser a = spectrum_analyser_new();
   std::vector<float> l(512), r(512);
   for (std::size_t i = 0; i < 512; ++i) {
-    l[i] = r[i] = 0.5f * float(std::sin(2.0 * 3.14159265358979 * double(i) / 8.0));
+    l[i] = r[i] = 0.5f * float(std::sin(2.0 * std::numbers::pi * double(i) / 8.0));
   }
   for (int k = 0; k < 12; ++k) {
     feed_spectrum_analyser(a, l, r);

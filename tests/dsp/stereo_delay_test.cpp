@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/numeric.hpp"
+
 namespace vorlane::dsp {
 namespace {
 
@@ -103,7 +105,7 @@ TEST(StereoDelay, SettingClamps) {
   };
   EXPECT_EQ(tone(100, 48000), tone(400, 48000));
   EXPECT_EQ(tone(30000, 48000), tone(0.45f * 48000, 48000));
-  const float dt = 1.0f / 48000.0f, rc = 1.0f / (6.2831855f * 6500.0f);
+  const float dt = 1.0f / 48000.0f, rc = 1.0f / (dsp::kTwoPi * 6500.0f);
   EXPECT_FLOAT_EQ(tone(6500, 48000), dt / (rc + dt));
 
   // feedback above 0.92 acts as 0.92: the two give identical output.

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <random>
 #include <vector>
+
+#include "dsp/numeric.hpp"
+#include "support/test_signals.hpp"
 
 namespace vorlane::dsp {
 namespace {
@@ -16,16 +18,6 @@ std::vector<float> tone(std::size_t n, double freq, double rate, double phase = 
   for (std::size_t i = 0; i < n; ++i) {
     v[i] = static_cast<float>(
         0.5 * std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(i) / rate + phase));
-  }
-  return v;
-}
-
-std::vector<float> noise(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-  std::vector<float> v(n);
-  for (auto& x : v) {
-    x = d(gen);
   }
   return v;
 }
@@ -60,7 +52,7 @@ StereoChannels reference_wsola(const std::vector<float>& l, const std::vector<fl
   const std::size_t rad = std::min<std::size_t>(h, 12 * rate / 1000);
   std::vector<float> w(g), mid(n);
   for (std::size_t k = 0; k < g; ++k) {
-    w[k] = 0.5f * (1.0f - std::cos(6.2831855f * static_cast<float>(k) / static_cast<float>(g)));
+    w[k] = 0.5f * (1.0f - std::cos(dsp::kTwoPi * static_cast<float>(k) / static_cast<float>(g)));
   }
   for (std::size_t j = 0; j < n; ++j) {
     mid[j] = (l[j] + r[j]) * 0.5f;
@@ -126,7 +118,8 @@ TEST(TimeStretch, MatchesPlainWsolaAndHasTheRoundedLength) {
   const Case cases[] = {{48000, 1.25, 30000}, {48000, 0.8, 20011}, {44100, 2.0, 17000},
                         {8000, 0.25, 5000},   {22050, 4.0, 40000}, {48000, 1.0002, 9000}};
   for (const auto& c : cases) {
-    const std::vector<float> l = noise(c.n, 1), r = noise(c.n, 2);
+    const std::vector<float> l = test::uniform_noise(c.n, 1, 0.5f),
+                             r = test::uniform_noise(c.n, 2, 0.5f);
     const StereoChannels got = time_stretch(l, r, c.rate, static_cast<float>(c.ratio));
     const std::size_t expected_len = static_cast<std::size_t>(std::round(c.n / c.ratio));
     ASSERT_EQ(got.first.size(), expected_len) << c.rate << " " << c.ratio;
@@ -152,8 +145,9 @@ TEST(TimeStretch, StretchedSineKeepsItsFrequency) {
 }
 
 TEST(TimeStretch, RatioClampAndCopyRules) {
-  const std::vector<float> l = noise(9000, 3);
-  const std::vector<float> r = noise(9100, 4);  // longer side: extra frames ignored
+  const std::vector<float> l = test::uniform_noise(9000, 3, 0.5f);
+  const std::vector<float> r =
+      test::uniform_noise(9100, 4, 0.5f);  // longer side: extra frames ignored
   const std::vector<float> r_common(r.begin(), r.begin() + 9000);
   for (auto* fn : {&time_stretch, &varispeed_resample}) {
     const StereoChannels copy = fn(l, r, 48000, 1.00005f);
@@ -172,7 +166,7 @@ TEST(TimeStretch, RatioClampAndCopyRules) {
 
 TEST(TimeStretch, ShortInputUsesLinearInterpolation) {
   // At 48000 Hz the grain is 1920 frames: 1983 frames interpolate, 1984 run WSOLA.
-  const std::vector<float> x = noise(1983, 5);
+  const std::vector<float> x = test::uniform_noise(1983, 5, 0.5f);
   const double ratio = static_cast<double>(0.7f);
   const StereoChannels out = time_stretch(x, x, 48000, 0.7f);
   ASSERT_EQ(out.first.size(), static_cast<std::size_t>(std::round(1983 / ratio)));
@@ -183,7 +177,7 @@ TEST(TimeStretch, ShortInputUsesLinearInterpolation) {
     ASSERT_FLOAT_EQ(out.first[k], x[i] + (x[j] - x[i]) * static_cast<float>(p - i)) << k;
   }
   EXPECT_NE(out.first[0], 0.0f);
-  const std::vector<float> y = noise(1984, 5);
+  const std::vector<float> y = test::uniform_noise(1984, 5, 0.5f);
   EXPECT_EQ(time_stretch(y, y, 48000, 0.7f).first[0], 0.0f);
 
   const std::vector<float> one{0.375f};
@@ -211,7 +205,8 @@ TEST(Varispeed, ChangesLengthAndPitchByTheRatio) {
 }
 
 TEST(Varispeed, LowRateSlowDownClampsToPassThrough) {
-  const std::vector<float> l = noise(3000, 6), r = noise(3000, 7);
+  const std::vector<float> l = test::uniform_noise(3000, 6, 0.5f),
+                           r = test::uniform_noise(3000, 7, 0.5f);
   const StereoChannels out = varispeed_resample(l, r, 8000, 0.5f);
   EXPECT_EQ(out.first, l);
   EXPECT_EQ(out.second, r);

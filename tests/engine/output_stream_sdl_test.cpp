@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -50,7 +51,8 @@ struct Feeder {
       }
       for (std::uint64_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(position + i) / rate;
-        const float s = kAmplitude * static_cast<float>(std::sin(2.0 * M_PI * kToneHz * t));
+        const float s =
+            kAmplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * kToneHz * t));
         staging[i] = RingFrame{position + i, 1, s, -s};
       }
       const std::uint64_t done =
@@ -167,7 +169,8 @@ MixerThreadMain sine_mixer(std::shared_ptr<Feeder> log) {
       const std::uint64_t n = std::min<std::uint64_t>(staging.size(), a.target - queued);
       for (std::uint64_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(position + i) / a.device_rate;
-        const float s = kAmplitude * static_cast<float>(std::sin(2.0 * M_PI * kToneHz * t));
+        const float s =
+            kAmplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * kToneHz * t));
         staging[i] = RingFrame{position + i, g, s, -s};
       }
       const std::uint64_t done =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "media/generators.hpp"
@@ -58,7 +59,7 @@ TEST(Generators, ToneShapes) {
     ToneShape shape;
     std::vector<float> first_period;
   };
-  const float s = static_cast<float>(std::sin(2.0 * M_PI / 8.0));
+  const float s = static_cast<float>(std::sin(2.0 * std::numbers::pi / 8.0));
   const std::vector<Case> cases{
       {ToneShape::Sine, {0.0f, s, 1.0f, s, 0.0f, -s, -1.0f, -s}},
       {ToneShape::Square, {1, 1, 1, 1, -1, -1, -1, -1}},  // ph = 0.5 gives -1
@@ -94,7 +95,8 @@ TEST(Generators, ChirpPhaseStartsOneStepIn) {
   ASSERT_EQ(l.size(), 4000u);
   double phase = 0.0;
   for (std::size_t i = 0; i < l.size(); ++i) {
-    phase += 2.0 * M_PI * (1000.0 + 1000.0 * (static_cast<double>(i) / 4000.0)) / 8000.0;
+    phase +=
+        2.0 * std::numbers::pi * (1000.0 + 1000.0 * (static_cast<double>(i) / 4000.0)) / 8000.0;
     ASSERT_EQ(l[i], static_cast<float>(std::sin(phase)) * 0.5f) << i;
   }
   EXPECT_NE(l[0], 0.0f);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,8 @@ std::vector<float> make_signal(std::size_t frames, int channels, std::uint32_t r
   for (std::size_t i = 0; i < frames; ++i) {
     for (int c = 0; c < channels; ++c) {
       const double f = 220.0 * (c + 1);
-      s[i * channels + c] =
-          static_cast<float>(0.5 * std::sin(2.0 * M_PI * f * static_cast<double>(i) / rate));
+      s[i * channels + c] = static_cast<float>(
+          0.5 * std::sin(2.0 * std::numbers::pi * f * static_cast<double>(i) / rate));
     }
   }
   return s;

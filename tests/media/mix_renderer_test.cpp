@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "support/clip_fixtures.hpp"
 #include "support/test_env.hpp"
+#include "support/test_signals.hpp"
 
 namespace vorlane::media {
 using core::CoreError;
@@ -18,30 +20,13 @@ using model::next_id;
 using model::NoiseProfile;
 using model::Timeline;
 using model::Track;
-using model::write_sample_cache;
 
 namespace {
 
 constexpr std::uint32_t kRate = 48000;
 
-AssetHandle asset_of(const std::vector<float>& l, const std::vector<float>& r) {
-  auto a = write_sample_cache("a", kRate, l, r);
-  EXPECT_TRUE(a.has_value());
-  return *a;
-}
-
 AssetHandle dc_asset(std::size_t n, float v) {
-  return asset_of(std::vector<float>(n, v), std::vector<float>(n, v));
-}
-
-Clip clip_at(const AssetHandle& a, std::uint64_t start) {
-  Clip c;
-  c.name = "c";
-  c.asset = a;
-  c.id = next_id();
-  c.timeline_start = start;
-  c.length = a->total_frames();
-  return c;
+  return test::dual_mono_asset(std::vector<float>(n, v));
 }
 
 Timeline project_with(std::vector<std::vector<Clip>> tracks) {
@@ -73,15 +58,6 @@ Rendered render(const Timeline& tl, std::uint64_t start, std::uint64_t end,
   return out;
 }
 
-std::vector<float> noise_of(std::size_t n, std::uint32_t seed) {
-  std::vector<float> v(n);
-  for (float& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-  }
-  return v;
-}
-
 bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
@@ -91,7 +67,7 @@ TEST(Mixdown, PlacementAndSilence) {
   const auto silent = render(empty, 0, 48000);
   EXPECT_EQ(silent.l, std::vector<float>(48000, 0.0f));
 
-  Timeline tl = project_with({{clip_at(dc_asset(20000, 0.25f), 96000)}});
+  Timeline tl = project_with({{test::whole_clip(dc_asset(20000, 0.25f), 96000)}});
   EXPECT_EQ(render(tl, 0, 48000).l, std::vector<float>(48000, 0.0f));
   const auto part = render(tl, 90000, 100000);
   EXPECT_EQ(part.l[5999], 0.0f);
@@ -102,8 +78,8 @@ TEST(Mixdown, PlacementAndSilence) {
 TEST(Mixdown, LatencyIsCompensatedAndAligned) {
   std::vector<float> click(4000, 0.0f);
   click[1000] = 0.5f;
-  Timeline tl =
-      project_with({{clip_at(dc_asset(1, 0.0f), 0)}, {clip_at(asset_of(click, click), 0)}});
+  Timeline tl = project_with({{test::whole_clip(dc_asset(1, 0.0f), 0)},
+                              {test::whole_clip(test::stereo_asset(click, click), 0)}});
   auto profile = std::make_shared<NoiseProfile>();
   profile->fft_size = 2048;
   profile->sample_rate = kRate;
@@ -148,7 +124,7 @@ TEST(Mixdown, GainsPanSoloAndAutomation) {
       {"envelope -59.5 dB", 0, 0, {{0, -59.5f}}, 0, 0},
   };
   for (const auto& c : cases) {
-    Timeline tl = project_with({{clip_at(dc_asset(1000, g), 0)}});
+    Timeline tl = project_with({{test::whole_clip(dc_asset(1000, g), 0)}});
     tl.tracks[0].gain_db = c.track_gain;
     tl.tracks[0].pan = c.pan;
     tl.tracks[0].volume_automation = c.env;
@@ -156,26 +132,21 @@ TEST(Mixdown, GainsPanSoloAndAutomation) {
     EXPECT_NEAR(out.l[500], c.want_l, 1e-6) << c.name;
     EXPECT_NEAR(out.r[500], c.want_r, 1e-6) << c.name;
   }
-  Timeline env = project_with({{clip_at(dc_asset(1000, g), 0)}});
+  Timeline env = project_with({{test::whole_clip(dc_asset(1000, g), 0)}});
   env.tracks[0].volume_automation = {{0, -59.4f}};
   EXPECT_GT(render(env, 0, 1000).l[500], 0.0f);
 
   // A soloed muted track plays; an unsoloed one does not.
-  Timeline solo =
-      project_with({{clip_at(dc_asset(100, 0.1f), 0)}, {clip_at(dc_asset(100, 0.2f), 0)}});
+  Timeline solo = project_with(
+      {{test::whole_clip(dc_asset(100, 0.1f), 0)}, {test::whole_clip(dc_asset(100, 0.2f), 0)}});
   solo.tracks[0].solo = true;
   solo.tracks[0].muted = true;
   EXPECT_FLOAT_EQ(render(solo, 0, 100).l[50], 0.1f);
 }
 
 TEST(Mixdown, RendersAreBitIdenticalAndEmptyRangesFail) {
-  std::vector<float> noise(30000);
-  std::uint32_t s = 1;
-  for (float& x : noise) {
-    s = s * 1664525u + 1013904223u;
-    x = static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
-  }
-  Timeline tl = project_with({{clip_at(asset_of(noise, noise), 0)}});
+  const std::vector<float> noise = test::lcg_noise(30000, 1, 0.5f);
+  Timeline tl = project_with({{test::whole_clip(test::stereo_asset(noise, noise), 0)}});
   tl.tracks[0].fx.compressor.enabled = true;
   tl.tracks[0].fx.reverb.enabled = true;
   tl.master_fx.limiter.enabled = true;
@@ -191,17 +162,19 @@ TEST(Mixdown, RendersAreBitIdenticalAndEmptyRangesFail) {
 // The parallel mixdown renders tracks on the workers, chunks ahead of the
 // master bus; every sample must keep the sequential mixdown's bits.
 TEST(Mixdown, ParallelTracksKeepTheSequentialBits) {
-  const auto a = asset_of(noise_of(70000, 1), noise_of(70000, 2));
-  const auto b = asset_of(noise_of(50000, 3), noise_of(50000, 4));
+  const auto a =
+      test::stereo_asset(test::lcg_noise(70000, 1, 0.5f), test::lcg_noise(70000, 2, 0.5f));
+  const auto b =
+      test::stereo_asset(test::lcg_noise(50000, 3, 0.5f), test::lcg_noise(50000, 4, 0.5f));
   auto profile = std::make_shared<NoiseProfile>();
   profile->fft_size = 2048;
   profile->sample_rate = kRate;
   profile->bin_floor.assign(1025, 0.01f);
-  Timeline tl = project_with({{clip_at(a, 0)},
-                              {clip_at(b, 3000)},
-                              {clip_at(a, 10000), clip_at(b, 90000)},
-                              {clip_at(b, 0)},
-                              {clip_at(a, 500)},
+  Timeline tl = project_with({{test::whole_clip(a, 0)},
+                              {test::whole_clip(b, 3000)},
+                              {test::whole_clip(a, 10000), test::whole_clip(b, 90000)},
+                              {test::whole_clip(b, 0)},
+                              {test::whole_clip(a, 500)},
                               {}});
   tl.noise_profile = profile;
   tl.tracks[0].fx.eq.enabled = true;
@@ -243,7 +216,7 @@ TEST(Mixdown, ParallelTracksKeepTheSequentialBits) {
   tl.tracks[2].solo = true;
   EXPECT_TRUE(same_bits(render(tl, 0, 100000, MixdownThreads::Sequential).l,
                         render(tl, 0, 100000, MixdownThreads::Parallel).l));
-  Timeline one = project_with({{clip_at(a, 0)}});
+  Timeline one = project_with({{test::whole_clip(a, 0)}});
   one.tracks[0].fx.compressor.enabled = true;
   EXPECT_TRUE(same_bits(render(one, 0, 70000, MixdownThreads::Sequential).r,
                         render(one, 0, 70000, MixdownThreads::Parallel).r));
@@ -252,7 +225,7 @@ TEST(Mixdown, ParallelTracksKeepTheSequentialBits) {
 TEST(StemSource, TrackLatencyComesOutLate) {
   std::vector<float> click(6000, 0.0f);
   click[10] = 0.5f;
-  Timeline tl = project_with({{clip_at(asset_of(click, click), 0)}});
+  Timeline tl = project_with({{test::whole_clip(test::stereo_asset(click, click), 0)}});
   auto profile = std::make_shared<NoiseProfile>();
   profile->fft_size = 2048;
   profile->bin_floor.assign(1025, 0.0f);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dsp/fft.hpp"
+#include "dsp/numeric.hpp"
 #include "media/generators.hpp"
 #include "media/noise_profile_learner.hpp"
 #include "model/tracks.hpp"
@@ -68,7 +69,7 @@ TEST(NoiseProfileLearner, ExactlyOneFrameAtTheMinimum) {
   dsp::FftBuffer<dsp::Complex> out(1025);
   for (std::size_t k = 0; k < 1024; ++k) {
     const std::size_t f = 100 + k;
-    const float w = 0.5f * (1.0f - std::cos(6.2831855f * static_cast<float>(k) / 2048.0f));
+    const float w = 0.5f * (1.0f - std::cos(dsp::kTwoPi * static_cast<float>(k) / 2048.0f));
     in[k] = (s[2 * f] + s[2 * f + 1]) * 0.5f * w;
   }
   fft.forward(in.data(), out.data());

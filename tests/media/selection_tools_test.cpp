@@ -5,6 +5,7 @@
 
 #include "media/silence_truncation.hpp"
 #include "media/time_pitch_render.hpp"
+#include "support/clip_fixtures.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::media {
@@ -37,19 +38,7 @@ AssetHandle make_asset(const std::vector<bool>& loud, std::uint32_t rate = kRate
       s[p * piece + i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
     }
   }
-  auto a = write_sample_cache("src", rate, s, s);
-  EXPECT_TRUE(a.has_value());
-  return *a;
-}
-
-Clip clip_of(const AssetHandle& a, std::uint64_t start) {
-  Clip c;
-  c.name = "clip";
-  c.asset = a;
-  c.id = next_id();
-  c.timeline_start = start;
-  c.length = a->total_frames();
-  return c;
+  return test::dual_mono_asset(s, rate, "src");
 }
 
 // Fixtures hold references to tracks while adding more: room for all of them
@@ -114,10 +103,10 @@ TEST(TruncateSilence, ShortensSilenceAndMovesLaterClips) {
   const auto body = make_asset({true, false, false, true});  // 2 s
   const auto tail = make_asset({true});
   Track& a = add_track(tl, "Vox");
-  a.clips.push_back(clip_of(body, 0));
-  a.clips.push_back(clip_of(tail, 120000));
+  a.clips.push_back(test::whole_clip(body, 0));
+  a.clips.push_back(test::whole_clip(tail, 120000));
   Track& b = add_track(tl, "Bed");
-  b.clips.push_back(clip_of(tail, 100000));
+  b.clips.push_back(test::whole_clip(tail, 100000));
   tl.selection = {SelectionKind::AllTracks, 0, 0, 96000};
   const auto body_id = a.clips[0].id;
   const auto undo_before = tl.undo_stack.size();
@@ -156,7 +145,7 @@ TEST(TruncateSilence, StraddlingClipKeepsItsIdOnTheLeft) {
   Timeline tl = make_project();
   const auto body = make_asset({true, false, false, true, true});  // 2.5 s
   Track& a = add_track(tl, "T");
-  a.clips.push_back(clip_of(body, 0));
+  a.clips.push_back(test::whole_clip(body, 0));
   a.clips[0].fade_in_frames = 100;
   a.clips[0].fade_out_frames = 50000;
   const auto id = a.clips[0].id;
@@ -183,7 +172,7 @@ TEST(TruncateSilence, NothingToDoOrNothingInScope) {
 
   // Loud throughout: nothing removed, no undo step.
   Timeline tl = make_project();
-  add_track(tl, "A").clips.push_back(clip_of(make_asset({true, true}), 0));
+  add_track(tl, "A").clips.push_back(test::whole_clip(make_asset({true, true}), 0));
   const auto rev = tl.revision;
   auto same = truncate_silence(tl, {-40, 0.5f, 0.1f});
   ASSERT_TRUE(same.has_value());
@@ -206,8 +195,8 @@ TEST(TruncateSilence, NothingToDoOrNothingInScope) {
 TEST(SelectionTools, FailedWriteOnALaterTrackLeavesTheProjectAsItWas) {
   Timeline tl = make_project();
   const auto body = make_asset({true, false, false, true});
-  add_track(tl, "A").clips.push_back(clip_of(body, 0));
-  add_track(tl, "B").clips.push_back(clip_of(body, 0));
+  add_track(tl, "A").clips.push_back(test::whole_clip(body, 0));
+  add_track(tl, "B").clips.push_back(test::whole_clip(body, 0));
   const std::vector<Track> before = tl.tracks;
   const auto rev = tl.revision;
   const auto files = test::count_sf32();
@@ -228,8 +217,8 @@ TEST(TimePitch, TempoTwoHalvesTheRangeAndMovesLaterClips) {
   Timeline tl = make_project();
   const auto body = make_asset({true, true, true, true, true, true});  // 3 s
   Track& a = add_track(tl, "Lead");
-  a.clips.push_back(clip_of(body, 0));
-  a.clips.push_back(clip_of(make_asset({true}), 200000));
+  a.clips.push_back(test::whole_clip(body, 0));
+  a.clips.push_back(test::whole_clip(make_asset({true}), 200000));
   const auto id = a.clips[0].id;
   tl.selection = {SelectionKind::AllTracks, 0, 48000, 96000};
   auto r = render_time_pitch(tl, TimePitchMode::Tempo, 2.0f);
@@ -252,7 +241,7 @@ TEST(TimePitch, TempoTwoHalvesTheRangeAndMovesLaterClips) {
 TEST(TimePitch, PitchKeepsTheLengthAndEmptyRangesFail) {
   Timeline tl = make_project();
   Track& a = add_track(tl, "P");
-  a.clips.push_back(clip_of(make_asset({true, true}), 0));
+  a.clips.push_back(test::whole_clip(make_asset({true, true}), 0));
   tl.selection = {SelectionKind::AllTracks, 0, 0, 40000};
   auto up = render_time_pitch(tl, TimePitchMode::Pitch, 12.0f);
   ASSERT_TRUE(up.has_value());
@@ -286,7 +275,7 @@ TEST(SelectionLoudness, MeasuresAudibleTracksOverTheFirstTenMinutes) {
   EXPECT_FALSE(measure_selection_loudness(tl).has_value());
   // Loud audio only after 600 s is not measured.
   Track& late = add_track(tl, "late");
-  late.clips.push_back(clip_of(make_asset({true, true}, 8000), 8000u * 601));
+  late.clips.push_back(test::whole_clip(make_asset({true, true}, 8000), 8000u * 601));
   tl.selection = {SelectionKind::AllTracks, 0, 0, 8000u * 603};
   auto m = measure_selection_loudness(tl);
   ASSERT_TRUE(m.has_value());
@@ -296,12 +285,12 @@ TEST(SelectionLoudness, MeasuresAudibleTracksOverTheFirstTenMinutes) {
   // With a soloed track only that one counts, whatever the mute switches.
   Timeline t2 = make_project();
   Track& quiet = add_track(t2, "quiet");
-  quiet.clips.push_back(clip_of(make_asset({true, true}), 0));
+  quiet.clips.push_back(test::whole_clip(make_asset({true, true}), 0));
   quiet.gain_db = -20.0f;
   quiet.solo = true;
   quiet.muted = true;
   Track& loud = add_track(t2, "loud");
-  loud.clips.push_back(clip_of(make_asset({true, true}), 0));
+  loud.clips.push_back(test::whole_clip(make_asset({true, true}), 0));
   const auto solo = measure_selection_loudness(t2);
   t2.tracks[0].solo = false;
   t2.tracks[0].muted = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/numeric.hpp"
 #include "model/clip_render.hpp"
 
 namespace vorlane::model {
@@ -69,7 +70,7 @@ TEST(ClipRender, GainMuteAndFades) {
   render_clip_block(std::span(&c, 1), 0, l, r);
   EXPECT_EQ(l[0], 0.0f);
   EXPECT_FLOAT_EQ(l[50], 0.5f);
-  EXPECT_FLOAT_EQ(l[999], 0.5f - 0.5f * std::cos(3.14159265f / 100.0f));
+  EXPECT_FLOAT_EQ(l[999], 0.5f - 0.5f * std::cos(dsp::kPi / 100.0f));
   EXPECT_GT(l[999], 0.0f);
   EXPECT_EQ(l[500], 1.0f);
   // Block boundaries do not matter.

@@ -22,6 +22,10 @@ namespace {
 using vorlane::test::ScriptedReply;
 
 constexpr int kReplies = 8;
+// The program may take a while to start under the sanitizers on a loaded
+// machine, and a stall must outlast the screenshot: longer than the smoke
+// run's own 240-s limit.
+constexpr int kWaitMs = 300'000;
 
 std::vector<ScriptedReply> replies(const ScriptedReply& one) {
   return std::vector<ScriptedReply>(kReplies, one);
@@ -39,7 +43,8 @@ int main(int argc, char** argv) {
   const std::string_view body(reinterpret_cast<const char*>(archive.data()), archive.size());
   vorlane::test::LocalHttpServer package(
       replies(mode == "stall-download" ? vorlane::test::http_short_reply(5452595, "PK", true)
-                                       : vorlane::test::http_reply(200, body)));
+                                       : vorlane::test::http_reply(200, body)),
+      kWaitMs);
 
   const std::string digest =
       mode == "bad-digest" ? std::string(64, 'b') : vorlane::update::sha256_hex(archive);
@@ -55,7 +60,7 @@ int main(int argc, char** argv) {
   } else if (mode == "stall-check") {
     reply = vorlane::test::http_short_reply(4096, "{", true);
   }
-  vorlane::test::LocalHttpServer manifest_server(replies(reply));
+  vorlane::test::LocalHttpServer manifest_server(replies(reply), kWaitMs);
 
   std::printf("%s\n", manifest_server.url("/vorlane/latest.json").c_str());
   std::fflush(stdout);

@@ -13,13 +13,11 @@ namespace vorlane::test {
 
 namespace {
 
-constexpr int kWaitMs = 10'000;
-
 // Waits until `fd` is readable or the stop pipe fires; false on stop,
 // timeout or error.
-bool wait_readable(int fd, int stop_fd) {
+bool wait_readable(int fd, int stop_fd, int wait_ms) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-  const int rc = ::poll(fds, 2, kWaitMs);
+  const int rc = ::poll(fds, 2, wait_ms);
   return rc > 0 && (fds[1].revents & POLLIN) == 0 && (fds[0].revents & (POLLIN | POLLHUP)) != 0;
 }
 
@@ -79,8 +77,8 @@ ScriptedReply http_short_reply(std::size_t promised, std::string_view body, bool
           std::string(body), stall};
 }
 
-LocalHttpServer::LocalHttpServer(std::vector<ScriptedReply> replies)
-    : replies_(std::move(replies)) {
+LocalHttpServer::LocalHttpServer(std::vector<ScriptedReply> replies, int wait_ms)
+    : replies_(std::move(replies)), wait_ms_(wait_ms) {
   listen_fd_ = listen_socket(&port_);
   if (::listen(listen_fd_, 8) != 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
     ::close(listen_fd_);
@@ -109,7 +107,7 @@ std::vector<std::string> LocalHttpServer::requests() const {
 
 void LocalHttpServer::serve() {
   for (const ScriptedReply& reply : replies_) {
-    if (!wait_readable(listen_fd_, stop_pipe_[0])) {
+    if (!wait_readable(listen_fd_, stop_pipe_[0], wait_ms_)) {
       return;
     }
     const int conn = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -119,7 +117,7 @@ void LocalHttpServer::serve() {
     std::string head;
     char buf[4096];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-      if (!wait_readable(conn, stop_pipe_[0])) {
+      if (!wait_readable(conn, stop_pipe_[0], wait_ms_)) {
         break;
       }
       const ssize_t n = ::recv(conn, buf, sizeof buf, 0);
@@ -136,7 +134,7 @@ void LocalHttpServer::serve() {
     send_all(conn, reply.body);
     if (reply.stall) {
       // Hold the connection until the client gives up and closes it.
-      while (wait_readable(conn, stop_pipe_[0]) && ::recv(conn, buf, sizeof buf, 0) > 0) {
+      while (wait_readable(conn, stop_pipe_[0], wait_ms_) && ::recv(conn, buf, sizeof buf, 0) > 0) {
       }
     }
     ::close(conn);

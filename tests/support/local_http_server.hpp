@@ -2,7 +2,8 @@
 // A tiny scripted HTTP server for the updater tests: it listens on
 // 127.0.0.1 at an ephemeral port, answers each incoming connection with the
 // next scripted reply and records the request heads. Bounded: every wait
-// has a 10-second cap, and the destructor stops and joins the thread.
+// has a cap (10 seconds unless given), and the destructor stops and joins
+// the thread.
 
 #include <cstdint>
 #include <mutex>
@@ -30,7 +31,10 @@ ScriptedReply http_short_reply(std::size_t promised, std::string_view body, bool
 
 class LocalHttpServer {
  public:
-  explicit LocalHttpServer(std::vector<ScriptedReply> replies);
+  /// `wait_ms` caps each wait: for the first request, for the next one, for
+  /// a request's head and for a stalled client to give up. When it runs out
+  /// the server stops answering.
+  explicit LocalHttpServer(std::vector<ScriptedReply> replies, int wait_ms = 10'000);
   ~LocalHttpServer();
   LocalHttpServer(const LocalHttpServer&) = delete;
   LocalHttpServer& operator=(const LocalHttpServer&) = delete;
@@ -45,6 +49,7 @@ class LocalHttpServer {
   void serve();
 
   std::vector<ScriptedReply> replies_;
+  int wait_ms_ = 0;
   int listen_fd_ = -1;
   int stop_pipe_[2] = {-1, -1};
   std::uint16_t port_ = 0;

@@ -16,8 +16,7 @@ class KeyboardAppTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     add_default_output("Speakers");
     app = make_app();
     install_keyboard_and_effects(app->hooks);

@@ -16,8 +16,7 @@ class UpdateTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     (void)take_menu_ids();  // the queue is process-wide
   }
   std::unique_ptr<App> app;

@@ -36,8 +36,7 @@ class ChoreTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
   }
   /// One frame's chores after moving the clock.
   void step(std::chrono::nanoseconds d) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "support/test_env.hpp"
 
@@ -52,10 +53,11 @@ TEST(DemoClips, ThreeTracksAt44100) {
   const auto s = project.tracks[1].clips[0].asset->samples();
   EXPECT_EQ(s[2 * 25], s[2 * 25 + 1]);
   EXPECT_FLOAT_EQ(s[2 * 25], demo_sine_sample(25, 44100));
-  EXPECT_NEAR(demo_sine_sample(25, 44100), 0.4f * std::sin(2.0 * M_PI * 25 * 440 / 44100.0), 1e-6f);
+  EXPECT_NEAR(demo_sine_sample(25, 44100),
+              0.4f * std::sin(2.0 * std::numbers::pi * 25 * 440 / 44100.0), 1e-6f);
   // The chirp's phase grows before its first sample is taken.
   const auto c = project.tracks[0].clips[0].asset->samples();
-  EXPECT_NEAR(c[0], 0.35f * std::sin(2.0 * M_PI * 200 / 44100.0), 1e-6f);
+  EXPECT_NEAR(c[0], 0.35f * std::sin(2.0 * std::numbers::pi * 200 / 44100.0), 1e-6f);
 }
 
 TEST(DemoClips, AnyFailureAddsNothing) {

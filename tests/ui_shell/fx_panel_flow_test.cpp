@@ -77,8 +77,7 @@ class FxPanelFlow : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     ui.emplace(ImVec2(1400.0f, 860.0f), toolkit::Language::En, all_ui_texts());
   }
   void TearDown() override {

@@ -25,8 +25,7 @@ class HoverTexts : public ShellTest, public ::testing::WithParamInterface<bool> 
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     write_setting_file("theme.txt", GetParam() ? "dark" : "light");
     install_timeline_panel(hooks);
     install_transport_and_toolbar(hooks, &window);

@@ -20,8 +20,7 @@ class JobsTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     services = std::make_shared<JobServices>();
     services->dialogs = dialogs;
     services->repaint = repaint;

@@ -98,8 +98,7 @@ class ModalLayerTest : public ShellTest {
   }
   /// An App that starts without onboarding or tour.
   std::unique_ptr<App> settled_app() {
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     return make_app();
   }
   /// One frame of the layer with `keys` pressed, and after it the quick

@@ -8,6 +8,7 @@
 
 #include "dsp/loudness.hpp"
 #include "model/asset.hpp"
+#include "support/clip_fixtures.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::ui::shell {
@@ -32,19 +33,7 @@ std::vector<float> sine(std::size_t n, float amp, float hz = 1000.0f) {
 }
 
 AssetHandle make_asset(const std::vector<float>& s) {
-  auto a = model::write_sample_cache("src", kRate, s, s);
-  EXPECT_TRUE(a.has_value());
-  return *a;
-}
-
-Clip clip_of(const AssetHandle& a, std::uint64_t start, std::string name = "clip") {
-  Clip c;
-  c.name = std::move(name);
-  c.asset = a;
-  c.id = model::next_id();
-  c.timeline_start = start;
-  c.length = a->total_frames();
-  return c;
+  return test::dual_mono_asset(s, kRate, "src");
 }
 
 Track& add_track(Timeline& tl, const std::string& name) {
@@ -251,7 +240,7 @@ TEST_F(ApplyOfflineEffect, ReverseInTheMiddleOfAClipLeavesThreeClips) {
   }
   const auto asset = make_asset(ramp);
   Track& t = add_track(project_, "Vox");
-  t.clips.push_back(clip_of(asset, 100));
+  t.clips.push_back(test::whole_clip(asset, 100));
   t.clips[0].fade_in_frames = 50;
   t.clips[0].fade_out_frames = 600;
   const auto old_id = t.clips[0].id;
@@ -294,11 +283,11 @@ TEST_F(ApplyOfflineEffect, ReverseInTheMiddleOfAClipLeavesThreeClips) {
 TEST_F(ApplyOfflineEffect, MutedClipsGoAndEmptyRangesStillTakeAStep) {
   const auto asset = make_asset(sine(1000, 0.5f));
   Track& t = add_track(project_, "A");
-  t.clips.push_back(clip_of(asset, 0));
+  t.clips.push_back(test::whole_clip(asset, 0));
   t.clips[0].muted = true;
-  t.clips.push_back(clip_of(asset, 5000));
+  t.clips.push_back(test::whole_clip(asset, 5000));
   Track& u = add_track(project_, "B");
-  u.clips.push_back(clip_of(asset, 0));
+  u.clips.push_back(test::whole_clip(asset, 0));
 
   // A selection over nothing: a step and the toast, no clip changes.
   project_.selection = {SelectionKind::AllTracks, 0, 2000, 3000};
@@ -325,7 +314,7 @@ TEST_F(ApplyOfflineEffect, MutedClipsGoAndEmptyRangesStillTakeAStep) {
 TEST_F(ApplyOfflineEffect, FailureOnALaterTrackRollsEverythingBack) {
   const auto asset = make_asset(sine(1000, 0.5f));
   for (const char* name : {"A", "B", "C"}) {
-    add_track(project_, name).clips.push_back(clip_of(asset, 0));
+    add_track(project_, name).clips.push_back(test::whole_clip(asset, 0));
   }
   model::push_undo_snapshot(project_);  // an earlier edit stays undoable
   const auto before = project_.tracks;

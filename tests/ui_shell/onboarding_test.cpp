@@ -46,8 +46,7 @@ class OnboardingTest : public ShellTest {
   /// An App with English stored, the card opened from the menu; the stored
   /// language file is then removed so that any write shows.
   void from_menu() {
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     app = make_app();
     std::filesystem::remove(*core::app_data_dir() / "language.txt");
     open_language_onboarding(*app);
@@ -73,7 +72,16 @@ class OnboardingTest : public ShellTest {
     ui.set_button(0, false);
     frame();
   }
+  /// Two clicks on `name`, after a pause longer than ImGui's double-click
+  /// time (0.3 s). ImGui counts a press within that time and 6 points of the
+  /// last one as the next of one run of clicks and reports a double click
+  /// only for the second: without the pause, a double click right after
+  /// another one at nearly the same place (a card that took the place of
+  /// the row just double-clicked) would be the third and fourth clicks.
   void double_click(std::string_view name) {
+    ui.set_delta_time(0.5f);
+    frame();
+    ui.set_delta_time(1.0f / 60.0f);
     click(name);
     click(name);
     frame();
@@ -158,7 +166,7 @@ TEST_F(OnboardingTest, CancelFromTheMenuPutsLanguageThemeAndPresetBack) {
   EXPECT_FALSE(any_setting_written());
 }
 
-TEST_F(OnboardingTest, ADoubleClickMovesOnFromALanguageRowButNotFromATheme) {
+TEST_F(OnboardingTest, ADoubleClickMovesOnFromALanguageRowOrAPresetButNotFromATheme) {
   from_menu();
   double_click("onboarding:theme:1");
   EXPECT_TRUE(app->settings.dark_theme);
@@ -167,7 +175,21 @@ TEST_F(OnboardingTest, ADoubleClickMovesOnFromALanguageRowButNotFromATheme) {
   double_click("onboarding:language:3");
   EXPECT_EQ(app->settings.language, toolkit::Language::Zh);
   EXPECT_EQ(state().step, 1);
+
+  // The second preset card lies where the language row was: its double
+  // click comes right after that one, a user's pause apart.
+  double_click("onboarding:preset:1");
+  EXPECT_EQ(app->settings.keymap_preset, 1);
+  EXPECT_EQ(state().step, 2);
+
+  // Right after a click elsewhere (a tab), as a user would go back and
+  // double-click another preset.
+  click("onboarding:tab:1");
+  double_click("onboarding:preset:3");
+  EXPECT_EQ(app->settings.keymap_preset, 3);
+  EXPECT_EQ(state().step, 2);
   EXPECT_TRUE(open());
+  EXPECT_FALSE(any_setting_written());
 }
 
 TEST_F(OnboardingTest, TabsJumpAndTheDoneButtonFinishesBlankOnlyWhereItIsShown) {

@@ -263,8 +263,7 @@ TEST_F(QuickTourFrames, HighlightSlidesToANewTargetAndAsksForFrames) {
 }
 
 TEST_F(QuickTourFrames, StartClosesTheModalAndLoadsDemoClipsIntoAnEmptyProject) {
-  write_setting_file("language.txt", "en");
-  write_setting_file("tour_seen_v1.txt", "1");
+  skip_first_run();
   auto app = make_app();
   app->overlay.modal = EditMarkerModal{};
   app->overlay.tour_step = 3;

@@ -44,6 +44,12 @@ class ShellTest : public ::testing::Test {
     std::ofstream(*dir / name, std::ios::binary) << text;
   }
 
+  /// The settings of a user past the first run: English chosen, the tour seen.
+  void skip_first_run() {
+    write_setting_file("language.txt", "en");
+    write_setting_file("tour_seen_v1.txt", "1");
+  }
+
   /// Adds an output device and makes it the system default.
   void add_default_output(const std::string& name, std::uint32_t rate = 48000) {
     devices->default_output = devices->add_output(name, rate);

@@ -124,8 +124,7 @@ TEST(PlanStartup, NoLanguageAnywhereIsVietnamese) {
 }
 
 TEST_F(ShellTest, DeviceAt44100MakesTheEmptyProjectAModified44100Project) {
-  write_setting_file("language.txt", "en");
-  write_setting_file("tour_seen_v1.txt", "1");
+  skip_first_run();
   add_default_output("Speakers", 44100);
   auto app = make_app();
   const model::Timeline fresh;
@@ -168,8 +167,7 @@ TEST_F(ShellTest, SavedOutputChoiceNamesADeviceOnlyWhenItExists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     write_setting_file("audio_output.txt", c.file);
     add_default_output("Speakers");
     devices->add_output("USB DAC", 96000);
@@ -218,8 +216,7 @@ TEST_F(ShellTest, StartValuesOfTheApp) {
 TEST_F(ShellTest, StartUpRemovesTheCacheFilesOfRunsThatAreGone) {
   // A killed run's 5 GB cache stayed in the temporary folder for good. Those
   // of a live process (here, an asset of this one) stay.
-  write_setting_file("language.txt", "en");
-  write_setting_file("tour_seen_v1.txt", "1");
+  skip_first_run();
   std::ofstream(test::temp_dir() / ".tmpK1lled.sf32") << "samples of a killed run";
   std::ofstream(test::temp_dir() / ".tmpK1lled.wav") << "render of a killed export";
   const std::vector<float> zeros(64, 0.0f);

@@ -7,11 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "shell_fixture.hpp"
-#include "ui/platform/window_control.hpp"
-#include "ui/shell/bars_hook.hpp"
-#include "ui/shell/command.hpp"
-#include "ui/toolkit/headless.hpp"
+#include "top_chrome_fixture.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
@@ -54,36 +50,14 @@ TEST(StatusArea, FrameLookAndDot) {
   EXPECT_EQ(device_dot_colour(kDark, false, false), kDark.text_muted);
 }
 
-class StatusAreaFrames : public ShellTest {
+class StatusAreaFrames : public TopChromeFrames {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
-    add_default_output("Speakers");
+    TopChromeFrames::SetUp();
     for (const char* name : {"HDMI", "USB DAC", "Realtek Digital Output"}) {
       devices->add_output(name);
     }
     app = make_app();
-  }
-  void TearDown() override { app.reset(); }
-
-  std::function<void(toolkit::FrameInput&)> body() {
-    return [this](toolkit::FrameInput& in) {
-      const TransportBarRequest r = show_top_chrome(
-          *app, PanelFrame{kDark, toolkit::Language::En, &in, engine_view_of(app->audio.engine)},
-          &window);
-      if (r.pending_command) {
-        commands.push_back(*r.pending_command);
-      }
-      apply_transport_bar_request(*app, r);
-    };
-  }
-  const ImRect& rect(const char* name) {
-    const ImRect* r = ui.rect_of(name);
-    EXPECT_NE(r, nullptr) << name;
-    static const ImRect none;
-    return r != nullptr ? *r : none;
   }
   void open_menu() {
     ui.frame(body());
@@ -91,11 +65,6 @@ class StatusAreaFrames : public ShellTest {
     ui.frame(body());
   }
   bool menu_open() const { return !ImGui::GetCurrentContext()->OpenPopupStack.empty(); }
-
-  toolkit::HeadlessUi ui;
-  platform::FakeWindowControl window;
-  std::vector<Command> commands;
-  std::unique_ptr<App> app;
 };
 
 TEST_F(StatusAreaFrames, DeviceIndexTravelsWithTheCommand) {

@@ -23,8 +23,7 @@ class SteadyFrame : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     add_default_output("Speakers");
     install_keyboard_and_effects(hooks);
     install_timeline_panel(hooks);
@@ -51,7 +50,7 @@ class SteadyFrame : public ShellTest {
   std::unique_ptr<App> app;
 };
 
-TEST_F(SteadyFrame, AllocatesAtMostAHandful) {
+TEST_F(SteadyFrame, AllocatesNothing) {
   app = make_app();
   ui.toolkit().rect_log = nullptr;  // the program records no widget rectangles
   // A project to draw: four tracks with a clip each.
@@ -66,11 +65,10 @@ TEST_F(SteadyFrame, AllocatesAtMostAHandful) {
   }
   const std::uint64_t steady = frame();
   RecordProperty("allocations", static_cast<int>(steady));
-  // 120 before the menu was shared and the names reused; the goal is a
-  // handful. What is left: formatted texts of the bars longer than the short
-  // string buffer, the timeline's per-frame lane scratch, and the effects
-  // rack's two.
-  EXPECT_LE(steady, 31u) << "allocations in a frame where nothing changes";
+  // 120 before the menu was shared and the names reused, 29 before the bars'
+  // readouts were formatted in place and the timeline kept its scratch
+  // memory from frame to frame.
+  EXPECT_EQ(steady, 0u) << "allocations in a frame where nothing changes";
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ class ToolWindowTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     install_tool_windows(hooks);
   }
 

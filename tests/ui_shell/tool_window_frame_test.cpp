@@ -18,8 +18,7 @@ class ToolWindowFrameTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     app = make_app();
     app->hooks.show_dialogs = [this](ModalState&, App&, const PanelFrame& f) {
       ImGui::Dummy(content);

@@ -37,8 +37,7 @@ class ToolWindowsTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     hooks.clear_spectrogram_cache = [this](App&) { ++tile_clears; };
     app = make_app();
     install_tool_windows(app->hooks);

@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 #include "model/tracks.hpp"
-#include "shell_fixture.hpp"
+#include "top_chrome_fixture.hpp"
 #include "ui/platform/window_control.hpp"
 #include "ui/shell/bars_hook.hpp"
 #include "ui/shell/command.hpp"
@@ -49,6 +49,9 @@ TEST(TransportReadouts, ProjectRateAndLength) {
 TEST(TransportReadouts, TitleTextAndPlacement) {
   EXPECT_EQ(title_text("Mix", false), "Vorlane — Mix");
   EXPECT_EQ(title_text("Mix", true), "Vorlane — Mix •");
+  // A name longer than the in-place buffer is shown whole.
+  const std::string long_name(300, 'n');
+  EXPECT_EQ(title_text(long_name, true), "Vorlane — " + long_name + " •");
   // Room from 114 to 886: centred on the row's centre.
   EXPECT_EQ(title_centre_x(100, 900, 500, 200), 500.0f);
   // Clamped towards the room when the row centre is off to one side.
@@ -143,29 +146,13 @@ TEST(TransportWindow, ActionsAndTheFullScreenKey) {
 }
 
 /// The bar in headless frames over an App whose output stream is open.
-class TransportBarFrames : public ShellTest {
+class TransportBarFrames : public TopChromeFrames {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
-    add_default_output("Speakers");
+    TopChromeFrames::SetUp();
     devices->default_input = devices->add_input("Mic", 48000, 1);
     app = make_app();
     ASSERT_TRUE(output_stream_open(app->audio.engine));
-  }
-  void TearDown() override { app.reset(); }
-
-  std::function<void(toolkit::FrameInput&)> body() {
-    return [this](toolkit::FrameInput& in) {
-      const TransportBarRequest r = show_top_chrome(
-          *app, PanelFrame{kDark, toolkit::Language::En, &in, engine_view_of(app->audio.engine)},
-          &window);
-      if (r.pending_command) {
-        commands.push_back(*r.pending_command);
-      }
-      apply_transport_bar_request(*app, r);
-    };
   }
   void click(const char* name) {
     ui.frame(body());
@@ -173,11 +160,6 @@ class TransportBarFrames : public ShellTest {
     ASSERT_NE(r, nullptr) << name;
     ui.click(r->GetCenter(), body());
   }
-
-  toolkit::HeadlessUi ui;
-  platform::FakeWindowControl window;
-  std::vector<Command> commands;
-  std::unique_ptr<App> app;
 };
 
 TEST_F(TransportBarFrames, StopRewindsRaisesTheCountersAndResetsTheReadings) {
@@ -352,8 +334,7 @@ class TransportBarNarrow : public ShellTest,
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     add_default_output("Speakers");
     app = make_app();
     install_transport_and_toolbar(app->hooks, &window);

@@ -50,8 +50,7 @@ class UpdateWindowTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     install_tool_windows(hooks);
     app = make_app();
     app->hooks.spawn_update_check = [this](App&, bool) { ++checks; };
@@ -184,6 +183,28 @@ TEST_F(UpdateWindowTest, OutsideTextIsDrawnAsWritten) {
   app->update.update_check = r;
   frame();
   EXPECT_TRUE(shown("v0.1.0"));
+}
+
+TEST_F(UpdateWindowTest, TheCardsStayInsideTheWindowsMargins) {
+  app->overlay.modal = SoftwareUpdateModal{};
+  update::UpdateCheckResult required = available();
+  required.update_required = true;
+  // Up to date, available, then required (its notice box spans the window too).
+  const std::vector<std::optional<update::UpdateCheckResult>> results{std::nullopt, available(),
+                                                                      required};
+  for (const auto& r : results) {
+    app->update.update_check = r;
+    app->update.update_required = r && r->update_required;
+    for (int i = 0; i < 3; ++i) {
+      frame();
+    }
+    const ImGuiWindow* w = update_window();
+    ASSERT_NE(w, nullptr);
+    const float margins = w->WindowPadding.x * 2.0f;
+    EXPECT_LE(w->ContentSize.x, w->Size.x - margins + 0.5f)
+        << "a card reaches into the window's right margin (" << (r ? r->update_required : -1)
+        << ")";
+  }
 }
 
 TEST_F(UpdateWindowTest, LongNotesScrollAndTheButtonsStayOnScreen) {

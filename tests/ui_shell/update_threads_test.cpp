@@ -34,8 +34,7 @@ class UpdateThreadsTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    write_setting_file("language.txt", "en");
-    write_setting_file("tour_seen_v1.txt", "1");
+    skip_first_run();
     app = make_app();
     app->jobs.status_text.clear();
     // The real spawners over threads kept here and a scripted fetch.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <set>
 #include <thread>
 
 #include "engine/active_recording.hpp"
@@ -183,6 +185,29 @@ TEST(Lanes, NarrowClipsThatTouchDrawAsOneStrip) {
   // No waveform, fade or name in a strip: one body, tint and band each.
   EXPECT_EQ(f.painter.of_kind(PaintKind::TriangleFilled).size(), 0u);
   EXPECT_EQ(f.painter.of_kind(PaintKind::PolygonFilled).size(), 2u) << "bands of the two clips";
+}
+
+TEST(Lanes, MarkersDrawOneLinePerPixelColumn) {
+  // Ten frames to a point: markers at every frame from 0 to 999 and three
+  // far apart draw one line in each column they reach.
+  LaneFixture f;
+  f.view.px_per_s = 10.0;
+  for (std::uint64_t frame = 0; frame < 1000; ++frame) {
+    f.project.markers.push_back({.name = "", .id = frame + 1, .frame = frame});
+  }
+  for (const std::uint64_t frame : {5000u, 5004u, 7003u}) {
+    f.project.markers.push_back({.name = "", .id = frame + 1, .frame = frame});
+  }
+  f.draw();
+  const Color32 colour = toolkit::with_alpha(f.palette.accent, 70);  // dark theme
+  std::set<float> xs;
+  for (const auto* c : f.painter.of_kind(PaintKind::Line)) {
+    if (c->color == colour) {
+      EXPECT_TRUE(xs.insert(std::floor(c->points[0].x)).second) << c->points[0].x;
+    }
+  }
+  EXPECT_EQ(xs.size(), 100u + 2u);
+  EXPECT_TRUE(xs.contains(242.0f + 500.0f) && xs.contains(242.0f + 700.0f));
 }
 
 class NullSink final : public model::ByteSink {

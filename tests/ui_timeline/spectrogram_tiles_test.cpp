@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <thread>
 #include <vector>
 
 #include <tbb/task_arena.h>
 
 #include "model/asset.hpp"
+#include "support/test_signals.hpp"
 
 namespace vorlane::ui::timeline {
 namespace {
@@ -36,8 +38,9 @@ model::AssetHandle make_mono_like(std::vector<float> samples) {
 std::vector<float> sine(std::size_t frames, double hz, float amplitude) {
   std::vector<float> v(frames);
   for (std::size_t i = 0; i < frames; ++i) {
-    v[i] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * static_cast<double>(i) /
-                                                   static_cast<double>(kRate)));
+    v[i] = amplitude *
+           static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) /
+                                       static_cast<double>(kRate)));
   }
   return v;
 }
@@ -441,12 +444,7 @@ TEST(SpectrogramJob, LogRowsRunFromNyquistDownTo30Hz) {
 TEST(SpectrogramJob, ColumnsBeyondTheAssetShowTheFirstColour) {
   // 4800 loud frames, range 1000 frames longer: with a 256-frame window the
   // columns whose centres are past 4800 + 128 see only silence.
-  std::vector<float> noise(4800);
-  std::uint32_t x = 12345;
-  for (float& v : noise) {
-    x = x * 1664525u + 1013904223u;
-    v = static_cast<float>(x >> 8) / 8388608.0f - 1.0f;
-  }
+  const std::vector<float> noise = test::lcg_noise(4800, 12345, 1.0f);
   const auto asset = make_mono_like(noise);
   SpectrogramSettings s;
   s.fft_size = 256;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
 #include <vector>
 
 namespace vorlane::ui::toolkit {
@@ -143,30 +147,53 @@ TEST(Painter, RecorderKeepsCallsAndMeasuresByCodepoints) {
 }
 
 // ImGui's anti-aliased fill needs clockwise polygons: its fringe, the
-// vertices with alpha 0, must lie outside the shape whatever winding we get.
+// vertices with alpha 0, must lie outside the shape whatever winding we get,
+// for a small polygon (an icon's) and a large one alike.
 TEST(Painter, CounterClockwiseFillsAreFlipped) {
   HeadlessUi ui;
-  for (bool ccw : {false, true}) {
-    SCOPED_TRACE(ccw);
-    std::vector<ImDrawVert> verts;
-    ui.frame([&](FrameInput&) {
-      ImDrawList& dl = *ImGui::GetWindowDrawList();
-      DrawListPainter p(dl);
-      std::vector<ImVec2> sq = {ImVec2(100, 100), ImVec2(200, 100), ImVec2(200, 200),
-                                ImVec2(100, 200)};
-      if (ccw) {
-        std::reverse(sq.begin(), sq.end());
+  for (const std::size_t n : {std::size_t{4}, std::size_t{64}}) {
+    // Clockwise on screen (y grows downwards): a square, or a 64-gon.
+    std::vector<ImVec2> clockwise;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double a =
+          std::numbers::pi * (-0.75 + 2.0 * static_cast<double>(i) / static_cast<double>(n));
+      const double r = n == 4 ? 50.0 * std::numbers::sqrt2 : 50.0;
+      clockwise.emplace_back(static_cast<float>(150.0 + r * std::cos(a)),
+                             static_cast<float>(150.0 + r * std::sin(a)));
+    }
+    // Inside by more than a quarter point from every edge.
+    const auto inside = [&](ImVec2 q) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const ImVec2 a = clockwise[i];
+        const ImVec2 b = clockwise[(i + 1) % n];
+        const float ex = b.x - a.x;
+        const float ey = b.y - a.y;
+        if (!((ex * (q.y - a.y) - ey * (q.x - a.x)) / std::hypot(ex, ey) > 0.25f)) {
+          return false;
+        }
       }
-      EXPECT_EQ(signed_area(sq) > 0.0f, !ccw);
-      const int first = dl.VtxBuffer.Size;
-      p.convex_polygon_filled(sq, rgb(0xFF0000));
-      verts.assign(dl.VtxBuffer.Data + first, dl.VtxBuffer.Data + dl.VtxBuffer.Size);
-    });
-    ASSERT_FALSE(verts.empty());
-    for (const ImDrawVert& v : verts) {
-      const bool inside = v.pos.x > 100 && v.pos.x < 200 && v.pos.y > 100 && v.pos.y < 200;
-      if ((v.col >> IM_COL32_A_SHIFT) == 0) {
-        EXPECT_FALSE(inside) << v.pos.x << "," << v.pos.y;
+      return true;
+    };
+    for (bool ccw : {false, true}) {
+      SCOPED_TRACE(testing::Message() << n << " points, ccw " << ccw);
+      std::vector<ImDrawVert> verts;
+      ui.frame([&](FrameInput&) {
+        ImDrawList& dl = *ImGui::GetWindowDrawList();
+        DrawListPainter p(dl);
+        std::vector<ImVec2> shape = clockwise;
+        if (ccw) {
+          std::reverse(shape.begin(), shape.end());
+        }
+        EXPECT_EQ(signed_area(shape) > 0.0f, !ccw);
+        const int first = dl.VtxBuffer.Size;
+        p.convex_polygon_filled(shape, rgb(0xFF0000));
+        verts.assign(dl.VtxBuffer.Data + first, dl.VtxBuffer.Data + dl.VtxBuffer.Size);
+      });
+      ASSERT_FALSE(verts.empty());
+      for (const ImDrawVert& v : verts) {
+        if ((v.col >> IM_COL32_A_SHIFT) == 0) {
+          EXPECT_FALSE(inside(v.pos)) << v.pos.x << "," << v.pos.y;
+        }
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/numeric.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/widgets/spinner.hpp"
 
@@ -9,17 +10,16 @@ namespace vorlane::ui::widgets {
 namespace {
 
 TEST(Spinner, ArcTurnsSteadilyAndWraps) {
-  constexpr float kTwoPi = 6.2831855f;
   const SpinnerArc a = spinner_arc(0.0);
   EXPECT_EQ(a.a0, 0.0f);
-  EXPECT_NEAR(a.a1 - a.a0, kSpinnerArcShare * kTwoPi, 1e-5f);
+  EXPECT_NEAR(a.a1 - a.a0, kSpinnerArcShare * dsp::kTwoPi, 1e-5f);
   // A quarter turn later, a quarter of the circle on.
-  EXPECT_NEAR(spinner_arc(0.25 / kSpinnerTurnsPerSecond).a0, kTwoPi / 4.0f, 1e-4f);
+  EXPECT_NEAR(spinner_arc(0.25 / kSpinnerTurnsPerSecond).a0, dsp::kTwoPi / 4.0f, 1e-4f);
   // After whole turns (also after hours) the start wraps into [0, 2π).
   for (double t : {1.0 / kSpinnerTurnsPerSecond, 3600.0 * 5 + 0.1, double{NAN}, -2.0}) {
     const SpinnerArc b = spinner_arc(t);
     EXPECT_GE(b.a0, 0.0f);
-    EXPECT_LT(b.a0, kTwoPi);
+    EXPECT_LT(b.a0, dsp::kTwoPi);
   }
 }
 

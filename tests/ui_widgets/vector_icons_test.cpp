@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "dsp/numeric.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 #include "ui/widgets/icon_row_button.hpp"
 #include "ui/widgets/shortcut_text.hpp"
@@ -100,7 +101,7 @@ TEST(IconShapes, ArcsAndTheMagnet) {
   EXPECT_EQ(moon.shapes[1].count, 13u);
   // The big arc runs through the bottom (y down).
   EXPECT_NEAR(moon.shapes[0].points[16].x,
-              10.0f + 0.72f * 8.4f * std::cos(198.0f * 3.14159265f / 180.0f), 1e-4f);
+              10.0f + 0.72f * 8.4f * std::cos(198.0f * dsp::kPi / 180.0f), 1e-4f);
 
   const IconShapes magnet = icon_shapes(IconKind::Magnet, square(20.0f), kInk);
   ASSERT_EQ(magnet.count, 3u);
@@ -116,8 +117,7 @@ TEST(IconShapes, ArcsAndTheMagnet) {
   ASSERT_EQ(gear.count, 7u);
   EXPECT_EQ(gear.shapes[0].type, IconShapeType::StrokedCircle);
   EXPECT_NEAR(gear.shapes[0].radius, 0.44f * 8.4f, 1e-5f);
-  EXPECT_NEAR(gear.shapes[2].points[1].y, 10.0f + 0.86f * 8.4f * std::sin(3.14159265f / 3.0f),
-              1e-4f);
+  EXPECT_NEAR(gear.shapes[2].points[1].y, 10.0f + 0.86f * 8.4f * std::sin(dsp::kPi / 3.0f), 1e-4f);
   EXPECT_EQ(icon_shapes(IconKind::Sun, square(20.0f), kInk).count, 9u);
 }
 

@@ -101,13 +101,15 @@ ReadoutValues readout_values(double memory_mb, double startup_ms,
   return v;
 }
 
-std::string readout_text(const ReadoutValues& v) {
+toolkit::InlineText<128> readout_text(const ReadoutValues& v) {
+  using Text = toolkit::InlineText<128>;
   const double khz = v.stream_rate ? static_cast<double>(*v.stream_rate) / 1000.0 : 48.0;
-  const std::string pdc = v.stream_rate && v.latency_ms >= 0.05f
-                              ? fmt::format("  ·  PDC {:.1f}ms", v.latency_ms)
-                              : std::string();
-  return fmt::format("RAM {:.1f} MB  ·  Init {:.0f}ms  ·  {:.1f} kHz{}  ·  {} underruns",
-                     v.memory_mb, v.startup_ms, khz, pdc, v.underruns);
+  if (v.stream_rate && v.latency_ms >= 0.05f) {
+    return Text("RAM {:.1f} MB  ·  Init {:.0f}ms  ·  {:.1f} kHz  ·  PDC {:.1f}ms  ·  {} underruns",
+                v.memory_mb, v.startup_ms, khz, v.latency_ms, v.underruns);
+  }
+  return Text("RAM {:.1f} MB  ·  Init {:.0f}ms  ·  {:.1f} kHz  ·  {} underruns", v.memory_mb,
+              v.startup_ms, khz, v.underruns);
 }
 
 Color32 readout_colour(const ThemePalette& palette, const ReadoutValues& v) {
@@ -154,14 +156,39 @@ Color32 tinted_fill(Color32 c, std::uint8_t k) {
 void toolbar_label(std::string_view status, std::uint8_t status_kind,
                    const toolkit::ThemePalette& pal, ImVec2 pos, float width, float cy) {
   const BarCell line = bar_cell(pos, ImVec2(width, 16.0f), "toolbar", "status");
-  const std::string shown = toolkit::truncate_to_width(status, width, [](std::string_view t) {
+  const auto measure = [](std::string_view t) {
     return bar_text_size(FontFamily::Proportional, 11.0f, t).x;
-  });
+  };
+  // Cut (a copy) only when the whole line does not fit.
+  std::string cut;
+  std::string_view shown = status;
+  if (measure(status) > width) {
+    cut = toolkit::truncate_to_width(status, width, measure);
+    shown = cut;
+  }
   const ImVec2 ss = bar_text_size(FontFamily::Proportional, 11.0f, shown);
   bar_text(FontFamily::Proportional, 11.0f, ImVec2(pos.x, cy - ss.y * 0.5f),
            status_kind == 0 ? pal.text_dim : pal.danger, shown);
   bar_hover_text(pal, line, status);
 }
+
+namespace {
+
+/// The shortcut sheet button's label with this platform's key names, made
+/// once per language rather than every frame.
+std::string_view shortcuts_label(Language lang) {
+  static const std::array<std::string, toolkit::kLanguageCount> kLabels = [] {
+    std::array<std::string, toolkit::kLanguageCount> out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = widgets::platform_shortcut_text(kShortcutsLabel[i]);
+    }
+    return out;
+  }();
+  const auto i = static_cast<std::size_t>(lang);
+  return i < kLabels.size() ? kLabels[i] : kLabels[static_cast<std::size_t>(Language::En)];
+}
+
+}  // namespace
 
 ToolbarRequests show_bottom_toolbar_frame(const ToolbarInputs& in) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -227,7 +254,7 @@ ToolbarRequests show_bottom_toolbar(const ToolbarInputs& in, ImVec2 origin, floa
   }
   {
     const bool open = in.shortcut_sheet_open;
-    const std::string text = widgets::platform_shortcut_text(toolkit::tr(lang, kShortcutsLabel));
+    const std::string_view text = shortcuts_label(lang);
     const BarCell cell = framed_button("shortcuts", text, open ? pal.accent : pal.text_dim,
                                        open ? tinted_fill(pal.accent, 28) : pal.panel_bg,
                                        open ? pal.accent : pal.border, rx, cy, 6.0f, 2.0f);
@@ -248,7 +275,7 @@ ToolbarRequests show_bottom_toolbar(const ToolbarInputs& in, ImVec2 origin, floa
   }
   {
     const ReadoutValues v = readout_values(in.memory_mb, in.startup_ms, ev);
-    const std::string text = readout_text(v);
+    const auto text = readout_text(v);
     const ImVec2 ts = bar_text_size(FontFamily::Proportional, 10.0f, text);
     const ImVec2 pos(rx - ts.x, cy - ts.y * 0.5f);
     bar_text(FontFamily::Proportional, 10.0f, pos, readout_colour(pal, v), text);

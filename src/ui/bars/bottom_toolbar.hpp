@@ -22,6 +22,7 @@
 
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/engine_view.hpp"
+#include "ui/toolkit/inline_text.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
@@ -57,7 +58,7 @@ struct ReadoutValues {
 ReadoutValues readout_values(double memory_mb, double startup_ms,
                              const toolkit::EngineView& engine);
 /// "RAM {:.1} MB  ·  Init {:.0}ms  ·  {:.1} kHz{}  ·  {} underruns".
-std::string readout_text(const ReadoutValues& v);
+toolkit::InlineText<128> readout_text(const ReadoutValues& v);
 toolkit::Color32 readout_colour(const toolkit::ThemePalette& palette, const ReadoutValues& v);
 
 /// The status dot's colour (shown while no job runs).

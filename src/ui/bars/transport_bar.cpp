@@ -166,7 +166,7 @@ std::pair<float, float> show_undo_redo(const TransportBarInputs& in,
 
 void draw_title(const model::Timeline& project, const ThemePalette& pal, float left_limit,
                 float right_limit, float row_left, float row_right, float top) {
-  const std::string text = title_text(project.name, project.modified);
+  const auto text = title_text(project.name, project.modified);
   const ImVec2 size = bar_text_size(FontFamily::Proportional, 11.5f, text);
   const auto cx = title_centre_x(left_limit, right_limit, (row_left + row_right) * 0.5f, size.x);
   if (!cx) {
@@ -269,7 +269,8 @@ ImRect show_transport_buttons(const TransportBarInputs& in, float x, float cy,
 /// The time display's texts and their extents, measured before the row is
 /// laid out.
 struct TimeDisplay {
-  std::string time, rate, length;
+  std::string time, length;
+  toolkit::InlineText<32> rate;
   ImVec2 time_size, rate_size, length_size;
   bool recording = false;
 

@@ -26,6 +26,7 @@
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/command.hpp"
 #include "ui/toolkit/engine_view.hpp"
+#include "ui/toolkit/inline_text.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
@@ -39,14 +40,14 @@ using toolkit::CommandCode;
 /// "mm:ss.mmm" of a frame position at a rate (0 counts as 1).
 std::string transport_time_text(std::uint64_t frames, std::uint32_t rate);
 /// "{:.1} kHz · {} trk".
-std::string project_rate_text(std::uint32_t rate, std::size_t tracks);
+toolkit::InlineText<32> project_rate_text(std::uint32_t rate, std::size_t tracks);
 /// "SEL {:.2}s" of a counting time selection, else "LEN {:.1}s".
 std::string project_length_text(const model::Timeline& project);
 
 // ---- title --------------------------------------------------------------------
 
 /// "Vorlane — {}" with the name, and " •" while modified.
-std::string title_text(std::string_view name, bool modified);
+toolkit::InlineText<128> title_text(std::string_view name, bool modified);
 /// Where the title's centre goes between the limits, or none when a title
 /// `text_width` wide does not fit (14 points of room on each side, 8 more).
 std::optional<float> title_centre_x(float left_limit, float right_limit, float row_centre_x,

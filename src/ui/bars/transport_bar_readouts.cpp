@@ -24,8 +24,8 @@ std::string transport_time_text(std::uint64_t frames, std::uint32_t rate) {
   return toolkit::format_min_sec(seconds, 3, 2);
 }
 
-std::string project_rate_text(std::uint32_t rate, std::size_t tracks) {
-  return fmt::format("{:.1f} kHz · {} trk", static_cast<double>(rate) / 1000.0, tracks);
+toolkit::InlineText<32> project_rate_text(std::uint32_t rate, std::size_t tracks) {
+  return toolkit::InlineText<32>("{:.1f} kHz · {} trk", static_cast<double>(rate) / 1000.0, tracks);
 }
 
 std::string project_length_text(const model::Timeline& project) {
@@ -37,8 +37,9 @@ std::string project_length_text(const model::Timeline& project) {
   return fmt::format("LEN {:.1f}s", model::project_duration_secs(project));
 }
 
-std::string title_text(std::string_view name, bool modified) {
-  return modified ? fmt::format("Vorlane — {} •", name) : fmt::format("Vorlane — {}", name);
+toolkit::InlineText<128> title_text(std::string_view name, bool modified) {
+  using Text = toolkit::InlineText<128>;
+  return modified ? Text("Vorlane — {} •", name) : Text("Vorlane — {}", name);
 }
 
 std::optional<float> title_centre_x(float left_limit, float right_limit, float row_centre_x,

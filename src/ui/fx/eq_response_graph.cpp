@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "dsp/numeric.hpp"
 #include "dsp/parametric_eq.hpp"
 #include "ui/fx/fx_summaries.hpp"
 #include "ui/toolkit/color.hpp"
@@ -145,7 +145,7 @@ std::array<float, kEqCurvePoints> eq_response_db(const dsp::ParametricEqConfig& 
   std::array<float, kEqCurvePoints> out{};
   for (std::size_t i = 0; i < kEqCurvePoints; ++i) {
     const double hz = std::min(static_cast<double>(eq_curve_frequency(i)), top_hz);
-    const double w = 2.0 * std::numbers::pi * hz / static_cast<double>(rate);
+    const double w = dsp::kTwoPiDouble * hz / static_cast<double>(rate);
     double sum = 0.0;
     for (const dsp::Biquad& s : design.sections) {
       sum += section_db(s, w);

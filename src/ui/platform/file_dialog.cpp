@@ -1,15 +1,9 @@
 #include "ui/platform/file_dialog.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <string_view>
 
-extern char** environ;
+#include "core/child_process.hpp"
 
 namespace vorlane::ui::platform {
 
@@ -32,56 +26,6 @@ std::string filter_argument(const FileFilter& f) {
     }
   }
   return arg;
-}
-
-/// Runs `args` with standard output captured; the exit status, or -1 when
-/// the program could not be started or did not end normally.
-int run_capturing(const std::vector<std::string>& args, std::string& output) {
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (const std::string& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
-  }
-  argv.push_back(nullptr);
-  int out_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
-    return -1;
-  }
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) {
-    ::close(out_pipe[0]);
-    ::close(out_pipe[1]);
-    return -1;
-  }
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  // GTK's warnings are of no use to the user.
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out_pipe[1]);
-  if (rc != 0) {
-    ::close(out_pipe[0]);
-    return -1;
-  }
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(out_pipe[0], buf, sizeof(buf));
-    if (n > 0) {
-      output.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(out_pipe[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      return -1;
-    }
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -144,9 +88,10 @@ DialogAnswer dialog_answer(FileDialogKind kind, int exit_status, const std::stri
 }
 
 DialogAnswer ZenityFileDialogs::show(const FileDialogRequest& request) {
-  std::string output;
-  const int status = run_capturing(zenity_arguments(request, program_), output);
-  return dialog_answer(request.kind, status, output);
+  // GTK's warnings on standard error are of no use to the user.
+  const core::ChildResult r =
+      core::run_capturing(zenity_arguments(request, program_), core::ChildErrors::Discard);
+  return dialog_answer(request.kind, r.exit_status, r.output);
 }
 
 }  // namespace vorlane::ui::platform

@@ -4,6 +4,8 @@
 
 #include <SDL_opengl.h>
 
+#include "ui/platform/gl_texture.hpp"
+
 namespace vorlane::ui::platform {
 
 namespace {
@@ -35,31 +37,16 @@ bool FontTexture::upload(ImFontAtlas& atlas) {
     return false;
   }
   GLuint tex = 0;
-  glGenTextures(1, &tex);
+  if (has_texture_swizzle()) {
+    static const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    tex = create_gl_texture({width, height, GL_R8, GL_RED, 1, pixels, white_with_coverage});
+  } else {
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    tex = create_gl_texture({width, height, GL_RGBA, GL_RGBA, 4, pixels, nullptr});
+  }
   if (tex == 0) {
     return false;
   }
-  GLint last_texture = 0;
-  GLint last_alignment = 4;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &last_alignment);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  if (has_texture_swizzle()) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-    const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_coverage);
-  } else {
-    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  }
-  glPixelStorei(GL_UNPACK_ALIGNMENT, last_alignment);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last_texture));
   if (id_ != 0) {
     const GLuint old = id_;
     glDeleteTextures(1, &old);

@@ -4,6 +4,8 @@
 
 #include <SDL_opengl.h>
 
+#include "ui/platform/gl_texture.hpp"
+
 namespace vorlane::ui::platform {
 
 namespace {
@@ -61,21 +63,10 @@ TextureHandle GlTextureStore::upload(std::string name, int width, int height,
   if (!ledger_->open || !size_ok(width, height, rgba)) {
     return nullptr;
   }
-  GLuint tex = 0;
-  glGenTextures(1, &tex);
+  const GLuint tex = create_gl_texture({width, height, GL_RGBA, GL_RGBA, 4, rgba.data(), nullptr});
   if (tex == 0) {
     return nullptr;
   }
-  GLint last = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
   all_.push_back(tex);
   return make_texture_handle(ledger_, std::move(name), width, height, tex);
 }

@@ -149,10 +149,11 @@ std::string sdl_error(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
 }
 
-}  // namespace
+// ---- opening: video system, GL window, ImGui ----------------------------------------
 
-std::expected<void, std::string> run_window(const WindowOptions& options, WindowClient& client) {
-  Session s;
+// The video and event systems, with the window's application id; the id of
+// the event that wakes the loop for a repaint.
+std::expected<Uint32, std::string> start_video(const WindowOptions& options, Session& s) {
   SDL_SetHint(SDL_HINT_APP_NAME, options.app_id.c_str());
   // The window's application id (X11 class, Wayland app id). SDL reads these
   // from the environment when the video system starts (not as hints); left
@@ -167,7 +168,12 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
   if (repaint_event == static_cast<Uint32>(-1)) {
     return std::unexpected(sdl_error("could not register the repaint event"));
   }
+  return repaint_event;
+}
 
+// The window with its icon and an OpenGL 3.2 core context, current, with
+// vsync.
+std::expected<void, std::string> open_gl_window(const WindowOptions& options, Session& s) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -200,7 +206,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
   }
   SDL_GL_MakeCurrent(s.window, s.gl);
   SDL_GL_SetSwapInterval(1);
+  return {};
+}
 
+// The ImGui context and its SDL2 and OpenGL 3 back ends.
+std::expected<void, std::string> start_imgui(Session& s) {
   IMGUI_CHECKVERSION();
   s.imgui = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -224,10 +234,183 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
   // rebuild the atlas from pixels we have freed.
   ImGui_ImplOpenGL3_CreateDeviceObjects();
   ImGui_ImplOpenGL3_DestroyFontsTexture();
+  return {};
+}
+
+// ---- the event loop's steps --------------------------------------------------------
+
+// What the loop carries from one frame to the next.
+struct LoopState {
+  bool running = true;
+  WindowEnd end;
+  int frame_no = 0;
+  Clock::time_point deadline = Clock::now();
+  FrameEvents events;
+  InputQueue input_queue;
+  FramePacer pacer;
+};
+
+// A close of the window or a quit event: the client is asked to agree.
+void close_window(LoopState& loop, WindowClient& client) {
+  loop.end.close(loop.frame_no, [&] { return client.close_requested(); });
+}
+
+// Whether the loop ends now (the client is asked only while ending).
+bool loop_over(const LoopState& loop, WindowClient& client) {
+  return loop.end.over([&] { return client.ready_to_end(); });
+}
+
+// Why the wait for events ended.
+struct Wakeup {
+  bool input = false;    // input arrived (or window events)
+  bool repaint = false;  // the repaint event arrived
+};
+
+// Waits for the first event or the deadline, then takes what is queued:
+// keys, text and buttons into the paced input queue, the rest into the
+// frame's events.
+Wakeup take_events(LoopState& loop, WindowClient& client, SDL_Window* window,
+                   Uint32 repaint_event) {
+  Wakeup w;
+  SDL_Event e;
+  const double remaining = std::chrono::duration<double>(loop.deadline - Clock::now()).count();
+  bool have = SDL_WaitEventTimeout(&e, wait_timeout_ms(remaining)) != 0;
+  while (have) {
+    if (e.type == repaint_event) {
+      w.repaint = true;
+    } else if (loop.input_queue.take(e)) {
+      w.input = !loop.end.ending();  // keys, text and buttons reach ImGui paced, below
+    } else {
+      ImGui_ImplSDL2_ProcessEvent(&e);
+      switch (e.type) {
+        case SDL_QUIT:
+          close_window(loop, client);
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE &&
+              e.window.windowID == SDL_GetWindowID(window)) {
+            close_window(loop, client);
+          }
+          break;
+        case SDL_DROPFILE:
+          if (e.drop.file != nullptr) {
+            loop.events.dropped_files.emplace_back(e.drop.file);
+            SDL_free(e.drop.file);
+          }
+          break;
+        case SDL_MOUSEWHEEL: {
+          const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+          loop.events.wheel_x += sign * e.wheel.preciseX;
+          loop.events.wheel_y += sign * e.wheel.preciseY;
+          break;
+        }
+        default:
+          break;
+      }
+      w.input = true;
+    }
+    have = SDL_PollEvent(&e) != 0;
+  }
+  return w;
+}
+
+// One ImGui frame of the client, fed the frame's input (none while ending)
+// and the scripted click; rendered to draw data, not yet to the screen.
+FrameResult build_frame(LoopState& loop, WindowClient& client, const WindowOptions& options,
+                        FontTexture& font_texture) {
+  if (client.before_frame() || ImGui::GetIO().Fonts->TexID == nullptr) {
+    font_texture.upload(*ImGui::GetIO().Fonts);
+  }
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  if (loop.end.ending()) {
+    loop.events = FrameEvents{};  // nothing reaches a window that is ending
+  } else {
+    loop.input_queue.feed(ImGui::GetIO(), loop.events);
+  }
+  if (options.scripted_click) {
+    if (const auto p = scripted_pointer(*options.scripted_click, loop.frame_no + 1)) {
+      ImGuiIO& io = ImGui::GetIO();
+      io.MousePos = ImVec2(p->first.first, p->first.second);
+      io.MouseDown[options.scripted_click->button] = p->second;
+    }
+  }
+  ImGui::NewFrame();
+  FrameResult r = client.frame(std::move(loop.events));
+  loop.events = FrameEvents{};
+  ImGui::Render();
+  return r;
+}
+
+// The frame to the screen: cleared, drawn, the screenshot taken when it is
+// due (which ends the loop), swapped; then the textures let go of and the
+// cursor set.
+void present_frame(LoopState& loop, const WindowOptions& options, SDL_Window* window,
+                   const FrameResult& r, GlTextureStore& textures, SdlCursors& cursors) {
+  int dw = 0;
+  int dh = 0;
+  SDL_GL_GetDrawableSize(window, &dw, &dh);
+  glViewport(0, 0, dw, dh);
+  glClearColor(r.clear_rgba[0], r.clear_rgba[1], r.clear_rgba[2], r.clear_rgba[3]);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ++loop.frame_no;
+  if (options.screenshot && loop.frame_no >= options.screenshot->after_frames &&
+      (!r.settling ||
+       loop.frame_no >= options.screenshot->after_frames + kScreenshotSettleFrames)) {
+    if (!save_screenshot(window, options.screenshot->path)) {
+      spdlog::error("could not write the screenshot {}", options.screenshot->path);
+    }
+    loop.running = false;
+  }
+  SDL_GL_SwapWindow(window);
+  textures.collect();
+  cursors.set(r.cursor);
+  if (loop.frame_no == 1 && options.resize_after_first_frame) {
+    SDL_SetWindowSize(window, options.resize_after_first_frame->first,
+                      options.resize_after_first_frame->second);
+  }
+}
+
+// After a frame: the end begun by the client's quit, or finished once the
+// client is ready; otherwise the next frame's deadline: the client's, or
+// soon while the layout and ImGui's one-frame-late hover and release states
+// settle, or at once while input waits in the queue.
+void after_frame(LoopState& loop, WindowClient& client, SdlWindowControl& control,
+                 const WindowOptions& options, const FrameResult& r) {
+  if (control.quit_requested()) {
+    loop.end.quit(loop.frame_no);
+  }
+  if (loop_over(loop, client)) {
+    loop.running = false;
+  }
+  double after =
+      loop.pacer.after_frame(r.repaint_after_s, !loop.end.ending() && loop.input_queue.pending());
+  if (options.screenshot) {
+    after = std::min(after, kAnimatingRepaintSeconds);
+  }
+  loop.deadline = Clock::now() +
+                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(after));
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const WindowOptions& options, WindowClient& client) {
+  Session s;
+  const auto repaint_event = start_video(options, s);
+  if (!repaint_event) {
+    return std::unexpected(repaint_event.error());
+  }
+  if (auto opened = open_gl_window(options, s); !opened) {
+    return opened;
+  }
+  if (auto started = start_imgui(s); !started) {
+    return started;
+  }
   FontTexture font_texture;
 
   GlTextureStore textures;
-  auto repaint = std::make_shared<SdlRepaintSink>(repaint_event);
+  auto repaint = std::make_shared<SdlRepaintSink>(*repaint_event);
   SdlWindowControl control(s.window);
   SdlCursors cursors;
   PlatformServices services{textures, repaint, control};
@@ -238,135 +421,28 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     return std::unexpected(std::string("the application could not start"));
   }
 
-  bool running = true;
-  WindowEnd end;
-  int frame_no = 0;
-  const auto ready = [&] { return client.ready_to_end(); };
-  const auto agree = [&] { return client.close_requested(); };
-  Clock::time_point deadline = Clock::now();
-  FrameEvents events;
-  InputQueue input_queue;
-  FramePacer pacer;
-  while (running) {
-    // Wait for the first event or the deadline, then take what is queued.
-    SDL_Event e;
-    const double remaining = std::chrono::duration<double>(deadline - Clock::now()).count();
-    bool have = SDL_WaitEventTimeout(&e, wait_timeout_ms(remaining)) != 0;
-    bool input = false;
-    bool woken = false;
-    while (have) {
-      if (e.type == repaint_event) {
-        woken = true;
-      } else if (input_queue.take(e)) {
-        input = !end.ending();  // keys, text and buttons reach ImGui paced, below
-      } else {
-        ImGui_ImplSDL2_ProcessEvent(&e);
-        switch (e.type) {
-          case SDL_QUIT:
-            end.close(frame_no, agree);
-            break;
-          case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE &&
-                e.window.windowID == SDL_GetWindowID(s.window)) {
-              end.close(frame_no, agree);
-            }
-            break;
-          case SDL_DROPFILE:
-            if (e.drop.file != nullptr) {
-              events.dropped_files.emplace_back(e.drop.file);
-              SDL_free(e.drop.file);
-            }
-            break;
-          case SDL_MOUSEWHEEL: {
-            const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            events.wheel_x += sign * e.wheel.preciseX;
-            events.wheel_y += sign * e.wheel.preciseY;
-            break;
-          }
-          default:
-            break;
-        }
-        input = true;
-      }
-      have = SDL_PollEvent(&e) != 0;
-    }
-    if (!running || end.over(ready)) {
+  LoopState loop;
+  while (loop.running) {
+    const Wakeup w = take_events(loop, client, s.window, *repaint_event);
+    if (!loop.running || loop_over(loop, client)) {
       break;
     }
-    if (input) {
-      pacer.unsettle();
+    if (w.input) {
+      loop.pacer.unsettle();
     }
-    if (!input && !woken && Clock::now() < deadline) {
+    if (!w.input && !w.repaint && Clock::now() < loop.deadline) {
       continue;  // the wait ended early with nothing to draw for
     }
-
-    if (client.before_frame() || ImGui::GetIO().Fonts->TexID == nullptr) {
-      font_texture.upload(*ImGui::GetIO().Fonts);
-    }
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    if (end.ending()) {
-      events = FrameEvents{};  // nothing reaches a window that is ending
-    } else {
-      input_queue.feed(ImGui::GetIO(), events);
-    }
-    if (options.scripted_click) {
-      if (const auto p = scripted_pointer(*options.scripted_click, frame_no + 1)) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = ImVec2(p->first.first, p->first.second);
-        io.MouseDown[options.scripted_click->button] = p->second;
-      }
-    }
-    ImGui::NewFrame();
-    FrameResult r = client.frame(std::move(events));
-    events = FrameEvents{};
-    ImGui::Render();
+    const FrameResult r = build_frame(loop, client, options, font_texture);
     if (r.fonts_changing) {
       // Not shown (its text lacks the coming glyphs): the picture on screen
       // stays until the new fonts are in; they may still be baking.
-      deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(kAnimatingRepaintSeconds));
+      loop.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(kAnimatingRepaintSeconds));
       continue;
     }
-
-    int dw = 0;
-    int dh = 0;
-    SDL_GL_GetDrawableSize(s.window, &dw, &dh);
-    glViewport(0, 0, dw, dh);
-    glClearColor(r.clear_rgba[0], r.clear_rgba[1], r.clear_rgba[2], r.clear_rgba[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    ++frame_no;
-    if (options.screenshot && frame_no >= options.screenshot->after_frames &&
-        (!r.settling || frame_no >= options.screenshot->after_frames + kScreenshotSettleFrames)) {
-      if (!save_screenshot(s.window, options.screenshot->path)) {
-        spdlog::error("could not write the screenshot {}", options.screenshot->path);
-      }
-      running = false;
-    }
-    SDL_GL_SwapWindow(s.window);
-    textures.collect();
-    cursors.set(r.cursor);
-    if (frame_no == 1 && options.resize_after_first_frame) {
-      SDL_SetWindowSize(s.window, options.resize_after_first_frame->first,
-                        options.resize_after_first_frame->second);
-    }
-    if (control.quit_requested()) {
-      end.quit(frame_no);
-    }
-    if (end.over(ready)) {
-      running = false;
-    }
-
-    // The next frame: the client's deadline, or soon while the layout and
-    // ImGui's one-frame-late hover and release states settle, or at once
-    // while input waits in the queue.
-    double after = pacer.after_frame(r.repaint_after_s, !end.ending() && input_queue.pending());
-    if (options.screenshot) {
-      after = std::min(after, kAnimatingRepaintSeconds);
-    }
-    deadline = Clock::now() +
-               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(after));
+    present_frame(loop, options, s.window, r, textures, cursors);
+    after_frame(loop, client, control, options, r);
   }
 
   repaint->shut_down();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <string>
 
 #include "dsp/numeric.hpp"
@@ -22,7 +21,6 @@ const toolkit::LocalText kDemoLoadedText{
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kDemoSeconds = 5.0;
 
 // Fills n interleaved stereo frames from frame i0 on.
@@ -66,7 +64,7 @@ std::uint64_t demo_frames(std::uint32_t rate) noexcept {
 
 float demo_sine_sample(std::uint64_t i, std::uint32_t rate) noexcept {
   const double p = static_cast<double>(i) * 440.0 / static_cast<double>(rate);
-  return static_cast<float>(0.4 * std::sin(kTwoPi * (p - std::floor(p))));
+  return static_cast<float>(0.4 * std::sin(dsp::kTwoPiDouble * (p - std::floor(p))));
 }
 
 std::optional<std::array<model::AssetHandle, 3>> make_demo_assets(
@@ -80,7 +78,7 @@ std::optional<std::array<model::AssetHandle, 3>> make_demo_assets(
   FrameFill chirp = [&](std::uint64_t i0, std::size_t count, float* block) {
     for (std::size_t j = 0; j < count; ++j) {
       const double i = static_cast<double>(i0 + j);
-      phase += kTwoPi * (200.0 + 3800.0 * i / static_cast<double>(n)) / fr;
+      phase += dsp::kTwoPiDouble * (200.0 + 3800.0 * i / static_cast<double>(n)) / fr;
       const auto v = static_cast<float>(0.35 * std::sin(phase));
       block[2 * j] = v;
       block[2 * j + 1] = v;

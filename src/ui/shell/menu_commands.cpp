@@ -4,7 +4,6 @@
 // shell share (new project, language switch, language onboarding), and the
 // menu model's installation.
 
-#include "dsp/numeric.hpp"
 #include "engine/recorder.hpp"
 #include "ui/shell/job_messages.hpp"
 #include "ui/shell/menu_model.hpp"
@@ -16,8 +15,6 @@ namespace vorlane::ui::shell {
 namespace {
 
 using toolkit::Language;
-
-constexpr std::uint32_t kRateWithoutStream = 48000;
 
 std::string_view text(const App& app, MenuText t) {
   return menu_text(t, app.settings.language);
@@ -40,10 +37,7 @@ void new_project(App& app) {
   // Adopted as a project of its own, so that a save of the old one still
   // running cannot name this one or clear its unsaved mark, and the engine
   // builds this project's snapshot.
-  model::Timeline fresh;
-  fresh.sample_rate = stream ? dsp::floor_rate(output_stream_rate(e).value_or(kRateWithoutStream))
-                             : kRateWithoutStream;
-  adopt_project(app, std::move(fresh));
+  adopt_project(app, model::new_project(output_stream_rate(e)));
   model::Timeline& p = app.doc.project;
   app.ui.view = timeline::TimelineViewState{};
   if (app.hooks.clear_spectrogram_cache) {

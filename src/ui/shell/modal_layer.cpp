@@ -200,8 +200,8 @@ void show_onboarding(App& app, toolkit::FrameInput& input) {
   pop_frame_style();
 
   app.settings.language = language_of(state.language);
-  if (report.theme_choice != kThemeChoiceNone) {
-    set_theme(app, report.theme_choice != 0);
+  if (report.theme_request != kThemeChoiceNone) {
+    set_theme(app, report.theme_request != 0);
   }
   if (result == kOnboardingOpen) {
     result = report.result;

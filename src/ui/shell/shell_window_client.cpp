@@ -9,12 +9,14 @@
 
 #include "ui/toolkit/animation.hpp"
 
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include "dsp/numeric.hpp"
 #include "engine/device_layer_sdl.hpp"
 #include "model/navigation.hpp"
 #include "model/timeline.hpp"
+#include "model/tracks.hpp"
 #include "ui/shell/app_keyboard.hpp"
 #include "ui/shell/app_update.hpp"
 #include "ui/shell/bars_hook.hpp"
@@ -31,6 +33,7 @@
 #include "ui/shell/timeline_panel_hook.hpp"
 #include "ui/shell/tool_window_hook.hpp"
 #include "ui/shell/update_threads.hpp"
+#include "ui/timeline/timeline_panel.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
@@ -75,11 +78,80 @@ void load_smoke_demo(App& app) {
   }
 }
 
+// Smoke-test hook: VORLANE_SMOKE_SCALE="16384,4,0" adds 16,384 tracks of 4
+// clips each (of the first clip's audio, when there is one), evenly over two
+// hours, and no markers; "1,1000000,200000" one track of a million clips and
+// 200,000 markers. True when it added anything: the view is then fitted to
+// the project on the fourth frame (the layout has settled by then), so the
+// screenshot shows all of it.
+bool add_smoke_scale(App& app) {
+  const char* scale = std::getenv("VORLANE_SMOKE_SCALE");
+  unsigned long tracks = 0;
+  unsigned long clips = 0;
+  unsigned long markers = 0;
+  if (scale == nullptr || std::sscanf(scale, "%lu,%lu,%lu", &tracks, &clips, &markers) != 3) {
+    return false;
+  }
+  model::Timeline& project = app.doc.project;
+  model::AssetHandle asset;
+  for (const model::Track& t : project.tracks) {
+    if (!t.clips.empty() && !asset) {
+      asset = t.clips.front().asset;
+    }
+  }
+  const std::uint64_t span = std::uint64_t{7200} * project.sample_rate;
+  const std::uint64_t step = clips > 0 ? std::max<std::uint64_t>(span / clips, 1) : span;
+  for (unsigned long t = 0; t < tracks; ++t) {
+    model::Track track =
+        model::make_new_track(fmt::format("Track {}", t + 1), project.tracks.size());
+    track.clips.reserve(clips);
+    for (unsigned long c = 0; c < clips; ++c) {
+      model::Clip clip;
+      clip.id = model::next_id();
+      clip.name = "Clip";
+      clip.asset = asset;
+      clip.timeline_start = c * step;
+      clip.length = std::max<std::uint64_t>(step * 7 / 8, 1);
+      clip.fade_in_frames = clip.length / 4;
+      clip.fade_out_frames = clip.length / 4;
+      track.clips.push_back(std::move(clip));
+    }
+    project.tracks.push_back(std::move(track));
+  }
+  for (unsigned long m = 0; m < markers; ++m) {
+    model::Marker marker;
+    marker.id = model::next_id();
+    marker.name = fmt::format("M{}", m + 1);
+    marker.frame = m * (span / std::max(markers, 1UL));
+    project.markers.push_back(std::move(marker));
+  }
+  model::sort_markers_small(project.markers);
+  project.mark_edited();
+  sync_engine_snapshot(app);
+  return tracks > 0 || markers > 0;
+}
+
+// Plays the whole project in a loop, so screenshots some frames apart show
+// the meters and the analyser moving.
+void play_in_a_loop(App& app) {
+  model::Timeline& p = app.doc.project;
+  if (const std::uint64_t end = model::project_end_frame(p.tracks); end > 0) {
+    p.loop_range = model::LoopRange{0, end};
+    p.loop_enabled = true;
+  }
+  p.mark_edited();
+  sync_engine_snapshot(app);
+  app.audio.engine.play();
+}
+
 // Smoke-test hook: VORLANE_SMOKE_FX=1 applies "Vocal Chain" to the first
-// track, so the screenshot shows the rack's knobs, graph and meter.
+// track, so the screenshot shows the rack's knobs, graph and meter;
+// VORLANE_SMOKE_FX=play also plays the project, so the graph shows the
+// spectrum under the curve and the meter its gain reduction.
 void open_smoke_fx_cards(App& app) {
   const char* fx = std::getenv("VORLANE_SMOKE_FX");
-  if (fx == nullptr || std::string_view(fx) != "1" || app.doc.project.tracks.empty()) {
+  const std::string_view mode = fx != nullptr ? fx : "";
+  if ((mode != "1" && mode != "play") || app.doc.project.tracks.empty()) {
     return;
   }
   fx::apply_vocal_chain(app.doc.project.tracks.front().fx);
@@ -89,6 +161,9 @@ void open_smoke_fx_cards(App& app) {
     fx::section_flag(app.ui.fx_panel_sections, s) = true;
   }
   sync_engine_snapshot(app);
+  if (mode == "play") {
+    play_in_a_loop(app);
+  }
 }
 
 // Smoke-test hook: VORLANE_SMOKE_PLUGINS=1 gives the App an invented plug-in
@@ -133,14 +208,9 @@ void open_smoke_master_tab(App& app) {
   m.compressor.enabled = true;
   m.limiter.enabled = true;
   m.mono_monitor = true;
-  model::Timeline& p = app.doc.project;
-  if (const std::uint64_t end = model::project_end_frame(p.tracks); end > 0) {
-    p.loop_range = model::LoopRange{0, end};
-    p.loop_enabled = true;
-  }
-  p.mark_edited();
+  app.doc.project.mark_edited();
   sync_engine_snapshot(app);
-  app.audio.engine.play();
+  play_in_a_loop(app);
 }
 
 // Smoke-test hook: VORLANE_SMOKE_LANGUAGES="ja,zh,ko" switches the UI to
@@ -231,6 +301,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   open_smoke_fx_cards(*app_);
   open_smoke_master_tab(*app_);
   add_smoke_markers(app_->doc.project);
+  smoke_fit_ = add_smoke_scale(*app_);
   smoke_languages_ = smoke_languages();
   add_smoke_selection(app_->doc.project);
   open_smoke_plugin_browser(*app_);
@@ -252,6 +323,9 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   // The menu is published at the end of the first frame.
   if (++frames_ == 2 && smoke_open_menu_) {
     open_app_menu(*smoke_open_menu_);
+  }
+  if (frames_ == 4 && smoke_fit_) {
+    timeline::zoom_to_fit(app_->ui.view, app_->doc.project);
   }
   // The next switch once the fonts of the last one are in (they bake in
   // the background), so each language's atlas is built in turn.

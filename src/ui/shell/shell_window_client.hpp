@@ -41,6 +41,8 @@ class ShellWindowClient final : public platform::WindowClient {
   std::vector<toolkit::Language> smoke_languages_;
   /// Smoke-test hook: menu ids to queue, each with the frame that queues it.
   std::vector<std::pair<std::int32_t, int>> smoke_menu_ids_;
+  /// Smoke-test hook: fit the view to the project on the fourth frame.
+  bool smoke_fit_ = false;
   int frames_ = 0;
 };
 

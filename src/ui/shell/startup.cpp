@@ -17,7 +17,6 @@ namespace vorlane::ui::shell {
 
 namespace {
 
-constexpr std::uint32_t kRateWithoutStream = 48000;
 /// The name of the system's audio layer in the status line.
 constexpr std::string_view kAudioHostName = "WASAPI";
 constexpr std::string_view kTourSeenFile = "tour_seen_v1.txt";
@@ -89,7 +88,7 @@ std::string startup_status_text(const std::optional<std::string>& last_error,
   if (last_error) {
     return fmt::format("{}: {}", kAudioHostName, *last_error);
   }
-  const double khz = static_cast<double>(stream_rate.value_or(kRateWithoutStream)) / 1000.0;
+  const double khz = static_cast<double>(stream_rate.value_or(model::kRateWithoutStream)) / 1000.0;
   return fmt::format("{} · {} · {:.1f} kHz", kAudioHostName, output_device_name.value_or("Default"),
                      khz);
 }
@@ -141,7 +140,7 @@ std::unique_ptr<App> create_app(StartupEnv env) {
   }
 
   // 9. The project runs at the stream's rate: an edit, so it counts as modified.
-  const std::uint32_t rate = output_stream_rate(eng).value_or(kRateWithoutStream);
+  const std::uint32_t rate = output_stream_rate(eng).value_or(model::kRateWithoutStream);
   if (rate != app->doc.project.sample_rate) {
     app->doc.project.sample_rate = rate;
     app->doc.project.mark_edited();

@@ -204,16 +204,7 @@ std::span<const std::uint64_t> track_clip_reach(const TimelineViewState& view,
 
 void grid_line_times(double scroll_s, double px_per_s, float lane_width, std::vector<double>& out) {
   out.clear();
-  const double p = std::max(px_per_s, kMinPxPerS);
-  const double step = major_grid_step(p);
-  const double last = scroll_s + static_cast<double>(lane_width) / p + step;
-  for (double n = std::floor(scroll_s / step);; n += 1.0) {
-    const double t = step * n;
-    if (t > last) {
-      break;
-    }
-    out.push_back(t);
-  }
+  for_each_grid_line(scroll_s, px_per_s, lane_width, [&out](double t) { out.push_back(t); });
 }
 
 }  // namespace vorlane::ui::timeline

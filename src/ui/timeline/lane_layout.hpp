@@ -6,6 +6,8 @@
 // Pure functions over the project's values and the time axis; the drawing
 // in track_lanes.cpp follows them.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,11 +15,10 @@
 
 #include "model/timeline.hpp"
 #include "ui/timeline/timeline_coords.hpp"
+#include "ui/timeline/timeline_view_state.hpp"
 #include "ui/widgets/track_colour.hpp"
 
 namespace vorlane::ui::timeline {
-
-struct TimelineViewState;
 
 inline constexpr float kMinRowHeight = 112.0f;
 inline constexpr float kMaxRowHeight = 320.0f;
@@ -130,6 +131,22 @@ MarkerRange markers_between_x(std::span<const model::Marker> markers, const Time
 std::span<const std::uint64_t> track_clip_reach(const TimelineViewState& view,
                                                 const model::Timeline& project,
                                                 const model::Track& track);
+
+/// Calls `f` with the time in seconds of each grid line over the visible
+/// lane width, left to right: whole multiples of the major step.
+template <typename F>
+void for_each_grid_line(double scroll_s, double px_per_s, float lane_width, F&& f) {
+  const double p = std::max(px_per_s, kMinPxPerS);
+  const double step = major_grid_step(p);
+  const double last = scroll_s + static_cast<double>(lane_width) / p + step;
+  for (double n = std::floor(scroll_s / step);; n += 1.0) {
+    const double t = step * n;
+    if (t > last) {
+      break;
+    }
+    f(t);
+  }
+}
 
 /// Times in seconds of the grid lines over the visible lane width.
 void grid_line_times(double scroll_s, double px_per_s, float lane_width, std::vector<double>& out);

@@ -239,12 +239,10 @@ void draw_ruler_strip(toolkit::Painter& painter, const model::Timeline& project,
 
   // Ticks at whole multiples of the step, so labels never drift.
   const double step = major_grid_step(view.px_per_s);
-  std::vector<double> ticks;
-  grid_line_times(view.scroll_s, view.px_per_s, right - left, ticks);
-  for (const double a : ticks) {
+  for_each_grid_line(view.scroll_s, view.px_per_s, right - left, [&](double a) {
     const float x = axis.x_of_seconds(a);
     if (x < left - 40.0f || x > right + 40.0f) {
-      continue;
+      return;
     }
     painter.line({x, b - 8.0f}, {x, b}, pal.border_strong, 1.0f);
     painter.text(toolkit::FontFamily::Proportional, kLabelSize, {x + 4.0f, b - 17.0f},
@@ -255,7 +253,7 @@ void draw_ruler_strip(toolkit::Painter& painter, const model::Timeline& project,
         painter.line({xm, b - 4.0f}, {xm, b}, pal.border, 0.7f);
       }
     }
-  }
+  });
 
   // Marker flags, later ones on top. Of the markers in one pixel column the
   // last is drawn: its flag covers the others' flags there.

@@ -78,8 +78,12 @@ void map_marks(std::span<const model::Clip> clips, std::span<const std::uint64_t
           clips.begin() + static_cast<std::ptrdiff_t>(next), clips.end(), run_end,
           [](const model::Clip& c, std::uint64_t v) { return c.timeline_start < v; });
       const auto j = static_cast<std::size_t>(after - clips.begin());
-      if (j > next && reach[j - 1] <= run_end) {
-        next = j;
+      // Of the clips that start inside the run, those up to the first that
+      // reaches past it add nothing (the last usually does: it is looked at).
+      if (j > next && reach[next] <= run_end) {
+        const auto past = std::upper_bound(reach.begin() + static_cast<std::ptrdiff_t>(next),
+                                           reach.begin() + static_cast<std::ptrdiff_t>(j), run_end);
+        next = static_cast<std::size_t>(past - reach.begin());
       }
     }
     i = next;
@@ -285,7 +289,8 @@ void draw_footer_strip(toolkit::Painter& painter, const model::Timeline& project
   if (!project.tracks.empty()) {
     const float h = std::max(bar_h - 5.0f, 2.0f) / static_cast<float>(project.tracks.size());
     const float mark_h = std::max(1.5f, std::min(h, 4.0f));
-    std::vector<MapMark> marks;
+    // Reused from frame to frame; empty between frames.
+    static thread_local std::vector<MapMark> marks;
     std::optional<float> row;
     float row_y = 0.0f;
     float row_end = 0.0f;

@@ -249,7 +249,9 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0.0f, 0.0f});
   const float rows_height = std::max(footer_top - (y0 + kRulerHeight), 1.0f);
   if (ImGui::BeginChild("timeline_rows", {x1 - x0, rows_height}, false, flags)) {
-    LaneScratch scratch;
+    // Memory the rows reuse from frame to frame; it holds nothing from one
+    // frame to the next.
+    static thread_local LaneScratch scratch;
     LanesContext ctx{project,
                      view,
                      palette,

@@ -299,9 +299,13 @@ void show_track_header(model::Timeline& project, std::size_t index,
   }
   const std::string fx_label = fx_button_label(track);
   const FxButtonState fx = fx_button_state(track, selected, pal);
-  const std::string fx_hover = fx_hover_text(track, language);
+  // The plug-in names are joined only for a rack that has plug-ins.
+  const std::string fx_names_hover =
+      track.fx.au_plugins.empty() ? std::string() : fx_hover_text(track, language);
   next(fx_label);
-  if (header_toggle_button(pal, fx_label, fx.active, fx.colour, fx_hover)) {
+  if (header_toggle_button(pal, fx_label, fx.active, fx.colour,
+                           track.fx.au_plugins.empty() ? tr(language, kDspInspectorHover)
+                                                       : std::string_view(fx_names_hover))) {
     view.selected_track = track.id;
     action = {TimelineActionCode::SelectTrack, track.id};
   }

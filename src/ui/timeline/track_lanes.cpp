@@ -7,9 +7,11 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
+#include "dsp/numeric.hpp"
 #include "engine/active_recording.hpp"
 #include "ui/timeline/recording_region.hpp"
 #include "ui/timeline/spectrogram_tiles.hpp"
@@ -114,7 +116,7 @@ TopRoundedRect top_rounded_rect(float x0, float y0, float x1, float y1, float ra
   TopRoundedRect out;
   std::size_t k = 0;
   constexpr int kSegments = 5;
-  constexpr float kPi = 3.14159265f;
+  constexpr float kPi = dsp::kPi;
   // Top left corner from 180 to 270 degrees, then top right from 270 to 360
   // (y grows downwards, so increasing angles run clockwise on screen).
   for (int i = 0; i <= kSegments; ++i) {
@@ -393,14 +395,23 @@ void draw_lane(toolkit::Painter& painter, LanesContext& ctx, const model::Track&
   const Color32 marker_colour = with_alpha(pal.accent, by_theme(dark, 58, 70));
   const MarkerRange in_view = markers_between_x(ctx.project.markers, axis, lane_left, lane_right);
   std::optional<float> last_column;
-  for (std::size_t i = in_view.begin; i < in_view.end; ++i) {
-    const float x = axis.x_of_frame(ctx.project.markers[i].frame);
-    // Lines that share a pixel column draw one line.
-    if (x < lane_left || x > lane_right || last_column == std::floor(x)) {
-      continue;
+  const std::span<const model::Marker> markers = ctx.project.markers;
+  for (std::size_t i = in_view.begin; i < in_view.end;) {
+    const float x = axis.x_of_frame(markers[i].frame);
+    // Lines that share a pixel column draw one line; the markers after it
+    // there are passed over by binary search (a frame short of the next
+    // column, as the frame under it is rounded).
+    if (x >= lane_left && x <= lane_right && last_column != std::floor(x)) {
+      last_column = std::floor(x);
+      painter.line({x, g.top}, {x, g.bottom}, marker_colour, 0.8f);
     }
-    last_column = std::floor(x);
-    painter.line({x, g.top}, {x, g.bottom}, marker_colour, 0.8f);
+    const std::uint64_t next_column = axis.frame_at_x(std::floor(x) + 1.0f);
+    const auto after =
+        std::lower_bound(markers.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                         markers.begin() + static_cast<std::ptrdiff_t>(in_view.end),
+                         next_column > 0 ? next_column - 1 : 0,
+                         [](const model::Marker& m, std::uint64_t f) { return m.frame < f; });
+    i = static_cast<std::size_t>(after - markers.begin());
   }
 
   const LaneRect lane{lane_left, lane_right, g.top, g.bottom};

@@ -1,6 +1,7 @@
 #include "ui/toolkit/painter.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace vorlane::ui::toolkit {
 
@@ -46,12 +47,22 @@ void DrawListPainter::convex_polygon_filled(std::span<const ImVec2> points, Colo
     return;
   }
   // ImGui's anti-aliased fill puts its fringe outside only for clockwise
-  // polygons; a counter-clockwise one gets it inside and looks shrunk.
-  scratch_.assign(points.begin(), points.end());
-  if (signed_area(scratch_) < 0.0f) {
-    std::reverse(scratch_.begin(), scratch_.end());
+  // polygons; a counter-clockwise one gets it inside and looks shrunk, so it
+  // is drawn reversed (a small one from the stack: icons draw many).
+  const ImU32 col = to_imu32(color);
+  if (signed_area(points) >= 0.0f) {
+    dl_.AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), col);
+    return;
   }
-  dl_.AddConvexPolyFilled(scratch_.data(), static_cast<int>(scratch_.size()), to_imu32(color));
+  constexpr std::size_t kSmall = 32;
+  if (points.size() <= kSmall) {
+    std::array<ImVec2, kSmall> reversed;
+    std::reverse_copy(points.begin(), points.end(), reversed.begin());
+    dl_.AddConvexPolyFilled(reversed.data(), static_cast<int>(points.size()), col);
+    return;
+  }
+  scratch_.assign(points.rbegin(), points.rend());
+  dl_.AddConvexPolyFilled(scratch_.data(), static_cast<int>(scratch_.size()), col);
 }
 
 void DrawListPainter::polyline(std::span<const ImVec2> points, Color32 color, float thickness,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "model/timeline.hpp"
 #include "ui/toolkit/frame_scope.hpp"
 #include "ui/toolkit/label.hpp"
 #include "ui/tools/tool_window_items.hpp"
@@ -181,7 +182,8 @@ toolkit::LabelStyle row_style(const toolkit::ThemePalette& pal) {
 void show_output_rows(DevicesFrame& f) {
   const ToolWindowContext& ctx = f.ctx;
   const engine::AudioEngine& e = ctx.engine;
-  const std::uint32_t shown_rate = engine::output_stream_rate(e).value_or(kRateWithoutStream);
+  const std::uint32_t shown_rate =
+      engine::output_stream_rate(e).value_or(model::kRateWithoutStream);
   const std::string default_row =
       system_default_row_text(f.window.outputs, shown_rate, ctx.language);
   if (selectable_text("output_default", 0, default_row, e.follow_default_output,
@@ -310,7 +312,7 @@ std::string device_state_text(toolkit::Language language,
   const std::string_view name =
       output_device_name ? std::string_view(*output_device_name) : kNoDevice;
   return fmt::format("{}: {} · {:.1f} kHz", toolkit::tr(language, kActiveWord), name,
-                     khz(stream_rate_hz.value_or(kRateWithoutStream)));
+                     khz(stream_rate_hz.value_or(model::kRateWithoutStream)));
 }
 
 // ---- the window -----------------------------------------------------------------------

@@ -35,9 +35,6 @@ ToolWindowReport show_audio_devices_window(AudioDevicesModal& window, const Tool
 
 // ---- the numbers and texts, pure --------------------------------------------------
 
-/// The rate shown while no output stream is open, in Hz.
-inline constexpr std::uint32_t kRateWithoutStream = 48000;
-
 /// One choice of the recording channel row.
 struct RecordingChannelChoice {
   std::string label;

@@ -61,31 +61,30 @@ constexpr LocalText kGenerateNoise{"Tạo White Noise", "Generate White Noise",
 }  // namespace
 
 ToolWindowReport show_tool_window_content(GenerateToneModal& window, const ToolWindowContext& ctx) {
-  const toolkit::Color32 fill = ctx.palette.accent;
   show_choice_row(ctx.language, ctx.palette, window.waveform, kWaveCaption, kWaveShapes);
   vertical_space(6.0f);
-  show_value_row(ctx, window.frequency_hz, kToneFrequency, fill);
-  show_value_row(ctx, window.amplitude, kToneAmplitude, fill);
-  show_value_row(ctx, window.duration_s, kToneDuration, fill);
-  return action_report(show_action_button(ctx.language, kGenerateTone));
+  return show_rows_then_action(ctx,
+                               {{window.frequency_hz, kToneFrequency},
+                                {window.amplitude, kToneAmplitude},
+                                {window.duration_s, kToneDuration}},
+                               kGenerateTone);
 }
 
 ToolWindowReport show_tool_window_content(GenerateChirpModal& window,
                                           const ToolWindowContext& ctx) {
-  const toolkit::Color32 fill = ctx.palette.accent;
-  show_value_row(ctx, window.start_hz, kChirpStart, fill);
-  show_value_row(ctx, window.end_hz, kChirpEnd, fill);
-  show_value_row(ctx, window.amplitude, kChirpAmplitude, fill);
-  show_value_row(ctx, window.duration_s, kChirpDuration, fill);
-  return action_report(show_action_button(ctx.language, kGenerateChirp));
+  return show_rows_then_action(ctx,
+                               {{window.start_hz, kChirpStart},
+                                {window.end_hz, kChirpEnd},
+                                {window.amplitude, kChirpAmplitude},
+                                {window.duration_s, kChirpDuration}},
+                               kGenerateChirp);
 }
 
 ToolWindowReport show_tool_window_content(GenerateWhiteNoiseModal& window,
                                           const ToolWindowContext& ctx) {
-  const toolkit::Color32 fill = ctx.palette.accent;
-  show_value_row(ctx, window.amplitude, kNoiseAmplitude, fill);
-  show_value_row(ctx, window.duration_s, kNoiseDuration, fill);
-  return action_report(show_action_button(ctx.language, kGenerateNoise));
+  return show_rows_then_action(
+      ctx, {{window.amplitude, kNoiseAmplitude}, {window.duration_s, kNoiseDuration}},
+      kGenerateNoise);
 }
 
 std::span<const ValueRowSpec> generator_value_rows() {

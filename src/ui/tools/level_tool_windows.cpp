@@ -27,19 +27,12 @@ constexpr LocalText kApplyPeak{"Áp dụng Peak Normalize", "Apply Peak Normaliz
 
 // ---- loudness normalize -------------------------------------------------------------
 
+constexpr LocalText kTargetCaption{"Mục tiêu ", "Target   ", "目標値   ", "目标响度 ", "목표치   "};
+constexpr LocalText kMaxPeakCaption{"Trần Peak", "Max Peak ", "ピーク上限", "峰值上限 ",
+                                    "피크 상한"};
 constexpr std::array<ValueRowSpec, 2> kLoudnessRows{{
-    {{"Mục tiêu ", "Target   ", "目標値   ", "目标响度 ", "목표치   "},
-     -30.0f,
-     -6.0f,
-     -14.0f,
-     165.0f,
-     "{:.1f} LUFS"},
-    {{"Trần Peak", "Max Peak ", "ピーク上限", "峰值上限 ", "피크 상한"},
-     -3.0f,
-     -0.1f,
-     -1.0f,
-     165.0f,
-     "{:.1f} dB"},
+    {kTargetCaption, -30.0f, -6.0f, -14.0f, 165.0f, "{:.1f} LUFS"},
+    {kMaxPeakCaption, -3.0f, -0.1f, -1.0f, 165.0f, "{:.1f} dB"},
 }};
 
 constexpr LocalText kPresetCaption{"Preset", "Preset", "プリセット", "预设", "프리셋"};
@@ -68,25 +61,16 @@ constexpr LocalText kApplyLoudness{"Áp dụng Loudness Normalize", "Apply Loudn
 
 // ---- truncate silence -----------------------------------------------------------------
 
+constexpr LocalText kThresholdCaption{"Ngưỡng ồn  ", "Threshold  ", "しきい値   ", "静音阈值   ",
+                                      "임계값     "};
+constexpr LocalText kMinSilenceCaption{"Tối thiểu  ", "Min Silence", "最小無音長 ", "最短静音   ",
+                                       "최소 무음  "};
+constexpr LocalText kKeepGapCaption{"Giữ lại    ", "Keep Gap   ", "残す長さ   ", "保留间隙   ",
+                                    "유지 간격  "};
 constexpr std::array<ValueRowSpec, 3> kSilenceRows{{
-    {{"Ngưỡng ồn  ", "Threshold  ", "しきい値   ", "静音阈值   ", "임계값     "},
-     -60.0f,
-     -15.0f,
-     -35.0f,
-     160.0f,
-     "{:.0f} dB"},
-    {{"Tối thiểu  ", "Min Silence", "最小無音長 ", "最短静音   ", "최소 무음  "},
-     0.15f,
-     3.0f,
-     0.45f,
-     160.0f,
-     "{:.2f} s"},
-    {{"Giữ lại    ", "Keep Gap   ", "残す長さ   ", "保留间隙   ", "유지 간격  "},
-     0.0f,
-     1.0f,
-     0.15f,
-     160.0f,
-     "{:.2f} s"},
+    {kThresholdCaption, -60.0f, -15.0f, -35.0f, 160.0f, "{:.0f} dB"},
+    {kMinSilenceCaption, 0.15f, 3.0f, 0.45f, 160.0f, "{:.2f} s"},
+    {kKeepGapCaption, 0.0f, 1.0f, 0.15f, 160.0f, "{:.2f} s"},
 }};
 
 constexpr LocalText kPreviewText{
@@ -119,14 +103,12 @@ std::string silence_preview_text(toolkit::Language language, const media::Silenc
 
 ToolWindowReport show_tool_window_content(AmplifySelectionModal& window,
                                           const ToolWindowContext& ctx) {
-  show_value_row(ctx, window.gain_db, kGainRow, ctx.palette.accent);
-  return action_report(show_action_button(ctx.language, kApplyAmplify));
+  return show_rows_then_action(ctx, {{window.gain_db, kGainRow}}, kApplyAmplify);
 }
 
 ToolWindowReport show_tool_window_content(PeakNormalizeModal& window,
                                           const ToolWindowContext& ctx) {
-  show_value_row(ctx, window.peak_dbfs, kPeakRow, ctx.palette.accent);
-  return action_report(show_action_button(ctx.language, kApplyPeak));
+  return show_rows_then_action(ctx, {{window.peak_dbfs, kPeakRow}}, kApplyPeak);
 }
 
 ToolWindowReport show_tool_window_content(LoudnessNormalizeModal& window,

@@ -405,7 +405,7 @@ void show_theme_cards(Ctx& c) {
     }
     const Hit h = hit_area(fmt::format("onboarding:theme:{}", dark), ImVec2(card_w, 86.0f));
     if (h.r.clicked) {
-      c.report.theme_choice = dark;
+      c.report.theme_request = dark;
     }
     const ImRect& r = h.rect;
     const bool selected = (dark != 0) == c.view.dark;

@@ -213,6 +213,15 @@ ToolWindowReport action_report(bool clicked) {
   return report;
 }
 
+ToolWindowReport show_rows_then_action(const ToolWindowContext& ctx,
+                                       std::initializer_list<BoundValueRow> rows,
+                                       const toolkit::LocalText& action) {
+  for (const BoundValueRow& row : rows) {
+    show_value_row(ctx, row.value, row.spec, ctx.palette.accent);
+  }
+  return action_report(show_action_button(ctx.language, action));
+}
+
 toolkit::FrameSpec info_box_frame(const toolkit::ThemePalette& palette) {
   return toolkit::FrameSpec{
       .fill = palette.bg,

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -82,6 +83,18 @@ bool show_action_button(toolkit::Language language, const toolkit::LocalText& te
 
 /// The report of a window whose action button gave `clicked`.
 ToolWindowReport action_report(bool clicked);
+
+/// A window's value bound to its row.
+struct BoundValueRow {
+  float& value;
+  const ValueRowSpec& spec;
+};
+
+/// Value rows in the accent fill, then the action button: the whole body of
+/// a window that holds nothing else below its first rows.
+ToolWindowReport show_rows_then_action(const ToolWindowContext& ctx,
+                                       std::initializer_list<BoundValueRow> rows,
+                                       const toolkit::LocalText& action);
 
 /// The framed info box: fill `bg`, a 1-point `border` outline, radius 5,
 /// margins 8 left and right, 6 top and bottom.

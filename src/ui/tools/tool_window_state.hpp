@@ -205,7 +205,7 @@ inline constexpr std::uint8_t kThemeChoiceNone = 2;
 
 struct OnboardingReport {
   std::uint8_t result = kOnboardingOpen;
-  std::uint8_t theme_choice = kThemeChoiceNone;
+  std::uint8_t theme_request = kThemeChoiceNone;
 };
 
 /// The update window's requests.

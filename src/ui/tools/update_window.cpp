@@ -224,14 +224,16 @@ void show_available(const UpdateView& view, const update::UpdateCheckResult& r,
                                  .rounding = 6.0f,
                                  .margins = {10.0f, 10.0f, 7.0f, 7.0f}};
     {
-      toolkit::FrameScope frame(box);
+      toolkit::FrameScope frame(box, width);
       show_update_required(pal, l, width - 20.0f);
     }
     space(8.0f);
   }
+  // The card spans the window, and its right margin bounds the row's
+  // right-aligned text.
   const float inner = width - 24.0f;
   {
-    toolkit::FrameScope card(card_frame(pal));
+    toolkit::FrameScope card(card_frame(pal), width);
     show_update_version_line(r, pal, inner);
     space(5.0f);
     bounded_text("##update_notes", release_notes(r, l), LabelStyle{12.0f, pal.text_dim}, inner,
@@ -248,13 +250,12 @@ void show_available(const UpdateView& view, const update::UpdateCheckResult& r,
 void show_up_to_date(UpdateWindowReport& report, const ThemePalette& pal, toolkit::Language l,
                      float width) {
   {
-    toolkit::FrameScope card(card_frame(pal));
+    // The card spans the window whatever its text.
+    toolkit::FrameScope card(card_frame(pal), width);
     toolkit::label(tr(l, kUpToDateHeadline), LabelStyle{13.5f, pal.text, true});
     space(3.0f);
     toolkit::label(fmt::format("Vorlane v{}", update::app_version),
                    LabelStyle{11.5f, pal.text_muted});
-    // The card spans the window whatever its text.
-    ImGui::Dummy(ImVec2(width - 24.0f, 0.0f));
   }
   space(12.0f);
   show_update_recheck(report, l);

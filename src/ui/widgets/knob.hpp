@@ -8,9 +8,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <numbers>
 #include <string_view>
 
+#include "dsp/numeric.hpp"
 #include "ui/toolkit/color.hpp"
 
 namespace vorlane::ui::toolkit {
@@ -39,8 +39,8 @@ struct KnobSpec {
 
 /// Scale angles (radians, screen coordinates, clockwise): 270 degrees with
 /// the gap at the bottom.
-inline constexpr float kKnobStartAngle = 3.0f * std::numbers::pi_v<float> / 4.0f;
-inline constexpr float kKnobSweep = 3.0f * std::numbers::pi_v<float> / 2.0f;
+inline constexpr float kKnobStartAngle = 3.0f * dsp::kPi / 4.0f;
+inline constexpr float kKnobSweep = 3.0f * dsp::kPi / 2.0f;
 inline constexpr float kKnobEndAngle = kKnobStartAngle + kKnobSweep;
 /// Position change per point of downward pointer travel, and the Shift factor.
 inline constexpr float kKnobDragPerPoint = -0.0055f;

@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/numeric.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/widgets/widget_item.hpp"
 
 namespace vorlane::ui::widgets {
 
-namespace {
-constexpr float kTwoPi = 6.2831855f;
-}  // namespace
+namespace {}  // namespace
 
 SpinnerArc spinner_arc(double seconds) {
   const double turns = std::isfinite(seconds) ? seconds * kSpinnerTurnsPerSecond : 0.0;
   const double frac = turns - std::floor(turns);
-  const auto a0 = static_cast<float>(frac * kTwoPi);
-  return SpinnerArc{a0, a0 + kSpinnerArcShare * kTwoPi};
+  const auto a0 = static_cast<float>(frac * dsp::kTwoPi);
+  return SpinnerArc{a0, a0 + kSpinnerArcShare * dsp::kTwoPi};
 }
 
 void draw_spinner(toolkit::Painter& painter, const ImRect& rect, toolkit::Color32 c,

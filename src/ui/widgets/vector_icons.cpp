@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <numbers>
 #include <span>
 
+#include "dsp/numeric.hpp"
 #include "ui/toolkit/painter.hpp"
 
 namespace vorlane::ui::widgets {
@@ -28,7 +28,7 @@ Color32 icon_fade(Color32 c, float percent) {
   return toolkit::scale_alpha(c, percent / 100.0f);
 }
 
-constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
+constexpr float kDegree = dsp::kPi / 180.0f;
 
 struct Unit {
   float a, b;

@@ -1,0 +1,39 @@
+#pragma once
+// Starting another program: posix_spawn with an argv array (never a shell
+// string), argv[0] looked up on PATH, standard input from /dev/null. The one
+// home of the spawn, the pipe read and the wait (each retried on EINTR) for
+// the file dialogs, the updater's file manager and the tests' peer tools.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace vorlane::core {
+
+/// Where a captured child's standard error goes.
+enum class ChildErrors {
+  Discard,     ///< to /dev/null
+  WithOutput,  ///< into the captured output, interleaved with standard output
+};
+
+struct ChildResult {
+  int exit_status = -1;  ///< -1 when it could not be started or did not end normally
+  std::string output;    ///< what it wrote to standard output (and error, with WithOutput)
+};
+
+/// Runs `argv` to its end with its standard output read through a pipe.
+/// An empty `argv` starts nothing.
+ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors);
+
+/// Starts `argv` with all three standard streams on /dev/null and returns at
+/// once: the child's id, to be reaped with `wait_child`, or none when it could
+/// not be started.
+std::optional<pid_t> start_silent(std::span<const std::string> argv);
+
+/// Waits for `pid` to end: its exit status, or -1 when it did not end
+/// normally or could not be waited for.
+int wait_child(pid_t pid);
+
+}  // namespace vorlane::core

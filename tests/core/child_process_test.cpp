@@ -1,0 +1,67 @@
+// Starting other programs: what comes back of their exit status and their
+// output, with standard error kept apart or beside it.
+
+#include "core/child_process.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace vorlane::core {
+namespace {
+
+TEST(ChildProcess, ExitStatusAndOutput) {
+  struct Case {
+    std::vector<std::string> argv;
+    ChildErrors errors;
+    int status;
+    std::string output;
+  };
+  const std::vector<Case> cases{
+      {{"printf", "a\nb"}, ChildErrors::Discard, 0, "a\nb"},
+      {{"false"}, ChildErrors::Discard, 1, ""},
+      // ls's complaint goes to standard error: dropped, or kept with the output.
+      {{"ls", "/no/such/place"}, ChildErrors::Discard, 2, ""},
+      {{"printf", "%s", "x"}, ChildErrors::WithOutput, 0, "x"},
+      // Outside text stays one argument: no shell sees it.
+      {{"printf", "%s", "$HOME; rm -rf x"}, ChildErrors::Discard, 0, "$HOME; rm -rf x"},
+      {{"vorlane-no-such-program"}, ChildErrors::WithOutput, -1, ""},
+      {{}, ChildErrors::Discard, -1, ""},
+  };
+  for (const Case& c : cases) {
+    const ChildResult r = run_capturing(c.argv, c.errors);
+    const std::string name = c.argv.empty() ? "(empty)" : c.argv[0];
+    EXPECT_EQ(r.exit_status, c.status) << name;
+    EXPECT_EQ(r.output, c.output) << name;
+  }
+  const ChildResult err =
+      run_capturing(std::vector<std::string>{"ls", "/no/such/place"}, ChildErrors::WithOutput);
+  EXPECT_EQ(err.exit_status, 2);
+  EXPECT_NE(err.output.find("/no/such/place"), std::string::npos) << err.output;
+}
+
+TEST(ChildProcess, ReadsMoreThanThePipeHolds) {
+  // The child blocks on a full pipe until the parent reads; waiting first
+  // would hang here.
+  const ChildResult r = run_capturing(std::vector<std::string>{"head", "-c", "300000", "/dev/zero"},
+                                      ChildErrors::Discard);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.output.size(), 300000u);
+}
+
+TEST(ChildProcess, StartedSilentlyAndReapedLater) {
+  const auto pid = start_silent(std::vector<std::string>{"false"});
+  ASSERT_TRUE(pid);
+  EXPECT_EQ(wait_child(*pid), 1);
+  // Reaped once: a second wait, or one for a process that is not our child,
+  // is a failure, never a success.
+  EXPECT_EQ(wait_child(*pid), -1);
+  EXPECT_EQ(wait_child(::getpid()), -1);
+  EXPECT_FALSE(start_silent(std::vector<std::string>{"vorlane-no-such-program"}));
+  EXPECT_FALSE(start_silent(std::vector<std::string>{}));
+}
+
+}  // namespace
+}  // namespace vorlane::core
