@@ -58,10 +58,6 @@ known_back_edges=(
   "engine:playback_snapshot>mixer_thread"
   "ui/platform:input_queue>window"
   "ui/timeline:timeline_text>snap_guides"
-  "ui/shell:menu_inputs>app"
-  "ui/shell:theme_fonts>modal_actions"
-  "ui/shell:theme_fonts>modal_layer"
-  "ui/shell:theme_fonts>ui_language"
 )
 while IFS= read -r dir; do
   lib=${dir#src/}

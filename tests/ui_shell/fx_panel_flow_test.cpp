@@ -22,7 +22,7 @@
 #include "ui/shell/job_messages.hpp"
 #include "ui/shell/menu_commands.hpp"
 #include "ui/shell/panel_layout.hpp"
-#include "ui/shell/theme_fonts.hpp"
+#include "ui/shell/ui_texts.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {

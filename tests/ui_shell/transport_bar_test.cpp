@@ -14,7 +14,7 @@
 #include "ui/shell/bars_hook.hpp"
 #include "ui/shell/command.hpp"
 #include "ui/shell/panel_layout.hpp"
-#include "ui/shell/theme_fonts.hpp"
+#include "ui/shell/ui_texts.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/keycodes.hpp"
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ui/shell/app.hpp"
+#include "ui/shell/menu_inputs.hpp"
 #include "ui/toolkit/frame_input.hpp"
 
 namespace vorlane::ui::shell {
@@ -52,6 +53,11 @@ void run_queued_menu_commands(App& app);
 
 /// Steps 3-8.
 void frame_steps_before_panels(App& app, FrameContext& frame);
+
+/// The menu's inputs for the App as it is now into `out`, reusing its
+/// storage (no allocation when the names fit what `out` held before); the
+/// text focus comes from the GUI.
+void gather_menu_inputs(MenuInputs& out, const App& app, bool text_focus);
 
 /// Step 12: rebuilds the menu when its inputs changed; gives whether it did.
 bool refresh_menu_model(App& app, bool text_focus);

@@ -1,7 +1,8 @@
 #pragma once
 // What the application menu is built from. The per-frame update gathers a
-// fresh record every frame and rebuilds the menu only when it differs from
-// the one the published menu was built from.
+// fresh record every frame (gather_menu_inputs, app_update.hpp) and rebuilds
+// the menu only when it differs from the one the published menu was built
+// from.
 
 #include <cstdint>
 #include <optional>
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace vorlane::ui::shell {
-
-struct App;
 
 struct MenuInputs {
   std::vector<std::string> output_device_names;
@@ -36,11 +35,5 @@ struct MenuInputs {
   std::uint8_t language = 0;
   bool operator==(const MenuInputs&) const = default;
 };
-
-/// The record for the App as it is now; the text focus comes from the GUI.
-MenuInputs gather_menu_inputs(const App& app, bool text_focus);
-/// The same into `out`, reusing its storage (no allocation when the names
-/// fit what `out` held before).
-void gather_menu_inputs(MenuInputs& out, const App& app, bool text_focus);
 
 }  // namespace vorlane::ui::shell

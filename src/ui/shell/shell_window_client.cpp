@@ -32,6 +32,7 @@
 #include "ui/shell/theme_fonts.hpp"
 #include "ui/shell/timeline_panel_hook.hpp"
 #include "ui/shell/tool_window_hook.hpp"
+#include "ui/shell/ui_texts.hpp"
 #include "ui/shell/update_threads.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/toolkit/fonts.hpp"

@@ -6,8 +6,6 @@
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
-#include <vector>
-
 namespace vorlane::ui::shell {
 
 /// The palette of the variant; rewrites the current context's style.
@@ -17,9 +15,5 @@ toolkit::ThemePalette build_theme_palette(bool dark);
 /// is rebuilt between frames; asking for the fonts already in place changes
 /// nothing.
 void setup_fonts(toolkit::Language lang);
-
-/// Every UI text table of every layer, for the glyph ranges of the atlas and
-/// the glyph-coverage test. A layer with texts adds its table here.
-std::vector<toolkit::LocalText> all_ui_texts();
 
 }  // namespace vorlane::ui::shell
