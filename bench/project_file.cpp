@@ -4,8 +4,12 @@
 //
 // The save forces its file to disk before the rename, so `cp` is measured
 // both alone and followed by an fsync of the copy. A save replaces the
-// project saved before it (dropping that file's blocks is part of its time),
-// so `cp` too copies over the copy of the previous round.
+// project saved before it, so `cp` too copies over the copy of the previous
+// round (truncating it is part of its time). The save lets go of the file it
+// replaced on a thread of its own once the new one is on disk:
+// BM_SaveProject/0 is the time until the save returns, BM_SaveProject/1 also
+// waits until the replaced file's blocks are freed, the work `cp` does when
+// it truncates.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -83,6 +87,7 @@ void report(benchmark::State& state, double seconds_total) {
 }
 
 void BM_SaveProject(benchmark::State& state) {
+  const bool until_freed = state.range(0) != 0;
   const Timeline& tl = big_project();
   const fs::path target = bench_dir() / "big.vorlane";
   double total = 0;
@@ -92,10 +97,15 @@ void BM_SaveProject(benchmark::State& state) {
       state.SkipWithError("save failed");
       return;
     }
+    if (until_freed) {
+      vorlane::project::wait_for_released_files();
+    }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(s);
     total += s;
   }
+  // The next benchmark must not share the disk with the last release.
+  vorlane::project::wait_for_released_files();
   report(state, total);
 }
 
@@ -121,7 +131,7 @@ void BM_LoadProject(benchmark::State& state) {
 }
 
 bool run_cp(const fs::path& from, const fs::path& to) {
-  return vorlane::test::run_tool({"cp", from.string(), to.string()}).exit_status == 0;
+  return vorlane::test::run_tool({"cp", from.string(), to.string()}).exit_code == 0;
 }
 
 void BM_CopyWithCp(benchmark::State& state) {
@@ -156,7 +166,12 @@ void BM_CopyWithCp(benchmark::State& state) {
   report(state, total);
 }
 
-BENCHMARK(BM_SaveProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveProject)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_CopyWithCp)
     ->Arg(0)
     ->Arg(1)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -24,6 +25,8 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -455,6 +458,20 @@ class TempFd {
   int fd_;
 };
 
+// The file a save replaces, let go of through the save's operations when the
+// save ends, whichever way it ends.
+class HeldFile {
+ public:
+  HeldFile(SaveFileOps& ops, int fd) noexcept : ops_(ops), fd_(fd) {}
+  ~HeldFile() { ops_.release(fd_); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  SaveFileOps& ops_;
+  int fd_;
+};
+
 // The temporary file's name, removed when the save ends before its rename.
 struct RemovedUnlessRenamed {
   explicit RemovedUnlessRenamed(std::filesystem::path p) : path(std::move(p)) {}
@@ -503,6 +520,47 @@ int SaveFileOps::close(int fd) {
 int SaveFileOps::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::rename(from.c_str(), to.c_str());
 }
+int SaveFileOps::hold(const std::filesystem::path& target) {
+  // O_PATH opens nothing (no FIFO to block on, no device to wake) and keeps
+  // the file alive; O_NOFOLLOW holds a link itself, which is what the rename
+  // replaces.
+  return ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+namespace {
+
+std::atomic<int>& files_being_released() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+}  // namespace
+
+void SaveFileOps::release(int held) {
+  if (held < 0) {
+    return;
+  }
+  std::atomic<int>& pending = files_being_released();
+  pending.fetch_add(1);
+  const auto close_held = [held, &pending] {
+    ::close(held);
+    pending.fetch_sub(1);
+    pending.notify_all();
+  };
+  try {
+    std::thread(close_held).detach();
+  } catch (const std::system_error&) {
+    close_held();  // no thread to spare: the save waits instead
+  }
+}
+
+void wait_for_released_files() {
+  std::atomic<int>& pending = files_being_released();
+  for (int n = pending.load(); n != 0; n = pending.load()) {
+    pending.wait(n);
+  }
+}
+
 int SaveFileOps::fsync_dir(const std::filesystem::path& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -580,6 +638,12 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   if (auto st = fd.close(); !st) {
     return st;
   }
+  // The file being replaced is freed only once the folder on disk names the
+  // new one: a file system without a journal frees blocks at once, a disk
+  // mounted with discard then wipes them, and a crash before the folder
+  // reached the disk would leave it naming a wiped old project. Freeing a
+  // large file also takes long (see `release`).
+  HeldFile replaced(ops, ops.hold(target));
   if (ops.rename(tmp, target) != 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }

@@ -16,7 +16,9 @@
 // - Saving creates "<target with extension vorlane.tmp>" afresh (never
 //   through a link), copies the payloads from the cache files inside the
 //   kernel where it can, forces the file to disk, renames it over the target
-//   and forces the folder to disk; a failed save removes the temporary file
+//   and forces the folder to disk; only then is the replaced file let go of,
+//   on a thread of its own (freeing a large file's blocks takes long and the
+//   user's data is safe by then); a failed save removes the temporary file
 //   and leaves the target untouched. Saves through one temporary file are serialised
 //   process-wide ("song" and "song.vorlane" share one), so two jobs never
 //   write it at once.
@@ -65,7 +67,8 @@ std::filesystem::path project_temp_path(const std::filesystem::path& target);
 
 /// The file operations a save is made of. The save makes them in this order:
 /// `create` the temporary file, `write` and `copy` its bytes, `fsync` it,
-/// `close` it, `rename` it over the target, `fsync_dir` the target's folder.
+/// `close` it, `hold` the file at the target, `rename` the temporary file
+/// over the target, `fsync_dir` the target's folder, `release` the held file.
 /// Each returns what its system call does (-1 with errno on failure, `copy`
 /// the bytes copied and 0 at the end of its source). Tests derive from it to
 /// watch the order or make one operation fail.
@@ -89,7 +92,20 @@ class SaveFileOps {
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to);
   /// Forces the folder's entries (the rename) to disk.
   virtual int fsync_dir(const std::filesystem::path& dir);
+  /// A handle on the file the rename will replace (never opened for reading
+  /// or writing, never through a link), or -1 when there is none. While it
+  /// is held, the rename does not free the replaced file's blocks.
+  virtual int hold(const std::filesystem::path& target);
+  /// Lets go of a held file. When the rename took its last name, this frees
+  /// its blocks, which for a large file (a discarding disk above all) takes
+  /// long; the system's release does that on a thread of its own, so the
+  /// save ends when the new file and its name are on disk.
+  virtual void release(int held);
 };
+
+/// Waits until every file released by a save is freed (for benchmarks and
+/// tests that measure the disk after a save).
+void wait_for_released_files();
 
 /// The operations of the real file system.
 SaveFileOps& system_save_file_ops();

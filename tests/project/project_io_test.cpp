@@ -1,6 +1,7 @@
 #include "project/project_io.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -792,6 +793,14 @@ struct RecordingOps : SaveFileOps {
   int fsync_dir(const fs::path& dir) override {
     return failing("fsync_dir") ? -1 : SaveFileOps::fsync_dir(dir);
   }
+  int hold(const fs::path& target) override {
+    note("hold");
+    return SaveFileOps::hold(target);
+  }
+  void release(int held) override {
+    note("release");
+    SaveFileOps::release(held);
+  }
 };
 
 TEST(ProjectFile, SaveWritesThenSyncsThenRenamesThenSyncsTheFolder) {
@@ -799,9 +808,16 @@ TEST(ProjectFile, SaveWritesThenSyncsThenRenamesThenSyncsTheFolder) {
   const fs::path target = test::temp_dir() / "order.vorlane";
   RecordingOps ops;
   ASSERT_TRUE(save_project(tl, target, ops));
-  EXPECT_EQ(ops.calls,
-            (std::vector<std::string>{"create", "data", "fsync", "close", "rename", "fsync_dir"}));
+  // The replaced file is let go of last: freeing its blocks before the
+  // folder is on disk could wipe the old project while the folder there
+  // still names it.
+  const std::vector<std::string> order{"create", "data",   "fsync",     "close",
+                                       "hold",   "rename", "fsync_dir", "release"};
+  EXPECT_EQ(ops.calls, order);
   ASSERT_TRUE(load_project_file(target));
+  RecordingOps again;
+  ASSERT_TRUE(save_project(tl, target, again));
+  EXPECT_EQ(again.calls, order);
 
   // A failed write or fsync stops before the rename: the old file stays.
   const std::string old = read_file(target);
@@ -814,10 +830,44 @@ TEST(ProjectFile, SaveWritesThenSyncsThenRenamesThenSyncsTheFolder) {
     EXPECT_EQ(std::count(failing.calls.begin(), failing.calls.end(), "rename"), 0) << step;
     EXPECT_EQ(read_file(target), old) << step;
   }
+  // A failed rename lets go of the file it left in place.
+  RecordingOps no_rename;
+  no_rename.fail = "rename";
+  ASSERT_FALSE(save_project(new_project(48000), target, no_rename));
+  EXPECT_EQ(std::vector<std::string>(no_rename.calls.end() - 3, no_rename.calls.end()),
+            (std::vector<std::string>{"hold", "rename", "release"}));
+  EXPECT_EQ(read_file(target), old);
   // A folder that cannot be synced makes the save report a failure.
   RecordingOps no_dir_sync;
   no_dir_sync.fail = "fsync_dir";
   EXPECT_FALSE(save_project(tl, target, no_dir_sync));
+  EXPECT_EQ(no_dir_sync.calls.back(), "release");
+}
+
+TEST(ProjectFile, WhatIsAtTheTargetIsReplacedWithoutBeingOpened) {
+  // The save holds the file it replaces: a pipe there must not block it, and
+  // a link is replaced, never the file it points to.
+  const fs::path dir = test::temp_dir() / "replaced";
+  fs::create_directories(dir);
+  const fs::path victim = dir / "victim.txt";
+  write_file(victim, "precious");
+  const Timeline tl = sample_project();
+  for (const bool fifo : {true, false}) {
+    const fs::path target = dir / (fifo ? "pipe.vorlane" : "link.vorlane");
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(victim, target);
+    }
+    auto r = save_project(tl, target);
+    ASSERT_TRUE(r) << r.error().display();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << fifo;
+    auto loaded = load_project_file(target);
+    ASSERT_TRUE(loaded) << loaded.error().display();
+    EXPECT_EQ(loaded->tracks.size(), 2u);
+  }
+  wait_for_released_files();
+  EXPECT_EQ(read_file(victim), "precious");
 }
 
 // A disk with room for `room` more bytes: writes beyond it fail with ENOSPC
