@@ -8,10 +8,29 @@
 #include "ui/shell/menu_ids.hpp"
 #include "ui/shell/panel_layout.hpp"
 #include "ui/shell/panel_requests.hpp"
+#include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
 
 namespace {
+
+/// Text from outside that ImGui's own widgets draw (name fields, device
+/// menus, the status line) may hold characters no UI text has: ask for
+/// their glyphs (the toolkit's own text drawing asks by itself).
+void want_outside_glyphs(const App& app) {
+  for (const model::Track& t : app.doc.project.tracks) {
+    toolkit::want_glyphs(t.name);
+  }
+  for (const model::Marker& m : app.doc.project.markers) {
+    toolkit::want_glyphs(m.name);
+  }
+  for (const auto* list : {&app.audio.output_devices, &app.audio.input_devices}) {
+    for (const engine::AudioDeviceInfo& d : *list) {
+      toolkit::want_glyphs(d.name);
+    }
+  }
+  toolkit::want_glyphs(app.jobs.status_text);
+}
 
 // Copies the names into `out`, reusing its strings' storage.
 void assign_names(std::vector<std::string>& out,
@@ -158,6 +177,7 @@ std::chrono::milliseconds app_update(App& app, FrameContext& frame) {
   const toolkit::ThemePalette palette = app.settings.palette;
   const toolkit::Language language = app.settings.language;
   frame_steps_before_panels(app, frame);
+  want_outside_glyphs(app);
   // Every panel of the frame reads the engine through one view, taken after
   // the commands and chores above and before anything is drawn.
   show_panels(app, PanelFrame{palette, language, &frame.input, engine_view_of(app.audio.engine)});

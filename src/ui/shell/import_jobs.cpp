@@ -139,15 +139,20 @@ std::string saved_project_name(const std::filesystem::path& target, std::string_
 ImportDone import_job(const std::filesystem::path& path, std::uint32_t sample_rate) {
   const auto start = std::chrono::steady_clock::now();
   ImportDone m;
+  // The file's name leads the error: among several files the toast says
+  // which one failed.
+  const auto failed = [&path](std::string_view error) {
+    return std::unexpected(fmt::format("'{}': {}", path.filename().string(), error));
+  };
   try {
     auto asset = media::import_audio_file(path, sample_rate);
     if (asset) {
       m.result = std::move(*asset);
     } else {
-      m.result = std::unexpected(asset.error().display());
+      m.result = failed(asset.error().display());
     }
   } catch (const std::exception& e) {
-    m.result = std::unexpected(std::string(e.what()));
+    m.result = failed(e.what());
   }
   m.elapsed_ms = elapsed_ms_since(start);
   return m;

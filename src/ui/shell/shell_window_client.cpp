@@ -279,6 +279,7 @@ ShellWindowClient::~ShellWindowClient() = default;
 bool ShellWindowClient::start(platform::PlatformServices& services) {
   toolkit::attach_toolkit_context(toolkit_);
   toolkit_.ui_texts = all_ui_texts();
+  toolkit_.bake_in_background = true;
   StartupEnv env;
   env.args = args_;
   env.start_instant = start_instant_;
@@ -327,7 +328,9 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   if (frames_ == 4 && smoke_fit_) {
     timeline::zoom_to_fit(app_->ui.view, app_->doc.project);
   }
-  if (!smoke_languages_.empty() && frames_ % 2 == 0) {
+  // The next switch once the fonts of the last one are in (they bake in
+  // the background), so each language's atlas is built in turn.
+  if (!smoke_languages_.empty() && frames_ % 2 == 0 && !toolkit::fonts_pending()) {
     set_language(*app_, smoke_languages_.front());
     smoke_languages_.erase(smoke_languages_.begin());
   }
@@ -349,6 +352,10 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   }
   r.settling = app_->ui.spectrogram_cache.pending_count() > 0;
   r.fonts_changing = toolkit::fonts_pending();
+  // A bake's atlas goes in at the start of the first frame after it is done.
+  if (toolkit::fonts_baking()) {
+    r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
+  }
   const ImVec4 bg = toolkit::to_imvec4(app_->settings.palette.bg);
   r.clear_rgba[0] = bg.x;
   r.clear_rgba[1] = bg.y;
