@@ -3,9 +3,9 @@
 #include "engine/output_stream.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/app_update.hpp"
-#include "ui/shell/menu_ids.hpp"
-#include "ui/shell/panel_requests.hpp"
+#include "ui/shell/commands/menu_ids.hpp"
+#include "ui/shell/frame/app_update.hpp"
+#include "ui/shell/frame/panel_requests.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/headless.hpp"
 

@@ -8,9 +8,9 @@
 
 #include "shell_fixture.hpp"
 #include "support/test_env.hpp"
-#include "ui/shell/menu_commands.hpp"
-#include "ui/shell/modal_layer.hpp"
-#include "ui/shell/tool_window_hook.hpp"
+#include "ui/shell/modals/modal_layer.hpp"
+#include "ui/shell/modals/tool_window_hook.hpp"
+#include "ui/shell/operations/menu_commands.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {

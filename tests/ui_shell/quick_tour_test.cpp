@@ -4,8 +4,8 @@
 
 #include "shell_fixture.hpp"
 #include "support/test_env.hpp"
-#include "ui/shell/quick_tour.hpp"
-#include "ui/shell/shortcuts.hpp"
+#include "ui/shell/commands/shortcuts.hpp"
+#include "ui/shell/modals/quick_tour.hpp"
 #include "ui/toolkit/animation.hpp"
 #include "ui/toolkit/headless.hpp"
 
