@@ -3,7 +3,7 @@
 
 #include "ui/platform/logging.hpp"
 #include "ui/platform/process.hpp"
-#include "ui/shell/run_app.hpp"
+#include "ui/shell/frame/run_app.hpp"
 
 #include <chrono>
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "ui/shell/ui_texts.hpp"
+#include "ui/shell/frame/ui_texts.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace {

@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 below_platform="engine plugins project media update model core dsp"
+below_panels="ui/timeline ui/bars ui/fx ui/tools ui/widgets ui/toolkit ui/platform $below_platform"
 rules=(
   "dsp:dsp"
   "core:core dsp"
@@ -23,7 +24,15 @@ rules=(
   "ui/fx:ui/fx ui/widgets ui/toolkit ui/platform $below_platform"
   "ui/tools:ui/tools ui/widgets ui/toolkit ui/platform $below_platform"
   "ui/bars:ui/bars ui/widgets ui/toolkit ui/platform $below_platform"
-  "ui/shell:ui/shell ui/timeline ui/bars ui/fx ui/tools ui/widgets ui/toolkit ui/platform $below_platform"
+  "ui/shell:ui/shell $below_panels"
+  # The shell's folders, bottom to top: commands <- app <- jobs <-
+  # {operations, modals} <- frame.
+  "ui/shell/commands:ui/shell/commands ui/toolkit ui/platform $below_platform"
+  "ui/shell/app:ui/shell/app ui/shell/commands $below_panels"
+  "ui/shell/jobs:ui/shell/jobs ui/shell/app ui/shell/commands $below_panels"
+  "ui/shell/operations:ui/shell/operations ui/shell/modals ui/shell/jobs ui/shell/app ui/shell/commands $below_panels"
+  "ui/shell/modals:ui/shell/modals ui/shell/operations ui/shell/jobs ui/shell/app ui/shell/commands $below_panels"
+  "ui/shell/frame:ui/shell/frame ui/shell/operations ui/shell/modals ui/shell/jobs ui/shell/app ui/shell/commands $below_panels"
 )
 
 status=0
@@ -50,10 +59,11 @@ if [[ $status -ne 0 ]]; then
   echo "check_includes: upward include found (allowed prefixes: scripts/check_includes.sh)" >&2
 fi
 
-# Cycles inside one library. A file and its header are one unit (x.cpp with
-# x.hpp); a unit depends on the units whose headers any of its files include.
-# The includes below still close a cycle and are let through until their
-# libraries are reorganised; a new cycle fails.
+# Cycles inside one library (a folder of src/ or src/ui/, with its
+# sub-folders). A file and its header are one unit (x.cpp with x.hpp, named by
+# their path below the library); a unit depends on the units whose headers any
+# of its files include. The includes below still close a cycle and are let
+# through until their libraries are reorganised; a new cycle fails.
 known_back_edges=(
   "engine:playback_snapshot>mixer_thread"
   "ui/platform:input_queue>window"
@@ -62,25 +72,32 @@ known_back_edges=(
 while IFS= read -r dir; do
   lib=${dir#src/}
   edges=""
-  for file in "$dir"/*.hpp "$dir"/*.cpp; do
-    [[ -f $file ]] || continue
-    from=$(basename "${file%.*}")
+  while IFS= read -r file; do
+    from=${file#"$dir"/}
+    from=${from%.*}
+    folder=$(dirname "$from")
     while IFS= read -r header; do
-      header=${header#"$lib"/}
-      [[ $header == */* ]] && continue
-      to=${header%.*}
+      if [[ $header == "$lib"/* ]]; then
+        to=${header#"$lib"/}
+      elif [[ $header != */* ]]; then
+        to=$header
+        [[ $folder == . ]] || to=$folder/$header
+      else
+        continue
+      fi
+      to=${to%.*}
       [[ $to == "$from" ]] && continue
       for known in "${known_back_edges[@]}"; do
         [[ $known == "$lib:$from>$to" ]] && continue 2
       done
       edges+="$from $to"$'\n'
     done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/p' "$file")
-  done
+  done < <(find "$dir" -name '*.hpp' -o -name '*.cpp' | sort)
   if ! loop=$(printf '%s' "$edges" | tsort 2>&1 >/dev/null) || [[ -n $loop ]]; then
     echo "src/$lib: files include each other in a cycle:" >&2
     sed -nE 's/^tsort: ([^ -][^ ]*)$/  \1/p' <<<"$loop" >&2
     status=1
   fi
-done < <(find src -type d | sort)
+done < <(find src -mindepth 1 -maxdepth 1 -type d ! -name ui; find src/ui -mindepth 1 -maxdepth 1 -type d)
 
 exit $status

@@ -191,7 +191,7 @@ fi
 # The scripted jobs run: a stand-in zenity first on PATH answers the file
 # dialogs; the program imports a WAV made here, saves the project as "proj",
 # opens proj.vorlane again and exports the mixdown to FLAC (see
-# VORLANE_SMOKE_JOBS in src/ui/shell/jobs.hpp).
+# VORLANE_SMOKE_JOBS in src/ui/shell/jobs/jobs.hpp).
 jobs_run() {
   local dir="$work/jobs" bin="$work/jobs-bin" log="$out/jobs.log"
   mkdir -p "$dir" "$bin"

@@ -502,9 +502,60 @@ CoreResult<int> SaveFileOps::create(const std::filesystem::path& path) {
 ssize_t SaveFileOps::write(int fd, const void* data, std::size_t n) {
   return ::write(fd, data, n);
 }
+// The payload starts right after the manifest, at no page boundary, and
+// copy_file_range (on file systems without a copy of their own) moves it in
+// 64 KiB steps that start wherever the last one ended: the page cache then
+// holds the copy in pieces of 4 to 32 KiB and the disk gets about twice as
+// many writes, of half the size, as for a file copied from offset 0. Here
+// every step but the first ends at a multiple of 64 KiB of the target, as in
+// a whole-file copy. A step read from inside a source page spans 17 pages, so
+// the pipe holds two steps.
+constexpr std::size_t kSpliceStepBytes = std::size_t{64} << 10;
+constexpr int kSplicePipeBytes = 128 << 10;
+
 ssize_t SaveFileOps::copy(int from, std::uint64_t offset, int to, std::size_t n) {
-  auto off = static_cast<off_t>(offset);
-  return ::copy_file_range(from, &off, to, nullptr, n, 0);
+  auto src = static_cast<off_t>(offset);
+  const off_t at = ::lseek(to, 0, SEEK_CUR);
+  int ends[2];
+  if (at < 0 || ::pipe2(ends, O_CLOEXEC) != 0) {
+    return ::copy_file_range(from, &src, to, nullptr, n, 0);
+  }
+  const UniqueFd out_end(ends[0]);
+  const UniqueFd in_end(ends[1]);
+  // A smaller pipe (a user over the pipe limits) only makes the steps shorter.
+  ::fcntl(in_end.get(), F_SETPIPE_SZ, kSplicePipeBytes);
+  auto pos = static_cast<std::uint64_t>(at);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::size_t want = std::min(n - done, kSpliceStepBytes - pos % kSpliceStepBytes);
+    const ssize_t got = ::splice(from, &src, in_end.get(), nullptr, want, 0);
+    if (got == 0) {
+      break;
+    }
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      // Bytes already in the file count; the caller meets the error again.
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    for (auto left = static_cast<std::size_t>(got); left > 0;) {
+      const ssize_t put = ::splice(out_end.get(), nullptr, to, nullptr, left, 0);
+      if (put < 0 && errno == EINTR) {
+        continue;
+      }
+      if (put <= 0) {
+        if (put == 0) {
+          errno = EIO;  // a file that takes nothing is not full, it is failing
+        }
+        return done > 0 ? static_cast<ssize_t>(done) : -1;
+      }
+      left -= static_cast<std::size_t>(put);
+      done += static_cast<std::size_t>(put);
+      pos += static_cast<std::uint64_t>(put);
+    }
+  }
+  return static_cast<ssize_t>(done);
 }
 void SaveFileOps::start_writeback(int fd) {
   // From the start to the end of the file; pages already on their way are

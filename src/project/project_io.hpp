@@ -80,9 +80,9 @@ class SaveFileOps {
   virtual CoreResult<int> create(const std::filesystem::path& path);
   virtual ssize_t write(int fd, const void* data, std::size_t n);
   /// Copies up to `n` bytes of `from`, starting at byte `offset`, to the end
-  /// of `to` inside the kernel (copy_file_range); -1 with errno EXDEV,
-  /// EINVAL, ENOSYS or EOPNOTSUPP when the two files cannot do that, and the
-  /// save then copies through a buffer.
+  /// of `to` inside the kernel (splice through a pipe of its own); -1 with
+  /// errno EXDEV, EINVAL, ENOSYS or EOPNOTSUPP when the two files cannot do
+  /// that, and the save then copies through a buffer.
   virtual ssize_t copy(int from, std::uint64_t offset, int to, std::size_t n);
   /// Starts writing the file's dirty pages to disk without waiting for them
   /// (sync_file_range). Only a hint: the fsync before the rename decides.

@@ -1,5 +1,6 @@
 #include "project/project_io.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -842,6 +843,53 @@ TEST(ProjectFile, SaveWritesThenSyncsThenRenamesThenSyncsTheFolder) {
   no_dir_sync.fail = "fsync_dir";
   EXPECT_FALSE(save_project(tl, target, no_dir_sync));
   EXPECT_EQ(no_dir_sync.calls.back(), "release");
+}
+
+TEST(ProjectFile, KernelCopyMovesExactlyTheAskedBytesFromAnyOffsetToAnyPosition) {
+  // The copy cuts its work at 64 KiB of the target; whatever the target's
+  // position and the source offset, the bytes must come out unchanged and
+  // in order, and a source that ends early yields what it had.
+  const fs::path dir = test::temp_dir() / "kernel_copy";
+  fs::create_directories(dir);
+  std::string source(300000, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    source[i] = static_cast<char>((i * 131 + i / 977) & 0xff);
+  }
+  write_file(dir / "source", source);
+  struct Case {
+    std::size_t head;    // bytes already in the target
+    std::size_t offset;  // where the copy starts in the source
+    std::size_t n;       // bytes asked for
+  };
+  const Case cases[] = {
+      {0, 0, 300000},    {1927, 0, 300000}, {65535, 1, 70000},       {65536, 4095, 65536},
+      {100, 299990, 10}, {5, 7, 1},         {70000, 250000, 100000},
+  };
+  SaveFileOps ops;
+  for (const Case& c : cases) {
+    const int from = ::open((dir / "source").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(from, 0);
+    write_file(dir / "target", std::string(c.head, 'h'));
+    const int plain = ::open((dir / "target").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(plain, 0);
+    ASSERT_EQ(::lseek(plain, 0, SEEK_END), static_cast<off_t>(c.head));
+    const std::size_t have = std::min(c.n, source.size() - c.offset);
+    std::size_t done = 0;
+    while (done < c.n) {
+      const ssize_t got = ops.copy(from, c.offset + done, plain, c.n - done);
+      ASSERT_GE(got, 0) << c.head << " " << c.offset << " " << std::strerror(errno);
+      if (got == 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    ::close(plain);
+    ::close(from);
+    EXPECT_EQ(done, have) << c.head << " " << c.offset;
+    const std::string got = read_file(dir / "target");
+    EXPECT_TRUE(got == std::string(c.head, 'h') + source.substr(c.offset, have))
+        << c.head << " " << c.offset << " " << c.n;
+  }
 }
 
 TEST(ProjectFile, WhatIsAtTheTargetIsReplacedWithoutBeingOpened) {

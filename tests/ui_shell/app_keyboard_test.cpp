@@ -1,13 +1,13 @@
-#include "ui/shell/app_keyboard.hpp"
-#include "ui/shell/key_actions.hpp"
+#include "ui/shell/operations/app_keyboard.hpp"
+#include "ui/shell/operations/key_actions.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "shell_fixture.hpp"
-#include "ui/shell/app_update.hpp"
-#include "ui/shell/demo_clips.hpp"
+#include "ui/shell/frame/app_update.hpp"
+#include "ui/shell/operations/demo_clips.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {

@@ -3,9 +3,11 @@
 #include "engine/output_stream.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/app_update.hpp"
-#include "ui/shell/menu_ids.hpp"
-#include "ui/shell/panel_requests.hpp"
+#include "ui/shell/commands/menu_ids.hpp"
+#include "ui/shell/frame/app_update.hpp"
+#include "ui/shell/frame/panel_requests.hpp"
+#include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
@@ -411,6 +413,30 @@ TEST_F(UpdateTest, RepaintFastOnlyWhileSomethingMoves) {
   s.out_peak_right.store(0.0f);
   app->audio.engine.play();
   EXPECT_EQ(repaint_delay(*app), kRepaintBusy);
+}
+
+// Names from outside in a script the UI's texts lack (a Chinese track name,
+// a Korean marker in the English UI) draw their own characters, not "?": the
+// frame asks for their glyphs and the atlas after it has them.
+TEST_F(UpdateTest, NamesFromOutsideGetTheirGlyphs) {
+  app = make_app();
+  model::add_default_track(app->doc.project, "我的歌曲");
+  model::Marker m;
+  m.name = "사랑";
+  app->doc.project.markers.push_back(m);
+  toolkit::HeadlessUi ui;
+  for (int i = 0; i < 2; ++i) {
+    ui.bare_frame([this](toolkit::FrameInput& in) {
+      FrameContext fc;
+      fc.input = std::move(in);
+      app_update(*app, fc);
+    });
+  }
+  ImGui::SetCurrentContext(ui.context());
+  const ImFont* f = toolkit::font_for(toolkit::FontFamily::Proportional, 12.5f);
+  for (const ImWchar c : {u'我', u'歌', u'曲', u'사', u'랑'}) {
+    EXPECT_NE(f->FindGlyphNoFallback(c), nullptr) << static_cast<int>(c);
+  }
 }
 
 TEST_F(UpdateTest, MenuRebuiltOnlyWhenItsInputsChange) {

@@ -9,8 +9,8 @@
 
 #include "core/settings.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/bars_hook.hpp"
-#include "ui/shell/menu_ids.hpp"
+#include "ui/shell/commands/menu_ids.hpp"
+#include "ui/shell/frame/bars_hook.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/keymap_preset.hpp"
 

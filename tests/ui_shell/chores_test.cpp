@@ -3,7 +3,7 @@
 #include "engine/output_stream.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/chores.hpp"
+#include "ui/shell/frame/chores.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/shell/demo_clips.hpp"
+#include "ui/shell/operations/demo_clips.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/shell/ui_texts.hpp"
+#include "ui/shell/frame/ui_texts.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/headless.hpp"
 

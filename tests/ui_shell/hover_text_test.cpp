@@ -12,9 +12,9 @@
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
 #include "ui/platform/window_control.hpp"
-#include "ui/shell/app_update.hpp"
-#include "ui/shell/bars_hook.hpp"
-#include "ui/shell/timeline_panel_hook.hpp"
+#include "ui/shell/frame/app_update.hpp"
+#include "ui/shell/frame/bars_hook.hpp"
+#include "ui/shell/frame/timeline_panel_hook.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/hover_text.hpp"
 

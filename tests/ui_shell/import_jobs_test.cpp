@@ -283,9 +283,10 @@ TEST_F(JobsTest, SeveralFilesComeInTheirChosenOrderKeepTheirErrorAndFitTheWholeP
   ASSERT_EQ(p.tracks.size(), 2u);
   EXPECT_EQ(p.tracks[0].name, "short.wav");
   EXPECT_EQ(p.tracks[1].name, "long.wav");
-  // The failure's toast stands over the later success of the batch.
+  // The failure's toast stands over the later success of the batch, and
+  // names the file that failed.
   EXPECT_EQ(app->jobs.status_kind, kStatusError);
-  EXPECT_THAT(app->jobs.status_text, ::testing::StartsWith("Import error: "));
+  EXPECT_THAT(app->jobs.status_text, ::testing::StartsWith("Import error: 'broken.wav': "));
   // The fit covers the whole project: 900 x 0.85 points for 30 s.
   EXPECT_DOUBLE_EQ(app->ui.view.px_per_s, 900.0 * 0.85 / 30.0);
   EXPECT_EQ(app->ui.view.selected_track, p.tracks[1].id);

@@ -7,7 +7,7 @@
 #include "engine/playback_snapshot.hpp"
 #include "jobs_fixture.hpp"
 #include "model/tracks.hpp"
-#include "ui/shell/menu_commands.hpp"
+#include "ui/shell/operations/menu_commands.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {

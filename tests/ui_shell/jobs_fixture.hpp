@@ -12,7 +12,7 @@
 
 #include "model/asset.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/jobs.hpp"
+#include "ui/shell/jobs/jobs.hpp"
 
 namespace vorlane::ui::shell::testing {
 

@@ -1,12 +1,12 @@
-#include "ui/shell/key_actions.hpp"
+#include "ui/shell/operations/key_actions.hpp"
 
 #include <gtest/gtest.h>
 
 #include "engine/fake_device_layer.hpp"
 #include "engine/output_stream.hpp"
 #include "model/asset.hpp"
-#include "ui/shell/command.hpp"
-#include "ui/shell/menu_ids.hpp"
+#include "ui/shell/commands/menu_ids.hpp"
+#include "ui/shell/operations/apply_command.hpp"
 
 namespace vorlane::ui::shell {
 namespace {

@@ -7,8 +7,9 @@
 #include "engine/engine_shared.hpp"
 #include "model/tracks.hpp"
 #include "tool_window_fixture.hpp"
-#include "ui/shell/menu_commands.hpp"
-#include "ui/shell/menu_ids.hpp"
+#include "ui/shell/commands/menu_ids.hpp"
+#include "ui/shell/operations/apply_command.hpp"
+#include "ui/shell/operations/menu_commands.hpp"
 #include "ui/toolkit/keycodes.hpp"
 
 namespace vorlane::ui::shell::testing {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/menu_bar.hpp"
-#include "ui/shell/menu_ids.hpp"
-#include "ui/shell/menu_texts.hpp"
+#include "ui/shell/commands/menu_bar.hpp"
+#include "ui/shell/commands/menu_ids.hpp"
+#include "ui/shell/commands/menu_texts.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell {

@@ -7,10 +7,11 @@
 #include "engine/playback_snapshot.hpp"
 #include "model/navigation.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/app_update.hpp"
-#include "ui/shell/key_actions.hpp"
-#include "ui/shell/menu_commands.hpp"
-#include "ui/shell/menu_model.hpp"
+#include "ui/shell/commands/menu_model.hpp"
+#include "ui/shell/frame/app_update.hpp"
+#include "ui/shell/operations/apply_command.hpp"
+#include "ui/shell/operations/key_actions.hpp"
+#include "ui/shell/operations/menu_commands.hpp"
 
 namespace vorlane::ui::shell {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/menu_ids.hpp"
-#include "ui/shell/menu_model.hpp"
-#include "ui/shell/menu_texts.hpp"
+#include "ui/shell/commands/menu_ids.hpp"
+#include "ui/shell/commands/menu_model.hpp"
+#include "ui/shell/commands/menu_texts.hpp"
 
 namespace vorlane::ui::shell {
 namespace {

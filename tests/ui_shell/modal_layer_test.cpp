@@ -6,12 +6,12 @@
 #include "media/generators.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/job_services.hpp"
-#include "ui/shell/modal_actions.hpp"
-#include "ui/shell/modal_layer.hpp"
-#include "ui/shell/quick_tour.hpp"
-#include "ui/shell/settings_files.hpp"
-#include "ui/shell/shortcuts.hpp"
+#include "ui/shell/app/settings_files.hpp"
+#include "ui/shell/commands/shortcuts.hpp"
+#include "ui/shell/jobs/job_services.hpp"
+#include "ui/shell/modals/modal_actions.hpp"
+#include "ui/shell/modals/modal_layer.hpp"
+#include "ui/shell/modals/quick_tour.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {

@@ -1,4 +1,4 @@
-#include "ui/shell/offline_effects.hpp"
+#include "ui/shell/operations/offline_effects.hpp"
 
 #include <gtest/gtest.h>
 

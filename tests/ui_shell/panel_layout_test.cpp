@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "shell_fixture.hpp"
-#include "ui/shell/app_update.hpp"
-#include "ui/shell/panel_layout.hpp"
+#include "ui/shell/frame/app_update.hpp"
+#include "ui/shell/frame/panel_layout.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "plugins/au_instance_registry.hpp"
 #include "tool_window_fixture.hpp"
-#include "ui/shell/job_services.hpp"
-#include "ui/shell/plugin_scan.hpp"
+#include "ui/shell/jobs/job_services.hpp"
+#include "ui/shell/jobs/plugin_scan.hpp"
 #include "ui/toolkit/keycodes.hpp"
 
 namespace vorlane::ui::shell::testing {

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "shell_fixture.hpp"
-#include "ui/shell/quick_tour.hpp"
-#include "ui/shell/shortcuts.hpp"
+#include "ui/shell/commands/shortcuts.hpp"
+#include "ui/shell/modals/quick_tour.hpp"
 #include "ui/toolkit/animation.hpp"
 #include "ui/toolkit/headless.hpp"
 

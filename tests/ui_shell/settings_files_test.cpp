@@ -1,5 +1,5 @@
-#include "ui/shell/settings_files.hpp"
-#include "ui/shell/ui_language.hpp"
+#include "ui/shell/app/settings_files.hpp"
+#include "ui/shell/app/ui_language.hpp"
 
 #include "core/settings.hpp"
 #include "support/test_env.hpp"

@@ -15,7 +15,7 @@
 #include "core/settings.hpp"
 #include "engine/fake_device_layer.hpp"
 #include "support/test_env.hpp"
-#include "ui/shell/startup.hpp"
+#include "ui/shell/frame/startup.hpp"
 
 namespace vorlane::ui::shell::testing {
 

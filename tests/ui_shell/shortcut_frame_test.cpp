@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/shell/app_keyboard.hpp"
-#include "ui/shell/key_actions.hpp"
+#include "ui/shell/operations/app_keyboard.hpp"
+#include "ui/shell/operations/key_actions.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell {

@@ -1,4 +1,4 @@
-#include "ui/shell/shortcuts.hpp"
+#include "ui/shell/commands/shortcuts.hpp"
 
 #include <gtest/gtest.h>
 

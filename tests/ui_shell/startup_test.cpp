@@ -8,7 +8,7 @@
 #include "support/test_env.hpp"
 
 #include "shell_fixture.hpp"
-#include "ui/shell/startup.hpp"
+#include "ui/shell/frame/startup.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {

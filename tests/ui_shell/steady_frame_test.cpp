@@ -8,12 +8,12 @@
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
 #include "support/realtime_checks.hpp"
-#include "ui/shell/app_keyboard.hpp"
-#include "ui/shell/app_update.hpp"
-#include "ui/shell/bars_hook.hpp"
-#include "ui/shell/menu_commands.hpp"
-#include "ui/shell/modal_layer.hpp"
-#include "ui/shell/timeline_panel_hook.hpp"
+#include "ui/shell/frame/app_update.hpp"
+#include "ui/shell/frame/bars_hook.hpp"
+#include "ui/shell/frame/timeline_panel_hook.hpp"
+#include "ui/shell/modals/modal_layer.hpp"
+#include "ui/shell/operations/app_keyboard.hpp"
+#include "ui/shell/operations/menu_commands.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {

@@ -4,9 +4,9 @@
 #include <imgui_internal.h>
 
 #include "shell_fixture.hpp"
-#include "ui/shell/modal_layer.hpp"
-#include "ui/shell/shortcuts.hpp"
-#include "ui/shell/tool_window_hook.hpp"
+#include "ui/shell/commands/shortcuts.hpp"
+#include "ui/shell/modals/modal_layer.hpp"
+#include "ui/shell/modals/tool_window_hook.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {

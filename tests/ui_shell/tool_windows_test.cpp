@@ -14,9 +14,10 @@
 #include "media/time_pitch_render.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/menu_commands.hpp"
-#include "ui/shell/modal_layer.hpp"
-#include "ui/shell/tool_window_hook.hpp"
+#include "ui/shell/modals/modal_layer.hpp"
+#include "ui/shell/modals/tool_window_hook.hpp"
+#include "ui/shell/operations/apply_command.hpp"
+#include "ui/shell/operations/menu_commands.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/tools/level_tool_windows.hpp"
 

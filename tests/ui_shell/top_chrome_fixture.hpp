@@ -12,8 +12,8 @@
 
 #include "shell_fixture.hpp"
 #include "ui/platform/window_control.hpp"
-#include "ui/shell/bars_hook.hpp"
-#include "ui/shell/command.hpp"
+#include "ui/shell/commands/command.hpp"
+#include "ui/shell/frame/bars_hook.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {

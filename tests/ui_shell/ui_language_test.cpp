@@ -1,6 +1,6 @@
-#include "ui/shell/ui_language.hpp"
-#include "ui/shell/settings_files.hpp"
-#include "ui/shell/theme_fonts.hpp"
+#include "ui/shell/app/ui_language.hpp"
+#include "ui/shell/app/settings_files.hpp"
+#include "ui/shell/app/theme_fonts.hpp"
 #include "ui/toolkit/headless.hpp"
 
 #include "core/settings.hpp"

@@ -2,7 +2,7 @@
 // start and the HTTP fetch replaced: the rule of one check at a time, the
 // automatic check after 1.5 s, a refused thread, and what the messages do.
 
-#include "ui/shell/update_threads.hpp"
+#include "ui/shell/jobs/update_threads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "shell_fixture.hpp"
-#include "ui/shell/app_update.hpp"
-#include "ui/shell/chores.hpp"
-#include "ui/shell/command.hpp"
-#include "ui/shell/job_messages.hpp"
-#include "ui/shell/menu_commands.hpp"
-#include "ui/shell/menu_ids.hpp"
-#include "ui/shell/modal_layer.hpp"
+#include "ui/shell/commands/menu_ids.hpp"
+#include "ui/shell/frame/app_update.hpp"
+#include "ui/shell/frame/chores.hpp"
+#include "ui/shell/jobs/job_messages.hpp"
+#include "ui/shell/modals/modal_layer.hpp"
+#include "ui/shell/operations/apply_command.hpp"
+#include "ui/shell/operations/menu_commands.hpp"
 #include "update/update_platform.hpp"
 
 namespace vorlane::ui::shell::testing {

@@ -76,6 +76,25 @@ TEST(Panel, EmptyTimelineButtonsAskTheApp) {
   EXPECT_EQ(f.click("add_track_corner").code, TimelineActionCode::AddTrack);
 }
 
+// "Open Audio File…" is filled with the text colour (near-white in the
+// dark theme): its label must read on it in both themes.
+TEST(Panel, EmptyTimelineOpenButtonLabelReadsOnItsFill) {
+  for (const bool dark : {false, true}) {
+    PanelFixture f;
+    f.palette = toolkit::theme_palette(dark);
+    f.frame();
+    const toolkit::DrawnText* label = nullptr;
+    for (const toolkit::DrawnText& t : f.ui.texts()) {
+      if (t.text == "Open Audio File…") {
+        label = &t;
+      }
+    }
+    ASSERT_NE(label, nullptr) << dark;
+    EXPECT_GE(toolkit::contrast_ratio(toolkit::from_imu32(label->colour), f.palette.text), 4.5)
+        << (dark ? "dark" : "light");
+  }
+}
+
 TEST(Panel, FinalRowButtonsWriteOnlyTheirCode) {
   PanelFixture f;
   f.add_tracks(1);

@@ -135,6 +135,26 @@ struct HeaderFixture {
   }
 };
 
+// The selected track's effects button is filled with the text colour
+// (near-white in the dark theme): its label must read on it in both themes.
+TEST(TrackHeaderRows, TheSelectedTracksEffectsLabelReadsOnItsFill) {
+  for (const bool dark : {false, true}) {
+    HeaderFixture f;
+    f.palette = toolkit::theme_palette(dark);
+    f.view.selected_track = f.track().id;
+    f.ui.frame(f.body());
+    const toolkit::DrawnText* label = nullptr;
+    for (const toolkit::DrawnText& t : f.ui.texts()) {
+      if (t.text == "FX") {
+        label = &t;
+      }
+    }
+    ASSERT_NE(label, nullptr) << dark;
+    EXPECT_GE(toolkit::contrast_ratio(toolkit::from_imu32(label->colour), f.palette.text), 4.5)
+        << (dark ? "dark" : "light");
+  }
+}
+
 TEST(TrackHeaderRows, MoveButtonsOnlyWhereTheRowCanMove) {
   struct Case {
     std::size_t index, count;

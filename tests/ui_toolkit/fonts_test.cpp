@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace vorlane::ui::toolkit {
 namespace {
@@ -277,6 +282,85 @@ TEST(Fonts, ASwitchReleasesTheOldAtlas) {
   // The Latin atlas keeps only the Latin variants' glyphs.
   EXPECT_EQ(font_for(FontFamily::Proportional, 12.5f)->FindGlyphNoFallback(u'简'), nullptr);
   EXPECT_NE(font_for(FontFamily::Proportional, 12.5f)->FindGlyphNoFallback(u'ệ'), nullptr);
+}
+
+// A name from outside (a Chinese file name in the English UI) draws its own
+// characters, not "?": the glyphs asked for go into the next atlas. Each is
+// asked for once, also one that no font has: no bake after bake for it.
+TEST(Fonts, OutsideTextGetsItsGlyphs) {
+  const LocalText t = {"Tiếng Việt", "English", "日本語", "简体中文", "한국어"};
+  HeadlessUi ui(ImVec2(400, 300), Language::En, std::span(&t, 1));
+  ImGui::SetCurrentContext(ui.context());
+  auto has = [](ImWchar c) {
+    return font_for(FontFamily::Proportional, 12.5f)->FindGlyphNoFallback(c) != nullptr;
+  };
+  EXPECT_FALSE(has(u'我'));
+  EXPECT_FALSE(has(u'歌'));
+  const std::string name = "我的歌曲 \xEE\x80\x80.wav";  // U+E000: in no font
+  want_glyphs(name);
+  const std::size_t asked = ui.toolkit().extra_glyphs.size();
+  EXPECT_GE(asked, 3u);
+  want_glyphs(name);
+  EXPECT_EQ(ui.toolkit().extra_glyphs.size(), asked);
+  ASSERT_TRUE(apply_pending_fonts());
+  EXPECT_TRUE(has(u'我'));
+  EXPECT_TRUE(has(u'歌'));
+  EXPECT_TRUE(has(u'曲'));
+  EXPECT_TRUE(has(u'ệ'));  // the language's own glyphs stay
+  EXPECT_EQ(ui.toolkit().fonts.language, Language::En);
+  want_glyphs(name);
+  EXPECT_EQ(ui.toolkit().extra_glyphs.size(), asked);
+  EXPECT_FALSE(apply_pending_fonts());
+  // A switch keeps them.
+  request_fonts(Language::Ko);
+  ASSERT_TRUE(apply_pending_fonts());
+  EXPECT_TRUE(has(u'歌'));
+}
+
+// In the program a switch returns at once: the new atlas bakes on a thread
+// of its own (here its font files are held back until the test lets them
+// go) while frames go on with the old atlas; the first apply after the bake
+// puts the new one in place and frees the old one.
+TEST(Fonts, ABackgroundSwitchReturnsWithoutWaitingForTheBake) {
+  const LocalText t = {"Tiếng Việt", "English", "日本語", "简体中文", "한국어"};
+  HeadlessUi ui(ImVec2(400, 300), Language::En, std::span(&t, 1));
+  ImGui::SetCurrentContext(ui.context());
+  ToolkitContext& tc = ui.toolkit();
+  tc.bake_in_background = true;
+  std::promise<void> go;
+  std::shared_future<void> gate = go.get_future().share();
+  const std::thread::id ui_thread = std::this_thread::get_id();
+  auto read_on_ui_thread = std::make_shared<std::atomic<bool>>(false);
+  tc.reader = [gate, ui_thread, read_on_ui_thread](const std::string& path) {
+    if (std::this_thread::get_id() == ui_thread) {
+      *read_on_ui_thread = true;
+    }
+    gate.wait_for(std::chrono::seconds(30));
+    return read_font_file(path);
+  };
+  const ImFontAtlas* old_atlas = ImGui::GetIO().Fonts;
+
+  request_fonts(Language::Zh);
+  EXPECT_FALSE(apply_pending_fonts());
+  EXPECT_FALSE(*read_on_ui_thread);
+  EXPECT_TRUE(fonts_pending());
+  EXPECT_TRUE(fonts_baking());
+  EXPECT_EQ(tc.fonts.language, Language::En);
+  ui.frame([](FrameInput&) { ImGui::TextUnformatted("still drawing"); });
+  EXPECT_EQ(ImGui::GetIO().Fonts, old_atlas);
+
+  go.set_value();
+  ASSERT_TRUE(tc.bake.has_value());
+  tc.bake->result.wait();
+  EXPECT_TRUE(apply_pending_fonts());
+  EXPECT_FALSE(fonts_baking());
+  EXPECT_FALSE(fonts_pending());
+  EXPECT_EQ(tc.fonts.language, Language::Zh);
+  EXPECT_NE(ImGui::GetIO().Fonts, old_atlas);
+  const ImFont* f = font_for(FontFamily::Proportional, 12.5f);
+  EXPECT_EQ(f->ContainerAtlas, ImGui::GetIO().Fonts);
+  EXPECT_NE(f->FindGlyphNoFallback(u'简'), nullptr);
+  ui.frame([](FrameInput&) { ImGui::TextUnformatted("简体中文"); });
 }
 
 TEST(Fonts, UnreadableFilesLeaveTheBuiltInFont) {

@@ -58,6 +58,25 @@ TEST(ThemePalette, BothVariantsMatchTheTableInFieldOrder) {
   EXPECT_FALSE(l.dark);
 }
 
+// A label on a fill: white on the saturated fills (as the widgets draw
+// them), the theme's darkest colour on a near-white fill, where white would
+// vanish (the dark theme's text colour marks selected chips and buttons).
+TEST(ThemePalette, LabelOnAFillReads) {
+  const Color32 white = rgb(0xFFFFFF);
+  EXPECT_DOUBLE_EQ(contrast_ratio(white, white), 1.0);
+  EXPECT_EQ(from_imu32(to_imu32(Color32{1, 2, 3, 4})), (Color32{1, 2, 3, 4}));
+  EXPECT_NEAR(contrast_ratio(rgb(0x000000), white), 21.0, 1e-9);
+  for (const bool dark : {false, true}) {
+    const ThemePalette p = theme_palette(dark);
+    for (const Color32 fill : {p.accent, p.warning, p.danger, p.info, p.success, p.selection}) {
+      EXPECT_EQ(label_on(p, fill), white) << dark;
+    }
+    const Color32 on_text = label_on(p, p.text);
+    EXPECT_EQ(on_text, dark ? p.bg : white);
+    EXPECT_GE(contrast_ratio(on_text, p.text), 4.5) << dark;
+  }
+}
+
 TEST(ThemePalette, StyleWriterUsesThePaletteAndSpacings) {
   for (bool dark : {false, true}) {
     SCOPED_TRACE(dark);

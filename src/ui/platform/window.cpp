@@ -435,7 +435,10 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     }
     const FrameResult r = build_frame(loop, client, options, font_texture);
     if (r.fonts_changing) {
-      loop.deadline = Clock::now();
+      // Not shown (its text lacks the coming glyphs): the picture on screen
+      // stays until the new fonts are in; they may still be baking.
+      loop.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(kAnimatingRepaintSeconds));
       continue;
     }
     present_frame(loop, options, s.window, r, textures, cursors);

@@ -142,8 +142,10 @@ void show_empty_timeline_actions(toolkit::Language language, const toolkit::Them
   toolkit::DrawListPainter painter(*ImGui::GetWindowDrawList());
   painter.rect_filled(rect.Min, rect.Max, pal.text, 5.0f);
   painter.rect(rect.Min, rect.Max, pal.text, 5.0f, 1.0f);
+  // The fill is the text colour: near-white in the dark theme, where the
+  // white label would vanish.
   painter.text(toolkit::FontFamily::Proportional, size, {pos.x + pad.x, pos.y + pad.y},
-               Color32{255, 255, 255, 255}, open);
+               toolkit::label_on(pal, pal.text), open);
   if (r.clicked) {
     action = {TimelineActionCode::ImportAudio, 0};
   }

@@ -121,7 +121,9 @@ float header_toggle_width(std::string_view label) noexcept {
 HeaderToggleLook header_toggle_look(const toolkit::ThemePalette& pal, bool active,
                                     Color32 active_colour, bool hovered) noexcept {
   if (active) {
-    return {active_colour, widgets::kWhite, active_colour};
+    // White on the colour, except on a near-white one (the selected track's
+    // effects button takes the text colour, near-white in the dark theme).
+    return {active_colour, toolkit::label_on(pal, active_colour), active_colour};
   }
   if (hovered) {
     return {pal.hover_bg, pal.text, pal.border_strong};

@@ -46,6 +46,14 @@ constexpr ImU32 to_imu32(Color32 c) {
   return IM_COL32(c.r, c.g, c.b, c.a);
 }
 
+/// Back from the ImDrawList form.
+constexpr Color32 from_imu32(ImU32 c) {
+  return Color32{static_cast<std::uint8_t>(c >> IM_COL32_R_SHIFT),
+                 static_cast<std::uint8_t>(c >> IM_COL32_G_SHIFT),
+                 static_cast<std::uint8_t>(c >> IM_COL32_B_SHIFT),
+                 static_cast<std::uint8_t>(c >> IM_COL32_A_SHIFT)};
+}
+
 /// The ImGui style form (floats 0..1).
 ImVec4 to_imvec4(Color32 c);
 

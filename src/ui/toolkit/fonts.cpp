@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <unordered_set>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <spdlog/spdlog.h>
 #include <stb_truetype.h>
@@ -220,8 +225,12 @@ void add_utf8(ImFontGlyphRangesBuilder& builder, std::string_view text) {
 
 }  // namespace
 
-std::vector<ImWchar> build_glyph_ranges(Language lang, std::span<const LocalText> texts) {
+std::vector<ImWchar> build_glyph_ranges(Language lang, std::span<const LocalText> texts,
+                                        std::span<const ImWchar> extra) {
   ImFontGlyphRangesBuilder builder;
+  for (const ImWchar c : extra) {
+    builder.AddChar(c);
+  }
   builder.AddRanges(kLatinRanges);
   add_utf8(builder, kPanelSymbols);
   // The two Latin languages share one atlas (a switch between them keeps the
@@ -320,9 +329,10 @@ void reclaim_font_data(ImFontAtlas& atlas, const std::unordered_set<const void*>
 }  // namespace
 
 FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText> texts,
-                   const FontFileReader& reader) {
+                   const FontFileReader& reader, std::span<const ImWchar> extra) {
   FontSet set;
   set.language = lang;
+  set.extra_glyphs = extra.size();
   // Each file is read once per set-up, even when several keys use it.
   std::unordered_map<std::string, std::shared_ptr<const FontBytes>> files;
   auto get = [&](const std::string& path) -> std::shared_ptr<const FontBytes> {
@@ -333,7 +343,7 @@ FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText>
     return it->second;
   };
   set.plan = plan_fonts(lang, [&](const std::string& p) { return get(p) != nullptr; });
-  set.ranges = build_glyph_ranges(lang, texts);
+  set.ranges = build_glyph_ranges(lang, texts, extra);
 
   atlas.Clear();
   std::unordered_set<const void*> lent;
@@ -414,6 +424,10 @@ ToolkitContext* toolkit_context() {
   return static_cast<ToolkitContext*>(ImGui::GetIO().UserData);
 }
 
+void BakedFonts::AtlasDeleter::operator()(ImFontAtlas* atlas) const {
+  IM_DELETE(atlas);
+}
+
 void request_fonts(Language lang) {
   if (ToolkitContext* tc = toolkit_context()) {
     tc->pending_fonts = lang;
@@ -421,43 +435,140 @@ void request_fonts(Language lang) {
 }
 
 namespace {
-/// Whether the atlas holds the fonts of `lang` already.
-bool fonts_in_place(const ToolkitContext& tc, Language lang) {
-  return tc.fonts.language == lang && !tc.fonts.fonts[0].empty() && ImGui::GetIO().Fonts->IsBuilt();
+
+bool atlas_built(const ToolkitContext& tc) {
+  return !tc.fonts.fonts[0].empty() && ImGui::GetIO().Fonts->IsBuilt();
 }
+
+void log_bake(Language lang, const ImFontAtlas& atlas, std::chrono::milliseconds took) {
+  int glyphs = 0;
+  for (const ImFont* f : atlas.Fonts) {
+    glyphs += f->Glyphs.Size;
+  }
+  spdlog::info("fonts for language {}: {} glyphs baked into {}x{} in {} ms", static_cast<int>(lang),
+               glyphs, atlas.TexWidth, atlas.TexHeight, took.count());
+}
+
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point started) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               started);
+}
+
+/// Runs on the bake's own thread: everything it reads is its own copy. (The
+/// one thing it shares is ImGui's allocation counter, a statistic in the
+/// context that every ImGui allocation bumps; nothing here reads it.)
+BakedFonts bake_fonts(Language lang, std::vector<LocalText> texts, FontFileReader reader,
+                      std::vector<ImWchar> extra) {
+  const auto started = std::chrono::steady_clock::now();
+  BakedFonts baked;
+  baked.atlas.reset(IM_NEW(ImFontAtlas)());
+  baked.set = load_fonts(*baked.atlas, lang, texts, reader, extra);
+  log_bake(lang, *baked.atlas, since(started));
+  return baked;
+}
+
+/// Puts a baked atlas in place of the context's, which is freed.
+void swap_in(ToolkitContext& tc, BakedFonts baked) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  ImFontAtlas* old = g.IO.Fonts;
+  const bool old_owned = g.FontAtlasOwnedByContext;
+  g.IO.Fonts = baked.atlas.release();
+  g.FontAtlasOwnedByContext = true;  // freed with the context, as its first one
+  tc.fonts = std::move(baked.set);
+  g.IO.FontDefault = tc.fonts.font_for(kTextBody.family, kTextBody.size);
+  if (old_owned) {
+    IM_DELETE(old);
+  }
+#if defined(__GLIBC__)
+  // The old atlas's glyphs and the bake thread's arena go back to the system.
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 bool fonts_pending() {
   const ToolkitContext* tc = toolkit_context();
-  return tc != nullptr && tc->pending_fonts && !fonts_in_place(*tc, *tc->pending_fonts);
+  return tc != nullptr && tc->pending_fonts &&
+         (tc->fonts.language != *tc->pending_fonts || !atlas_built(*tc));
+}
+
+bool fonts_baking() {
+  const ToolkitContext* tc = toolkit_context();
+  return tc != nullptr && tc->bake.has_value();
 }
 
 bool apply_pending_fonts() {
   ToolkitContext* tc = toolkit_context();
-  if (tc == nullptr || !tc->pending_fonts) {
+  if (tc == nullptr) {
     return false;
   }
-  const Language lang = *tc->pending_fonts;
-  tc->pending_fonts.reset();
-  ImGuiIO& io = ImGui::GetIO();
-  if (fonts_in_place(*tc, lang)) {
-    return false;
+  bool changed = false;
+  if (tc->bake && tc->bake->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    BakedFonts baked = tc->bake->result.get();
+    tc->bake.reset();
+    swap_in(*tc, std::move(baked));
+    changed = true;
+  }
+  const bool built = atlas_built(*tc);
+  if (!tc->pending_fonts && !built) {
+    return changed;  // no fonts asked for yet
+  }
+  const Language lang = tc->pending_fonts.value_or(tc->fonts.language);
+  if (built && tc->fonts.language == lang && tc->fonts.extra_glyphs == tc->extra_glyphs.size()) {
+    tc->pending_fonts.reset();
+    return changed;
+  }
+  if (tc->bake) {
+    return changed;  // one bake at a time: the next starts once this one is in
+  }
+  if (tc->bake_in_background && built) {
+    tc->bake = FontBake{lang, tc->extra_glyphs.size(),
+                        std::async(std::launch::async, bake_fonts, lang, tc->ui_texts, tc->reader,
+                                   tc->extra_glyphs)};
+    return changed;
   }
   // Clearing the atlas releases the old glyphs and pixels first.
+  ImGuiIO& io = ImGui::GetIO();
   const auto started = std::chrono::steady_clock::now();
   tc->fonts = {};
-  tc->fonts = load_fonts(*io.Fonts, lang, tc->ui_texts, tc->reader);
+  tc->fonts = load_fonts(*io.Fonts, lang, tc->ui_texts, tc->reader, tc->extra_glyphs);
   io.FontDefault = tc->fonts.font_for(kTextBody.family, kTextBody.size);
-  int glyphs = 0;
-  for (const ImFont* f : io.Fonts->Fonts) {
-    glyphs += f->Glyphs.Size;
-  }
-  spdlog::info("fonts for language {}: {} glyphs baked into {}x{} in {} ms", static_cast<int>(lang),
-               glyphs, io.Fonts->TexWidth, io.Fonts->TexHeight,
-               std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - started)
-                   .count());
+  tc->pending_fonts.reset();
+  log_bake(lang, *io.Fonts, since(started));
   return true;
+}
+
+void want_glyphs(std::string_view text) {
+  ToolkitContext* tc = toolkit_context();
+  if (tc == nullptr) {
+    return;
+  }
+  const ImFont* font = tc->fonts.font_for(FontFamily::Proportional, kTextBody.size);
+  if (font == nullptr) {
+    return;
+  }
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;  // ASCII: always baked
+      continue;
+    }
+    unsigned int c = 0;
+    p += std::max(ImTextCharFromUtf8(&c, p, end), 1);
+    if (c == 0 || c > IM_UNICODE_CODEPOINT_MAX) {
+      continue;
+    }
+    const auto glyph = static_cast<ImWchar>(c);
+    // Each asked for once: a glyph no font has stays missing without
+    // another bake for it.
+    if (font->FindGlyphNoFallback(glyph) == nullptr &&
+        std::find(tc->extra_glyphs.begin(), tc->extra_glyphs.end(), glyph) ==
+            tc->extra_glyphs.end()) {
+      tc->extra_glyphs.push_back(glyph);
+    }
+  }
 }
 
 void record_widget_rect(std::string_view name, const ImRect& rect) {
@@ -495,6 +606,7 @@ void add_text(ImDrawList& dl, FontFamily family, float size, ImVec2 pos, ImU32 c
     return;
   }
   dl.AddText(font_for(family, size), size, pos, col, text.data(), text.data() + text.size());
+  want_glyphs(text);
   if (ToolkitContext* tc = toolkit_context(); tc != nullptr && tc->rect_log != nullptr) {
     tc->rect_log->texts.push_back(DrawnText{std::string(text), pos, col, size, family});
   }

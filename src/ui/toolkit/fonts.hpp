@@ -9,9 +9,16 @@
 // go. Each language bakes only the glyphs its texts use, and the caller drops
 // the atlas pixels after the upload, so a language holds a few MB.
 //
-// An atlas is rebuilt only between frames: callers ask for new fonts with
+// An atlas is replaced only between frames: callers ask for new fonts with
 // request_fonts and the frame loop applies the request before the next frame
-// (apply_pending_fonts), then uploads the new texture.
+// (apply_pending_fonts), then uploads the new texture. The program bakes the
+// new atlas on a thread of its own while the old one stays in use (a CJK
+// atlas takes about a second) and swaps it in at the start of the first frame
+// after it is ready; the old atlas is released then.
+//
+// Text from outside (names, file names, device names) can hold any
+// character: the glyphs a language's texts lack are asked for as such text
+// is drawn (want_glyphs) and baked in by the next atlas.
 
 #include "ui/platform/cursors.hpp"
 #include "ui/toolkit/language.hpp"
@@ -19,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -114,7 +122,9 @@ FontPlan plan_fonts(Language lang, const FontFileProbe& can_read);
 /// code point of the variants `lang` draws of every text: its own for a CJK
 /// language, both Latin ones for Vietnamese and English (they share an
 /// atlas), all five when no language is chosen (the onboarding).
-std::vector<ImWchar> build_glyph_ranges(Language lang, std::span<const LocalText> texts);
+/// `extra` adds single code points (glyphs text from outside needs).
+std::vector<ImWchar> build_glyph_ranges(Language lang, std::span<const LocalText> texts,
+                                        std::span<const ImWchar> extra = {});
 
 /// Whether `c` lies in `ranges` (ImGui's zero-terminated pairs).
 bool ranges_contain(std::span<const ImWchar> ranges, ImWchar c);
@@ -130,6 +140,8 @@ std::shared_ptr<const FontBytes> read_font_file(const std::string& path);
 struct FontSet {
   FontPlan plan;
   Language language = Language::Unset;
+  /// How many of the context's extra glyphs it was baked with.
+  std::size_t extra_glyphs = 0;
   std::vector<ImWchar> ranges;
   /// Baked fonts by family, in the order of `baked_sizes`.
   std::array<std::vector<ImFont*>, kFontFamilyCount> fonts;
@@ -143,7 +155,24 @@ struct FontSet {
 /// pixels (Alpha8). The font files are read for this call only: the atlas
 /// keeps the baked glyphs, not the files.
 FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText> texts,
-                   const FontFileReader& reader = read_font_file);
+                   const FontFileReader& reader = read_font_file,
+                   std::span<const ImWchar> extra = {});
+
+/// An atlas baked away from the UI thread, with its fonts.
+struct BakedFonts {
+  struct AtlasDeleter {
+    void operator()(ImFontAtlas* atlas) const;
+  };
+  std::unique_ptr<ImFontAtlas, AtlasDeleter> atlas;
+  FontSet set;
+};
+
+/// A bake running on its own thread.
+struct FontBake {
+  Language language = Language::Unset;
+  std::size_t extra_glyphs = 0;
+  std::future<BakedFonts> result;
+};
 
 // ---- per-context toolkit state ------------------------------------------------------
 
@@ -167,6 +196,13 @@ struct WidgetRectLog {
 struct ToolkitContext {
   FontSet fonts;
   std::optional<Language> pending_fonts;
+  /// Bake new atlases on a thread and keep drawing with the old one until the
+  /// new one is ready (the program); else bake between frames (tests).
+  bool bake_in_background = false;
+  std::optional<FontBake> bake;
+  /// Code points outside text asked for that the language's texts lack, in
+  /// the order asked (each once, also when no font has it).
+  std::vector<ImWchar> extra_glyphs;
   std::vector<LocalText> ui_texts;  // every UI text table, for the glyph ranges
   FontFileReader reader = read_font_file;
   WidgetRectLog* rect_log = nullptr;
@@ -179,15 +215,23 @@ void attach_toolkit_context(ToolkitContext& ctx);
 /// The toolkit state of the current ImGui context; null when none.
 ToolkitContext* toolkit_context();
 
-/// Asks for the fonts of `lang` from the next frame on.
+/// Asks for the fonts of `lang` from the next frame on (in the background:
+/// from the first frame after their bake).
 void request_fonts(Language lang);
-/// Whether fonts other than the ones in place were asked for (this frame's
-/// text then lacks glyphs the next frame will have).
+/// Whether fonts of another language than the one in place were asked for
+/// (this frame's text then lacks glyphs the next fonts will have).
 bool fonts_pending();
-/// Between frames: loads requested fonts into the current context's atlas,
-/// releasing the old glyphs, and builds its pixels (Alpha8). True when the
-/// atlas changed: upload it again (then its pixels may be dropped).
+/// Whether an atlas is being baked on its thread.
+bool fonts_baking();
+/// Between frames: puts the asked-for fonts in place, releasing the old
+/// glyphs, with their pixels built (Alpha8). In the background it starts a
+/// bake and returns at once, and swaps a finished bake's atlas in for the
+/// current one. True when the atlas changed: upload it again (then its
+/// pixels may be dropped).
 bool apply_pending_fonts();
+/// Asks for the glyphs of `text` (text from outside: names, file names)
+/// that the fonts in place lack; the next atlas bakes them in.
+void want_glyphs(std::string_view text);
 
 /// Records a widget's rectangle under `name` when a test asked for them.
 void record_widget_rect(std::string_view name, const ImRect& rect);

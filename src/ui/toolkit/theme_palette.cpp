@@ -1,5 +1,8 @@
 #include "ui/toolkit/theme_palette.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vorlane::ui::toolkit {
 
 ThemePalette theme_palette(bool dark) {
@@ -55,6 +58,37 @@ ThemePalette theme_palette(bool dark) {
       .playhead = rgb(0xD9480F),
       .dark = false,
   };
+}
+
+namespace {
+
+/// Relative luminance (0 black .. 1 white) of an sRGB colour.
+double relative_luminance(Color32 c) {
+  auto linear = [](std::uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+}  // namespace
+
+double contrast_ratio(Color32 a, Color32 b) {
+  const double la = relative_luminance(a);
+  const double lb = relative_luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color32 label_on(const ThemePalette& palette, Color32 fill) {
+  // Below this contrast white text vanishes into the fill; the saturated
+  // fills that carry white labels (accent, amber, red, blue, green) stay
+  // above it.
+  constexpr double kWhiteStillReads = 1.6;
+  const Color32 white = rgb(0xFFFFFF);
+  if (contrast_ratio(white, fill) >= kWhiteStillReads) {
+    return white;
+  }
+  return palette.dark ? palette.bg : palette.text;
 }
 
 void write_theme_style(ImGuiStyle& style, const ThemePalette& p) {

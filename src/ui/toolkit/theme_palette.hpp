@@ -40,6 +40,16 @@ struct ThemePalette {
 /// The palette of the light or the dark variant. Pure.
 ThemePalette theme_palette(bool dark);
 
+/// The contrast ratio of two opaque colours, 1 (same luminance) to 21
+/// (black on white), from their relative luminances.
+double contrast_ratio(Color32 a, Color32 b);
+
+/// The colour of a label drawn on `fill`: white, unless white would not read
+/// on it (a near-white fill, such as the dark theme's `text` colour that
+/// marks a selected chip or header button): then the theme's darkest colour,
+/// `bg` in the dark theme and `text` in the light one.
+Color32 label_on(const ThemePalette& palette, Color32 fill);
+
 /// ImGui has no hover delay of its own in this version; tooltips that want
 /// the theme's delay wait this long (in seconds) of steady hovering.
 inline constexpr float kTooltipDelaySeconds = 0.35f;

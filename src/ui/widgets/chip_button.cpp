@@ -9,13 +9,12 @@
 namespace vorlane::ui::widgets {
 
 ChipColours chip_colours(const toolkit::ThemePalette& palette, bool selected, bool emphasis) {
-  constexpr toolkit::Color32 kWhite{255, 255, 255, 255};
   if (selected) {
-    // The fill is the text colour, near-white in the dark theme: the label
-    // then takes the background colour so it stays readable.
-    const toolkit::Color32 on_text = palette.dark ? palette.bg : kWhite;
-    return emphasis ? ChipColours{palette.text, palette.text, on_text}
-                    : ChipColours{palette.sunken_bg, palette.border_strong, palette.text_muted};
+    // The fill is the text colour, near-white in the dark theme, where a
+    // white label would vanish.
+    return emphasis
+               ? ChipColours{palette.text, palette.text, toolkit::label_on(palette, palette.text)}
+               : ChipColours{palette.sunken_bg, palette.border_strong, palette.text_muted};
   }
   return ChipColours{palette.panel_bg, palette.border,
                      emphasis ? palette.text_dim : palette.text_muted};

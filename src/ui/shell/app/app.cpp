@@ -1,0 +1,93 @@
+#include "ui/shell/app/app.hpp"
+
+#include "engine/recorder.hpp"
+
+namespace vorlane::ui::shell {
+
+App::App(std::pair<JobSender, JobReceiver> channel)
+    : jobs{std::move(channel.first), std::move(channel.second), 0, {}, kStatusInfo, {}, 1} {}
+
+App::~App() = default;
+
+void set_status(App& app, std::string_view text, std::uint8_t kind) {
+  app.jobs.status_text.assign(text);
+  app.jobs.status_kind = kind;
+}
+
+void sync_selection_range(App& app) {
+  model::keep_selection_loop_range(app.doc.project);
+}
+
+void sync_engine_snapshot(App& app) {
+  app.audio.engine.update_project(app.doc.project);
+}
+
+std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept {
+  if (engine.recording) {
+    return engine.recording->record_head();
+  }
+  if (output_stream_open(engine)) {
+    if (const engine::EngineShared* sh = engine.shared()) {
+      return sh->playhead.load(std::memory_order_acquire);
+    }
+  }
+  return 0;
+}
+
+toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept {
+  constexpr auto kRelaxed = std::memory_order_relaxed;
+  toolkit::EngineView v;
+  v.stream_open = output_stream_open(engine);
+  const engine::EngineShared* s = v.stream_open ? engine.shared() : nullptr;
+  if (s != nullptr) {
+    v.stream_rate = engine.output->device_rate;
+    v.playing = s->playing.load(std::memory_order_acquire);
+    v.meters.peak_left = s->out_peak_left.load(kRelaxed);
+    v.meters.peak_right = s->out_peak_right.load(kRelaxed);
+    v.meters.rms_left = s->out_rms_left.load(kRelaxed);
+    v.meters.rms_right = s->out_rms_right.load(kRelaxed);
+    v.meters.short_term = s->short_term_lufs.load(kRelaxed);
+    v.meters.integrated = s->integrated_lufs.load(kRelaxed);
+    v.meters.true_peak_hold = s->true_peak_max_db.load(kRelaxed);
+    v.meters.latency_ms = s->latency_ms.load(kRelaxed);
+    v.meters.underruns = s->underrun_frames.load(kRelaxed);
+  }
+  v.playhead = playhead_position(engine);
+  if (engine.recording) {
+    const engine::ActiveRecording& r = *engine.recording;
+    v.recording =
+        toolkit::RecordingView{r.track_id, r.start_frame, r.recorded_frames(), r.input_peak(), &r};
+  }
+  return v;
+}
+
+void refresh_audio_devices(App& app) {
+  engine::AudioEngine& e = app.audio.engine;
+  if (e.devices) {
+    app.audio.output_devices = engine::list_output_devices(*e.devices);
+    app.audio.input_devices = engine::list_input_devices(*e.devices);
+  } else {
+    app.audio.output_devices.clear();
+    app.audio.input_devices.clear();
+  }
+  if (auto* window = std::get_if<AudioDevicesModal>(&app.overlay.modal)) {
+    window->outputs = app.audio.output_devices;
+    window->inputs = app.audio.input_devices;
+  }
+}
+
+void touch_plugin_instances(const engine::AudioEngine& engine, const model::Timeline& project) {
+  if (!engine.registry) {
+    return;
+  }
+  for (const model::Track& t : project.tracks) {
+    for (const dsp::AuPluginSlot& slot : t.fx.au_plugins) {
+      (void)engine.registry->get_instance(slot.id);
+    }
+  }
+  for (const dsp::AuPluginSlot& slot : project.master_fx.au_plugins) {
+    (void)engine.registry->get_instance(slot.id);
+  }
+}
+
+}  // namespace vorlane::ui::shell

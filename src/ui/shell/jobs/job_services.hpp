@@ -1,0 +1,94 @@
+#pragma once
+// What the shell's background jobs run on: the file dialogs, the worker pool
+// and the repaint request, plus the small pieces every job shares (its
+// sender, the elapsed-time measure, the guard that turns a thrown exception
+// into the job's error message).
+//
+// Design notes:
+// - A spawner runs on the UI thread; the job it starts holds only copies (a
+//   path, a project copy, the sender, the repaint sink), never the App or
+//   the services themselves.
+// - The pool's jobs are waited for when the last reference to the services
+//   goes (with the App): an export or save still writing then finishes its
+//   file instead of being cut off at exit; its message is dropped.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "ui/platform/file_dialog.hpp"
+#include "ui/platform/repaint.hpp"
+#include "ui/shell/app/app_message.hpp"
+
+namespace vorlane::ui::shell {
+
+struct App;
+
+struct JobServices {
+  std::shared_ptr<platform::FileDialogs> dialogs;
+  /// May be null: nobody to wake (tests).
+  std::shared_ptr<platform::RepaintSink> repaint;
+  /// Starts one job; an empty value starts nothing.
+  std::function<void(std::function<void()>)> start_job;
+};
+
+/// Zenity dialogs (or `dialogs` when given) and the oneTBB worker pool.
+std::shared_ptr<JobServices> make_pool_job_services(
+    std::shared_ptr<platform::RepaintSink> repaint,
+    std::shared_ptr<platform::FileDialogs> dialogs = nullptr);
+
+/// Jobs kept in a list and run by hand on the calling thread (tests).
+class ManualJobs {
+ public:
+  /// A `start_job` that queues here; the ManualJobs must outlive its use.
+  std::function<void(std::function<void()>)> starter() {
+    return [this](std::function<void()> job) { queued.push_back(std::move(job)); };
+  }
+  /// Runs the queued jobs (and those they queue) in order; returns how many.
+  int run_all() {
+    int n = 0;
+    while (!queued.empty()) {
+      auto job = std::move(queued.front());
+      queued.pop_front();
+      job();
+      ++n;
+    }
+    return n;
+  }
+  std::deque<std::function<void()>> queued;
+};
+
+/// What a job holds to report back.
+struct JobReply {
+  JobSender tx;
+  std::shared_ptr<platform::RepaintSink> repaint;
+  /// Sends the job's one message, then asks for a repaint.
+  void send(AppMessage message) const;
+};
+
+/// Milliseconds from `start` to now on the monotonic clock (never negative).
+double elapsed_ms_since(std::chrono::steady_clock::time_point start) noexcept;
+
+/// The App's services, or null when none were installed.
+JobServices* job_services(App& app) noexcept;
+
+/// The English prefixes of the jobs' error toasts (every language).
+inline constexpr std::string_view kImportErrorPrefix = "Import error: ";
+inline constexpr std::string_view kExportErrorPrefix = "Export error: ";
+inline constexpr std::string_view kSaveErrorPrefix = "Save error: ";
+inline constexpr std::string_view kOpenProjectErrorPrefix = "Open project error: ";
+
+/// Shows a dialog through the App's services; no services act as a cancel.
+/// A refused answer (a name with a line break) gives no paths and the error
+/// toast `error_prefix` + the reason, so nothing is done with a wrong path.
+std::vector<std::filesystem::path> show_file_dialog(App& app,
+                                                    const platform::FileDialogRequest& request,
+                                                    std::string_view error_prefix);
+
+/// Starts `job` on the App's pool with a reply handle. Returns false (and
+/// starts nothing) without services.
+bool start_job(App& app, std::function<void(const JobReply&)> job);
+
+}  // namespace vorlane::ui::shell
