@@ -107,8 +107,7 @@ class SlowHost final : public PluginHost {
     returned = true;
     return std::unexpected(AuHostError::unsupported());
   }
-  std::expected<void, AuHostError> restore_state(AuInstance&,
-                                                 std::span<const std::byte>) override {
+  std::expected<void, AuHostError> restore_state(AuInstance&, std::span<const std::byte>) override {
     return {};
   }
 };
