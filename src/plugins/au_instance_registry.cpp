@@ -21,6 +21,45 @@ AuInstanceRegistry::AuInstanceRegistry(std::shared_ptr<PluginHost> host)
     : host_(host ? std::move(host) : platform_plugin_host()),
       view_(std::make_shared<const InstanceView>()) {}
 
+AuInstanceRegistry::~AuInstanceRegistry() {
+  std::vector<OpenThread> threads;
+  {
+    std::lock_guard lock(open_threads_lock_);
+    threads.swap(open_threads_);
+  }
+  for (OpenThread& t : threads) {
+    t.thread.join();
+  }
+}
+
+void AuInstanceRegistry::open_in_background(AuPluginSlot slot) {
+  std::vector<OpenThread> finished;
+  {
+    std::lock_guard lock(open_threads_lock_);
+    finished.reserve(open_threads_.size());
+    for (auto it = open_threads_.begin(); it != open_threads_.end();) {
+      if (it->done->load(std::memory_order_acquire)) {
+        finished.push_back(std::move(*it));
+        it = open_threads_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    // Room first: a started thread must never be dropped unjoined.
+    open_threads_.reserve(open_threads_.size() + 1);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([this, slot = std::move(slot), done]() {
+      pthread_setname_np(pthread_self(), "vorlane-au-open");
+      (void)get_or_create_instance(slot);
+      done->store(true, std::memory_order_release);
+    });
+    open_threads_.push_back(OpenThread{std::move(worker), std::move(done)});
+  }
+  for (OpenThread& t : finished) {
+    t.thread.join();  // past its last step: returns at once
+  }
+}
+
 void AuInstanceRegistry::republish_view() {
   std::shared_ptr<const InstanceView> next;
   {
@@ -173,20 +212,15 @@ std::size_t AuInstanceRegistry::instance_count() const {
 
 bool open_plugin_instance_async(std::shared_ptr<AuInstanceRegistry> registry, AuPluginSlot slot,
                                 std::uint32_t sample_rate, std::string label) {
+  // This platform's host is handed neither the rate nor the label.
+  (void)sample_rate;
+  (void)label;
   if (!registry || registry->get_instance(slot.id)) {
     return false;
   }
   const std::string name = slot.name;
   try {
-    std::thread worker([registry = std::move(registry), slot = std::move(slot), sample_rate,
-                        label = std::move(label)]() mutable {
-      pthread_setname_np(pthread_self(), "vorlane-au-open");
-      (void)sample_rate;
-      (void)label;
-      registry->get_or_create_instance(slot);
-      // The result, the slot and the registry reference go with the thread.
-    });
-    worker.detach();
+    registry->open_in_background(std::move(slot));
     return true;
   } catch (const std::system_error& e) {
     au_logger()->warn("AU plugin '{}' open thread failed: {}", name, e.what());

@@ -25,6 +25,10 @@
 // - A failed creation logs one warning (logger "vorlane_au") and memoises the
 //   error text under the slot id; `retain_instances` forgets ids that left the
 //   project, so a slot added again is tried (and reported) again.
+// - "vorlane-au-open" threads belong to the registry: they reach it through
+//   a plain pointer and its destructor joins them. A thread that held a
+//   reference instead could outlive the App and run into the program's exit,
+//   using the logger after static destruction had freed it.
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +38,7 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +64,8 @@ class AuInstanceRegistry {
   explicit AuInstanceRegistry(std::shared_ptr<PluginHost> host = platform_plugin_host());
   AuInstanceRegistry(const AuInstanceRegistry&) = delete;
   AuInstanceRegistry& operator=(const AuInstanceRegistry&) = delete;
+  /// Waits for the "vorlane-au-open" threads still running.
+  ~AuInstanceRegistry();
 
   /// The instance of a slot id, or none. Read lock only; never creates.
   std::shared_ptr<AuInstance> get_instance(std::uint64_t slot_id) const;
@@ -87,6 +94,12 @@ class AuInstanceRegistry {
   /// Releases replaced views that nobody else holds. Not for the mixer.
   void reclaim_views();
 
+  /// Runs `get_or_create_instance(slot)` on a new thread "vorlane-au-open"
+  /// and drops the result; the caller never waits (the destructor does).
+  /// Threads that finished are joined here. Throws std::system_error when
+  /// the system refuses a thread.
+  void open_in_background(AuPluginSlot slot);
+
   /// The memoised failure text of a slot id, if any.
   std::optional<std::string> failure_text(std::uint64_t slot_id) const;
   /// Number of live instances held.
@@ -110,11 +123,18 @@ class AuInstanceRegistry {
   std::atomic<std::uint64_t> view_version_{0};
   core::Mutex retired_lock_;  // never taken by the mixer
   std::vector<std::shared_ptr<const InstanceView>> retired_views_;
+  struct OpenThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;  // set as the thread's last step
+  };
+  core::Mutex open_threads_lock_;  // never taken by the mixer
+  std::vector<OpenThread> open_threads_;
 };
 
 /// Opens the slot's instance in the background: when the registry has none
-/// yet, starts a detached thread "vorlane-au-open" that runs
-/// `get_or_create_instance` and drops the result. The caller never waits.
+/// yet, starts a thread "vorlane-au-open" (`open_in_background`) that runs
+/// `get_or_create_instance` and drops the result. The caller never waits;
+/// the registry's destruction waits for the thread.
 /// Gives whether a thread was started (false when the instance exists, or
 /// when the system refused a new thread). `sample_rate` (Hz) and `label` are
 /// what a host would be handed; this platform's host uses neither.

@@ -93,6 +93,25 @@ class FakeHost final : public PluginHost {
   }
 };
 
+// A host whose creation takes a while and then fails, telling when it began
+// and whether it has returned.
+class SlowHost final : public PluginHost {
+ public:
+  std::promise<void> entered;
+  std::atomic<bool> returned{false};
+
+  std::expected<std::shared_ptr<AuInstance>, AuHostError> create_instance(
+      const AuPluginSlot&) override {
+    entered.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    returned = true;
+    return std::unexpected(AuHostError::unsupported());
+  }
+  std::expected<void, AuHostError> restore_state(AuInstance&, std::span<const std::byte>) override {
+    return {};
+  }
+};
+
 AuPluginSlot make_slot(std::uint64_t id, std::string name = "Slot") {
   AuPluginSlot slot;
   slot.id = id;
@@ -319,6 +338,20 @@ TEST(AuInstanceRegistry, OpenAsyncStartsNoThreadForAnExistingInstance) {
   created.get_future().wait();
   EXPECT_NE(registry->get_or_create_instance(make_slot(32)), nullptr);
   EXPECT_EQ(host->creations.load(), 2);
+}
+
+TEST(AuInstanceRegistry, TheLastReferenceWaitsForTheOpenThread) {
+  // The caller lets go of the registry while its open thread is still inside
+  // the host, as the App does when the program quits right after an insert.
+  // The thread must be done by then: left running, it would reach the
+  // program's exit and log through a logger that exit has already freed.
+  auto host = std::make_shared<SlowHost>();
+  auto registry = std::make_shared<AuInstanceRegistry>(host);
+  ASSERT_TRUE(open_plugin_instance_async(registry, make_slot(41), 48000, "Track 1"));
+  host->entered.get_future().wait();
+  registry.reset();
+  EXPECT_TRUE(host->returned.load());
+  EXPECT_EQ(host.use_count(), 1) << "the thread kept the registry alive";
 }
 
 TEST(Base64, StrictDecodingTable) {
