@@ -350,8 +350,8 @@ TEST(Fonts, ABackgroundSwitchReturnsWithoutWaitingForTheBake) {
   EXPECT_EQ(ImGui::GetIO().Fonts, old_atlas);
 
   go.set_value();
-  ASSERT_TRUE(tc.bake.has_value());
-  tc.bake->result.wait();
+  ASSERT_TRUE(tc.bake.valid());
+  tc.bake.wait();
   EXPECT_TRUE(apply_pending_fonts());
   EXPECT_FALSE(fonts_baking());
   EXPECT_FALSE(fonts_pending());

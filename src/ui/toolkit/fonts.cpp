@@ -495,7 +495,7 @@ bool fonts_pending() {
 
 bool fonts_baking() {
   const ToolkitContext* tc = toolkit_context();
-  return tc != nullptr && tc->bake.has_value();
+  return tc != nullptr && tc->bake.valid();
 }
 
 bool apply_pending_fonts() {
@@ -504,10 +504,8 @@ bool apply_pending_fonts() {
     return false;
   }
   bool changed = false;
-  if (tc->bake && tc->bake->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-    BakedFonts baked = tc->bake->result.get();
-    tc->bake.reset();
-    swap_in(*tc, std::move(baked));
+  if (tc->bake.valid() && tc->bake.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    swap_in(*tc, tc->bake.get());  // get() leaves the future empty
     changed = true;
   }
   const bool built = atlas_built(*tc);
@@ -519,13 +517,12 @@ bool apply_pending_fonts() {
     tc->pending_fonts.reset();
     return changed;
   }
-  if (tc->bake) {
+  if (tc->bake.valid()) {
     return changed;  // one bake at a time: the next starts once this one is in
   }
   if (tc->bake_in_background && built) {
-    tc->bake = FontBake{lang, tc->extra_glyphs.size(),
-                        std::async(std::launch::async, bake_fonts, lang, tc->ui_texts, tc->reader,
-                                   tc->extra_glyphs)};
+    tc->bake = std::async(std::launch::async, bake_fonts, lang, tc->ui_texts, tc->reader,
+                          tc->extra_glyphs);
     return changed;
   }
   // Clearing the atlas releases the old glyphs and pixels first.

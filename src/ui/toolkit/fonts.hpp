@@ -167,13 +167,6 @@ struct BakedFonts {
   FontSet set;
 };
 
-/// A bake running on its own thread.
-struct FontBake {
-  Language language = Language::Unset;
-  std::size_t extra_glyphs = 0;
-  std::future<BakedFonts> result;
-};
-
 // ---- per-context toolkit state ------------------------------------------------------
 
 /// A text drawn by `add_text`, as a test sees it.
@@ -199,7 +192,7 @@ struct ToolkitContext {
   /// Bake new atlases on a thread and keep drawing with the old one until the
   /// new one is ready (the program); else bake between frames (tests).
   bool bake_in_background = false;
-  std::optional<FontBake> bake;
+  std::future<BakedFonts> bake;  // valid while a bake runs on its thread
   /// Code points outside text asked for that the language's texts lack, in
   /// the order asked (each once, also when no font has it).
   std::vector<ImWchar> extra_glyphs;
