@@ -369,6 +369,7 @@ bool ShellWindowClient::ready_to_end() {
 }
 
 void ShellWindowClient::stop() {
+  // The App's update threads are asked to stop and joined as it goes.
   app_.reset();
 }
 
