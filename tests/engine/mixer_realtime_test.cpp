@@ -19,6 +19,7 @@
 #include "engine/track_processor.hpp"
 #include "model/asset.hpp"
 #include "model/timeline.hpp"
+#include "support/memory_probes.hpp"
 #include "support/realtime_checks.hpp"
 
 namespace vorlane::engine {
@@ -182,6 +183,59 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
   EXPECT_FLOAT_EQ(latencies[1], (2048.0f + 240.0f + 77.0f) * 1000.0f / 48000.0f);
   EXPECT_FLOAT_EQ(latencies[2], (240.0f + 77.0f) * 1000.0f / 48000.0f);
   EXPECT_FLOAT_EQ(latencies[4], 0.0f);
+}
+
+TEST(MixerRealTime, SwitchingTimeEffectsOnDuringPlaybackTouchesNoFreshMemory) {
+  // A track plays without effects; an edit switches its delay and reverb on.
+  // Their lines are made ready with the snapshot, on the UI thread, and
+  // written there: the passes that follow neither allocate nor fault in a
+  // page of them (together they span some 230 pages).
+  model::Timeline tl = model::new_project();
+  const model::AssetHandle asset = noise_asset(48000);
+  model::Track t;
+  t.id = model::next_id();
+  model::Clip c;
+  c.id = model::next_id();
+  c.asset = asset;
+  c.length = asset->total_frames();
+  t.clips.push_back(c);
+  tl.tracks.push_back(t);
+  tl.loop_enabled = true;  // plays until stopped
+  TrackProcessorCache cache;
+  auto snapshot_of = [&] {
+    return std::make_shared<const PlaybackSnapshot>(build_prepared_snapshot(tl, cache));
+  };
+
+  auto shared = std::make_shared<EngineShared>();
+  SnapshotLock lock(snapshot_of());
+  const OutputRingSizing sizing = output_ring_sizing(48000);
+  auto [producer, consumer] = ring_new<RingFrame>(sizing.capacity);
+  MixerState state(48000, sizing.target, 0);  // every track on this thread
+  MixerLinks links{*shared, lock, nullptr, producer};
+  shared->restart_at(0);
+  shared->playing.store(true);
+  auto faults_of_passes = [&](int n) {
+    const std::uint64_t before = test::thread_minor_faults();
+    for (int i = 0; i < n; ++i) {
+      mixer_pass(state, links);
+      ring_advance(consumer, ring_queued(consumer));
+    }
+    return test::thread_minor_faults() - before;
+  };
+  faults_of_passes(64);  // start-up: the ring and every work buffer in use
+  constexpr std::uint64_t kFew = 16;
+  EXPECT_LT(faults_of_passes(8), kFew);
+
+  tl.tracks[0].fx.delay.enabled = true;
+  tl.tracks[0].fx.reverb.enabled = true;
+  tl.mark_edited();
+  lock.publish(snapshot_of());
+  test::CollectRealtimeReports reports;
+  EXPECT_LT(faults_of_passes(8), kFew);
+  EXPECT_EQ(reports.take(), std::vector<std::string>{});
+  const dsp::ChannelStrip& strip = lock.current()->processors.at(0)->strip;
+  EXPECT_EQ(strip.delay.line_left.size(), dsp::delay_line_length(48000));
+  EXPECT_TRUE(dsp::reverb_built(strip.reverb));
 }
 
 TEST(MixerRealTime, SnapshotsReplacedDuringPassesAreReleasedOffTheMixer) {
