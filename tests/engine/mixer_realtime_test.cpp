@@ -185,21 +185,29 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
   EXPECT_FLOAT_EQ(latencies[4], 0.0f);
 }
 
-TEST(MixerRealTime, SwitchingTimeEffectsOnDuringPlaybackTouchesNoFreshMemory) {
-  // A track plays without effects; an edit switches its delay and reverb on.
-  // Their lines are made ready with the snapshot, on the UI thread, and
-  // written there: the passes that follow neither allocate nor fault in a
-  // page of them (together they span some 230 pages).
+TEST(MixerRealTime, SwitchingEffectsOnDuringPlaybackTouchesNoFreshMemory) {
+  // Two tracks play without effects; an edit switches delay, reverb and
+  // noise reduction on on the first (so the second gets a compensation
+  // line). Their memory is made ready with the snapshot, on the UI thread,
+  // and written there: the passes that follow neither allocate nor fault in
+  // a page of it (the delay lines alone span some 200 pages).
   model::Timeline tl = model::new_project();
+  auto profile = std::make_shared<dsp::NoiseProfile>();
+  profile->fft_size = 2048;
+  profile->sample_rate = 48000;
+  profile->bin_floor.assign(1025, 0.01f);
+  tl.noise_profile = std::move(profile);
   const model::AssetHandle asset = noise_asset(48000);
-  model::Track t;
-  t.id = model::next_id();
-  model::Clip c;
-  c.id = model::next_id();
-  c.asset = asset;
-  c.length = asset->total_frames();
-  t.clips.push_back(c);
-  tl.tracks.push_back(t);
+  for (int i = 0; i < 2; ++i) {
+    model::Track t;
+    t.id = model::next_id();
+    model::Clip c;
+    c.id = model::next_id();
+    c.asset = asset;
+    c.length = asset->total_frames();
+    t.clips.push_back(c);
+    tl.tracks.push_back(t);
+  }
   tl.loop_enabled = true;  // plays until stopped
   TrackProcessorCache cache;
   auto snapshot_of = [&] {
@@ -228,14 +236,19 @@ TEST(MixerRealTime, SwitchingTimeEffectsOnDuringPlaybackTouchesNoFreshMemory) {
 
   tl.tracks[0].fx.delay.enabled = true;
   tl.tracks[0].fx.reverb.enabled = true;
+  tl.tracks[0].fx.noise_reduction.enabled = true;
   tl.mark_edited();
   lock.publish(snapshot_of());
   test::CollectRealtimeReports reports;
   EXPECT_LT(faults_of_passes(8), kFew);
   EXPECT_EQ(reports.take(), std::vector<std::string>{});
-  const dsp::ChannelStrip& strip = lock.current()->processors.at(0)->strip;
+  // Every part is really at work.
+  const PlaybackSnapshot& snap = *lock.current();
+  const dsp::ChannelStrip& strip = snap.processors.at(0)->strip;
   EXPECT_EQ(strip.delay.line_left.size(), dsp::delay_line_length(48000));
   EXPECT_TRUE(dsp::reverb_built(strip.reverb));
+  EXPECT_EQ(dsp::strip_latency(strip), 2048u);
+  EXPECT_EQ(snap.processors.at(1)->pdc.left.size(), 2048u);
 }
 
 TEST(MixerRealTime, SnapshotsReplacedDuringPassesAreReleasedOffTheMixer) {
