@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fx_harness.hpp"
+#include "ui/fx/eq_response_graph.hpp"
 #include "ui/fx/fx_summaries.hpp"
 #include "ui/fx/slot_headers.hpp"
 #include "ui/fx/track_rack.hpp"
@@ -398,6 +399,43 @@ TEST(TrackRack, KnobColoursFollowTheSwitchInTheSameFrame) {
   rig.click("Compressor/switch");
   EXPECT_TRUE(section_flag(rig.sections, FxSection::Compressor));
   EXPECT_EQ(rig.last(RackEffect::Compressor), (KnobColours{pal.text_muted, pal.text_muted}));
+}
+
+// A drag on the EQ graph switches the EQ on while the card draws: its knobs,
+// drawn after the graph, take the on colours in that same frame.
+TEST(TrackRack, EqKnobsTurnOnInTheFrameTheGraphSwitchesTheEqOn) {
+  RackRig rig;
+  const dsp::ParametricEqConfig& eq = rig.project.tracks[0].fx.eq;
+  ASSERT_FALSE(eq.enabled);
+  const auto body = [&rig](toolkit::FrameInput&) { rig.run(); };
+  rig.ui.frame(body);
+  const ImRect* graph = rig.ui.rect_of("eq_graph:");
+  ASSERT_NE(graph, nullptr);
+  const ImVec2 h2 = eq_handle_positions(eq_graph_geometry(*graph), eq)[1];
+  rig.ui.move_mouse(h2);
+  rig.ui.frame(body);
+  rig.ui.set_button(0, true);
+  rig.ui.frame(body);
+  EXPECT_FALSE(eq.enabled);
+  rig.ui.move_mouse(ImVec2(h2.x, h2.y - 30.0f));
+  rig.ui.frame(body);
+  ASSERT_TRUE(eq.enabled);
+  EXPECT_EQ(rig.last(RackEffect::Eq), knob_colours(rig.palette, true));
+  rig.ui.set_button(0, false);
+  rig.ui.frame(body);
+}
+
+TEST(TrackRack, GateDeEsserDividerStaysInsideItsCard) {
+  RackRig rig;
+  section_flag(rig.sections, FxSection::GateDeEsser) = true;
+  rig.ui.frame([&rig](toolkit::FrameInput&) { rig.run(); });
+  const ImRect* card = rig.ui.rect_of("rack/card 2");
+  const ImRect* divider = rig.ui.rect_of("Gate & De-Esser/divider");
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(divider, nullptr);
+  EXPECT_GE(divider->Min.x, card->Min.x);
+  EXPECT_LE(divider->Max.x, card->Max.x);
+  EXPECT_GT(divider->GetWidth(), card->GetWidth() - 30.0f);  // still across the card
 }
 
 TEST(TrackRack, GateAndDeEsserShareOneSwitch) {
