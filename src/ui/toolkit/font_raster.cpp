@@ -109,9 +109,10 @@ std::size_t measure_glyphs(std::vector<SourceWork>& work) {
 
 // ImGui's choice of width for the expected surface.
 int atlas_width_for(std::size_t surface) {
-  const float side = std::sqrt(static_cast<float>(surface)) + 1.0f;
+  // The square root is cut to a whole number first, as ImGui does.
+  const int side = static_cast<int>(std::sqrt(static_cast<float>(surface))) + 1;
   for (const int w : {4096, 2048, 1024}) {
-    if (side >= static_cast<float>(w) * 0.7f) {
+    if (static_cast<float>(side) >= static_cast<float>(w) * 0.7f) {
       return w;
     }
   }
