@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "engine/audio_devices.hpp"
 #include "engine/output_stream.hpp"
 #include "engine/output_switch.hpp"
 #include "media/generators.hpp"
@@ -229,6 +232,13 @@ void run_tool_window_requests(App& app, const ToolWindowReport& report) {
     if (!text.empty()) {
       set_status(app, text, kStatusInfo);
     }
+  }
+  if (auto* window = std::get_if<AudioDevicesModal>(&app.overlay.modal);
+      window != nullptr && report.refresh_devices) {
+    window->outputs = e.devices ? engine::list_output_devices(*e.devices)
+                                : std::vector<engine::AudioDeviceInfo>{};
+    window->inputs =
+        e.devices ? engine::list_input_devices(*e.devices) : std::vector<engine::AudioDeviceInfo>{};
   }
   if (report.test_tone && output_stream_open(e)) {
     engine::request_test_tone(e);
