@@ -212,6 +212,15 @@ std::string recording_channels_text(engine::RecordingChannels channels) {
   return {};
 }
 
+void list_devices_into(const engine::AudioEngine& e, ModalState& window) {
+  if (auto* devices = std::get_if<AudioDevicesModal>(&window)) {
+    devices->outputs = e.devices ? engine::list_output_devices(*e.devices)
+                                 : std::vector<engine::AudioDeviceInfo>{};
+    devices->inputs =
+        e.devices ? engine::list_input_devices(*e.devices) : std::vector<engine::AudioDeviceInfo>{};
+  }
+}
+
 void run_tool_window_requests(App& app, const ToolWindowReport& report) {
   engine::AudioEngine& e = app.audio.engine;
   if (report.output_device) {
@@ -232,13 +241,6 @@ void run_tool_window_requests(App& app, const ToolWindowReport& report) {
     if (!text.empty()) {
       set_status(app, text, kStatusInfo);
     }
-  }
-  if (auto* window = std::get_if<AudioDevicesModal>(&app.overlay.modal);
-      window != nullptr && report.refresh_devices) {
-    window->outputs = e.devices ? engine::list_output_devices(*e.devices)
-                                : std::vector<engine::AudioDeviceInfo>{};
-    window->inputs =
-        e.devices ? engine::list_input_devices(*e.devices) : std::vector<engine::AudioDeviceInfo>{};
   }
   if (report.test_tone && output_stream_open(e)) {
     engine::request_test_tone(e);
