@@ -479,7 +479,7 @@ update_run() {
   return $rc
 }
 # By default two shots: the package downloaded, verified and saved after a
-# click on the orange "Update & Restart" of the update-available state
+# click on the orange "Save to Downloads" of the update-available state
 # (light; the state again with its green notice and the install button
 # offered again, the file in the Downloads folder) and a required update
 # over the darkened window. With SMOKE_ALL_SHOTS=1 also the update available

@@ -55,6 +55,11 @@ std::expected<UpdateCheckResult, std::string> run_update_check(const HttpGetFn& 
   if (!manifest) {
     return std::unexpected(fmt::format("Invalid update manifest JSON: {}", manifest.error()));
   }
+  // The version is shown in the bars and names the saved package: a page of
+  // text there is no version.
+  if (!is_plain_version(manifest->version)) {
+    return std::unexpected(fmt::format("Invalid update manifest JSON: {}", not_a_plain_version));
+  }
   return make_update_check_result(*manifest);
 }
 

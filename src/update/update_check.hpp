@@ -55,7 +55,12 @@ std::string update_manifest_address();
 /// The record for a manifest that was read successfully.
 UpdateCheckResult make_update_check_result(const AppUpdateManifest& manifest);
 
-/// Fetches and reads the manifest; the record or the error text.
+/// What the invalid-manifest error says of a `version` that is not a plain
+/// version (`is_plain_version`).
+inline constexpr std::string_view not_a_plain_version = "`version` is not a plain version number";
+
+/// Fetches and reads the manifest; the record or the error text. A `version`
+/// that is not a plain version is an invalid manifest.
 std::expected<UpdateCheckResult, std::string> run_update_check(const HttpGetFn& get);
 
 /// Body of the check thread: one message to `send` (a throwing sender is

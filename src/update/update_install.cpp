@@ -17,6 +17,7 @@
 
 #include "core/child_process.hpp"
 #include "core/file_io.hpp"
+#include "update/update_check.hpp"
 #include "update/update_platform.hpp"
 #include "update/updater.hpp"
 #include "update/zip_reader.hpp"
@@ -165,7 +166,7 @@ bool UpdateFileOps::rename_file(const fs::path& from, const fs::path& to) {
 }
 
 bool UpdateFileOps::can_replace_running_program() {
-  return false;
+  return update_replaces_program;
 }
 
 fs::path UpdateFileOps::fallback_folder() {
@@ -305,6 +306,10 @@ std::expected<UpdateInstallOutcome, std::string> run_update_download(
   const auto expected = normalize_expected_sha256(expected_sha256);
   if (!expected) {
     return std::unexpected("Invalid expected SHA-256 checksum in update manifest.");
+  }
+  // The version names the saved package: only one the check accepts.
+  if (!is_plain_version(version)) {
+    return std::unexpected(fmt::format("Invalid update manifest JSON: {}", not_a_plain_version));
   }
   auto response = get(address, update_download_timeout_ms, http_body_cap);
   if (!response) {

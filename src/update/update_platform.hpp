@@ -34,6 +34,11 @@ inline constexpr std::string_view update_old_suffix = ".old";
 /// An archive entry is the executable when its lower-cased name ends so.
 inline constexpr std::string_view update_executable_entry_suffix = "vorlane.exe";
 
+/// Whether an install swaps the running program for the new one and restarts
+/// it. Not here: the program is a Windows executable this platform cannot
+/// run, so the verified package is saved to Downloads and shown instead.
+inline constexpr bool update_replaces_program = false;
+
 /// Saved archive name: prefix, sanitized version, suffix.
 inline constexpr std::string_view update_saved_archive_prefix = "Vorlane-";
 inline constexpr std::string_view update_saved_archive_suffix = "-win-x64.zip";

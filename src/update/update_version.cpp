@@ -1,5 +1,7 @@
 #include "update/update_version.hpp"
 
+#include <algorithm>
+
 namespace vorlane::update {
 
 namespace {
@@ -78,6 +80,31 @@ std::string_view trim_white_space(std::string_view text) {
     text.remove_suffix(n);
   }
   return text;
+}
+
+bool is_plain_version(std::string_view text) {
+  if (text.size() > max_version_bytes) {
+    return false;
+  }
+  text = trim_white_space(text);
+  while (!text.empty() && (text.front() == 'v' || text.front() == 'V')) {
+    text.remove_prefix(1);
+  }
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.empty() || !digit(text.front())) {
+    return false;
+  }
+  const std::size_t numbers_end = text.find_first_not_of("0123456789.");
+  if (numbers_end == std::string_view::npos) {
+    return true;
+  }
+  const std::string_view suffix = text.substr(numbers_end);
+  const auto suffix_char = [&](char c) {
+    return digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           std::string_view(" .-+_()").find(c) != std::string_view::npos;
+  };
+  return suffix.size() <= max_version_suffix_bytes &&
+         std::all_of(suffix.begin(), suffix.end(), suffix_char);
 }
 
 VersionTriple parse_version(std::string_view text) {

@@ -28,6 +28,15 @@ TEST(StatusArea, DeviceButtonText) {
   EXPECT_EQ(device_button_text("%s {} ##x"), "%s {} ##x ▾");
 }
 
+TEST(StatusArea, UpdateBadgeTextIsCutToTheBadge) {
+  const auto bytes = [](std::string_view t) { return static_cast<float>(t.size()); };
+  EXPECT_EQ(update_badge_text("2.1.0", 60.0f, bytes), "↑ v2.1.0");
+  const std::string cut = update_badge_text(std::string(5005, '9'), 60.0f, bytes);
+  EXPECT_LE(cut.size(), 60u);
+  EXPECT_TRUE(cut.starts_with("↑ v999"));
+  EXPECT_TRUE(cut.ends_with("…"));
+}
+
 TEST(StatusArea, EntryTexts) {
   EXPECT_EQ(output_entry_text({"Speakers", 44100, 2, true}), "Speakers (44.1 kHz) · Default");
   EXPECT_EQ(output_entry_text({"HDMI", 48000, 8, false}), "HDMI (48.0 kHz)");
@@ -122,6 +131,49 @@ TEST_F(StatusAreaFrames, InspectorThemeAndUpdateBadge) {
   ui.click(rect("status:update_badge").GetCenter(), body());
   ASSERT_EQ(commands.size(), 3u);
   EXPECT_EQ(commands[2].code, CommandCode::CheckForUpdates);
+}
+
+// A version of any length stays inside the badge; the hover text is in the
+// interface's language.
+TEST_F(StatusAreaFrames, TheUpdateBadgeKeepsToItsCellInEveryLanguage) {
+  update::UpdateCheckResult r;
+  r.latest_version = std::string(5005, '9');
+  app->update.update_check = r;
+  app->update.update_available = true;
+  const std::pair<toolkit::Language, const char*> hovers[] = {
+      {toolkit::Language::Vi, "Có bản cập nhật mới · Nhấn để xem chi tiết"},
+      {toolkit::Language::En, "New update available · Click for details"},
+      {toolkit::Language::Ja, "新しいアップデートがあります · クリックして詳細を表示"},
+      {toolkit::Language::Zh, "有可用的新更新 · 点击查看详情"},
+      {toolkit::Language::Ko, "새 업데이트가 있습니다 · 클릭하여 자세히 보기"},
+  };
+  for (const auto& [lang, hover] : hovers) {
+    language = lang;
+    ui.move_mouse(ImVec2(-1.0f, -1.0f));
+    ui.frame(body());
+    const ImRect badge = rect("status:update_badge");
+    const toolkit::DrawnText* text = nullptr;
+    for (const toolkit::DrawnText& t : ui.texts()) {
+      if (t.text.starts_with("↑ v")) {
+        text = &t;
+      }
+    }
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text.ends_with("…"));
+    const ImVec2 size = toolkit::measure_text(text->family, text->size, text->text);
+    EXPECT_GE(text->pos.x, badge.Min.x);
+    EXPECT_LE(text->pos.x + size.x, badge.Max.x);
+
+    ui.move_mouse(badge.GetCenter());
+    ui.set_delta_time(0.1f);
+    for (int i = 0; i < 6; ++i) {
+      ui.frame(body());
+    }
+    ImGui::SetCurrentContext(ui.context());
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_TRUE(tip != nullptr && tip->Active);
+    EXPECT_FLOAT_EQ(tip->ContentSize.x, ImGui::CalcTextSize(hover).x) << hover;
+  }
 }
 
 }  // namespace

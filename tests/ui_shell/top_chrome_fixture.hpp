@@ -31,8 +31,7 @@ class TopChromeFrames : public ShellTest {
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput& in) {
       const bars::TransportBarRequest r = show_top_chrome(
-          *app, PanelFrame{dark, toolkit::Language::En, &in, engine_view_of(app->audio.engine)},
-          &window);
+          *app, PanelFrame{dark, language, &in, engine_view_of(app->audio.engine)}, &window);
       if (r.pending_command) {
         commands.push_back(*r.pending_command);
       }
@@ -48,6 +47,7 @@ class TopChromeFrames : public ShellTest {
   }
 
   const toolkit::ThemePalette dark = toolkit::theme_palette(true);
+  toolkit::Language language = toolkit::Language::En;
   toolkit::HeadlessUi ui;
   platform::FakeWindowControl window;
   std::vector<Command> commands;

@@ -117,7 +117,7 @@ TEST_F(UpdateWindowTest, ARequiredUpdateHoldsTheProgramUntilItsPackageIsSaved) {
   const ImGuiWindow* scrim = ImGui::FindWindowByName(kForceUpdateScrimId);
   ASSERT_NE(scrim, nullptr);
   EXPECT_TRUE(scrim->Active);
-  EXPECT_NE(ui.rect_of("update:Update & Restart"), nullptr);
+  EXPECT_NE(ui.rect_of("update:Save to Downloads"), nullptr);
   EXPECT_EQ(ui.rect_of("update:Later"), nullptr);
   EXPECT_TRUE(shown("Required update — please update to continue using Vorlane."));
 
@@ -218,7 +218,7 @@ TEST_F(UpdateWindowTest, LongNotesScrollAndTheButtonsStayOnScreen) {
   ASSERT_NE(w, nullptr);
   EXPECT_GE(w->Pos.y, 0.0f);
   EXPECT_LE(w->Pos.y + w->Size.y, 800.0f);
-  const ImRect* install = ui.rect_of("update:Update & Restart");
+  const ImRect* install = ui.rect_of("update:Save to Downloads");
   ASSERT_NE(install, nullptr);
   EXPECT_TRUE(w->Rect().Contains(*install));
   EXPECT_LE(install->Max.y, 800.0f);
@@ -300,7 +300,7 @@ TEST_F(UpdateFlowTest, FromTheMenuToTheSavedArchive) {
   EXPECT_EQ(app->jobs.status_text, "Vorlane v0.1.1 update is available!");
   EXPECT_TRUE(app->update.update_available) << "the badge shows";
 
-  click("update:Update & Restart");
+  click("update:Save to Downloads");
   EXPECT_TRUE(app->update.update_install_in_flight);
   EXPECT_TRUE(shown("Downloading & verifying SHA-256 signature…"));
   ASSERT_TRUE(frames_until([&] { return !app->update.update_install_in_flight; }));
@@ -336,7 +336,7 @@ TEST_F(UpdateFlowTest, AWrongDigestSavesNothingAndTryAgainChecksAtOnce) {
 
   run_menu_command(*app, MenuCommand{static_cast<std::uint8_t>(MenuCode::CheckForUpdates)});
   ASSERT_TRUE(frames_until([&] { return app->update.update_check.has_value(); }));
-  click("update:Update & Restart");
+  click("update:Save to Downloads");
   ASSERT_TRUE(frames_until([&] { return !app->update.update_install_in_flight; }));
   frame();
   ASSERT_TRUE(app->update.update_error);
@@ -369,7 +369,7 @@ TEST_F(UpdateFlowTest, ARequiredUpdateClosesOnceItsArchiveIsSaved) {
   ImGui::SetCurrentContext(ui.context());
   ASSERT_NE(ImGui::FindWindowByName(kForceUpdateScrimId), nullptr);
   EXPECT_EQ(ui.rect_of("update:Later"), nullptr);
-  click("update:Update & Restart");
+  click("update:Save to Downloads");
   ASSERT_TRUE(frames_until([&] { return !app->update.update_install_in_flight; }));
   frame();
   EXPECT_TRUE(fs::exists(saved_path()));

@@ -7,6 +7,8 @@
 
 #include <imgui.h>
 
+#include "ui/toolkit/headless.hpp"
+
 namespace vorlane::ui::tools {
 namespace {
 
@@ -77,6 +79,43 @@ TEST(UpdateWindowTexts, SizeDigestAndNotes) {
   for (const Language l : {Language::Vi, Language::En, Language::Ja, Language::Zh, Language::Ko}) {
     EXPECT_EQ(release_notes(r, l), "Performance improvements and workflow refinements.");
   }
+}
+
+// This platform saves the verified package to Downloads and shows it: the
+// install button and the sentence under the download say so in every
+// language, and nothing promises an install or a restart.
+TEST(UpdateWindowTexts, TheInstallSaysWhatThisPlatformDoes) {
+  toolkit::HeadlessUi ui(ImVec2(800.0f, 600.0f));
+  const toolkit::ThemePalette pal = toolkit::theme_palette(false);
+  update::UpdateCheckResult available;
+  available.update_available = true;
+  available.latest_version = "0.1.1";
+  available.sha256 = std::string(64, 'a');
+  const std::optional<update::UpdateCheckResult> result = available;
+  const std::optional<std::string> none;
+  const std::string_view promises[] = {"Khởi động lại", "mở lại", "Restart",  "restart",
+                                       "再起動",        "重启",   "重新启动", "재시작"};
+  for (std::size_t lang = 0; lang < 5; ++lang) {
+    for (const bool downloading : {true, false}) {
+      ui.frame([&](toolkit::FrameInput&) {
+        show_update_dialog(UpdateView{downloading, false, none, result, none}, pal,
+                           static_cast<Language>(lang));
+      });
+      std::string all;
+      for (const toolkit::DrawnText& t : ui.texts()) {
+        all += t.text;
+      }
+      for (const std::string_view p : promises) {
+        EXPECT_EQ(all.find(p), std::string::npos) << lang << " " << downloading << ": " << all;
+      }
+      EXPECT_NE(all.find("Downloads"), std::string::npos) << lang << " " << downloading;
+    }
+  }
+  ui.frame([&](toolkit::FrameInput&) {
+    show_update_dialog(UpdateView{false, false, none, result, none}, pal, Language::En);
+  });
+  EXPECT_NE(ui.text_drawn("Save to Downloads"), nullptr);
+  EXPECT_NE(ui.rect_of("update:Save to Downloads"), nullptr);
 }
 
 }  // namespace

@@ -217,6 +217,15 @@ TEST(UpdateCheck, OutcomesOfTheFetch) {
   EXPECT_TRUE(r.error().starts_with("Invalid update manifest JSON: duplicate field `version` at "))
       << r.error();
 
+  // A version the bars would show and the saved file would be named after:
+  // a page of text, or markup, is no version.
+  for (const std::string& version : {std::string(5005, '9'), std::string("1.0 <b>x</b>")}) {
+    reply = HttpResponse{200, bytes_of(R"({"version":")" + version + R"("})")};
+    r = run_update_check(get);
+    ASSERT_FALSE(r) << version;
+    EXPECT_EQ(r.error(), "Invalid update manifest JSON: `version` is not a plain version number");
+  }
+
   reply = HttpResponse{200, bytes_of(R"({"version":"0.2.0"})")};
   r = run_update_check(get);
   ASSERT_TRUE(r) << r.error();

@@ -399,6 +399,7 @@ TEST_F(InstallTest, DownloadChecksComeInOrder) {
     HttpResult reply;
     std::string error;
     int calls;
+    std::string version = "1.2.0";
   };
   std::string wrong = digest;
   wrong[0] = wrong[0] == '0' ? '1' : '0';
@@ -413,11 +414,16 @@ TEST_F(InstallTest, DownloadChecksComeInOrder) {
       {"status", url, digest, HttpResponse{404, {}}, "Download failed with HTTP 404", 1},
       {"digest differs", url, wrong, reply,
        "SHA-256 integrity check failed (expected " + wrong + ", got " + digest + ").", 1},
+      // The version names the saved file: a page of text is refused before
+      // anything is fetched, as the check refuses it.
+      {"a version that is no version", url, digest, reply,
+       "Invalid update manifest JSON: `version` is not a plain version number", 0,
+       std::string(5005, '9')},
   };
   for (const Case& c : cases) {
     calls = 0;
     reply = c.reply;
-    const auto r = run_update_download(c.url, c.digest, "1.2.0", get, ops_);
+    const auto r = run_update_download(c.url, c.digest, c.version, get, ops_);
     ASSERT_FALSE(r) << c.what;
     EXPECT_EQ(r.error(), c.error) << c.what;
     EXPECT_EQ(calls, c.calls) << c.what;

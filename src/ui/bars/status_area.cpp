@@ -27,6 +27,16 @@ constexpr std::size_t kDeviceNameMaxCodepoints = 16;
 constexpr float kDeviceTextSize = 10.8f;
 constexpr float kCaptionSize = 9.5f;
 constexpr const char* kDeviceMenuId = "##device_quick_menu";
+constexpr float kBadgeWidth = 68.0f;
+constexpr float kBadgePadding = 4.0f;
+constexpr float kBadgeTextSize = 9.8f;
+constexpr toolkit::LocalText kUpdateBadgeHover{
+    "Có bản cập nhật mới · Nhấn để xem chi tiết",
+    "New update available · Click for details",
+    "新しいアップデートがあります · クリックして詳細を表示",
+    "有可用的新更新 · 点击查看详情",
+    "새 업데이트가 있습니다 · 클릭하여 자세히 보기",
+};
 
 /// A selectable menu entry whose text is drawn as it is (device names are
 /// outside text: no format, no "##" handling); its id is its number.
@@ -195,6 +205,15 @@ void show_device_button(const StatusAreaInputs& in, const ThemePalette& pal, con
   }
 }
 
+std::string update_badge_text(std::string_view version, float width,
+                              const std::function<float(std::string_view)>& measure) {
+  return toolkit::truncate_to_width(fmt::format("↑ v{}", version), width, measure);
+}
+
+std::vector<toolkit::LocalText> status_area_texts() {
+  return {kUpdateBadgeHover};
+}
+
 float show_status_area(const StatusAreaInputs& in, const ThemePalette& pal,
                        std::optional<Command>& pending_command, float right_x, float centre_y) {
   float rx = right_x - 4.0f;
@@ -234,14 +253,17 @@ float show_status_area(const StatusAreaInputs& in, const ThemePalette& pal,
 
   // Update badge.
   if (in.update_version) {
-    const std::string badge = fmt::format("↑ v{}", *in.update_version);
-    const ImVec2 pos(left_edge - 4.0f - 2.0f - 4.0f - 68.0f, centre_y - 11.0f);
-    const BarCell cell = bar_cell(pos, ImVec2(68.0f, 22.0f), "status", "update_badge");
+    const ImVec2 pos(left_edge - 4.0f - 2.0f - 4.0f - kBadgeWidth, centre_y - 11.0f);
+    const BarCell cell = bar_cell(pos, ImVec2(kBadgeWidth, 22.0f), "status", "update_badge");
     dl.AddRectFilled(cell.rect.Min, cell.rect.Max, toolkit::to_imu32(pal.success), 5.0f);
+    const std::string badge = update_badge_text(
+        *in.update_version, kBadgeWidth - 2.0f * kBadgePadding, [](std::string_view t) {
+          return bar_text_size(FontFamily::Proportional, kBadgeTextSize, t).x;
+        });
     toolkit::DrawListPainter painter(dl);
-    widgets::draw_centred_text(painter, FontFamily::Proportional, 9.8f, cell.rect.GetCenter(),
-                               widgets::kWhite, badge);
-    bar_hover_text(pal, cell, "New update available · Click to update & restart");
+    widgets::draw_centred_text(painter, FontFamily::Proportional, kBadgeTextSize,
+                               cell.rect.GetCenter(), widgets::kWhite, badge);
+    bar_hover_text(pal, cell, toolkit::tr(in.language, kUpdateBadgeHover));
     if (cell.response.clicked) {
       pending_command = Command{CommandCode::CheckForUpdates};
     }

@@ -12,6 +12,7 @@
 //   format or an id; entries are told apart by their list index.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,7 +45,16 @@ struct StatusAreaInputs {
   std::span<const engine::AudioDeviceInfo> input_devices;
   bool devices_window_open = false;                ///< the audio devices window is open
   std::optional<std::string_view> update_version;  ///< the badge shows while present
+  toolkit::Language language = toolkit::Language::En;
 };
+
+/// The update badge's text, "↑ v{}" with `version`, cut with "…" to what
+/// `measure` says fits `width` (a version from a server can be of any length).
+std::string update_badge_text(std::string_view version, float width,
+                              const std::function<float(std::string_view)>& measure);
+
+/// The status area's own texts in every language.
+std::vector<toolkit::LocalText> status_area_texts();
 
 /// "{} ▾" with the chosen output's name ("Audio" when none); a name of more
 /// than 16 code points keeps its first 15 and "…".

@@ -29,6 +29,8 @@ constexpr LocalText kDownloadLine{
     "ダウンロードおよび SHA-256 検証中…",   "正在下载并校验 SHA-256 完整性…",
     "다운로드 및 SHA-256 서명 검증 중…",
 };
+// What the install does: where the program can swap itself, install and
+// restart; here, save the verified package to Downloads and show it.
 constexpr LocalText kRestartNotice{
     "Vorlane sẽ tự động cài đặt và mở lại sau vài giây.",
     "Vorlane will install the update and restart automatically.",
@@ -36,6 +38,15 @@ constexpr LocalText kRestartNotice{
     "完成后将自动安装并重新启动。",
     "완료되면 자동으로 설치 후 재시작됩니다.",
 };
+constexpr LocalText kSaveNotice{
+    "Vorlane sẽ lưu bản cập nhật đã xác thực vào thư mục Downloads và mở thư mục đó cho bạn.",
+    "Vorlane will save the verified update to your Downloads folder and show it there.",
+    "検証済みのアップデートを Downloads フォルダに保存し、その場所を表示します。",
+    "验证完成后，更新将保存到 Downloads 文件夹，并打开该文件夹。",
+    "검증된 업데이트를 Downloads 폴더에 저장하고 해당 위치를 열어 드립니다.",
+};
+constexpr const LocalText& kInstallNotice =
+    update::update_replaces_program ? kRestartNotice : kSaveNotice;
 // The English and Vietnamese lines name the update server.
 constexpr LocalText kCheckingLine{
     "Đang kiểm tra bản cập nhật từ {}…",
@@ -53,10 +64,16 @@ constexpr LocalText kRequiredNotice{
     "必选更新 — 请升级到新版本以继续使用。",
     "필수 업데이트 — 계속 사용하려면 업데이트해 주세요.",
 };
-constexpr LocalText kInstallButton{
+constexpr LocalText kRestartButton{
     "Cập nhật & Khởi động lại", "Update & Restart", "更新して再起動", "更新并重启",
     "업데이트 및 재시작",
 };
+constexpr LocalText kSaveButton{
+    "Lưu vào Downloads", "Save to Downloads", "Downloads に保存",
+    "保存到 Downloads",  "Downloads에 저장",
+};
+constexpr const LocalText& kInstallButton =
+    update::update_replaces_program ? kRestartButton : kSaveButton;
 constexpr LocalText kLaterButton{"Để sau", "Later", "後で", "稍后", "나중에"};
 constexpr LocalText kCheckAgainButton{"Kiểm tra lại", "Check Again", "再確認", "重新检查",
                                       "다시 확인"};
@@ -71,7 +88,8 @@ constexpr std::string_view kFallbackNotes = "Performance improvements and workfl
 // Names the buttons record their rectangles under (the English labels).
 constexpr std::string_view kNameRetry = "update:Try Again";
 constexpr std::string_view kNameClose = "update:Close";
-constexpr std::string_view kNameInstall = "update:Update & Restart";
+constexpr std::string_view kNameInstall =
+    update::update_replaces_program ? "update:Update & Restart" : "update:Save to Downloads";
 constexpr std::string_view kNameLater = "update:Later";
 constexpr std::string_view kNameCheckAgain = "update:Check Again";
 
@@ -331,7 +349,7 @@ UpdateWindowReport show_update_dialog(const UpdateView& view, const ThemePalette
     case UpdateWindowState::Downloading:
       show_update_progress(pal, l);
       space(6.0f);
-      wrapped_label(tr(l, kRestartNotice), LabelStyle{11.5f, pal.text_muted}, width);
+      wrapped_label(tr(l, kInstallNotice), LabelStyle{11.5f, pal.text_muted}, width);
       break;
     case UpdateWindowState::Checking:
       show_update_checking(pal, l);
@@ -353,7 +371,7 @@ UpdateWindowReport show_update_dialog(const UpdateView& view, const ThemePalette
 }
 
 std::vector<toolkit::LocalText> update_window_texts() {
-  return {kDownloadLine,   kRestartNotice, kCheckingLine, kRetryButton,      kCloseButton,
+  return {kDownloadLine,   kInstallNotice, kCheckingLine, kRetryButton,      kCloseButton,
           kRequiredNotice, kInstallButton, kLaterButton,  kCheckAgainButton, kUpToDateHeadline};
 }
 

@@ -77,12 +77,14 @@ bars::TransportBarRequest show_top_chrome(App& app, const PanelFrame& frame,
   if (window != nullptr && frame.input != nullptr && full_screen_key_pressed(*frame.input)) {
     window->set_fullscreen(!window->fullscreen());
   }
+  bars::StatusAreaInputs status = status_area_inputs(app, frame.engine);
+  status.language = frame.language;
   const bars::TransportBarInputs in{frame.palette,
                                     frame.language,
                                     frame.engine,
                                     app.doc.project,
                                     static_cast<std::uint8_t>(app.ui.view.edit_tool),
-                                    status_area_inputs(app, frame.engine)};
+                                    status};
   return bars::show_transport_bar(in);
 }
 

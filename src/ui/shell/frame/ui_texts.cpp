@@ -47,6 +47,7 @@ std::vector<toolkit::LocalText> all_ui_texts() {
   add(modal_layer_texts());
   add(modal_action_texts());
   add(bars::transport_bar_texts());
+  add(bars::status_area_texts());
   add(bars::bottom_toolbar_texts());
   add(job_texts());
   add(job_message_texts());
