@@ -241,6 +241,27 @@ TEST(MenuTree, EnabledFlagsAndMarkerCount) {
   EXPECT_EQ(build_menu_tree(in), tree);  // the same inputs, the same tree
 }
 
+TEST(MenuTree, ARequiredUpdateLeavesOnlySavingAndTheWindowEntries) {
+  MenuInputs in = english_inputs();
+  in.has_tracks = true;
+  in.only_save_and_quit = true;
+  std::vector<std::string> enabled;
+  int window_entries = 0;
+  std::function<void(const std::vector<MenuEntry>&)> walk = [&](const auto& entries) {
+    for (const MenuEntry& e : entries) {
+      if (e.kind == K::Item && e.enabled) {
+        enabled.push_back(e.label);
+      }
+      window_entries += e.kind == K::WindowItem ? 1 : 0;
+      walk(e.children);
+    }
+  };
+  walk(build_menu_tree(in));
+  EXPECT_EQ(enabled, (std::vector<std::string>{"Save Project", "Save Project As (.vorlane)…"}));
+  EXPECT_NE(find(top(build_menu_tree(in), "Vorlane").children, "Quit Vorlane"), nullptr);
+  EXPECT_GT(window_entries, 0);
+}
+
 TEST(MenuTree, FilteredCommandsNeverShow) {
   const auto tree = build_menu_tree(english_inputs());
   std::function<void(const std::vector<MenuEntry>&)> walk = [&](const auto& entries) {

@@ -205,6 +205,19 @@ TEST(MatchShortcut, Gating) {
   EXPECT_TRUE(m.toggle_cheat_sheet);
   EXPECT_TRUE(m.consumed.empty());
 
+  // A required update that lets the user save: Ctrl+S and Ctrl+Shift+S, and
+  // nothing else (Escape still asks the window to close).
+  const ShortcutContext held{false, false, ModalGate::SaveOnly};
+  EXPECT_EQ(match_shortcut(P::Vorlane, std::vector{press(key::ch('s'), "c")}, held).action,
+            a(C::SaveProject, 0));
+  EXPECT_EQ(match_shortcut(P::Vorlane, std::vector{press(key::ch('s'), "cs")}, held).action,
+            a(C::SaveProject, 1));
+  for (const auto& keys :
+       {space, std::vector{press(key::ch('z'), "c")}, std::vector{press(key::ch('o'), "c")}}) {
+    EXPECT_FALSE(match_shortcut(P::Vorlane, keys, held).action.has_value());
+  }
+  EXPECT_TRUE(match_shortcut(P::Vorlane, esc, held).close_modal);
+
   // No modal: Escape clears the selection and the same frame still acts.
   m = match_shortcut(P::Vorlane, std::vector{press(key::kEscape), press(key::kSpace)}, {});
   EXPECT_TRUE(m.clear_selection);

@@ -19,7 +19,10 @@
 #include "support/test_env.hpp"
 #include "support/zip_builder.hpp"
 #include "ui/shell/commands/menu_ids.hpp"
+#include "ui/shell/commands/menu_model.hpp"
 #include "ui/shell/commands/shortcuts.hpp"
+#include "ui/shell/frame/app_update.hpp"
+#include "ui/shell/frame/bars_hook.hpp"
 #include "ui/shell/jobs/job_messages.hpp"
 #include "ui/shell/jobs/update_threads.hpp"
 #include "ui/shell/modals/modal_layer.hpp"
@@ -377,6 +380,62 @@ TEST_F(UpdateFlowTest, ARequiredUpdateClosesOnceItsArchiveIsSaved) {
   EXPECT_FALSE(window_open());
   frame();
   EXPECT_FALSE(window_open());
+}
+
+TEST_F(UpdateFlowTest, AfterARefusedPackageTheUserCanStillSaveAndQuit) {
+  test::LocalHttpServer package({test::http_reply(403, "")});
+  test::ScopedEnv url("VORLANE_UPDATE_URL", package.url("/vorlane/latest.json"));
+  update::UpdateCheckResult r = available();
+  r.update_required = true;
+  r.download_url = package.url("/Vorlane-0.1.1.zip");
+  app->update.update_check = r;
+  app->update.update_available = app->update.update_required = true;
+  const fs::path project_file = root / "work.vorlane";
+  app->doc.project.file_path = project_file;
+
+  // The frame as the program runs it: the keys, the menu bar, the modals.
+  platform::FakeWindowControl window;
+  const auto whole_frame = [&](toolkit::FrameInput& in) {
+    handle_shortcuts(*app, in);
+    MenuInputs menu;
+    gather_menu_inputs(menu, *app, false);
+    build_app_menu(menu);
+    show_top_chrome(*app,
+                    PanelFrame{app->settings.palette, app->settings.language, &in,
+                               engine_view_of(app->audio.engine)},
+                    &window);
+    show_modals(*app, in);
+  };
+  const auto click_in_frame = [&](std::string_view name) {
+    ui.frame(whole_frame);
+    ui.frame(whole_frame);
+    const ImRect* at = ui.rect_of(name);
+    ASSERT_NE(at, nullptr) << name;
+    ui.click(at->GetCenter(), whole_frame);
+  };
+
+  click_in_frame("update:Save to Downloads");
+  ASSERT_TRUE(frames_until([&] { return !app->update.update_install_in_flight; }));
+  ASSERT_EQ(app->update.update_error, "Download failed with HTTP 403");
+  ASSERT_TRUE(window_open());
+
+  // Ctrl+S saves the project under the window.
+  ui.press_key(key::ch('s'), toolkit::kModCtrl);
+  ui.frame(whole_frame);
+  ASSERT_TRUE(frames_until([&] { return app->jobs.jobs_in_flight == 0; }));
+  EXPECT_TRUE(fs::exists(project_file)) << app->jobs.status_text;
+  EXPECT_TRUE(window_open());
+
+  // The menu bar is above the scrim: saving and quitting work, nothing else.
+  click_in_frame("menu_button:Vorlane");
+  const ImRect* check = ui.rect_of("menu_row:    Check for Updates…");
+  ASSERT_NE(check, nullptr);
+  ui.click(check->GetCenter(), whole_frame);
+  EXPECT_TRUE(take_menu_ids().empty()) << "only saving and quitting are enabled";
+  click_in_frame("menu_button:Vorlane");
+  click_in_frame("menu_row:    Quit Vorlane");
+  EXPECT_TRUE(window.quit);
+  EXPECT_TRUE(window_open());
 }
 
 TEST_F(UpdateFlowTest, QuittingDuringASlowDownloadStopsAndJoinsItsThread) {

@@ -61,6 +61,15 @@ toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept {
   return v;
 }
 
+bool update_holds_program(const App& app) noexcept {
+  const UpdateGroup& u = app.update;
+  return u.update_check && u.update_required && !u.update_package_saved;
+}
+
+bool update_allows_saving(const App& app) noexcept {
+  return update_holds_program(app) && !app.update.update_install_in_flight;
+}
+
 void refresh_audio_devices(App& app) {
   engine::AudioEngine& e = app.audio.engine;
   if (e.devices) {

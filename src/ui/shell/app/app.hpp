@@ -142,6 +142,8 @@ struct OverlayGroup {
   std::uint8_t tour_state = kTourOff;
   /// The highlight drawn last frame (valid while `tour_state` is 1).
   ScreenRect tour_highlight{};
+  /// The lower edge of the menu bar as last drawn, in screen points (0: none).
+  float menu_bar_bottom = 0.0f;
 };
 
 /// The user's choices.
@@ -213,6 +215,15 @@ void sync_selection_range(App& app);
 
 /// Hands the project to the engine (a new snapshot only for a new revision).
 void sync_engine_snapshot(App& app);
+
+/// Whether a required update holds the program: the last check says so and
+/// its package has not been saved yet.
+bool update_holds_program(const App& app) noexcept;
+
+/// Whether the user may save and quit while a required update holds the
+/// program: it holds it and no download runs (none was started, or the last
+/// one failed).
+bool update_allows_saving(const App& app) noexcept;
 
 // Whether an output stream is open, and its rate: the engine's answer.
 using engine::output_stream_open;

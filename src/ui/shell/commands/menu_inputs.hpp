@@ -33,6 +33,8 @@ struct MenuInputs {
   bool mono_monitor = false;
   std::uint8_t keymap_preset = 0;
   std::uint8_t language = 0;
+  /// A required update holds the program: only saving and quitting.
+  bool only_save_and_quit = false;
   bool operator==(const MenuInputs&) const = default;
 };
 

@@ -449,6 +449,22 @@ std::string_view window_action_accelerator(WindowAction action) noexcept {
   }
 }
 
+namespace {
+
+// Leaves saving as the one thing the menu's items do (its window entries,
+// Quit among them, stay).
+void enable_only_saving(std::vector<MenuEntry>& entries) {
+  for (MenuEntry& e : entries) {
+    if (e.kind == MenuEntry::Kind::Item) {
+      e.enabled = e.enabled && (e.command == menu_command(C::SaveProject) ||
+                                e.command == menu_command(C::SaveProjectAs));
+    }
+    enable_only_saving(e.children);
+  }
+}
+
+}  // namespace
+
 std::vector<MenuEntry> build_menu_tree(const MenuInputs& inputs) {
   Builder b(inputs);
   add_product_menu(b);
@@ -459,7 +475,11 @@ std::vector<MenuEntry> build_menu_tree(const MenuInputs& inputs) {
   add_audio_menu(b);
   add_view_menu(b);
   add_window_menu(b);
-  return b.finish();
+  std::vector<MenuEntry> tree = b.finish();
+  if (inputs.only_save_and_quit) {
+    enable_only_saving(tree);
+  }
+  return tree;
 }
 
 void build_app_menu(const MenuInputs& inputs) {

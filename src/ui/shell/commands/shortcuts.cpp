@@ -329,6 +329,14 @@ ShortcutMatch match_shortcut(KeymapPreset preset, std::span<const ShortcutPress>
       out.clear_selection = true;
     }
   }
+  if (context.modal == ModalGate::SaveOnly) {
+    // Unsaved work is never held hostage by a required update.
+    for (const KeyBinding& bd : kCommon) {
+      if (bd.action.code == C::SaveProject && try_binding(bd, preset, presses, out)) {
+        return out;
+      }
+    }
+  }
   if (context.modal != ModalGate::None) {
     return out;
   }

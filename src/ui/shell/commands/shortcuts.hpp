@@ -171,7 +171,8 @@ std::span<const KeyBinding> preset_bindings(KeymapPreset preset) noexcept;
 enum class ModalGate : std::uint8_t {
   None,                // no modal open
   LanguageOnboarding,  // the keyboard is the onboarding's alone
-  Other,               // a tool window or the cheat sheet
+  Other,               // a tool window, the cheat sheet, or the update window
+  SaveOnly,            // a required update holds the program: only saving
 };
 
 struct ShortcutContext {

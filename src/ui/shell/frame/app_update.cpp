@@ -77,6 +77,7 @@ void gather_menu_inputs(MenuInputs& m, const App& app, bool text_focus) {
   m.mono_monitor = p.master_fx.mono_monitor;
   m.keymap_preset = app.settings.keymap_preset;
   m.language = static_cast<std::uint8_t>(app.settings.language);
+  m.only_save_and_quit = update_holds_program(app);
 }
 
 void run_queued_menu_commands(App& app) {

@@ -67,9 +67,12 @@ bars::TransportBarRequest show_top_chrome(App& app, const PanelFrame& frame,
   // clicked window entry leaves its action in the slot.
   std::uint8_t pending_window_action = kWindowActionNone;
   const ImVec2 origin = ImGui::GetCursorScreenPos();
+  app.overlay.menu_bar_bottom = 0.0f;
   if (const PublishedMenuTree menu = published_app_menu(); !menu->empty()) {
     const float y = show_app_menu_button(*menu, frame.palette.text, pending_window_action);
     ImGui::SetCursorScreenPos(ImVec2(origin.x, y));  // the bar starts below the menu bar
+    // A required update's scrim leaves it free while the user may save.
+    app.overlay.menu_bar_bottom = y;
   }
   if (window != nullptr && pending_window_action != kWindowActionNone) {
     carry_out_window_action(*window, pending_window_action);

@@ -99,25 +99,40 @@ constexpr ImGuiWindowFlags kLayerFlags =
     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing |
     ImGuiWindowFlags_NoNav;
 
-/// A full-screen layer that takes the pointer and is painted `fill`.
-void full_screen_scrim(const char* id, toolkit::Color32 fill) {
+/// A full-screen layer that takes the pointer and is painted `fill`; it
+/// leaves what lies above the screen height `top` free.
+void full_screen_scrim(const char* id, toolkit::Color32 fill, float top = 0.0f) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(vp->Pos);
-  ImGui::SetNextWindowSize(vp->Size);
+  const float cut = std::clamp(top - vp->Pos.y, 0.0f, vp->Size.y);
+  const ImVec2 pos(vp->Pos.x, vp->Pos.y + cut);
+  const ImVec2 size(vp->Size.x, vp->Size.y - cut);
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(size);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
   ImGui::Begin(id, nullptr, kLayerFlags);
   ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  ImGui::GetWindowDrawList()->AddRectFilled(
-      vp->Pos, ImVec2(vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y), toolkit::to_imu32(fill));
+  ImGui::GetWindowDrawList()->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y),
+                                            toolkit::to_imu32(fill));
   // An item over the whole layer, so that a press here is nobody else's.
-  ImGui::SetCursorScreenPos(vp->Pos);
-  ImGui::InvisibleButton("##scrim", ImVec2(std::max(vp->Size.x, 1.0f), std::max(vp->Size.y, 1.0f)));
+  ImGui::SetCursorScreenPos(pos);
+  ImGui::InvisibleButton("##scrim", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
   ImGui::End();
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(3);
+}
+
+/// Puts the open popups (a menu opened over a layer) in front of every
+/// window, so they draw and take the pointer above the layers.
+void lift_open_popups() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (const ImGuiPopupData& popup : g.OpenPopupStack) {
+    if (popup.Window != nullptr) {
+      ImGui::BringWindowToDisplayFront(popup.Window);
+    }
+  }
 }
 
 struct FrameStyle {
@@ -212,8 +227,11 @@ void show_onboarding(App& app, toolkit::FrameInput& input) {
 void show_update_window(App& app) {
   const toolkit::ThemePalette& pal = app.settings.palette;
   const bool required = update_holds_program(app);
+  // While the user may save, the menu bar stays above the scrim.
+  const bool saving = update_allows_saving(app);
   if (required) {
-    full_screen_scrim(kForceUpdateScrimId, toolkit::Color32{0, 0, 0, 168});
+    full_screen_scrim(kForceUpdateScrimId, toolkit::Color32{0, 0, 0, 168},
+                      saving ? app.overlay.menu_bar_bottom : 0.0f);
   }
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const ImVec2 centre = vp->GetCenter();
@@ -233,6 +251,9 @@ void show_update_window(App& app) {
   }
   ImGui::End();
   pop_frame_style();
+  if (saving) {
+    lift_open_popups();
+  }
   apply_update_window_report(app, report);
 }
 
@@ -292,11 +313,6 @@ std::uint8_t onboarding_keys(OnboardingState& state, std::uint8_t& keymap_preset
     keymap_preset = step_cyclic(keymap_preset, toolkit::kKeymapPresetCount, down);
   }
   return kOnboardingOpen;
-}
-
-bool update_holds_program(const App& app) noexcept {
-  const UpdateGroup& u = app.update;
-  return u.update_check && u.update_required && !u.update_package_saved;
 }
 
 bool force_required_update(App& app) {

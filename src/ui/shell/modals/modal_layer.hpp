@@ -13,9 +13,12 @@
 //   report) closes; otherwise the edited copy is written back. The plug-in
 //   scan and plug-in addition requests run in every case.
 // - A required update replaces whatever is open, every frame, and has no way
-//   to close: the program cannot be used (not even to save) until its
-//   package is downloaded and verified. This platform cannot put the package
-//   in place, so once it is saved for the user the window may be closed.
+//   to close: the program cannot be used until its package is downloaded and
+//   verified. Unsaved work is never held hostage, though: while no download
+//   runs (none started, or the last one failed), the menu bar stays above the
+//   scrim with only saving and quitting enabled, and Ctrl+S saves. This
+//   platform cannot put the package in place, so once it is saved for the
+//   user the window may be closed.
 
 #include <cstdint>
 #include <string>
@@ -46,10 +49,6 @@ inline constexpr float kOnboardingContentWidth = 480.0f;
 /// starts in the same frame must not see the Escape or Enter too.
 std::uint8_t onboarding_keys(OnboardingState& state, std::uint8_t& keymap_preset,
                              toolkit::FrameInput& input);
-
-/// Whether a required update holds the program: the last check says so and
-/// its package has not been saved yet.
-bool update_holds_program(const App& app) noexcept;
 
 /// A required update makes the modal the update window; gives whether it did.
 bool force_required_update(App& app);

@@ -13,12 +13,16 @@
 namespace vorlane::ui::shell {
 namespace {
 
-ModalGate modal_gate(const ModalState& modal) noexcept {
+ModalGate modal_gate(const App& app) noexcept {
+  const ModalState& modal = app.overlay.modal;
   if (std::holds_alternative<std::monostate>(modal)) {
     return ModalGate::None;
   }
   if (std::holds_alternative<LanguageOnboardingModal>(modal)) {
     return ModalGate::LanguageOnboarding;
+  }
+  if (std::holds_alternative<SoftwareUpdateModal>(modal) && update_allows_saving(app)) {
+    return ModalGate::SaveOnly;
   }
   return ModalGate::Other;
 }
@@ -52,7 +56,7 @@ void handle_shortcuts(App& app, toolkit::FrameInput& input) {
   ShortcutContext ctx;
   ctx.text_focus = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
   ctx.tour_running = app.overlay.tour_state != kTourOff;
-  ctx.modal = modal_gate(app.overlay.modal);
+  ctx.modal = modal_gate(app);
   const KeymapPreset preset = toolkit::keymap_preset_of(app.settings.keymap_preset);
 
   std::vector<ShortcutPress> presses;
