@@ -65,6 +65,7 @@ void set_track_effects(dsp::TrackFxConfig& fx, bool on) {
 }
 
 TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
+  VORLANE_SKIP_WITHOUT_REALTIME_GUARD();
   auto registry = std::make_shared<plugins::AuInstanceRegistry>(std::make_shared<LatencyHost>());
   model::Timeline tl = model::new_project();
   auto profile = std::make_shared<dsp::NoiseProfile>();
@@ -188,6 +189,7 @@ TEST(MixerRealTime, SnapshotsReplacedDuringPassesAreReleasedOffTheMixer) {
   // The UI thread publishes edit after edit while the mixer thread passes:
   // a snapshot replaced while a pass holds it must not die at the end of
   // that pass, on the mixer thread (the guard reports the release).
+  VORLANE_SKIP_WITHOUT_REALTIME_GUARD();
   model::Timeline tl = model::new_project();
   const model::AssetHandle asset = noise_asset(48000);
   model::Track t;
