@@ -63,7 +63,7 @@ TEST(PostedError, ATakeWhileTheDeviceThreadPostsSeesWholeTextsOnly) {
     last_round = done.load();
     if (const std::optional<std::string> text = slot.take()) {
       ++taken;
-      ASSERT_EQ(text->size(), 10u) << *text;
+      EXPECT_EQ(text->size(), 10u) << *text;  // no ASSERT: the thread is joined below
       EXPECT_EQ(text->substr(0, 6), "error ");
       EXPECT_EQ(text->find_first_not_of("0123456789", 6), std::string::npos) << *text;
     }
