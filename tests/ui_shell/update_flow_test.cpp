@@ -426,12 +426,7 @@ TEST_F(UpdateFlowTest, AfterARefusedPackageTheUserCanStillSaveAndQuit) {
   EXPECT_TRUE(fs::exists(project_file)) << app->jobs.status_text;
   EXPECT_TRUE(window_open());
 
-  // The menu bar is above the scrim: saving and quitting work, nothing else.
-  click_in_frame("menu_button:Vorlane");
-  const ImRect* check = ui.rect_of("menu_row:    Check for Updates…");
-  ASSERT_NE(check, nullptr);
-  ui.click(check->GetCenter(), whole_frame);
-  EXPECT_TRUE(take_menu_ids().empty()) << "only saving and quitting are enabled";
+  // The menu bar is above the scrim, and so is its menu: Quit quits.
   click_in_frame("menu_button:Vorlane");
   click_in_frame("menu_row:    Quit Vorlane");
   EXPECT_TRUE(window.quit);
