@@ -53,23 +53,30 @@ TEST(ParseVersion, TriplesCompareMajorThenMinorThenPatch) {
 
 TEST(PlainVersion, NumbersAndAShortSuffixOnly) {
   const std::pair<std::string, bool> cases[] = {
-    {"0.1.1", true}, {"v0.1.0", true}, {"vv2.0", true}, {"0.1.0-beta", true},
-    {"1.2.0 (beta)", true}, {"1.2.x", true}, {"1.0.0+build.7", true}, {" 0.3.0 ", true},
-    {"12345678901234567890.1.2.3.4.5", true},      // 30 bytes
-    {"1.0.0-0123456789abcdef", true},              // a suffix of 16 bytes
-    {"1.0.0-0123456789abcdefg", false},            // 17
-    {"1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0", false},  // 33 bytes
-    {std::string(5005, '9'), false}, {"", false}, {"v", false}, {"beta", false}, {".1", false},
-    {"1.0
-     ", true},  // white space at the end
-     {
-         "1.0
-         X ", false},
-         {"1.0 <b>", false},
-         {"1.0 %s", false},
-         {"1.0-æ°", false},  // other scripts
-         {"1.0	-rc", false},
-     };
+      {"0.1.1", true},
+      {"v0.1.0", true},
+      {"vv2.0", true},
+      {"0.1.0-beta", true},
+      {"1.2.0 (beta)", true},
+      {"1.2.x", true},
+      {"1.0.0+build.7", true},
+      {" 0.3.0 ", true},
+      {"12345678901234567890.1.2.3.4.5", true},      // 30 bytes
+      {"1.0.0-0123456789abcdef", true},              // a suffix of 16 bytes
+      {"1.0.0-0123456789abcdefg", false},            // 17
+      {"1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0", false},  // 33 bytes
+      {std::string(5005, '9'), false},
+      {"", false},
+      {"v", false},
+      {"beta", false},
+      {".1", false},
+      {"1.0\n", true},  // white space at the end
+      {"1.0\nX", false},
+      {"1.0 <b>", false},
+      {"1.0 %s", false},
+      {"1.0-\xE6\x96\xB0", false},  // other scripts
+      {"1.0\t-rc", false},
+  };
   for (const auto& [text, plain] : cases) {
     EXPECT_EQ(is_plain_version(text), plain) << text;
   }
