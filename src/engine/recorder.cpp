@@ -138,7 +138,7 @@ EngineResult<void> open_recording_checked(AudioEngine& engine, DeviceLayer& laye
       [state = std::move(state)](std::span<const float> buffer) mutable {
         capture_data_callback(state, buffer);
       },
-      [](std::string_view text) { capture_error_callback(text); });
+      [shared](std::string_view text) { capture_error_callback(*shared, text); });
   if (!stream) {
     return std::unexpected(EngineError::stream(stream.error()));
   }
@@ -239,6 +239,7 @@ std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine)
   ActiveRecording rec = std::move(*engine.recording);
   engine.recording.reset();
   rec.end_capture();
+  log_posted_capture_error(*rec.shared);  // the stream's last word
 
   std::unique_ptr<model::RecordingSink> sink;
   model::CacheFile file;

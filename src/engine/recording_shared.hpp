@@ -7,7 +7,8 @@
 //   the capture callback state (owned by the capture stream) and the writer
 //   thread; it lives until the last of them lets go.
 // - `stop`, `recorded_frames` and `input_peak` are single-word atomics. The
-//   capture callback touches `input_peak` only, with a plain store.
+//   capture callback touches `input_peak` only, with a plain store; its error
+//   callback posts `capture_error`.
 // - The sink slot (`sink` and the cache file it fills) is guarded by
 //   `sink_lock`: the writer takes the write side once per block, the stop
 //   takes it once to take the sink out, views take the read side for the live
@@ -29,6 +30,7 @@
 
 #include "core/error.hpp"
 #include "core/realtime_guard.hpp"
+#include "engine/posted_error.hpp"
 #include "model/peak_pyramid.hpp"
 #include "model/sample_cache.hpp"
 
@@ -48,6 +50,9 @@ struct RecordingShared {
   /// Largest magnitude among the recorded samples of the latest capture
   /// callback, linear; replaced on every call.
   std::atomic<float> input_peak{0.0f};
+  /// The text of the capture stream's error, posted by its error callback for
+  /// the UI thread to log (`log_posted_capture_error`).
+  PostedError capture_error;
 
   /// Raised once, after `write_error` is stored (or when the writer itself
   /// stopped): from then on no audio reaches the file.
