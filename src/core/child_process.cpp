@@ -27,7 +27,9 @@ std::vector<char*> argv_array(std::span<const std::string> args) {
 /// Standard input from /dev/null; standard output to `out_fd`, or to
 /// /dev/null when it is -1; standard error to /dev/null or beside the output.
 /// Runs the spawn and releases the actions; false when nothing started.
-bool spawn(std::span<const std::string> args, int out_fd, ChildErrors errors, pid_t& pid) {
+/// `environment`: the child's, or null for this process's.
+bool spawn(std::span<const std::string> args, int out_fd, ChildErrors errors, pid_t& pid,
+           const std::vector<std::string>* environment = nullptr) {
   if (args.empty()) {
     return false;
   }
@@ -47,14 +49,20 @@ bool spawn(std::span<const std::string> args, int out_fd, ChildErrors errors, pi
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
   std::vector<char*> argv = argv_array(args);
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  std::vector<char*> envp;
+  if (environment != nullptr) {
+    envp = argv_array(*environment);
+  }
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
+                              environment != nullptr ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0;
 }
 
 }  // namespace
 
-ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors) {
+ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors,
+                          const std::optional<std::vector<std::string>>& environment) {
   ChildResult result;
   int out_pipe[2];
   // Close-on-exec, so that no other child started meanwhile keeps the write
@@ -63,7 +71,7 @@ ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors)
     return result;
   }
   pid_t pid = 0;
-  const bool started = spawn(argv, out_pipe[1], errors, pid);
+  const bool started = spawn(argv, out_pipe[1], errors, pid, environment ? &*environment : nullptr);
   ::close(out_pipe[1]);
   if (!started) {
     ::close(out_pipe[0]);

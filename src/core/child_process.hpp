@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vorlane::core {
 
@@ -24,8 +25,12 @@ struct ChildResult {
 };
 
 /// Runs `argv` to its end with its standard output read through a pipe.
-/// An empty `argv` starts nothing.
-ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors);
+/// An empty `argv` starts nothing. `environment` ("NAME=value" entries) is
+/// the child's whole environment; none: this process's. argv[0] is looked up
+/// on this process's PATH either way.
+ChildResult run_capturing(
+    std::span<const std::string> argv, ChildErrors errors,
+    const std::optional<std::vector<std::string>>& environment = std::nullopt);
 
 /// Starts `argv` with all three standard streams on /dev/null and returns at
 /// once: the child's id, to be reaped with `wait_child`, or none when it could

@@ -37,6 +37,19 @@ CoreResult<void> write_all(int fd, std::span<const std::byte> bytes, const Write
   return {};
 }
 
+ssize_t read_some(int fd, void* data, std::size_t n) {
+  return read_some(fd, data, n, ::read);
+}
+
+ssize_t read_some(int fd, void* data, std::size_t n, const ReadCall& call) {
+  for (;;) {
+    const ssize_t got = call(fd, data, n);
+    if (got >= 0 || errno != EINTR) {
+      return got;
+    }
+  }
+}
+
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {

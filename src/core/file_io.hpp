@@ -1,7 +1,8 @@
 #pragma once
-// Whole writes to a file descriptor, and creating a file that replaces
-// another without ever following a link. The one home of these rules for the
-// project file, the sample cache, the export writer and the updater.
+// Whole writes to a file descriptor, reads that survive signals, and creating
+// a file that replaces another without ever following a link. The one home of
+// these rules for the project file, the sample cache, the export writer, media
+// import and the updater.
 
 #include <sys/types.h>
 
@@ -25,6 +26,17 @@ using WriteCall = std::function<ssize_t(int fd, const void* data, std::size_t n)
 CoreResult<void> write_all(int fd, std::span<const std::byte> bytes);
 /// The same through `call` in place of write(2).
 CoreResult<void> write_all(int fd, std::span<const std::byte> bytes, const WriteCall& call);
+
+/// One read system call: bytes read (0 at the end of the file), or -1 with
+/// errno set. Tests hand in their own to make a disk fail mid-file.
+using ReadCall = std::function<ssize_t(int fd, void* data, std::size_t n)>;
+
+/// Reads up to `n` bytes from `fd` into `data`, repeating a read that a
+/// signal interrupted: bytes read, 0 at the end of the file, or -1 with errno
+/// set (never EINTR).
+ssize_t read_some(int fd, void* data, std::size_t n);
+/// The same through `call` in place of read(2).
+ssize_t read_some(int fd, void* data, std::size_t n, const ReadCall& call);
 
 /// A file that takes the place of `target` only once it is complete: it is
 /// written under a fresh temporary name beside the target (same folder, so

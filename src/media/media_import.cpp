@@ -29,6 +29,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "core/file_io.hpp"
 #include "core/utf8.hpp"
 #include "dsp/resampler.hpp"
 #include "media/ffmpeg_log.hpp"
@@ -63,30 +64,38 @@ std::string av_error_text(int err) {
 
 // The file is opened by us and read through a custom I/O context, so the
 // decoder reads exactly the file that was opened and a failure to open it is
-// an I/O error of its own.
+// an I/O error of its own. FFmpeg's demuxers report the end of a file cut
+// short and a failing read alike (often as EIO), so the reader remembers a
+// read that failed: only our own record tells a bad disk from a short file.
 struct FdReader {
-  int fd = -1;
+  explicit FdReader(const core::ReadCall& read) : read(read) {}
   ~FdReader() {
     if (fd >= 0) {
       ::close(fd);
     }
   }
+  FdReader(const FdReader&) = delete;
+  FdReader& operator=(const FdReader&) = delete;
+
+  int fd = -1;
+  const core::ReadCall& read;
+  int failed_errno = 0;  ///< of the first read that failed; 0 while none did
 };
 
 int read_packet(void* opaque, std::uint8_t* buf, int size) {
   auto* r = static_cast<FdReader*>(opaque);
-  for (;;) {
-    const ssize_t n = ::read(r->fd, buf, static_cast<std::size_t>(size));
-    if (n > 0) {
-      return static_cast<int>(n);
-    }
-    if (n == 0) {
-      return AVERROR_EOF;
-    }
-    if (errno != EINTR) {
-      return AVERROR(errno);
-    }
+  const ssize_t n = core::read_some(r->fd, buf, static_cast<std::size_t>(size), r->read);
+  if (n > 0) {
+    return static_cast<int>(n);
   }
+  if (n == 0) {
+    return AVERROR_EOF;
+  }
+  const int err = errno;
+  if (r->failed_errno == 0) {
+    r->failed_errno = err;
+  }
+  return AVERROR(err);
 }
 
 std::int64_t seek_packet(void* opaque, std::int64_t offset, int whence) {
@@ -248,8 +257,8 @@ bool convert_frame(const AVFrame& f, int channels, std::size_t out_ch, float* ou
 class Importer {
  public:
   Importer(const std::filesystem::path& path, std::uint32_t target_rate,
-           const SinkOpener& open_sink)
-      : path_(path), target_rate_(target_rate), open_sink_(open_sink) {}
+           const SinkOpener& open_sink, const core::ReadCall& read_file)
+      : path_(path), target_rate_(target_rate), open_sink_(open_sink), reader_(read_file) {}
   // A batch still in flight uses the members below: wait for it, whatever
   // ended the import.
   ~Importer() {
@@ -280,6 +289,9 @@ class Importer {
   // Receives every frame the decoder has ready. Returns false at the end of
   // the stream.
   CoreResult<bool> drain_decoder();
+  // A failed read of the file, wherever FFmpeg met it (probing, stream info,
+  // packets), fails the import: only the end of the file ends it early.
+  CoreResult<void> read_failure() const;
 
   const std::filesystem::path& path_;
   std::uint32_t target_rate_;
@@ -489,6 +501,13 @@ CoreResult<bool> Importer::drain_decoder() {
   }
 }
 
+CoreResult<void> Importer::read_failure() const {
+  if (reader_.failed_errno != 0) {
+    return std::unexpected(CoreError::decode(av_error_text(AVERROR(reader_.failed_errno))));
+  }
+  return {};
+}
+
 CoreResult<void> Importer::decode_all() {
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
   if (!packet) {
@@ -497,6 +516,9 @@ CoreResult<void> Importer::decode_all() {
   bool more = true;
   while (more) {
     const int err = av_read_frame(format_.get(), packet.get());
+    if (auto r = read_failure(); err < 0 && !r) {
+      return r;
+    }
     if (err == AVERROR_EOF || err == AVERROR(EIO)) {
       break;  // the end of the stream, or a file cut short: keep what came before
     }
@@ -520,6 +542,9 @@ CoreResult<void> Importer::decode_all() {
       return std::unexpected(drained.error());
     }
     more = *drained;
+  }
+  if (auto r = read_failure(); !r) {
+    return r;
   }
   // Decoders hold back frames until told the stream has ended.
   if (avcodec_send_packet(codec_.get(), nullptr) >= 0) {
@@ -599,12 +624,18 @@ CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
 
 CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
                                           std::uint32_t target_rate, const SinkOpener& open_sink) {
+  return import_audio_file(path, target_rate, open_sink, ::read);
+}
+
+CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
+                                          std::uint32_t target_rate, const SinkOpener& open_sink,
+                                          const core::ReadCall& read_file) {
   quiet_ffmpeg_log();
   try {
     // Waiting for its own batch, the import runs only its own batches, never
     // another job the pool holds.
     return oneapi::tbb::this_task_arena::isolate([&] {
-      Importer importer(path, target_rate, open_sink);
+      Importer importer(path, target_rate, open_sink, read_file);
       return importer.run();
     });
   } catch (const std::bad_alloc&) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "core/error.hpp"
+#include "core/file_io.hpp"
 #include "core/utf8.hpp"
 #include "model/asset.hpp"
 
@@ -27,7 +28,9 @@ using model::AssetHandle;
 /// returns the new asset named after the file ("Audio" when the name is not
 /// valid UTF-8).
 /// Errors: Io (open, cache, write); Decode "probe failed: {}", "No supported
-/// audio track found", or the decoder's own text; NoFrames.
+/// audio track found", the decoder's own text, or the system's text for a
+/// read of the file that failed (an unexpected end of the file is no error:
+/// what came before it is imported); NoFrames.
 CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
                                           std::uint32_t target_rate);
 /// As above with the cache file's writing handle opened by `open_sink` (a
@@ -36,6 +39,12 @@ CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
 CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
                                           std::uint32_t target_rate,
                                           const model::SinkOpener& open_sink);
+/// As above with the media file read through `read_file` (a test seam: a
+/// read that fails mid-file must fail the import, not end it early).
+CoreResult<AssetHandle> import_audio_file(const std::filesystem::path& path,
+                                          std::uint32_t target_rate,
+                                          const model::SinkOpener& open_sink,
+                                          const core::ReadCall& read_file);
 
 /// The extension hint of a path: the text after the last dot of its file name,
 /// where a dot at the first position does not count; empty when none.

@@ -42,6 +42,14 @@ TEST(ChildProcess, ExitStatusAndOutput) {
   EXPECT_NE(err.output.find("/no/such/place"), std::string::npos) << err.output;
 }
 
+TEST(ChildProcess, TakesTheEnvironmentItIsGiven) {
+  const std::vector<std::string> argv{"sh", "-c", "printf '%s|%s' \"$A\" \"${HOME-unset}\""};
+  const ChildResult r =
+      run_capturing(argv, ChildErrors::Discard, std::vector<std::string>{"A=x y"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.output, "x y|unset");
+}
+
 TEST(ChildProcess, ReadsMoreThanThePipeHolds) {
   // The child blocks on a full pipe until the parent reads; waiting first
   // would hang here.

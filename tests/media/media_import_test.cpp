@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -295,6 +298,67 @@ TEST(MediaImport, FailedCacheWriteRollsBackAndLeavesNothing) {
   auto ok = import_audio_file(file, 48000);
   ASSERT_TRUE(ok.has_value()) << ok.error().display();
   EXPECT_EQ((*ok)->total_frames(), 200000u);
+}
+
+// read(2) over a disk whose bytes from `bad_from` on cannot be read: a read
+// there fails with `err` (0: the file seems to end there). Every other call
+// is first interrupted by a signal, which must change nothing.
+core::ReadCall failing_read(std::size_t bad_from, int err) {
+  auto calls = std::make_shared<int>(0);
+  return [calls, bad_from, err](int fd, void* data, std::size_t n) -> ssize_t {
+    if (++*calls % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    const auto at = static_cast<std::size_t>(::lseek(fd, 0, SEEK_CUR));
+    if (at >= bad_from) {
+      if (err == 0) {
+        return 0;
+      }
+      errno = err;
+      return -1;
+    }
+    return ::read(fd, data, std::min(n, bad_from - at));
+  };
+}
+
+TEST(MediaImport, AFailingReadIsADecodeErrorAndTheEndOfTheFileIsNot) {
+  // A disk that fails mid-file (or a network share that drops) once gave a
+  // clip cut short and "Imported". Only the end of the file ends an import
+  // early; every other read failure fails it and leaves nothing behind.
+  const auto src = make_signal(48000, 2, 48000);
+  const fs::path file = encode(src, 2, 48000, {"-c:a", "pcm_s16le"}, "disk.wav");
+  const std::size_t whole = fs::file_size(file);
+  const std::size_t header = whole - src.size() * 2;  // 16-bit samples
+  struct Case {
+    std::size_t bad_from;
+    int err;
+    const char* display;  // nullptr: imports
+  };
+  const Case cases[] = {
+      {60000, EIO, "Audio decode error: Input/output error"},
+      {60000, ESTALE, "Audio decode error: Stale file handle"},
+      {whole / 2, ENXIO, "Audio decode error: No such device or address"},
+      {60000, 0, nullptr},
+      {whole + 1, EIO, nullptr},  // never read: the whole file imports
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "errno " << c.err << " from byte " << c.bad_from);
+    const std::uint64_t next_id = peek_next_asset_id();
+    auto r =
+        import_audio_file(file, 48000, model::open_cache_sink, failing_read(c.bad_from, c.err));
+    if (c.display != nullptr) {
+      ASSERT_FALSE(r.has_value()) << (*r)->total_frames() << " frames imported";
+      EXPECT_EQ(r.error().kind(), CoreError::Kind::Decode);
+      EXPECT_EQ(r.error().display(), c.display);
+      EXPECT_EQ(peek_next_asset_id(), next_id);
+    } else {
+      ASSERT_TRUE(r.has_value()) << r.error().display();
+      EXPECT_EQ((*r)->total_frames(), (std::min(c.bad_from, whole) - header) / 4);
+      EXPECT_NEAR((*r)->samples()[200], src[200], 1.0 / 32768);
+    }
+  }
+  EXPECT_EQ(test::count_sf32(), 0u);
 }
 
 TEST(MediaImport, NamesAndHints) {

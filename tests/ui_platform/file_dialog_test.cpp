@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "support/test_env.hpp"
@@ -49,10 +50,16 @@ TEST(FileDialog, AnswersByExitStatus) {
   const DialogAnswer empty = dialog_answer(FileDialogKind::SaveFile, 0, "");
   EXPECT_TRUE(empty.paths.empty());
   EXPECT_TRUE(empty.refused.empty());
-  for (const int status : {1, 5, -1}) {  // cancel, a failure, not started
-    const DialogAnswer a = dialog_answer(FileDialogKind::OpenFile, status, "/a/b.wav\n");
+  const DialogAnswer cancelled = dialog_answer(FileDialogKind::OpenFile, 1, "/a/b.wav\n");
+  EXPECT_TRUE(cancelled.paths.empty());
+  EXPECT_TRUE(cancelled.refused.empty());
+  EXPECT_FALSE(cancelled.failed);
+  // zenity's "unexpected error" (255), a timeout, and a tool that could not
+  // be started or was killed: failures of the tool, never a cancel.
+  for (const int status : {255, 5, -1}) {
+    const DialogAnswer a = dialog_answer(FileDialogKind::OpenFile, status, "/a/b.wav\n", "zen");
     EXPECT_TRUE(a.paths.empty()) << status;
-    EXPECT_TRUE(a.refused.empty()) << status;
+    EXPECT_EQ(a.failed, (DialogFailure{"zen", status})) << status;
   }
 }
 
@@ -85,11 +92,14 @@ TEST(FileDialog, OnlyTheFinalLineBreakEndsAnAnswer) {
 }
 
 /// A stand-in for zenity: records its arguments one per line, prints
-/// `answer` and exits with `status`.
+/// `answer` and exits with `status`. Like zenity, it gives up with 255 when
+/// its locale's character set is not UTF-8 (GTK cannot convert a non-ASCII
+/// title then).
 std::filesystem::path fake_zenity(const std::string& answer, int status) {
   const auto dir = test::temp_dir();
   const auto script = dir / "fake-zenity";
   std::ofstream(script) << "#!/bin/sh\n"
+                        << "[ \"$(locale charmap 2>/dev/null)\" = UTF-8 ] || exit 255\n"
                         << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
                         << (dir / "args").string() << "'\nprintf '%s' '" << answer << "'\nexit "
                         << status << "\n";
@@ -99,8 +109,16 @@ std::filesystem::path fake_zenity(const std::string& answer, int status) {
 
 using test::read_file;
 
+/// An environment of the given entries and this process's PATH.
+std::vector<std::string> environment_with_path(std::vector<std::string> entries) {
+  const char* path = std::getenv("PATH");
+  entries.push_back(std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"));
+  return entries;
+}
+
 TEST(FileDialog, ZenityRunsAsAChildWithItsArgumentsUntouched) {
-  ZenityFileDialogs dialogs(fake_zenity("/music/mix.vorlane\n", 0).string());
+  ZenityFileDialogs dialogs(fake_zenity("/music/mix.vorlane\n", 0).string(),
+                            environment_with_path({"LANG=C.UTF-8"}));
   FileDialogRequest save;
   save.kind = FileDialogKind::SaveFile;
   save.title = "Save $(id)";
@@ -111,11 +129,62 @@ TEST(FileDialog, ZenityRunsAsAChildWithItsArgumentsUntouched) {
             "--filename=a;b `c`.vorlane\n");
 }
 
-TEST(FileDialog, CancelAndAMissingProgramGiveNothing) {
+TEST(FileDialog, ZenityStartsInAUtf8LocaleWhateverTheUsersIs) {
+  // Under LANG=C, or with no locale at all, the title "Lưu dự án" made
+  // zenity exit with 255 before it showed anything.
+  for (const std::vector<std::string>& env : std::vector<std::vector<std::string>>{
+           {"LANG=C"}, {}, {"LC_ALL=POSIX", "LANG=C.UTF-8"}, {"LC_CTYPE=C", "LANG=C.UTF-8"}}) {
+    ZenityFileDialogs dialogs(fake_zenity("/music/mix.vorlane\n", 0).string(),
+                              environment_with_path(env));
+    FileDialogRequest save;
+    save.kind = FileDialogKind::SaveFile;
+    save.title = "Lưu dự án Vorlane (.vorlane)";
+    const DialogAnswer a = dialogs.show(save);
+    EXPECT_THAT(a.paths, ElementsAre(std::filesystem::path("/music/mix.vorlane")))
+        << ::testing::PrintToString(env);
+    EXPECT_FALSE(a.failed) << ::testing::PrintToString(env);
+  }
+}
+
+TEST(FileDialog, DialogEnvironmentSetsOnlyTheCharacterTypes) {
+  struct Case {
+    std::vector<std::string> in;
+    std::vector<std::string> out;
+  };
+  const Case cases[] = {
+      // A UTF-8 locale stays as the user has it.
+      {{"LANG=C.UTF-8", "HOME=/h"}, {"LANG=C.UTF-8", "HOME=/h"}},
+      {{"LC_ALL=C.utf8"}, {"LC_ALL=C.utf8"}},
+      // Otherwise the character types become C.UTF-8; the messages' language stays.
+      {{"LANG=C"}, {"LANG=C", "LC_CTYPE=C.UTF-8"}},
+      {{}, {"LC_CTYPE=C.UTF-8"}},
+      {{"LC_ALL=", "LANG=POSIX"}, {"LC_ALL=", "LANG=POSIX", "LC_CTYPE=C.UTF-8"}},
+      {{"LC_CTYPE=C", "LANG=C.UTF-8"}, {"LANG=C.UTF-8", "LC_CTYPE=C.UTF-8"}},
+      // LC_ALL wins over LC_CTYPE, so it is the one replaced.
+      {{"LC_ALL=C", "LANG=C.UTF-8"}, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}},
+      // A locale that is not installed is the C locale to the C library.
+      {{"LANG=xx_NO.UTF-8"}, {"LANG=xx_NO.UTF-8", "LC_CTYPE=C.UTF-8"}},
+      // A name that only begins like a locale variable is left alone.
+      {{"LANGX=C.UTF-8", "LC_ALLX=1"}, {"LANGX=C.UTF-8", "LC_ALLX=1", "LC_CTYPE=C.UTF-8"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dialog_environment(c.in), c.out) << ::testing::PrintToString(c.in);
+  }
+}
+
+TEST(FileDialog, CancelGivesNothingAndAFailedToolSaysSo) {
   ZenityFileDialogs cancelled(fake_zenity("/music/x.wav", 1).string());
-  EXPECT_TRUE(cancelled.show({}).paths.empty());
+  const DialogAnswer c = cancelled.show({});
+  EXPECT_TRUE(c.paths.empty());
+  EXPECT_FALSE(c.failed);
+  ZenityFileDialogs broken(fake_zenity("/music/x.wav", 255).string());
+  const DialogAnswer b = broken.show({});
+  EXPECT_TRUE(b.paths.empty());
+  EXPECT_EQ(b.failed, (DialogFailure{"fake-zenity", 255}));
   ZenityFileDialogs missing((test::temp_dir() / "no-such-program").string());
-  EXPECT_TRUE(missing.show({}).paths.empty());
+  const DialogAnswer m = missing.show({});
+  EXPECT_TRUE(m.paths.empty());
+  EXPECT_EQ(m.failed, (DialogFailure{"no-such-program", -1}));
 }
 
 }  // namespace

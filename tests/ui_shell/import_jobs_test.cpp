@@ -154,6 +154,55 @@ TEST_F(JobsTest, ANameWithALineBreakIsRefusedAndNothingIsWritten) {
   EXPECT_FALSE(app->doc.project.file_path.has_value());
 }
 
+TEST_F(JobsTest, AFailedDialogToolIsAnErrorThatNamesItAndItsExitCode) {
+  // zenity exits with 255 when it cannot show its dialog (a title it cannot
+  // convert, no display); that was taken for a cancel, and Save, Open,
+  // Import and every export did nothing at all.
+  const std::filesystem::path dir = test::temp_dir() / "broken-dialog";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path script = dir / "zenity";
+  std::ofstream(script) << "#!/bin/sh\nexit 255\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  services->dialogs = std::make_shared<platform::ZenityFileDialogs>(script.string());
+  model::add_default_track(app->doc.project, "T");
+
+  struct Case {
+    toolkit::Language language;
+    std::string toast;
+  };
+  const Case cases[] = {
+      {toolkit::Language::En,
+       "Save error: the file dialog could not be shown (zenity exited with code 255)"},
+      {toolkit::Language::Vi,
+       "Save error: không mở được hộp thoại chọn tệp (zenity, mã thoát 255)"},
+      {toolkit::Language::Ja,
+       "Save error: ファイルダイアログを表示できませんでした（zenity、終了コード 255）"},
+  };
+  for (const Case& c : cases) {
+    app->settings.language = c.language;
+    app->jobs.status_text.clear();
+    spawn_project_save(*app, true);
+    EXPECT_EQ(app->jobs.status_text, c.toast);
+    EXPECT_EQ(app->jobs.status_kind, kStatusError);
+  }
+  app->settings.language = toolkit::Language::En;
+  show_import_dialog(*app);
+  EXPECT_EQ(app->jobs.status_text,
+            "Import error: the file dialog could not be shown (zenity exited with code 255)");
+  show_open_project_dialog(*app);
+  EXPECT_EQ(app->jobs.status_text,
+            "Open project error: the file dialog could not be shown (zenity exited with code 255)");
+  EXPECT_TRUE(jobs.queued.empty());
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+  EXPECT_FALSE(app->doc.project.file_path.has_value());
+
+  services->dialogs =
+      std::make_shared<platform::ZenityFileDialogs>((dir / "no-such-zenity").string());
+  spawn_project_save(*app, true);
+  EXPECT_EQ(app->jobs.status_text,
+            "Save error: the file dialog could not be shown (no-such-zenity could not be run)");
+}
+
 TEST_F(JobsTest, SaveAsOntoAnotherProjectByTheAddedExtensionAsksAgain) {
   const std::filesystem::path dir = test::temp_dir() / "confirm";
   std::filesystem::create_directories(dir);

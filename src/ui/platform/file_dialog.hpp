@@ -6,16 +6,22 @@
 //
 // Design notes:
 // - Modal: the UI thread waits inside `show` until the dialog closes.
-// - A cancelled dialog and a dialog that could not be shown give the same
-//   answer (no paths): callers treat both as a cancel.
+// - A cancelled dialog gives no paths; a dialog tool that failed (could not
+//   be started, or ended other than by a choice or a cancel) says so, so the
+//   user hears why nothing opened.
 // - Outside text (titles, the suggested file name) travels as its own
 //   argument, so nothing in it is interpreted.
+// - The tool starts in a UTF-8 locale whatever the user's is: GTK converts
+//   its arguments from the locale's character set and gives up on a title
+//   it cannot convert (any non-ASCII one in the C locale).
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlane::ui::platform {
@@ -38,13 +44,23 @@ struct FileDialogRequest {
   bool operator==(const FileDialogRequest&) const = default;
 };
 
-/// What a dialog gave back: the chosen paths (none: cancelled, or no dialog
-/// could be shown), or, in `refused`, why its answer cannot be used.
+/// A dialog tool that gave no answer: which one, and how it ended.
+struct DialogFailure {
+  std::string tool;      ///< the program's file name, e.g. "zenity"
+  int exit_status = -1;  ///< -1: it could not be started or did not end normally
+  bool operator==(const DialogFailure&) const = default;
+};
+
+/// What a dialog gave back: the chosen paths (none: cancelled), or, in
+/// `refused`, why its answer cannot be used, or, in `failed`, the tool that
+/// could not show it.
 struct DialogAnswer {
   std::vector<std::filesystem::path> paths;
   /// Not empty: the answer was refused (for the user, after the action's
   /// error prefix); `paths` is then empty.
   std::string refused;
+  /// Set: no dialog could be shown; `paths` is then empty.
+  std::optional<DialogFailure> failed;
 
   DialogAnswer() = default;
   DialogAnswer(std::vector<std::filesystem::path> chosen) : paths(std::move(chosen)) {}
@@ -52,6 +68,11 @@ struct DialogAnswer {
   static DialogAnswer refusal(std::string why) {
     DialogAnswer a;
     a.refused = std::move(why);
+    return a;
+  }
+  static DialogAnswer failure(DialogFailure why) {
+    DialogAnswer a;
+    a.failed = std::move(why);
     return a;
   }
 };
@@ -66,8 +87,8 @@ class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
   /// Shows the dialog and waits for it. The chosen paths (one, or several
-  /// for OpenFiles); none when cancelled or when no dialog could be shown; a
-  /// refusal when the answer is not the absolute path(s) asked for.
+  /// for OpenFiles); none when cancelled; a refusal when the answer is not
+  /// the absolute path(s) asked for; a failure when no dialog could be shown.
   virtual DialogAnswer show(const FileDialogRequest& request) = 0;
 };
 
@@ -76,23 +97,37 @@ class FileDialogs {
 std::vector<std::string> zenity_arguments(const FileDialogRequest& request,
                                           const std::string& program = "zenity");
 
-/// What a dialog process printed and how it ended, as chosen paths. Exit
-/// status 1 (cancel) and every status but 0 give none. With 0, the one line
-/// break zenity ends its answer with is dropped; the rest must be one
-/// absolute path, or for OpenFiles absolute paths one per line. A path can
-/// hold a line break, so an answer of a single path that still holds one is
+/// What the dialog tool `tool` printed and how it ended, as chosen paths.
+/// Exit status 1 is a cancel (no paths); any status but 0 and 1 (-1: not
+/// started, or killed) is a failure of the tool. With 0, the one line break
+/// zenity ends its answer with is dropped; the rest must be one absolute
+/// path, or for OpenFiles absolute paths one per line. A path can hold a
+/// line break, so an answer of a single path that still holds one is
 /// refused (cutting it would name another file), as is any line that is not
 /// an absolute path.
-DialogAnswer dialog_answer(FileDialogKind kind, int exit_status, const std::string& output);
+DialogAnswer dialog_answer(FileDialogKind kind, int exit_status, const std::string& output,
+                           std::string_view tool = "zenity");
+
+/// The environment ("NAME=value" entries) the dialog tool starts with:
+/// `environment` itself when the locale it names for character types is an
+/// installed UTF-8 one; otherwise the character types are set to C.UTF-8
+/// (through LC_ALL when that is set, else through LC_CTYPE, so the messages
+/// keep the user's language where they can).
+std::vector<std::string> dialog_environment(std::vector<std::string> environment);
 
 /// The dialogs through zenity, looked up on PATH.
 class ZenityFileDialogs final : public FileDialogs {
  public:
-  explicit ZenityFileDialogs(std::string program = "zenity") : program_(std::move(program)) {}
+  /// `environment`: what the tool's environment is made from
+  /// (`dialog_environment`); none: this process's.
+  explicit ZenityFileDialogs(std::string program = "zenity",
+                             std::optional<std::vector<std::string>> environment = std::nullopt)
+      : program_(std::move(program)), environment_(std::move(environment)) {}
   DialogAnswer show(const FileDialogRequest& request) override;
 
  private:
   std::string program_;
+  std::optional<std::vector<std::string>> environment_;
 };
 
 /// A scripted stand-in: records every request and answers with the queued

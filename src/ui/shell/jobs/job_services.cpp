@@ -10,7 +10,32 @@
 
 namespace vorlane::ui::shell {
 
+const toolkit::LocalText kDialogToolExitedText{
+    "không mở được hộp thoại chọn tệp ({}, mã thoát {})",
+    "the file dialog could not be shown ({} exited with code {})",
+    "ファイルダイアログを表示できませんでした（{}、終了コード {}）",
+    "无法显示文件对话框（{}，退出码 {}）", "파일 대화 상자를 열 수 없습니다 ({}, 종료 코드 {})"};
+const toolkit::LocalText kDialogToolNotRunText{
+    "không mở được hộp thoại chọn tệp (không chạy được {})",
+    "the file dialog could not be shown ({} could not be run)",
+    "ファイルダイアログを表示できませんでした（{} を実行できません）",
+    "无法显示文件对话框（无法运行 {}）",
+    "파일 대화 상자를 열 수 없습니다 ({}을(를) 실행할 수 없음)"};
+
+std::vector<toolkit::LocalText> job_service_texts() {
+  return {kDialogToolExitedText, kDialogToolNotRunText};
+}
+
 namespace {
+
+/// What the user is told of a dialog tool that showed nothing.
+std::string dialog_failure_text(toolkit::Language language, const platform::DialogFailure& f) {
+  if (f.exit_status < 0) {
+    return fmt::format(fmt::runtime(toolkit::tr(language, kDialogToolNotRunText)), f.tool);
+  }
+  return fmt::format(fmt::runtime(toolkit::tr(language, kDialogToolExitedText)), f.tool,
+                     f.exit_status);
+}
 
 /// The pool's task group; its destruction waits for the jobs still running.
 struct PoolJobs {
@@ -60,6 +85,13 @@ std::vector<std::filesystem::path> show_file_dialog(App& app,
   platform::DialogAnswer answer = s->dialogs->show(request);
   if (!answer.refused.empty()) {
     set_status(app, fmt::format("{}{}", error_prefix, answer.refused), kStatusError);
+    return {};
+  }
+  if (answer.failed) {
+    set_status(app,
+               fmt::format("{}{}", error_prefix,
+                           dialog_failure_text(app.settings.language, *answer.failed)),
+               kStatusError);
     return {};
   }
   return std::move(answer.paths);

@@ -17,10 +17,12 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "ui/platform/file_dialog.hpp"
 #include "ui/platform/repaint.hpp"
 #include "ui/shell/app/app_message.hpp"
+#include "ui/toolkit/language.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -80,9 +82,17 @@ inline constexpr std::string_view kExportErrorPrefix = "Export error: ";
 inline constexpr std::string_view kSaveErrorPrefix = "Save error: ";
 inline constexpr std::string_view kOpenProjectErrorPrefix = "Open project error: ";
 
+/// The error toast's text (after the action's prefix) for a dialog tool that
+/// could not show its dialog: it names the tool and its exit code.
+extern const toolkit::LocalText kDialogToolExitedText;  ///< tool, exit code
+extern const toolkit::LocalText kDialogToolNotRunText;  ///< tool
+std::vector<toolkit::LocalText> job_service_texts();
+
 /// Shows a dialog through the App's services; no services act as a cancel.
 /// A refused answer (a name with a line break) gives no paths and the error
-/// toast `error_prefix` + the reason, so nothing is done with a wrong path.
+/// toast `error_prefix` + the reason, so nothing is done with a wrong path;
+/// a dialog tool that failed gives no paths and the error toast
+/// `error_prefix` + what became of the tool.
 std::vector<std::filesystem::path> show_file_dialog(App& app,
                                                     const platform::FileDialogRequest& request,
                                                     std::string_view error_prefix);

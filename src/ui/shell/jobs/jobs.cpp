@@ -82,7 +82,7 @@ void install_jobs(ShellHooks& hooks, std::shared_ptr<platform::RepaintSink> repa
 std::vector<toolkit::LocalText> job_texts() {
   std::vector<toolkit::LocalText> all;
   for (auto part : {job_message_texts(), import_job_texts(), export_job_texts(),
-                    recording_finish_texts(), plugin_scan_texts()}) {
+                    recording_finish_texts(), plugin_scan_texts(), job_service_texts()}) {
     all.insert(all.end(), part.begin(), part.end());
   }
   return all;
