@@ -55,7 +55,7 @@ void BM_LoudnessWindowOpenFrozen(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LoudnessWindowOpenFrozen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoudnessWindowOpenFrozen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_LoudnessMeasurement(benchmark::State& state) {
   const model::Timeline& tl = project();
@@ -64,6 +64,6 @@ void BM_LoudnessMeasurement(benchmark::State& state) {
     benchmark::DoNotOptimize(m);
   }
 }
-BENCHMARK(BM_LoudnessMeasurement)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoudnessMeasurement)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -163,6 +163,6 @@ void BM_SilenceWindowOpenFrozen(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_SilenceWindowOpenFrozen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SilenceWindowOpenFrozen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

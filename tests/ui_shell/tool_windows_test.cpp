@@ -92,6 +92,14 @@ class ToolWindowsTest : public ShellTest {
     frames();
   }
   void click(std::string_view name) { click_at(centre_of(name)); }
+  /// A click on Truncate Silence's button leaves the window open and the
+  /// project as it was.
+  void expect_truncate_disabled() {
+    const std::size_t steps = project().undo_stack.size();
+    click("action_button");
+    EXPECT_TRUE(std::holds_alternative<TruncateSilenceModal>(app->overlay.modal));
+    EXPECT_EQ(project().undo_stack.size(), steps);
+  }
   /// Clicks the close button in the tool window's title bar.
   void click_close_button() {
     ImGuiWindow* w = ImGui::FindWindowByName(kToolWindowId);
@@ -418,10 +426,7 @@ TEST_F(MeasuredByHand, SilenceWindowShowsThatItMeasuresAndASliderIsAScan) {
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->colour, toolkit::to_imu32(app->settings.palette.text_muted));
   // Nothing to truncate yet.
-  const std::size_t steps = project().undo_stack.size();
-  click("action_button");
-  EXPECT_TRUE(std::holds_alternative<TruncateSilenceModal>(app->overlay.modal));
-  EXPECT_EQ(project().undo_stack.size(), steps);
+  expect_truncate_disabled();
 
   run_tasks();
   frames();
@@ -502,10 +507,7 @@ TEST_F(ToolWindowsTest, SilenceWithoutGapsCannotBeApplied) {
   const toolkit::DrawnText* line = drawn("Detected 0 silent gaps  ·  Saves 0.00s (2.0s → 2.0s)");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->colour, toolkit::to_imu32(app->settings.palette.text_muted));
-  const std::size_t steps = project().undo_stack.size();
-  click("action_button");
-  EXPECT_TRUE(std::holds_alternative<TruncateSilenceModal>(app->overlay.modal));
-  EXPECT_EQ(project().undo_stack.size(), steps);
+  expect_truncate_disabled();
 }
 
 float peak_of(const model::Track& t) {
