@@ -38,6 +38,7 @@
 #include "ui/toolkit/theme_palette.hpp"
 #include "ui/tools/project_measures.hpp"
 #include "update/update_check.hpp"
+#include "update/updater.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -169,6 +170,9 @@ struct UpdateGroup {
   /// to install by hand (this platform cannot swap it in); a required update
   /// no longer holds the program then.
   bool update_package_saved = false;
+  /// The check and download threads: asked to stop and joined when the App
+  /// goes (the window closes), so a slow download never outlives the program.
+  update::UpdateThreads threads;
 };
 
 /// Timers of the periodic chores and the start-up measurements.

@@ -356,6 +356,10 @@ void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport&
     // Nobody waits for what was being measured for the window.
     app.overlay.measures.cancel_running();
   }
+  if (report.refresh_devices) {
+    // Into the window's own copy, which is written back below.
+    list_devices_into(app.audio.engine, copy);
+  }
   if (report.apply) {
     // The window closes first: an action may open another one.
     app.overlay.modal = std::monostate{};
