@@ -4,6 +4,8 @@
 //   measurement's project copy and its start on the pool. Goal: < 300 ms.
 // - BM_LoudnessMeasurement: the measurement itself (the mix of the range
 //   and its BS.1770 loudness), which runs off the UI thread meanwhile.
+// - BM_LoudnessApply: the window's button: every track rendered, measured,
+//   brought to -14 LUFS and written to the cache, as one undo step.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 
 #include "media/time_pitch_render.hpp"
 #include "model/tracks.hpp"
+#include "ui/shell/operations/offline_effects.hpp"
 #include "ui/tools/project_measures.hpp"
 
 namespace {
@@ -65,5 +68,24 @@ void BM_LoudnessMeasurement(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoudnessMeasurement)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LoudnessApply(benchmark::State& state) {
+  const ui::shell::OfflineEffect effect{ui::shell::OfflineEffect::LoudnessNormalize{-14.0f, -1.0f}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    model::Timeline tl = project();
+    state.ResumeTiming();
+    const auto outcome = ui::shell::apply_offline_effect(tl, effect, "Loudness Normalize",
+                                                         ui::toolkit::Language::En);
+    if (!outcome.applied) {
+      state.SkipWithError(outcome.toast.text.c_str());
+      break;
+    }
+    state.PauseTiming();
+    tl = model::Timeline{};  // its caches go outside the timing
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoudnessApply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
