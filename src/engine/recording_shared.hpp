@@ -13,14 +13,22 @@
 //   `sink_lock`: the writer takes the write side once per block, the stop
 //   takes it once to take the sink out, views take the read side for the live
 //   peak bins. The capture callback never takes it.
+// - The first write that fails (a full disk, a file-size limit, a failing
+//   device) ends what the take keeps: the writer stores why in `write_error`
+//   under the lock and then raises `write_failed`, and writes nothing more,
+//   so the file holds the take up to that point. The shell reads the flag
+//   every frame and ends the recording at once; nothing is logged and
+//   nothing allocated on the capture thread for it.
 // - Dropping the slot with a sink still in it (a failed start, an error at
 //   stop, an engine dropped mid-recording) deletes the unfinished cache file.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 
+#include "core/error.hpp"
 #include "core/realtime_guard.hpp"
 #include "engine/posted_error.hpp"
 #include "model/peak_pyramid.hpp"
@@ -46,12 +54,18 @@ struct RecordingShared {
   /// the UI thread to log (`log_posted_capture_error`).
   PostedError capture_error;
 
-  /// Guards `sink` and `file`.
+  /// Raised once, after `write_error` is stored (or when the writer itself
+  /// stopped): from then on no audio reaches the file.
+  std::atomic<bool> write_failed{false};
+
+  /// Guards `sink`, `file` and `write_error`.
   core::SharedMutex sink_lock;
   /// The streaming sink; none once the stop has taken it out.
   std::unique_ptr<model::RecordingSink> sink;
   /// The cache file the sink writes through its second handle.
   model::CacheFile file;
+  /// Why the first failed write failed; none while every write succeeded.
+  std::optional<core::CoreError> write_error;
 };
 
 }  // namespace vorlane::engine
