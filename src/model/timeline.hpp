@@ -150,12 +150,19 @@ struct Timeline {
   std::vector<UndoSnapshot> undo_stack;  // oldest first
   std::vector<UndoSnapshot> redo_stack;  // oldest first
   std::uint64_t revision = 1;
+  /// Counts the edits: raised with `modified`, never by the selection or
+  /// its loop range (which raise `revision` only). Equal counts mean equal
+  /// saved content, so a save that ends can tell whether the project was
+  /// edited while its copy was written.
+  std::uint64_t edits = 0;
   bool modified = false;
   std::optional<std::filesystem::path> file_path;
 
-  /// Raises the revision and sets modified: the end of every edit.
+  /// Raises the revision and the edit count and sets modified: the end of
+  /// every edit.
   void mark_edited() noexcept {
     ++revision;
+    ++edits;
     modified = true;
   }
   /// The track with this id, or null.
