@@ -174,6 +174,24 @@ TEST(EqGraph, DragsOverRealFrames) {
   EXPECT_EQ(changed_frames, 1);
 }
 
+TEST(EqGraph, DragsWithAnyButton) {
+  for (const int button : {ImGuiMouseButton_Right, ImGuiMouseButton_Middle}) {
+    toolkit::HeadlessUi ui(ImVec2(320.0f, 200.0f));
+    const toolkit::ThemePalette palette = toolkit::theme_palette(false);
+    dsp::ParametricEqConfig eq;
+    const auto spectrum = levels(-96.0f);
+    const auto body = [&](toolkit::FrameInput&) {
+      eq_response_graph(palette, eq, 48000, spectrum, 300.0f, 132.0f);
+    };
+    ui.frame(body);
+    const EqGraphGeometry g = eq_graph_geometry(*ui.rect_of("eq_graph:"));
+    const ImVec2 h2 = eq_handle_positions(g, eq)[1];
+    ui.drag(h2, ImVec2(h2.x, g.t - 30.0f), 1, body, button);
+    EXPECT_TRUE(eq.enabled) << button;
+    EXPECT_FLOAT_EQ(eq.mid_gain_db, 18.0f) << button;
+  }
+}
+
 TEST(GainReductionMeter, BarAndText) {
   struct Case {
     float gr;

@@ -7,10 +7,14 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fx_harness.hpp"
+#include "ui/fx/eq_response_graph.hpp"
 #include "ui/fx/fx_summaries.hpp"
 #include "ui/fx/slot_headers.hpp"
 #include "ui/fx/track_rack.hpp"
@@ -158,16 +162,25 @@ struct HeaderRig {
   int generation = 0;
 };
 
-TEST(SlotHeaders, DescriptorsFollowTheCardOrder) {
-  for (std::size_t i = 0; i < kSlotHeaders.size(); ++i) {
-    EXPECT_EQ(static_cast<std::size_t>(kSlotHeaders[i].section), i);
-  }
-  const std::string titles[] = {
-      "Parametric EQ", "Compressor",      "Gate & De-Esser", "Noise Reduction",
-      "Stereo Delay",  "Stereo Reverb",   "Spectrogram",     "True-Peak Limiter (4×)",
-      "Master EQ",     "Master Glue Comp"};
-  for (std::size_t i = 0; i < kSlotHeaders.size(); ++i) {
-    EXPECT_EQ(kSlotHeaders[i].title, titles[i]);
+// Each card finds its own header, and a header offers a button only for
+// what it can do: Render with a render request, Reset with reset values.
+TEST(SlotHeaders, EachCardFindsAHeaderThatCanDoWhatItOffers) {
+  std::set<std::string_view> titles;
+  for (std::size_t i = 0; i < kFxSectionCount; ++i) {
+    const auto section = static_cast<FxSection>(i);
+    const SlotHeaderDescriptor& h = slot_header(section);
+    SCOPED_TRACE(h.title);
+    EXPECT_EQ(h.section, section);
+    EXPECT_FALSE(h.title.empty());
+    EXPECT_TRUE(titles.insert(h.title).second) << "two cards share a title";
+    ASSERT_LE(h.button_count, h.buttons.size());
+    const std::span<const HeaderButton> buttons(h.buttons.data(), h.button_count);
+    std::set<HeaderButton> distinct(buttons.begin(), buttons.end());
+    EXPECT_EQ(distinct.size(), buttons.size()) << "a button twice";
+    EXPECT_EQ(distinct.contains(HeaderButton::Render), h.render != FxPanelCode::None);
+    EXPECT_EQ(distinct.contains(HeaderButton::Reset), h.reset != HeaderReset::None);
+    // Only the spectrogram, which has nothing to switch, goes without.
+    EXPECT_EQ(h.has_switch, section != FxSection::Spectrogram);
   }
 }
 
@@ -398,6 +411,43 @@ TEST(TrackRack, KnobColoursFollowTheSwitchInTheSameFrame) {
   rig.click("Compressor/switch");
   EXPECT_TRUE(section_flag(rig.sections, FxSection::Compressor));
   EXPECT_EQ(rig.last(RackEffect::Compressor), (KnobColours{pal.text_muted, pal.text_muted}));
+}
+
+// A drag on the EQ graph switches the EQ on while the card draws: its knobs,
+// drawn after the graph, take the on colours in that same frame.
+TEST(TrackRack, EqKnobsTurnOnInTheFrameTheGraphSwitchesTheEqOn) {
+  RackRig rig;
+  const dsp::ParametricEqConfig& eq = rig.project.tracks[0].fx.eq;
+  ASSERT_FALSE(eq.enabled);
+  const auto body = [&rig](toolkit::FrameInput&) { rig.run(); };
+  rig.ui.frame(body);
+  const ImRect* graph = rig.ui.rect_of("eq_graph:");
+  ASSERT_NE(graph, nullptr);
+  const ImVec2 h2 = eq_handle_positions(eq_graph_geometry(*graph), eq)[1];
+  rig.ui.move_mouse(h2);
+  rig.ui.frame(body);
+  rig.ui.set_button(0, true);
+  rig.ui.frame(body);
+  EXPECT_FALSE(eq.enabled);
+  rig.ui.move_mouse(ImVec2(h2.x, h2.y - 30.0f));
+  rig.ui.frame(body);
+  ASSERT_TRUE(eq.enabled);
+  EXPECT_EQ(rig.last(RackEffect::Eq), knob_colours(rig.palette, true));
+  rig.ui.set_button(0, false);
+  rig.ui.frame(body);
+}
+
+TEST(TrackRack, GateDeEsserDividerStaysInsideItsCard) {
+  RackRig rig;
+  section_flag(rig.sections, FxSection::GateDeEsser) = true;
+  rig.ui.frame([&rig](toolkit::FrameInput&) { rig.run(); });
+  const ImRect* card = rig.ui.rect_of("rack/card 2");
+  const ImRect* divider = rig.ui.rect_of("Gate & De-Esser/divider");
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(divider, nullptr);
+  EXPECT_GE(divider->Min.x, card->Min.x);
+  EXPECT_LE(divider->Max.x, card->Max.x);
+  EXPECT_GT(divider->GetWidth(), card->GetWidth() - 30.0f);  // still across the card
 }
 
 TEST(TrackRack, GateAndDeEsserShareOneSwitch) {

@@ -78,6 +78,65 @@ TEST(PartsInPanel, FooterRangeClickZoomsToFit) {
   EXPECT_LT(f.view.px_per_s, 2000.0);
 }
 
+// Zoom and scroll go on while a drag holds the pointer: a range drag in a
+// lane, a scrub on the ruler.
+TEST(PartsInPanel, WheelWorksWhileADragIsHeld) {
+  for (const bool on_ruler : {false, true}) {
+    PartsPanelFixture f;
+    const ImRect r = f.ruler();
+    const ImVec2 from{r.Min.x + 300.0f, on_ruler ? r.Max.y - 6.0f : r.Max.y + 60.0f};
+    f.ui.move_mouse(from);
+    f.frame();
+    f.ui.set_button(0, true);
+    f.frame();
+    f.ui.move_mouse({from.x + 30.0f, from.y});
+    f.frame();  // dragging from here on
+
+    f.ui.set_modifiers({.ctrl = true});
+    f.ui.scroll(1.0f);
+    f.frame();
+    EXPECT_GT(f.view.px_per_s, 100.0) << on_ruler;
+    double scroll = f.view.scroll_s;
+    f.ui.set_modifiers({.shift = true});
+    f.ui.scroll(-2.0f);
+    f.frame();
+    EXPECT_GT(f.view.scroll_s, scroll) << on_ruler;
+    scroll = f.view.scroll_s;
+    f.ui.set_modifiers({});
+    f.ui.scroll(0.0f, -2.0f);
+    f.frame();
+    EXPECT_GT(f.view.scroll_s, scroll) << on_ruler;
+    f.ui.set_button(0, false);
+    f.frame();
+  }
+}
+
+// The pan's grabbing hand wins over what the ruler, a lane or the footer
+// would show under the pointer.
+TEST(PartsInPanel, MiddleButtonPanShowsTheGrabbingHandEverywhere) {
+  PartsPanelFixture f;
+  f.view.scroll_s = 5.0;
+  f.frame();
+  const ImRect r = f.ruler();
+  const ImRect* footer = f.ui.rect_of("timeline_hscroll_bar");  // the footer's lane part
+  ASSERT_NE(footer, nullptr);
+  for (const ImVec2 at :
+       {r.GetCenter(), ImVec2{r.Min.x + 300.0f, r.Max.y + 60.0f}, footer->GetCenter()}) {
+    f.ui.move_mouse(at);
+    f.frame();
+    f.ui.set_button(2, true);
+    f.frame();
+    const double scroll = f.view.scroll_s;
+    f.ui.move_mouse({at.x + 20.0f, at.y});
+    f.ui.toolkit().cursor.reset();
+    f.frame();
+    EXPECT_NEAR(f.view.scroll_s, scroll - 0.2, 1e-9) << at.y;
+    EXPECT_EQ(f.ui.toolkit().cursor, platform::CursorIcon::Grabbing) << at.y;
+    f.ui.set_button(2, false);
+    f.frame();
+  }
+}
+
 TEST(PartsInPanel, LaneEditsTheEnvelopeOnlyWhileItsSwitchIsOn) {
   PartsPanelFixture f;
   f.project.tracks[0].volume_automation = {{0, -6.0f}};

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/tracks.hpp"
@@ -15,7 +17,7 @@ namespace {
 
 using toolkit::PaintKind;
 
-TEST(RulerLabel, PartTableAndRoundingCarries) {
+TEST(RulerLabel, SecondsThenMinutesAndRoundingCarries) {
   const std::vector<std::pair<double, std::string>> cases = {
       {-1.0, "0s"},
       {2.0, "2s"},
@@ -79,6 +81,38 @@ TEST(RulerMarkers, HitTestMarginsAndTheLaterFlagWins) {
   EXPECT_EQ(hit(345.0f, 10.0f + 18.0f), 1u);
   EXPECT_EQ(hit(345.0f, 10.0f + 18.2f), std::nullopt);
   EXPECT_EQ(hit_test_marker({}, 100, 0.0, 100.0, 242.0f, 10.0f, 345.0f, 15.0f), std::nullopt);
+}
+
+// Markers in one pixel column draw one flag: a click beside it must not find
+// a marker whose wider flag is not drawn. Walk the flag row and compare.
+TEST(RulerMarkers, WhatIsHitIsWhatIsDrawn) {
+  // 1000 frames per second at 100 px/s: frame f sits at x = 242 + f / 10.
+  model::Timeline project = model::new_project();
+  project.sample_rate = 1000;
+  project.markers = {{"a long name", 1, 1000, 0}, {"", 2, 1003, 0}, {"next", 3, 1500, 0}};
+  TimelineViewState view;
+  view.px_per_s = 100.0;
+  const RulerGeometry g{242.0f, 0.0f, 1242.0f, 34.0f};
+  const toolkit::ThemePalette pal = toolkit::theme_palette(false);
+  toolkit::RecordingPainter painter;
+  draw_ruler_strip(painter, project, view, pal, g, 0);
+  std::vector<std::pair<float, float>> flags;  // x spans of the drawn flags
+  for (const auto* c : painter.of_kind(PaintKind::RectFilled)) {
+    if (c->color == pal.accent && c->rounding == 3.0f) {
+      flags.emplace_back(c->points[0].x, c->points[1].x);
+    }
+  }
+  ASSERT_EQ(flags.size(), 2u);
+  for (float x = 300.0f; x < 500.0f; x += 0.5f) {
+    const bool drawn = std::ranges::any_of(
+        flags, [x](const auto& f) { return x >= f.first - 2.5f && x <= f.second + 2.5f; });
+    const auto hit = hit_test_marker(project.markers, project.sample_rate, view.scroll_s,
+                                     view.px_per_s, g.lane_left, g.top, x, 8.0f);
+    EXPECT_EQ(hit.has_value(), drawn) << x;
+    if (hit) {
+      EXPECT_NE(*hit, 1u) << x;  // its flag is not drawn
+    }
+  }
 }
 
 TEST(RulerLoopBand, PreferenceOrder) {

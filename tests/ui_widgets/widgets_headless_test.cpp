@@ -105,6 +105,30 @@ TEST(WidgetsHeadless, SliderFollowsThePointerButIgnoresItsValueText) {
   EXPECT_EQ(changes, 0);
 }
 
+// Knobs and sliders drag with any button; clicks stay the primary button's.
+TEST(WidgetsHeadless, KnobsAndSlidersDragWithAnyButton) {
+  for (const int button : {ImGuiMouseButton_Right, ImGuiMouseButton_Middle}) {
+    HeadlessUi ui;
+    KnobPanel panel;
+    float gain = 0.0f;
+    auto body = [&](FrameInput& in) {
+      panel(in);
+      value_slider(kDark, gain, 0.0f, 100.0f, 0.0f, kDark.accent, 72.0f, "");
+    };
+    ui.frame(body);
+    const ImVec2 c = ui.rect_of("knob:GAIN")->GetCenter();
+    ui.drag(c, ImVec2(c.x, c.y - 10.0f), 1, body, button);
+    EXPECT_NEAR(panel.value, 55.5f, 1e-3f) << button;
+
+    const ImRect slider = *ui.rect_of("value_slider:");
+    const float y = slider.GetCenter().y;
+    ui.click(ImVec2(slider.Min.x + 36.0f, y), body, button);
+    EXPECT_EQ(gain, 0.0f) << button;
+    ui.drag(ImVec2(slider.Min.x + 10.0f, y), ImVec2(slider.Min.x + 36.0f, y), 2, body, button);
+    EXPECT_NEAR(gain, 50.0f, 1e-3f) << button;
+  }
+}
+
 // Centre x of the white thumb's solid vertices inside `rect` (dark theme:
 // nothing else there is opaque white).
 float thumb_centre_x(const HeadlessUi& ui, const ImRect& rect) {

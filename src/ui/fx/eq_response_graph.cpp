@@ -280,7 +280,8 @@ bool eq_response_graph(const toolkit::ThemePalette& palette, dsp::ParametricEqCo
   if (!item) {
     return false;
   }
-  const toolkit::PointerResponse r = toolkit::pointer_response(item->id, item->rect);
+  const toolkit::PointerResponse r =
+      toolkit::pointer_response(item->id, item->rect, toolkit::PressButtons::Any);
   const EqGraphGeometry g = eq_graph_geometry(item->rect);
   ImGuiStorage& storage = *ImGui::GetStateStorage();
   bool changed = false;

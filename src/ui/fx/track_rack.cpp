@@ -91,7 +91,7 @@ void eq_card(Rack& r) {
   bool& open = r.expanded(FxSection::Eq);
   const auto flipped = show_eq_slot_header(r.palette, r.language, eq.enabled, open,
                                            eq_summary(eq, r.language), eq, r.changed, r.pending);
-  const KnobColours c = r.apply(flipped, eq.enabled, RackEffect::Eq);
+  KnobColours c = r.apply(flipped, eq.enabled, RackEffect::Eq);
   if (!open) {
     return;
   }
@@ -102,6 +102,8 @@ void eq_card(Rack& r) {
                         132.0f)) {
     r.changed = true;
   }
+  // A drag on the graph switches the EQ on: the knobs below show it at once.
+  c = r.colours(RackEffect::Eq, eq.enabled);
   vertical_space(7.0f);
   show_eq_knobs(r.palette, r.changed, toolkit::equal_columns(5), eq.high_pass_hz, eq.low_gain_db,
                 eq.mid_gain_db, eq.high_gain_db, eq.low_pass_hz, c.primary, c.secondary);
@@ -155,7 +157,8 @@ void gate_deesser_card(Rack& r) {
   show_gate_knobs(r.palette, r.changed, toolkit::equal_columns(3), gate.threshold_db, gate.range_db,
                   gate.hold_ms, g.primary, g.secondary);
   vertical_space(6.0f);
-  ImGui::Separator();
+  toolkit::separator();
+  record_card_control(slot_header(FxSection::GateDeEsser).title, "divider");
   vertical_space(5.0f);
   show_deesser_header(r.palette, r.changed, deesser, deesser.enabled, default_text);
   vertical_space(4.0f);
@@ -321,7 +324,8 @@ TrackRackFrame show_track_rack(const toolkit::ThemePalette& palette, toolkit::La
   int id = 0;
   for (void (*card)(Rack&) : {eq_card, compressor_card, gate_deesser_card, noise_reduction_card,
                               delay_card, reverb_card}) {
-    rack_card(palette, id++, [&] { card(r); });
+    rack_card(palette, id, [&] { card(r); });
+    record_card_control("rack", "card " + std::to_string(id++));
     vertical_space(6.0f);
   }
   bool spectrogram_changed = false;

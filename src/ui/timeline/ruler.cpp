@@ -48,6 +48,16 @@ std::optional<std::uint64_t> marker_at(const model::Timeline& project,
                          g.lane_left, g.top, p.x, p.y);
 }
 
+// Of the markers in one pixel column only the last one's flag is drawn: its
+// flag lies on top of the others' there, and a dense project draws one flag
+// per column instead of thousands. The hit test skips the same markers, so
+// a click finds only a flag the user can see.
+bool flag_hidden(std::span<const model::Marker> markers, const TimeAxis& axis, std::size_t i,
+                 float x) {
+  return i + 1 < markers.size() &&
+         std::floor(axis.x_of_frame(markers[i + 1].frame)) == std::floor(x);
+}
+
 // x within the strip; a strip without width leaves x at its left edge.
 float clamp_to_strip(float x, const RulerGeometry& g) {
   return std::clamp(x, g.lane_left, std::max(g.right, g.lane_left));
@@ -96,6 +106,9 @@ std::optional<std::uint64_t> hit_test_marker(std::span<const model::Marker> mark
   for (std::size_t i = near.end; i > near.begin; --i) {
     const model::Marker& m = markers[i - 1];
     const float mx = axis.x_of_frame(m.frame);
+    if (flag_hidden(markers, axis, i - 1, mx)) {
+      continue;
+    }
     if (x >= mx - kFlagHitMargin && x <= mx + marker_flag_width(m.name) + kFlagHitMargin) {
       return m.id;
     }
@@ -255,8 +268,7 @@ void draw_ruler_strip(toolkit::Painter& painter, const model::Timeline& project,
     }
   });
 
-  // Marker flags, later ones on top. Of the markers in one pixel column the
-  // last is drawn: its flag covers the others' flags there.
+  // Marker flags, later ones on top, one per pixel column.
   const MarkerRange in_view = markers_between_x(project.markers, axis, left - 80.0f, right + 20.0f);
   for (std::size_t i = in_view.begin; i < in_view.end; ++i) {
     const model::Marker& m = project.markers[i];
@@ -264,8 +276,7 @@ void draw_ruler_strip(toolkit::Painter& painter, const model::Timeline& project,
     if (x < left - 80.0f || x > right + 20.0f) {
       continue;
     }
-    if (i + 1 < in_view.end &&
-        std::floor(axis.x_of_frame(project.markers[i + 1].frame)) == std::floor(x)) {
+    if (flag_hidden(project.markers, axis, i, x)) {
       continue;
     }
     const float w = marker_flag_width(m.name);

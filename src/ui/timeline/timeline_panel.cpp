@@ -13,6 +13,7 @@
 #include "ui/timeline/timeline_parts.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/timeline/view_navigation.hpp"
+#include "ui/toolkit/cursor.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/hover_text.hpp"
@@ -117,6 +118,19 @@ void draw_empty_timeline(toolkit::Painter& painter, const toolkit::ThemePalette&
   centred_text(painter, 10.0f, pal.text_muted, tr(language, kShortcutsLine), centre, y);
 }
 
+/// The panel's window (or one of its children, the rows) is under the
+/// pointer. ImGui denies a window its hover while an item is held; a drag of
+/// the panel's own (a clip move, a trim, a scrub) still lets the wheel zoom
+/// and scroll, a drag held elsewhere (a knob of the side panel) does not.
+bool panel_hovered_during_own_drags() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  ImGuiWindow* panel = ImGui::GetCurrentWindow();
+  const bool own_drag = g.ActiveId != 0 && g.ActiveIdWindow != nullptr &&
+                        ImGui::IsWindowChildOf(g.ActiveIdWindow, panel, false);
+  return ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
+                                (own_drag ? ImGuiHoveredFlags_AllowWhenBlockedByActiveItem : 0));
+}
+
 }  // namespace
 
 void zoom_to_fit(TimelineViewState& view, const model::Timeline& project) {
@@ -215,8 +229,9 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
   // 7. Wheel and gestures over the ruler, lanes and footer.
   const ImGuiIO& io = ImGui::GetIO();
   const ImVec2 mouse = io.MousePos;
-  const bool over_lanes = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
-                          mouse.x >= lane_left && mouse.x < x1 && mouse.y >= y0 && mouse.y < y1;
+  const bool over_lanes = panel_hovered_during_own_drags() && mouse.x >= lane_left &&
+                          mouse.x < x1 && mouse.y >= y0 && mouse.y < y1;
+  bool panned = false;
   if (over_lanes) {
     WheelInput in;
     in.dx = io.MouseWheelH * toolkit::kWheelPointsPerNotch;
@@ -226,9 +241,7 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
     in.middle_down = io.MouseDown[ImGuiMouseButton_Middle];
     in.pointer_move_x = io.MouseDelta.x;
     in.pointer_dx = mouse.x - lane_left;
-    if (apply_wheel(view, in) == WheelEffect::Panned) {
-      ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    }
+    panned = apply_wheel(view, in) == WheelEffect::Panned;
   }
 
   // 8. Backgrounds between ruler and footer.
@@ -277,6 +290,12 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
 
   // 11. Row requests, after all rows.
   apply_row_requests(project, view, requests);
+
+  // The pan's hand, asked for after the ruler, the rows and the footer so
+  // that it wins over the cursor of whatever lies under the pointer.
+  if (panned) {
+    toolkit::set_cursor(toolkit::CursorIcon::Grabbing);
+  }
   ImGui::SetCursorScreenPos({x0, y1});
   return action;
 }

@@ -112,10 +112,10 @@ void HeadlessUi::click(ImVec2 at, const std::function<void(FrameInput&)>& body, 
 }
 
 void HeadlessUi::drag(ImVec2 from, ImVec2 to, int steps,
-                      const std::function<void(FrameInput&)>& body) {
+                      const std::function<void(FrameInput&)>& body, int button) {
   move_mouse(from);
   frame(body);
-  set_button(0, true);
+  set_button(button, true);
   frame(body);
   steps = steps < 1 ? 1 : steps;
   for (int i = 1; i <= steps; ++i) {
@@ -123,7 +123,7 @@ void HeadlessUi::drag(ImVec2 from, ImVec2 to, int steps,
     move_mouse(ImVec2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
     frame(body);
   }
-  set_button(0, false);
+  set_button(button, false);
   frame(body);
 }
 

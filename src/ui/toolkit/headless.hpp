@@ -49,8 +49,9 @@ class HeadlessUi {
   // ---- gestures over several frames ----
   /// Press at `at`, release there: two frames (plus one to settle).
   void click(ImVec2 at, const std::function<void(FrameInput&)>& body, int button = 0);
-  /// Press at `from`, move in `steps` frames to `to`, release.
-  void drag(ImVec2 from, ImVec2 to, int steps, const std::function<void(FrameInput&)>& body);
+  /// Press `button` at `from`, move in `steps` frames to `to`, release.
+  void drag(ImVec2 from, ImVec2 to, int steps, const std::function<void(FrameInput&)>& body,
+            int button = 0);
 
   // ---- results ----
   ImDrawData* draw_data() const;

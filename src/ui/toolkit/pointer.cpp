@@ -11,6 +11,20 @@ ImGuiID key_dragging(ImGuiID id) {
 ImGuiID key_double(ImGuiID id) {
   return ImHashStr("##dbl", 0, id);
 }
+ImGuiID key_button(ImGuiID id) {
+  return ImHashStr("##btn", 0, id);
+}
+
+// The first button of `buttons` that went down this frame; -1 when none.
+int pressed_button(const ImGuiIO& io, PressButtons buttons) {
+  const int last = buttons == PressButtons::Any ? ImGuiMouseButton_Middle : ImGuiMouseButton_Left;
+  for (int b = ImGuiMouseButton_Left; b <= last; ++b) {
+    if (io.MouseClicked[b]) {
+      return b;
+    }
+  }
+  return -1;
+}
 }  // namespace
 
 Modifiers current_modifiers() {
@@ -18,7 +32,7 @@ Modifiers current_modifiers() {
   return Modifiers{io.KeyCtrl, io.KeyShift, io.KeyAlt, io.KeySuper};
 }
 
-PointerResponse pointer_response(ImGuiID id, const ImRect& rect) {
+PointerResponse pointer_response(ImGuiID id, const ImRect& rect, PressButtons buttons) {
   ImGuiContext& g = *ImGui::GetCurrentContext();
   ImGuiIO& io = g.IO;
   ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -29,35 +43,38 @@ PointerResponse pointer_response(ImGuiID id, const ImRect& rect) {
   r.pos = io.MousePos;
   r.delta = io.MouseDelta;
   r.mods = current_modifiers();
-  r.press_origin = io.MouseClickedPos[0];
+  r.press_origin = io.MouseClickedPos[ImGuiMouseButton_Left];
 
   ImGui::ItemAdd(rect, id);
   r.hovered = ImGui::ItemHoverable(rect, id);
   const float threshold_sq = io.MouseDragThreshold * io.MouseDragThreshold;
 
-  if (r.hovered && io.MouseClicked[0]) {
+  if (const int b = r.hovered ? pressed_button(io, buttons) : -1; b >= 0) {
     ImGui::SetActiveID(id, window);
     ImGui::FocusWindow(window);
     storage->SetBool(key_dragging(id), false);
-    storage->SetBool(key_double(id), io.MouseDoubleClicked[0]);
+    storage->SetBool(key_double(id), b == ImGuiMouseButton_Left && io.MouseDoubleClicked[b]);
+    storage->SetInt(key_button(id), b);
     r.pressed = true;
   }
 
   if (g.ActiveId == id) {
+    const int b = storage->GetInt(key_button(id), ImGuiMouseButton_Left);
     ImGui::KeepAliveID(id);
     r.held = true;
+    r.press_origin = io.MouseClickedPos[b];
     bool dragging = storage->GetBool(key_dragging(id), false);
-    if (!dragging && io.MouseDragMaxDistanceSqr[0] >= threshold_sq) {
+    if (!dragging && io.MouseDragMaxDistanceSqr[b] >= threshold_sq) {
       dragging = true;
       r.drag_started = true;
       storage->SetBool(key_dragging(id), true);
     }
     r.dragged = dragging;
-    if (!io.MouseDown[0]) {
+    if (!io.MouseDown[b]) {
       ImGui::ClearActiveID();
       if (dragging) {
         r.drag_stopped = true;
-      } else {
+      } else if (b == ImGuiMouseButton_Left) {
         r.clicked = true;
         r.double_clicked = storage->GetBool(key_double(id), false);
       }

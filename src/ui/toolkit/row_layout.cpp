@@ -81,4 +81,19 @@ void vertical_space(float points) {
   w->DC.CursorMaxPos.y = std::max(w->DC.CursorMaxPos.y, w->DC.CursorPos.y);
 }
 
+void separator() {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (w->SkipItems) {
+    return;
+  }
+  const ImVec2 at = w->DC.CursorPos;
+  const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  const ImRect line(at, ImVec2(at.x + width, at.y + 1.0f));
+  ImGui::ItemSize(ImVec2(width, 1.0f));
+  if (ImGui::ItemAdd(line, 0)) {
+    w->DrawList->AddLine(line.Min, ImVec2(line.Max.x, line.Min.y),
+                         ImGui::GetColorU32(ImGuiCol_Separator));
+  }
+}
+
 }  // namespace vorlane::ui::toolkit

@@ -71,4 +71,9 @@ EqualColumns equal_columns(std::size_t n);
 /// Moves the cursor of the current window down by exactly `points`.
 void vertical_space(float points);
 
+/// A horizontal separator from the cursor across the available width, laid
+/// out like ImGui's own. ImGui's runs across the whole window, out of any
+/// frame the cursor is in.
+void separator();
+
 }  // namespace vorlane::ui::toolkit

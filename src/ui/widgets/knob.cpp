@@ -87,7 +87,8 @@ bool knob(const toolkit::ThemePalette& palette, KnobSpec& spec) {
   if (!item) {
     return false;
   }
-  const toolkit::PointerResponse r = toolkit::pointer_response(item->id, item->rect);
+  const toolkit::PointerResponse r =
+      toolkit::pointer_response(item->id, item->rect, toolkit::PressButtons::Any);
   const bool changed = knob_behaviour(spec, KnobPointer{.double_clicked = r.double_clicked,
                                                         .dragged = r.dragged,
                                                         .delta_y = r.delta.y,

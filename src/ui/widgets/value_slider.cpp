@@ -73,7 +73,8 @@ bool value_slider(const toolkit::ThemePalette& palette, float& value, float min,
   if (!item) {
     return false;
   }
-  const toolkit::PointerResponse r = toolkit::pointer_response(item->id, item->rect);
+  const toolkit::PointerResponse r =
+      toolkit::pointer_response(item->id, item->rect, toolkit::PressButtons::Any);
   SliderPointer pointer{
       .double_clicked = r.double_clicked, .dragged = r.dragged, .primary_clicked = r.clicked};
   if (ImGui::IsMousePosValid(&r.pos)) {
