@@ -14,7 +14,6 @@ using core::CoreError;
 using model::AssetHandle;
 using model::Clip;
 using model::open_cache_sink;
-using model::push_undo_snapshot;
 using model::Track;
 using model::write_sample_cache;
 
@@ -207,8 +206,7 @@ CoreResult<SilenceReport> truncate_silence(Timeline& tl, const SilenceParams& pa
     const ToolRange range{mix->scope, mix->track_id, mix->start, mix->end, false};
     mix.reset();  // the mix is no longer needed; free it before the track renders
 
-    rollback = ToolRollback{tl.tracks, tl.selection};
-    push_undo_snapshot(tl);
+    rollback.emplace(tl);
     const std::uint64_t xfade = std::max<std::uint64_t>(
         16, dsp::saturate_round<std::uint64_t>(0.008 * static_cast<double>(tl.sample_rate)));
     std::vector<float> in_l;
