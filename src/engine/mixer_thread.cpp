@@ -15,6 +15,7 @@
 #include "core/realtime_guard.hpp"
 #include "dsp/numeric.hpp"
 #include "dsp/soft_clip.hpp"
+#include "engine/clip_read_ahead.hpp"
 #include "media/mix_renderer.hpp"
 #include "model/clip_render.hpp"
 
@@ -89,8 +90,9 @@ void for_each_piece(std::uint64_t block_start, const LoopWrap* wrap, Piece&& pie
   }
 }
 
-void publish_readings(EngineShared& shared, const dsp::MeterReadings& r,
-                      std::span<const float> bands) noexcept {
+// The readings that both the playing and the idle publications carry.
+void publish_bands_and_scope(EngineShared& shared, const dsp::MeterReadings& r,
+                             std::span<const float> bands) noexcept {
   constexpr auto relaxed = std::memory_order_relaxed;
   for (std::size_t i = 0; i < kSpectrumBands && i < bands.size(); ++i) {
     shared.spectrum_bands[i].store(bands[i], relaxed);
@@ -98,11 +100,17 @@ void publish_readings(EngineShared& shared, const dsp::MeterReadings& r,
   for (std::size_t i = 0; i < kScopePoints; ++i) {
     shared.scope_points[i].store(r.scope_points[i], relaxed);
   }
+  shared.true_peak_db.store(r.true_peak_db, relaxed);
+  shared.correlation.store(r.correlation, relaxed);
+}
+
+void publish_readings(EngineShared& shared, const dsp::MeterReadings& r,
+                      std::span<const float> bands) noexcept {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  publish_bands_and_scope(shared, r, bands);
   shared.short_term_lufs.store(r.short_term_lufs, relaxed);
   shared.integrated_lufs.store(r.integrated_lufs, relaxed);
-  shared.true_peak_db.store(r.true_peak_db, relaxed);
   shared.true_peak_max_db.store(r.true_peak_max_db, relaxed);
-  shared.correlation.store(r.correlation, relaxed);
   shared.track_gain_reduction_db.store(r.track_gain_reduction_db, relaxed);
   shared.master_gain_reduction_db.store(r.master_gain_reduction_db, relaxed);
   shared.limiter_gain_reduction_db.store(r.limiter_gain_reduction_db, relaxed);
@@ -113,14 +121,7 @@ void publish_readings(EngineShared& shared, const dsp::MeterReadings& r,
 void publish_idle_readings(EngineShared& shared, const dsp::MeterReadings& r,
                            std::span<const float> bands) noexcept {
   constexpr auto relaxed = std::memory_order_relaxed;
-  for (std::size_t i = 0; i < kSpectrumBands && i < bands.size(); ++i) {
-    shared.spectrum_bands[i].store(bands[i], relaxed);
-  }
-  for (std::size_t i = 0; i < kScopePoints; ++i) {
-    shared.scope_points[i].store(r.scope_points[i], relaxed);
-  }
-  shared.true_peak_db.store(r.true_peak_db, relaxed);
-  shared.correlation.store(r.correlation, relaxed);
+  publish_bands_and_scope(shared, r, bands);
   shared.master_gain_reduction_db.store(0.0f, relaxed);
   shared.limiter_gain_reduction_db.store(0.0f, relaxed);
 }
@@ -422,19 +423,6 @@ MixerStep idle_pass(MixerState& state, EngineShared& shared) {
 
 }  // namespace
 
-std::optional<LoopWrap> snapshot_wrap_range(const PlaybackSnapshot& snap) noexcept {
-  if (snap.selection_loop_range.active) {
-    return LoopWrap{snap.selection_loop_range.start, snap.selection_loop_range.end};
-  }
-  if (snap.loop_range && snap.loop_range->first < snap.loop_range->second) {
-    return LoopWrap{snap.loop_range->first, snap.loop_range->second};
-  }
-  if (snap.end_frame > 0) {
-    return LoopWrap{0, snap.end_frame};
-  }
-  return std::nullopt;
-}
-
 std::optional<std::uint64_t> playback_end_frame(const PlaybackSnapshot& snap,
                                                 std::uint32_t rate) noexcept {
   if (snap.selection_loop_range.active) {
@@ -638,6 +626,9 @@ void mixer_thread_main(MixerThreadArgs args) {
   }
   MixerState state(args.device_rate, args.target);
   MixerLinks links{*args.shared, *args.snapshot_lock, args.registry.get(), args.producer};
+  // Clip pages are read ahead off this thread, so that a pass finds them in
+  // memory; the reader stops before the references it uses go.
+  const ClipReadAhead read_ahead(*args.shared, *args.snapshot_lock);
   run_mixer_loop(state, links);
 }
 
