@@ -504,13 +504,15 @@ if [[ -n $update_server ]]; then
     fi
   else fail=1; fi
   if update_run required update-required.png dark; then
-    # The scrim over the empty timeline, and the install button above it.
-    check "update required" "$("$probe" "$out/update-required.png" 100 700 790 496)" \
+    # The scrim over the empty timeline, and the install button above it
+    # (probed over the label's top margin: the label fills its middle).
+    check "update required" "$("$probe" "$out/update-required.png" 100 700 790 489)" \
       1400 860 0A0B0C EA580C
   else fail=1; fi
   if [[ -n ${SMOKE_ALL_SHOTS:-} ]]; then
     if update_run available update-available.png dark; then
-      check "update available" "$("$probe" "$out/update-available.png" 790 474 700 440)" \
+      # The install button over its label's top margin, and the card.
+      check "update available" "$("$probe" "$out/update-available.png" 790 467 700 440)" \
         1400 860 EA580C 18191C
     else fail=1; fi
     update_run stall-check update-checking.png dark VORLANE_SCREENSHOT_FRAMES=20 || fail=1

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <list>
+#include <memory>
 #include <thread>
 
 #include <fmt/format.h>
@@ -18,12 +19,14 @@
 #include "support/local_http_server.hpp"
 #include "support/test_env.hpp"
 #include "support/zip_builder.hpp"
+#include "ui/platform/window_control.hpp"
 #include "ui/shell/commands/menu_ids.hpp"
 #include "ui/shell/commands/menu_model.hpp"
 #include "ui/shell/commands/shortcuts.hpp"
 #include "ui/shell/frame/app_update.hpp"
 #include "ui/shell/frame/bars_hook.hpp"
 #include "ui/shell/jobs/job_messages.hpp"
+#include "ui/shell/jobs/job_services.hpp"
 #include "ui/shell/jobs/update_threads.hpp"
 #include "ui/shell/modals/modal_layer.hpp"
 #include "ui/shell/modals/tool_window_hook.hpp"
@@ -392,6 +395,10 @@ TEST_F(UpdateFlowTest, AfterARefusedPackageTheUserCanStillSaveAndQuit) {
   app->update.update_available = app->update.update_required = true;
   const fs::path project_file = root / "work.vorlane";
   app->doc.project.file_path = project_file;
+  // The save job runs at once on this thread; its message waits in the channel.
+  auto services = std::make_shared<JobServices>();
+  services->start_job = [](std::function<void()> job) { job(); };
+  app->hooks.job_services = services;
 
   // The frame as the program runs it: the keys, the menu bar, the modals.
   platform::FakeWindowControl window;

@@ -62,8 +62,9 @@ TEST(PlainVersion, NumbersAndAShortSuffixOnly) {
       {"1.0.0+build.7", true},
       {" 0.3.0 ", true},
       {"12345678901234567890.1.2.3.4.5", true},      // 30 bytes
-      {"1.0.0-0123456789abcdef", true},              // a suffix of 16 bytes
-      {"1.0.0-0123456789abcdefg", false},            // 17
+      {"12345678901234567890.1.2.3.4.56", true},     // 32 bytes
+      {"1.0.0-0123456789abcde", true},               // a suffix of 16 bytes, "-" included
+      {"1.0.0-0123456789abcdef", false},             // 17
       {"1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0", false},  // 33 bytes
       {std::string(5005, '9'), false},
       {"", false},

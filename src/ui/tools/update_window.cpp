@@ -371,8 +371,10 @@ UpdateWindowReport show_update_dialog(const UpdateView& view, const ThemePalette
 }
 
 std::vector<toolkit::LocalText> update_window_texts() {
-  return {kDownloadLine,   kInstallNotice, kCheckingLine, kRetryButton,      kCloseButton,
-          kRequiredNotice, kInstallButton, kLaterButton,  kCheckAgainButton, kUpToDateHeadline};
+  // Both installs' texts: which one a build draws is a platform constant.
+  return {kDownloadLine, kRestartNotice, kSaveNotice,       kCheckingLine,
+          kRetryButton,  kCloseButton,   kRequiredNotice,   kRestartButton,
+          kSaveButton,   kLaterButton,   kCheckAgainButton, kUpToDateHeadline};
 }
 
 }  // namespace vorlane::ui::tools
