@@ -10,7 +10,6 @@
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   namespace platform = vorlane::ui::platform;
-  platform::use_utf8_character_types();  // first: it changes the environment
   // The updater leaves the replaced executable beside the new one.
   platform::remove_update_leftover(platform::running_executable());
   platform::setup_logging();

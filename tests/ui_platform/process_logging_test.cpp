@@ -10,19 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <langinfo.h>
-
 #include <cerrno>
-#include <clocale>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 
 #include <fstream>
-#include <optional>
-#include <string>
-
-#include <fmt/format.h>
 
 namespace vorlane::ui::platform {
 namespace {
@@ -162,68 +153,6 @@ TEST(FileSizeLimit, AWritePastItIsAnErrorNotTheEndOfTheProcess) {
     }
   }
   std::filesystem::remove(file);
-}
-
-TEST(CharacterTypes, UTF8WhateverTheUsersLocaleAndNumbersStayC) {
-  // Vietnamese and CJK text typed through the input method was lost under
-  // LANG=C: the input method opens in the locale the environment names. The
-  // environment must name UTF-8 character types afterwards, and this
-  // process use them, while numbers keep the C locale.
-  struct Case {
-    const char* all;  // null: unset
-    const char* ctype;
-    const char* lang;
-    const char* all_after;
-    const char* ctype_after;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, "C", nullptr, "C.UTF-8"},
-      {nullptr, nullptr, nullptr, nullptr, "C.UTF-8"},
-      {"C", nullptr, "C.UTF-8", "C.UTF-8", nullptr},
-      {nullptr, "POSIX", "C.UTF-8", nullptr, "C.UTF-8"},
-      {nullptr, nullptr, "vi_VN.UTF-8", nullptr, "C.UTF-8"},  // not installed here
-      {nullptr, nullptr, "C.UTF-8", nullptr, nullptr},        // already UTF-8: untouched
-      {nullptr, "C.utf8", "C", nullptr, "C.utf8"},
-  };
-  const char* const names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  std::optional<std::string> saved[3];
-  for (int i = 0; i < 3; ++i) {
-    if (const char* v = std::getenv(names[i])) {
-      saved[i] = v;
-    }
-  }
-  auto set = [](const char* name, const char* value) {
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  };
-  auto value = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr ? std::string(v) : std::string("(unset)");
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.all ? c.all : "-") + " " + (c.ctype ? c.ctype : "-") + " " +
-                 (c.lang ? c.lang : "-"));
-    set("LC_ALL", c.all);
-    set("LC_CTYPE", c.ctype);
-    set("LANG", c.lang);
-    std::setlocale(LC_ALL, "C");
-    use_utf8_character_types();
-    EXPECT_EQ(value("LC_ALL"), c.all_after ? c.all_after : "(unset)");
-    EXPECT_EQ(value("LC_CTYPE"), c.ctype_after ? c.ctype_after : "(unset)");
-    EXPECT_STREQ(::nl_langinfo(CODESET), "UTF-8");
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    EXPECT_EQ(fmt::format("{}", 1.5), "1.5");
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
-    EXPECT_STREQ(buf, "1.5");
-  }
-  for (int i = 0; i < 3; ++i) {
-    set(names[i], saved[i] ? saved[i]->c_str() : nullptr);
-  }
-  std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace

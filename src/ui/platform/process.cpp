@@ -2,18 +2,9 @@
 
 #include <sys/resource.h>
 
-#include <clocale>
 #include <csignal>
-#include <cstdlib>
 
-#include <algorithm>
-#include <string>
 #include <system_error>
-#include <vector>
-
-#include "ui/platform/file_dialog.hpp"
-
-extern char** environ;
 
 namespace vorlane::ui::platform {
 
@@ -59,26 +50,6 @@ std::optional<FileLimit> raise_open_file_limit() {
 
 void ignore_file_size_signal() {
   std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void use_utf8_character_types() {
-  std::vector<std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
-  }
-  const std::vector<std::string> wanted = dialog_environment(environment);
-  for (const std::string& entry : wanted) {
-    if (std::find(environment.begin(), environment.end(), entry) != environment.end()) {
-      continue;
-    }
-    const std::size_t eq = entry.find('=');
-    if (eq != std::string::npos) {
-      ::setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
-    }
-  }
-  if (std::setlocale(LC_CTYPE, "") == nullptr) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-  }
 }
 
 }  // namespace vorlane::ui::platform

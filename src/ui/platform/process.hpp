@@ -2,9 +2,8 @@
 // Start-up chores of the process: removing the file an earlier self-update
 // left beside the executable, lifting the open-file limit (every loaded
 // asset keeps its cache file open, and the common soft limit of 1,024 would
-// stop a large project from loading), turning a write past the file-size
-// limit into an error instead of the end of the process, and a character
-// locale in which typed text of every language reaches the window.
+// stop a large project from loading), and turning a write past the file-size
+// limit into an error instead of the end of the process.
 
 #include <filesystem>
 #include <optional>
@@ -33,16 +32,5 @@ std::optional<FileLimit> raise_open_file_limit();
 /// with an error the user sees, instead of the signal ending the process
 /// with the user's unsaved work.
 void ignore_file_size_signal();
-
-/// Makes the character types UTF-8 whatever the user's locale. The window
-/// system's input method opens in the locale the environment names and
-/// converts what it hands over to that locale's character set: in the C
-/// locale, Vietnamese, Japanese, Chinese and Korean text typed through it is
-/// lost (Latin-1 text is kept). So an environment whose character types are
-/// not an installed UTF-8 locale gets C.UTF-8 for them (as for the dialog
-/// tool), and this process takes its character types from the environment.
-/// Numbers, dates and the rest keep the "C" locale. Call before any other
-/// thread starts: it changes the environment.
-void use_utf8_character_types();
 
 }  // namespace vorlane::ui::platform
