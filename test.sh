@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Checks the include order, installs dependencies, builds with ASan+UBSan,
-# runs every test, checks format.
+# Checks the include order, installs dependencies, checks format, then
+# builds with ASan+UBSan and runs every test: the checks that take seconds
+# come before the build that takes minutes.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/check_includes.sh
 ./scripts/deps.sh
+./scripts/check_format.sh
+
+# Paths below the checkout are hashed relative to it, so a second clone (or
+# a CI run in a fresh folder) reuses the objects ccache keeps from the first.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
 
 JOBS=${JOBS:-$(nproc)}
 cmake -S . -B build/test -G Ninja \
@@ -16,5 +22,3 @@ cmake --build build/test -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd build/test && ctest --output-on-failure -j "$JOBS")
-
-./scripts/check_format.sh

@@ -16,13 +16,16 @@ namespace {
 
 constexpr std::string_view kPrefix = ".tmp";
 constexpr std::size_t kRandomChars = 6;
+// Other programs name their temporary files ".tmp" + six + ".wav" too: the
+// tag after the random part is what makes a name ours alone.
+constexpr std::string_view kOurTag = ".vorlane";
 constexpr std::array<std::string_view, 2> kSuffixes = {".sf32", ".wav"};
 
 bool alphanumeric(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// ".tmp" + six of A-Z, a-z, 0-9 + one of our suffixes.
+// ".tmp" + six of A-Z, a-z, 0-9 + our tag + one of our suffixes.
 bool named_like_ours(std::string_view name) {
   if (!name.starts_with(kPrefix) || name.size() < kPrefix.size() + kRandomChars) {
     return false;
@@ -32,7 +35,11 @@ bool named_like_ours(std::string_view name) {
       return false;
     }
   }
-  const std::string_view suffix = name.substr(kPrefix.size() + kRandomChars);
+  std::string_view suffix = name.substr(kPrefix.size() + kRandomChars);
+  if (!suffix.starts_with(kOurTag)) {
+    return false;
+  }
+  suffix.remove_prefix(kOurTag.size());
   for (const std::string_view s : kSuffixes) {
     if (suffix == s) {
       return true;
@@ -55,8 +62,10 @@ CoreResult<LockedTempFile> create_locked_temp_file(std::string_view suffix) {
   // mkostemps draws the six characters from A-Z, a-z and 0-9 and tries
   // another name when one exists; the file is created O_EXCL, mode 0600.
   std::string name = (temp_folder() / (std::string(kPrefix) + "XXXXXX")).string();
+  name += kOurTag;
   name += suffix;
-  const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  const int fd =
+      ::mkostemps(name.data(), static_cast<int>(kOurTag.size() + suffix.size()), O_CLOEXEC);
   if (fd < 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }

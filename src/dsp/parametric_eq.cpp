@@ -22,7 +22,7 @@ void eq_set_params(ParametricEq& eq, float rate, const ParametricEqConfig& confi
     return;
   }
   // The shelves use the 32-bit value nearest 0.707, and the pass sections the
-  // literal divisor 1.414: both are part of the sound and kept as they are.
+  // literal divisor 1.414: both shape the sound and are kept as they are.
   constexpr float kShelfQ = 0.707f;
   constexpr float kPassDivisor = 1.414f;
   if (config.high_pass_hz > 22.0f && rate > 0.0f) {

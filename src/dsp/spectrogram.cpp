@@ -77,7 +77,7 @@ void compute_column(const MonoSource& source, const RealFft& fft, const Setup& s
   const std::int64_t last = std::clamp<std::int64_t>(a + static_cast<std::int64_t>(s.n), 0, slen);
 
   float* x = buf.input.data();
-  // Zero only the part of the window outside the range.
+  // Zero only the samples of the window outside the range.
   const std::size_t head = static_cast<std::size_t>(std::max<std::int64_t>(first - a, 0));
   const std::size_t body = static_cast<std::size_t>(std::max<std::int64_t>(last - first, 0));
   std::fill(x, x + std::min(head, s.n), 0.0f);

@@ -22,7 +22,7 @@ namespace vorlane::dsp {
 /// Left and right channel buffers of equal length.
 using StereoChannels = std::pair<std::vector<float>, std::vector<float>>;
 
-/// Changes the length of the common part of `left` and `right` by 1/ratio,
+/// Changes the length of the common length of `left` and `right` by 1/ratio,
 /// keeping the pitch. sample_rate in Hz (floored at 8000); ratio clamped to
 /// [0.25, 4] (NaN counts as 1); |ratio - 1| < 1e-4 copies.
 StereoChannels time_stretch(std::span<const float> left, std::span<const float> right,

@@ -7,7 +7,7 @@
 //   layer must outlive every stream it built.
 // - A device's display name is SDL's device name; SDL gives no endpoint id, so
 //   the id is "sdl-output-N" / "sdl-input-N" after the device's index.
-// - Drivers that report no spec for a device (0 Hz or 0 channels) fall back to
+// - Drivers that report no format for a device (0 Hz or 0 channels) fall back to
 //   48000 Hz and 2 channels.
 // - SDL reports a lost device only through its event queue, which belongs to
 //   the window's loop; the stream therefore looks at the device's status from

@@ -106,7 +106,7 @@ void output_data_callback(OutputCallbackState& st, std::span<float> buffer) noex
   std::uint64_t examined = 0;
   std::uint64_t underruns = 0;
   // Missing frames count only once this generation sounded in an earlier
-  // buffer: the buffer in which playback (re)starts is part of the start.
+  // buffer: the buffer in which playback (re)starts belongs to the start.
   const bool started = st.played_generation == generation;
   bool played = false;
   std::uint64_t last_position = 0;

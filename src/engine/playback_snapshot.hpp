@@ -12,7 +12,7 @@
 //   be the mixer thread at the end of a fill cycle, which then destroys an
 //   asset and deletes its cache file; so the mixer's reference is never the
 //   last one (see SnapshotLock).
-// - `processors` is the one part the mixer changes: the track processors the
+// - `processors` is the one member the mixer changes: the track processors the
 //   engine made ready for these tracks (one per track, in track order), whose
 //   contents only the mixer thread touches. A snapshot built without them
 //   (tests) makes the mixer build its own.

@@ -64,7 +64,7 @@ struct RecorderHooks {
   std::function<std::expected<std::thread, std::string>(RecorderWriter)> start_writer;
 };
 
-/// Engine part of the start, for a chosen track and start position: chooses
+/// The engine's share of the start, for a chosen track and start position: chooses
 /// the input device, builds the sink, ring, stream and writer, stores the
 /// `ActiveRecording`, plays from `start_frame` when an output block exists
 /// and clears `last_error`. Nothing is made and nothing changes on failure.

@@ -46,7 +46,7 @@ std::expected<void, std::string> learn_noise_profile(Timeline& tl) {
         continue;
       }
       if (t.muted) {
-        continue;  // solo plays no part here
+        continue;  // solo does not matter here
       }
       render_clip_block(t.clips, sel.start, tmp_l, tmp_r);
       for (std::size_t i = 0; i < n; ++i) {

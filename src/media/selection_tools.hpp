@@ -32,7 +32,7 @@ struct ToolRange {
 /// None when there is no selection and no tracks or a project end of 0.
 std::optional<ToolRange> find_tool_range(const Timeline& tl);
 
-/// Whether a track takes part in a tool with this scope.
+/// Whether a tool with this scope acts on a track.
 bool track_in_scope(const ToolRange& range, const Track& track) noexcept;
 
 /// Whether any clip of the track overlaps [start, end).
@@ -44,8 +44,8 @@ void render_track_clips(const Track& track, std::uint64_t start, std::uint64_t f
                         std::vector<float>& left, std::vector<float>& right);
 
 /// Replaces [start, end) of the track by `new_len` frames of new audio:
-/// clips before stay, a clip reaching into the range keeps its left part
-/// (same id), one reaching past it keeps its right part (new id) at
+/// clips before stay, a clip reaching into the range keeps its left piece
+/// (same id), one reaching past it keeps its right piece (new id) at
 /// start + new_len, later clips move by new_len - (end - start) (never before
 /// 0). Then, when `asset` is set, a clip of the whole asset at `start` (no
 /// fades, gain 0 dB, a new id) is added, and the clips come out sorted.

@@ -3,7 +3,7 @@
 // 64, 256, 1024, 4096 and 16384 frames, so a waveform can be drawn at any zoom
 // without touching the samples. Built once per asset; never changes.
 //
-// Also the streaming part of a recording's cache sink: it appends blocks to
+// Also the streaming half of a recording's cache sink: it appends blocks to
 // the cache file and keeps live 64-frame bins for the view while recording.
 //
 // Design notes:

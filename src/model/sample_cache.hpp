@@ -5,8 +5,8 @@
 // channel 0 first. Channel count, frame count and rate live in the `Asset`.
 //
 // Design notes:
-// - `create_cache_file` makes ".tmp" + six random characters + ".sf32" in the
-//   system temp folder (exclusive, mode 0600, close-on-exec), holds an
+// - `create_cache_file` makes ".tmp" + six random characters + ".vorlane.sf32"
+//   in the system temp folder (exclusive, mode 0600, close-on-exec), holds an
 //   advisory lock on it while it is open (so a later run removes it only
 //   once its process is gone, core/temp_files.hpp) and keeps the
 //   descriptor. Nothing ever reopens the file by path.

@@ -115,7 +115,7 @@ struct Track {
   bool operator==(const Track&) const = default;
 };
 
-/// The undoable part of a Timeline.
+/// The state of a Timeline that undo restores.
 struct UndoSnapshot {
   Selection selection;
   std::vector<Track> tracks;

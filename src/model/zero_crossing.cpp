@@ -83,7 +83,7 @@ std::uint64_t find_zero_crossing(const Timeline& tl, std::uint64_t position, boo
   }
   const std::uint64_t c = nearest_zero_crossing(*hit->asset, a, window);
   // Back on the timeline, in signed arithmetic: a crossing before the clip's
-  // own part of the asset is discarded.
+  // own span of the asset is discarded.
   const __int128 t = static_cast<__int128>(hit->timeline_start) + static_cast<__int128>(c) -
                      static_cast<__int128>(hit->source_offset);
   if (t <= 0) {

@@ -74,7 +74,7 @@ std::optional<std::string> normalize_expected_sha256(std::string_view digest);
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 
 /// `text` with every character dropped that is not an ASCII letter or digit,
-/// "." or "-". Safe as part of one file name.
+/// "." or "-". Safe within one file name.
 std::string sanitize_version(std::string_view text);
 
 /// The file work of an install. Each default member does the real thing on

@@ -24,8 +24,8 @@ TEST(TempFiles, MadeInTheTempFolderUnderOurName) {
   ASSERT_TRUE(made) << made.error().display();
   EXPECT_EQ(made->path.parent_path(), test::temp_dir());
   const std::string name = made->path.filename().string();
-  ASSERT_EQ(name.size(), 4u + 6u + 5u) << name;
-  EXPECT_TRUE(name.starts_with(".tmp") && name.ends_with(".sf32")) << name;
+  ASSERT_EQ(name.size(), 4u + 6u + 13u) << name;
+  EXPECT_TRUE(name.starts_with(".tmp") && name.ends_with(".vorlane.sf32")) << name;
   EXPECT_EQ(fs::status(made->path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   ::close(made->fd);
@@ -42,29 +42,33 @@ TEST(TempFiles, OnlyFilesNoLiveProcessHoldsAreRemoved) {
   auto live_wav = create_locked_temp_file(".wav");
   ASSERT_TRUE(live_wav);
   // Named like ours and held by nobody: a crashed run's. Removed.
-  for (const char* name : {".tmpAb3dE9.sf32", ".tmp000000.wav"}) {
+  for (const char* name : {".tmpAb3dE9.vorlane.sf32", ".tmp000000.vorlane.wav"}) {
     std::ofstream(dir / name) << "left behind";
   }
-  // Not ours by name, or not a plain file: kept.
-  const char* others[] = {".tmpAb3dE.sf32",  ".tmpAb3dE99.sf32", "tmpAb3dE9.sf32",
-                          ".tmpAb-dE9.sf32", ".tmpAb3dE9.sf32x", ".tmpAb3dE9.flac"};
+  // Not ours by name (other programs' temporary files among them), or not a
+  // plain file: kept.
+  const char* others[] = {".tmpAb3dE9.sf32",          ".tmp000000.wav",
+                          ".tmpAb3dE.vorlane.sf32",   ".tmpAb3dE99.vorlane.sf32",
+                          "tmpAb3dE9.vorlane.sf32",   ".tmpAb-dE9.vorlane.sf32",
+                          ".tmpAb3dE9.vorlane.sf32x", ".tmpAb3dE9.vorlane.flac",
+                          ".tmpAb3dE9.vorlan.sf32",   ".tmpAb3dE9.other.vorlane.sf32"};
   for (const char* name : others) {
     std::ofstream(dir / name) << "someone else's";
   }
   std::ofstream(dir / "target") << "precious";
-  fs::create_symlink(dir / "target", dir / ".tmpLinkEd.sf32");
-  fs::create_directory(dir / ".tmpFolder.sf32");
+  fs::create_symlink(dir / "target", dir / ".tmpLinkEd.vorlane.sf32");
+  fs::create_directory(dir / ".tmpFolder.vorlane.sf32");
 
   EXPECT_EQ(remove_orphan_temp_files(dir), 2u);
   EXPECT_TRUE(fs::exists(live->path));
   EXPECT_TRUE(fs::exists(live_wav->path));
-  EXPECT_FALSE(fs::exists(dir / ".tmpAb3dE9.sf32"));
-  EXPECT_FALSE(fs::exists(dir / ".tmp000000.wav"));
+  EXPECT_FALSE(fs::exists(dir / ".tmpAb3dE9.vorlane.sf32"));
+  EXPECT_FALSE(fs::exists(dir / ".tmp000000.vorlane.wav"));
   for (const char* name : others) {
     EXPECT_TRUE(fs::exists(dir / name)) << name;
   }
-  EXPECT_TRUE(fs::is_symlink(dir / ".tmpLinkEd.sf32"));
-  EXPECT_TRUE(fs::is_directory(dir / ".tmpFolder.sf32"));
+  EXPECT_TRUE(fs::is_symlink(dir / ".tmpLinkEd.vorlane.sf32"));
+  EXPECT_TRUE(fs::is_directory(dir / ".tmpFolder.vorlane.sf32"));
 
   // Once its holder closes it, a file is an orphan too.
   ::close(live->fd);

@@ -162,7 +162,7 @@ TEST(Loudness, RelativeGateDropsTheQuietPart) {
   // three straddle the step (3/4, 1/2 and 1/4 loud) and 97 are quiet, more
   // than 10 LU below the gated mean: only the first 100 count.
   const Stereo loud = sine(480000, 997.0, 48000.0, 0.1);
-  const double q = std::pow(10.0, -25.0 / 10.0);  // power of the quiet part
+  const double q = std::pow(10.0, -25.0 / 10.0);  // power of the quiet stretch
   const Stereo quiet = sine(480000, 997.0, 48000.0, 0.1 * std::sqrt(q));
   Stereo both = loud;
   both.l.insert(both.l.end(), quiet.l.begin(), quiet.l.end());

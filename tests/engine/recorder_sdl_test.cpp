@@ -41,7 +41,7 @@ TEST(RecorderSdl, DiskDriverCaptureReachesTheAsset) {
   const RecordStartReport report = start_recording(engine, layer, project, 1);
   ASSERT_FALSE(report.is_error) << report.status;
   ASSERT_TRUE(engine.recording.has_value());
-  // The driver reports no spec: the layer's fallback of 48000 Hz stereo, so
+  // The driver reports no format: the layer's fallback of 48000 Hz stereo, so
   // the take is written without conversion.
   EXPECT_EQ(engine.recording->input_rate, 48000u);
   EXPECT_EQ(engine.recording->pick.recorded, 2u);

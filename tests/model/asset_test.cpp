@@ -34,9 +34,9 @@ TEST(SampleCache, CreateNamesAndPlacesTheFile) {
   auto f = create_cache_file();
   ASSERT_TRUE(f.has_value());
   const std::string name = f->path().filename().string();
-  ASSERT_EQ(name.size(), 4u + 6u + 5u);
+  ASSERT_EQ(name.size(), 4u + 6u + 13u);
   EXPECT_EQ(name.substr(0, 4), ".tmp");
-  EXPECT_EQ(name.substr(10), ".sf32");
+  EXPECT_EQ(name.substr(10), ".vorlane.sf32");
   for (char c : name.substr(4, 6)) {
     EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;
   }

@@ -138,7 +138,7 @@ TEST(ZeroCrossing, FindOnTheTimeline) {
   EXPECT_EQ(find_zero_crossing(tl, 1400, false, 0), 1400u);
   tl.snap_zero_crossing = true;
   // A clip using the asset from frame 600: the crossing at 499 lies before its
-  // own part of the asset and is discarded.
+  // own span of the asset and is discarded.
   tl.tracks[1].clips = {clip_at(1000, 300, a, 600)};
   EXPECT_EQ(find_zero_crossing(tl, 1010, false, 0), 1010u);
   // And one ending before the crossing's timeline frame.

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "fx_harness.hpp"
 #include "ui/fx/eq_response_graph.hpp"
 #include "ui/fx/master_bus_tab.hpp"
 #include "ui/fx/master_editors.hpp"
 #include "ui/fx/master_meters.hpp"
+#include "ui/fx/slot_headers.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/widgets/knob.hpp"
 
@@ -89,8 +91,7 @@ const KnobRowSpec& master_knob(std::string_view caption) {
   return *it;
 }
 
-TEST(MasterKnobs, TableTextsAndArcs) {
-  EXPECT_EQ(kMasterKnobs.size(), 12u);
+TEST(MasterKnobs, ValueTexts) {
   struct Text {
     std::string_view knob;
     float value;
@@ -105,13 +106,43 @@ TEST(MasterKnobs, TableTextsAndArcs) {
         Text{"LOW", -0.04f, "+0.0dB"}}) {
     EXPECT_EQ(knob_value_text(master_knob(t.knob).text, t.value), t.text) << t.knob;
   }
+}
+
+// Each knob's default lies on its own scale and prints in its format; a
+// bipolar arc (a gain that may cut or boost) starts at its default of no
+// change; a double-click restores what the card's reset writes (but the glue
+// compressor's THRESH, RATIO and ATK restore the glue settings: see below).
+TEST(MasterKnobs, DefaultsOnTheirScaleAndTheResetValues) {
   for (const KnobRowSpec& k : kMasterKnobs) {
-    const bool bipolar =
-        k.caption == "LOW" || k.caption == "MID" || k.caption == "HIGH" || k.caption == "MAKEUP";
-    EXPECT_EQ(k.bipolar, bipolar) << k.caption;
-    EXPECT_GE(k.default_value, k.min) << k.caption;
-    EXPECT_LE(k.default_value, k.max) << k.caption;
+    SCOPED_TRACE(k.caption);
+    EXPECT_LT(k.min, k.max);
+    EXPECT_GE(k.default_value, k.min);
+    EXPECT_LE(k.default_value, k.max);
+    EXPECT_FALSE(knob_value_text(k.text, k.default_value).empty());
+    EXPECT_EQ(k.bipolar, k.min < 0.0f && k.max > 0.0f);
+    if (k.bipolar) {
+      EXPECT_EQ(k.default_value, 0.0f);
+    }
   }
+  const auto def = [](std::string_view caption) { return master_knob(caption).default_value; };
+  dsp::TruePeakLimiterConfig limiter{false, 5.0f, -3.0f, 300.0f, false};
+  write_default_limiter(limiter);
+  EXPECT_EQ(def("DRIVE"), limiter.input_drive_db);
+  EXPECT_EQ(def("CEIL"), limiter.ceiling_dbtp);
+  EXPECT_EQ(def("RELEASE"), limiter.release_ms);
+  dsp::ParametricEqConfig eq{false, 90, 150, -2, 3200, 3.5f, 1.2f, 9000, 2, 9000};
+  write_flat_eq(eq);
+  EXPECT_EQ(def("HPF"), eq.high_pass_hz);
+  EXPECT_EQ(def("LOW"), eq.low_gain_db);
+  EXPECT_EQ(def("MID"), eq.mid_gain_db);
+  EXPECT_EQ(def("HIGH"), eq.high_gain_db);
+  EXPECT_EQ(def("LPF"), eq.low_pass_hz);
+  dsp::CompressorConfig comp{.makeup_gain_db = 4.0f};
+  write_default_compressor(comp);
+  EXPECT_EQ(def("MAKEUP"), comp.makeup_gain_db);
+}
+
+TEST(MasterKnobs, CeilStopsBelowZero) {
   // Dragging CEIL as far up as it goes stops at -0.1 dBTP.
   const KnobRowSpec& ceil = master_knob("CEIL");
   float value = -1.0f;

@@ -7,7 +7,10 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fx_harness.hpp"
@@ -159,16 +162,25 @@ struct HeaderRig {
   int generation = 0;
 };
 
-TEST(SlotHeaders, DescriptorsFollowTheCardOrder) {
-  for (std::size_t i = 0; i < kSlotHeaders.size(); ++i) {
-    EXPECT_EQ(static_cast<std::size_t>(kSlotHeaders[i].section), i);
-  }
-  const std::string titles[] = {
-      "Parametric EQ", "Compressor",      "Gate & De-Esser", "Noise Reduction",
-      "Stereo Delay",  "Stereo Reverb",   "Spectrogram",     "True-Peak Limiter (4×)",
-      "Master EQ",     "Master Glue Comp"};
-  for (std::size_t i = 0; i < kSlotHeaders.size(); ++i) {
-    EXPECT_EQ(kSlotHeaders[i].title, titles[i]);
+// Each card finds its own header, and a header offers a button only for
+// what it can do: Render with a render request, Reset with reset values.
+TEST(SlotHeaders, EachCardFindsAHeaderThatCanDoWhatItOffers) {
+  std::set<std::string_view> titles;
+  for (std::size_t i = 0; i < kFxSectionCount; ++i) {
+    const auto section = static_cast<FxSection>(i);
+    const SlotHeaderDescriptor& h = slot_header(section);
+    SCOPED_TRACE(h.title);
+    EXPECT_EQ(h.section, section);
+    EXPECT_FALSE(h.title.empty());
+    EXPECT_TRUE(titles.insert(h.title).second) << "two cards share a title";
+    ASSERT_LE(h.button_count, h.buttons.size());
+    const std::span<const HeaderButton> buttons(h.buttons.data(), h.button_count);
+    std::set<HeaderButton> distinct(buttons.begin(), buttons.end());
+    EXPECT_EQ(distinct.size(), buttons.size()) << "a button twice";
+    EXPECT_EQ(distinct.contains(HeaderButton::Render), h.render != FxPanelCode::None);
+    EXPECT_EQ(distinct.contains(HeaderButton::Reset), h.reset != HeaderReset::None);
+    // Only the spectrogram, which has nothing to switch, goes without.
+    EXPECT_EQ(h.has_switch, section != FxSection::Spectrogram);
   }
 }
 

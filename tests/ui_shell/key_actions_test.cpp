@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "engine/fake_device_layer.hpp"
 #include "engine/output_stream.hpp"
 #include "model/asset.hpp"
 #include "ui/shell/commands/menu_ids.hpp"
+#include "ui/shell/commands/menu_model.hpp"
+#include "ui/shell/commands/shortcuts.hpp"
 #include "ui/shell/operations/apply_command.hpp"
 
 namespace vorlane::ui::shell {
@@ -282,29 +287,67 @@ TEST(KeyActionHelpers, FormattingAndLookUps) {
   EXPECT_FALSE(find_clip_at(rig.project.tracks, 201).has_value());
 }
 
-// The keyboard and the menu reach one command type; where a binding does a
-// menu command differently, the difference travels as the command's payload.
-TEST(CommandTables, KeyActionsAndMenuEntriesMapOntoOneCommandType) {
+void collect_menu_commands(const std::vector<MenuEntry>& entries, std::set<CommandCode>& out) {
+  for (const MenuEntry& e : entries) {
+    if (e.kind == MenuEntry::Kind::Item) {
+      out.insert(command_for_menu(e.command).code);
+    }
+    collect_menu_commands(e.children, out);
+  }
+}
+
+// What the tables are for: every command the shell carries out is reached
+// from a menu entry or a key binding of some preset (or, for the few below,
+// from a button of the bars), and every binding reaches a command.
+TEST(CommandTables, EveryCommandIsReachedFromTheMenuOrAKey) {
+  using CC = CommandCode;
+  std::set<CC> reached;
+  MenuInputs inputs;
+  inputs.output_device_names = {"Speakers"};
+  inputs.input_device_names = {"Microphone"};
+  collect_menu_commands(build_menu_tree(inputs), reached);
+  for (const KeymapPreset preset : {KeymapPreset::Vorlane, KeymapPreset::Premiere,
+                                    KeymapPreset::Logic, KeymapPreset::Audacity}) {
+    for (const auto bindings : {common_bindings(), preset_bindings(preset)}) {
+      for (const KeyBinding& b : bindings) {
+        // A binding to no action only keeps its key from the widgets (Ctrl+P).
+        const Command c = command_for_key_action(b.action);
+        EXPECT_EQ(c.code == CC::NoAction, b.action.code == KeyActionCode::NoAction)
+            << "binding " << int{b.number};
+        reached.insert(c.code);
+      }
+    }
+  }
+  // The bars' own buttons, the M4A exports of a selection or of stems and
+  // the plug-in browser (offered by the effects panel, not the menu).
+  const std::set<CC> elsewhere = {
+      CC::CloseModal,     CC::StopTransport,        CC::ResetLoudnessMeters,
+      CC::SetMasterGain,  CC::ToggleQuickTour,      CC::ExportSelectionM4a,
+      CC::ExportStemsM4a, CC::OpenAudioUnitBrowser, CC::NoAction};
+  for (std::uint8_t code = 0; code < kCommandCodeCount; ++code) {
+    const auto c = static_cast<CC>(code);
+    if (code == 4 || code == 5 || elsewhere.contains(c)) {
+      continue;  // 4 and 5 are unused
+    }
+    EXPECT_TRUE(reached.contains(c)) << "command " << int{code} << " is out of reach";
+  }
+}
+
+// Where a binding does a menu command differently, the difference travels
+// as the command's payload; the menu's flags never come from the payload.
+TEST(CommandTables, PayloadsOfTheKeyboardAndTheMenu) {
   using CC = CommandCode;
   struct Row {
     KeyAction key;
     Command command;
   };
   const Row rows[] = {
-      {{C::Undo}, {CC::Undo}},
-      {{C::Copy}, {CC::CopySelection}},
-      {{C::AddMarker}, {CC::AddMarkerAtPlayhead}},
       {{C::SaveProject, 0}, {CC::SaveProject}},
       {{C::SaveProject, 1}, {CC::SaveProjectAs}},
-      {{C::ZoomIn}, {CC::ZoomIn, 0, 0, 1.35}},
-      {{C::ZoomOut}, {CC::ZoomOut, 0, 0, 1.35}},
-      {{C::ToggleFollowPlayhead}, {CC::ToggleAutoScroll, kAnnounce}},
+      {{C::ZoomIn}, {CC::ZoomIn, 0, 0, kKeyZoomFactor}},
       {{C::ToggleSmartSnap}, {CC::ToggleSmartSnap, kAnnounce}},
-      {{C::ToggleMonoMonitor}, {CC::ToggleMonoMonitor, kAnnounce}},
-      {{C::NewAudioTrack}, {CC::NewAudioTrack, kAnnounce}},
       {{C::OpenAudioDevices}, {CC::OpenAudioDevices, kKeepDeviceLists}},
       {{C::TrimClipStart, 1}, {CC::TrimClipStartToPlayhead, 1}},
-      {{C::TrimClipEnd, 0}, {CC::TrimClipEndToPlayhead, 0}},
       {{C::ShowFxPanelTab, 1}, {CC::ShowFxPanelTab, 1}},
       {{C::ScrubPlayhead, 0, -0.05, 0}, {CC::ScrubPlayhead, 0, 0, -0.05}},
       {{C::NudgeClip, 0, 0.0, -100}, {CC::NudgeClip, 0, 0, -100.0}},
@@ -315,8 +358,8 @@ TEST(CommandTables, KeyActionsAndMenuEntriesMapOntoOneCommandType) {
     SCOPED_TRACE(static_cast<int>(r.key.code));
     EXPECT_EQ(command_for_key_action(r.key), r.command);
   }
-  // The menu's zoom steps are 1.4; its flags never come from the payload.
-  EXPECT_EQ(command_for_menu(menu_command(MenuCode::ZoomIn)), (Command{CC::ZoomIn, 0, 0, 1.4}));
+  EXPECT_EQ(command_for_menu(menu_command(MenuCode::ZoomIn)),
+            (Command{CC::ZoomIn, 0, 0, kMenuZoomFactor}));
   EXPECT_EQ(command_for_menu(MenuCommand{73, 1, 0}), (Command{CC::ToggleSmartSnap}));
   EXPECT_EQ(command_for_menu(menu_command(MenuCode::SetLanguage, 3)),
             (Command{CC::SetLanguage, 3}));

@@ -215,17 +215,27 @@ TEST_F(ShellTest, StartValuesOfTheApp) {
 
 TEST_F(ShellTest, StartUpRemovesTheCacheFilesOfRunsThatAreGone) {
   // A killed run's 5 GB cache stayed in the temporary folder for good. Those
-  // of a live process (here, an asset of this one) stay.
+  // of a live process (here, an asset of this one) stay, and so do other
+  // programs' files that look much like ours: start-up once deleted them.
   skip_first_run();
-  std::ofstream(test::temp_dir() / ".tmpK1lled.sf32") << "samples of a killed run";
-  std::ofstream(test::temp_dir() / ".tmpK1lled.wav") << "render of a killed export";
+  const std::filesystem::path dir = test::temp_dir();
+  std::ofstream(dir / ".tmpK1lled.vorlane.sf32") << "samples of a killed run";
+  std::ofstream(dir / ".tmpK1lled.vorlane.wav") << "render of a killed export";
+  const char* foreign[] = {".tmpAbc123.wav", ".tmpXyZ789.sf32"};
+  for (const char* name : foreign) {
+    std::ofstream(dir / name) << "another program's";
+  }
   const std::vector<float> zeros(64, 0.0f);
   auto live = model::write_sample_cache("live", 48000, zeros, zeros);
   ASSERT_TRUE(live);
   auto app = make_app();
-  EXPECT_FALSE(std::filesystem::exists(test::temp_dir() / ".tmpK1lled.sf32"));
-  EXPECT_FALSE(std::filesystem::exists(test::temp_dir() / ".tmpK1lled.wav"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".tmpK1lled.vorlane.sf32"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".tmpK1lled.vorlane.wav"));
   EXPECT_TRUE(std::filesystem::exists((*live)->cache_file().path()));
+  for (const char* name : foreign) {
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    std::filesystem::remove(dir / name);
+  }
 }
 
 TEST(StartupStatus, Texts) {

@@ -15,6 +15,7 @@
 #include "media/time_pitch_render.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
+#include "ui/shell/frame/ui_texts.hpp"
 #include "ui/shell/modals/modal_layer.hpp"
 #include "ui/shell/modals/tool_window_hook.hpp"
 #include "ui/shell/operations/apply_command.hpp"
@@ -153,7 +154,8 @@ class ToolWindowsTest : public ShellTest {
   /// The text as the last frame drew it; null when it was not drawn.
   const toolkit::DrawnText* drawn(std::string_view text) const { return ui.text_drawn(text); }
 
-  toolkit::HeadlessUi ui{ImVec2(1400.0f, 860.0f)};
+  // The program's text tables, so that a language's atlas holds its texts.
+  toolkit::HeadlessUi ui{ImVec2(1400.0f, 860.0f), toolkit::Language::En, all_ui_texts()};
   std::unique_ptr<App> app;
   int tile_clears = 0;
 };
@@ -229,6 +231,9 @@ TEST_F(ToolWindowsTest, EveryWindowFitsItsContentWithinTheWidthCapInEveryLanguag
   const ImVec2 padding = ImGui::GetStyle().WindowPadding;
   for (std::size_t l = 0; l < toolkit::kLanguageCount; ++l) {
     app->settings.language = static_cast<toolkit::Language>(l);
+    // With the language's own fonts, as a switch bakes them: else each new
+    // window's glyphs would come in by one rebuild of the atlas after another.
+    toolkit::request_fonts(app->settings.language);
     for (const C code : {C::GenerateTone, C::GenerateChirp, C::GenerateNoise, C::Amplify,
                          C::NormalizePeak, C::NormalizeLoudness, C::TruncateSilence, C::ChangeTempo,
                          C::ChangePitch, C::ChangeSpeed}) {

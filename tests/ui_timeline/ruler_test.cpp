@@ -17,7 +17,7 @@ namespace {
 
 using toolkit::PaintKind;
 
-TEST(RulerLabel, PartTableAndRoundingCarries) {
+TEST(RulerLabel, SecondsThenMinutesAndRoundingCarries) {
   const std::vector<std::pair<double, std::string>> cases = {
       {-1.0, "0s"},
       {2.0, "2s"},

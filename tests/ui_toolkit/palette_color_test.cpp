@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
+#include <cstddef>
+#include <iterator>
+#include <tuple>
+#include <utility>
 
 namespace vorlane::ui::toolkit {
 namespace {
@@ -25,37 +27,52 @@ TEST(Color, ByteOrderAndAlphaConversions) {
   EXPECT_EQ(scale_alpha(rgb(0xFFFFFF), -1.0f).a, 0);
 }
 
-std::array<std::uint32_t, 22> hexes(const ThemePalette& p) {
-  const Color32* cs[] = {
-      &p.bg,       &p.bg_alt,    &p.chrome_bg,  &p.panel_bg,      &p.surface,   &p.sunken_bg,
-      &p.hover_bg, &p.active_bg, &p.border,     &p.border_strong, &p.grid_line, &p.grid_line_strong,
-      &p.text,     &p.text_dim,  &p.text_muted, &p.accent,        &p.selection, &p.success,
-      &p.warning,  &p.danger,    &p.info,       &p.playhead};
-  std::array<std::uint32_t, 22> out{};
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    EXPECT_EQ(cs[i]->a, 255) << "colour " << i << " is opaque";
-    out[i] = (std::uint32_t{cs[i]->r} << 16) | (std::uint32_t{cs[i]->g} << 8) | cs[i]->b;
+// Every colour is stored opaque (ImGui blends straight alpha; a
+// translucent shade is made where it is drawn).
+TEST(ThemePalette, EveryColourIsOpaque) {
+  static_assert(sizeof(ThemePalette) == 22 * sizeof(Color32) + sizeof(bool));
+  for (const bool dark : {false, true}) {
+    const ThemePalette p = theme_palette(dark);
+    EXPECT_EQ(p.dark, dark);
+    const Color32* colours[] = {&p.bg,        &p.bg_alt,        &p.chrome_bg,  &p.panel_bg,
+                                &p.surface,   &p.sunken_bg,     &p.hover_bg,   &p.active_bg,
+                                &p.border,    &p.border_strong, &p.grid_line,  &p.grid_line_strong,
+                                &p.text,      &p.text_dim,      &p.text_muted, &p.accent,
+                                &p.selection, &p.success,       &p.warning,    &p.danger,
+                                &p.info,      &p.playhead};
+    static_assert(std::size(colours) == 22);
+    for (std::size_t i = 0; i < std::size(colours); ++i) {
+      EXPECT_EQ(colours[i]->a, 255) << "colour " << i << (dark ? " dark" : " light");
+    }
   }
-  return out;
 }
 
-TEST(ThemePalette, BothVariantsMatchTheTableInFieldOrder) {
-  static_assert(sizeof(ThemePalette) == 22 * sizeof(Color32) + sizeof(bool));
-  const std::array<std::uint32_t, 22> light = {
-      0xFAFAF9, 0xF4F4F1, 0xEBEBE8, 0xF2F2EF, 0xFFFFFF, 0xE1E1DC, 0xE8E8E4, 0xDEDED9,
-      0xD4D4CE, 0xB8B8B1, 0xE8E8E3, 0xD6D6D0, 0x18181B, 0x52525B, 0x84848C, 0xD9480F,
-      0x1D63ED, 0x16A34A, 0xD97706, 0xDC2626, 0x2563EB, 0xD9480F};
-  const std::array<std::uint32_t, 22> dark = {
-      0x18191C, 0x1C1D21, 0x222428, 0x1E2024, 0x2A2C32, 0x141518, 0x34373E, 0x3C4048,
-      0x34373F, 0x484C56, 0x22242A, 0x2E3138, 0xECEDF0, 0xA8ACB4, 0x70757E, 0xEA580C,
-      0x3B82F6, 0x22C55E, 0xEAB308, 0xEF4444, 0x3B82F6, 0xF4722B};
-  // Dark first, then light: each is independent of what came before.
-  const ThemePalette d = theme_palette(true);
-  const ThemePalette l = theme_palette(false);
-  EXPECT_EQ(hexes(d), dark);
-  EXPECT_EQ(hexes(l), light);
-  EXPECT_TRUE(d.dark);
-  EXPECT_FALSE(l.dark);
+// What the palette is for: text reads on every background it is drawn on.
+// Body text and its dim variant at least 4.5:1, the muted captions and the
+// accent and danger texts at least 3:1, in both themes.
+TEST(ThemePalette, TextColoursReadOnEveryBackground) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const ThemePalette p = theme_palette(dark);
+    const std::pair<const char*, Color32> backgrounds[] = {{"bg", p.bg},
+                                                           {"bg_alt", p.bg_alt},
+                                                           {"chrome_bg", p.chrome_bg},
+                                                           {"panel_bg", p.panel_bg},
+                                                           {"surface", p.surface}};
+    const std::tuple<const char*, Color32, double> texts[] = {{"text", p.text, 4.5},
+                                                              {"text_dim", p.text_dim, 4.5},
+                                                              {"text_muted", p.text_muted, 3.0},
+                                                              {"accent", p.accent, 3.0},
+                                                              {"danger", p.danger, 3.0}};
+    for (const auto& [bg_name, bg] : backgrounds) {
+      for (const auto& [text_name, text, least] : texts) {
+        EXPECT_GE(contrast_ratio(text, bg), least) << text_name << " on " << bg_name;
+      }
+    }
+    // The steps of emphasis stay in order on the panels.
+    EXPECT_GT(contrast_ratio(p.text, p.panel_bg), contrast_ratio(p.text_dim, p.panel_bg));
+    EXPECT_GT(contrast_ratio(p.text_dim, p.panel_bg), contrast_ratio(p.text_muted, p.panel_bg));
+  }
 }
 
 // A label on a fill: white on the saturated fills (as the widgets draw

@@ -63,7 +63,7 @@ void draw_final_row(LanesContext& ctx) {
                {header_right + 12.0f, (top + bottom - hint_extent.y) * 0.5f}, pal.text_muted, hint);
   painter.pop_clip_rect();
 
-  // The two buttons, side by side in the header part.
+  // The two buttons, side by side in the header column.
   ImGui::PushID("final_row");
   ImGui::SetCursorScreenPos({left + 10.0f, top + (kFinalRowHeight - kButtonHeight) * 0.5f});
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, 0.0f});

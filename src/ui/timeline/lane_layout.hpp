@@ -109,7 +109,7 @@ void clips_to_draw(std::span<const model::Clip> clips, std::span<const std::uint
                    const TimeAxis& axis, float lane_right, std::vector<std::size_t>& out);
 
 /// The clips that may lie within `slack` points of x: the candidates of a
-/// hit test, as a part of `clips`.
+/// hit test, as a sub-span of `clips`.
 std::span<const model::Clip> clips_near_x(std::span<const model::Clip> clips,
                                           std::span<const std::uint64_t> reach,
                                           const TimeAxis& axis, float x, float slack) noexcept;

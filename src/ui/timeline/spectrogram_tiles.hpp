@@ -53,8 +53,8 @@ inline constexpr std::size_t kMaxReadyTiles = 32;
 /// field is equal.
 struct SpectrogramTileKey {
   std::uint64_t asset_id = 0;
-  std::uint64_t start_frame = 0;  ///< first asset frame of the visible part
-  std::uint64_t end_frame = 0;    ///< asset frame one past the visible part
+  std::uint64_t start_frame = 0;  ///< first asset frame of the visible span
+  std::uint64_t end_frame = 0;    ///< asset frame one past the visible span
   std::uint64_t width = 0;        ///< pixels, 32..768, a multiple of 16
   std::uint64_t height = 0;       ///< pixels, 32..256, a multiple of 8
   std::uint64_t fft_size = 0;     ///< as requested, not yet rounded

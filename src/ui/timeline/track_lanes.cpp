@@ -34,7 +34,7 @@ Color32 opaque(model::Rgb c) {
   return Color32{c.r, c.g, c.b, 255};
 }
 
-// Alphas of the Part's translucent shades, light theme first.
+// The translucent shades differ in alpha by theme: light value first.
 std::uint8_t by_theme(bool dark, std::uint8_t light, std::uint8_t dark_value) {
   return dark ? dark_value : light;
 }

@@ -45,7 +45,7 @@ inline constexpr float kMeterActivityPeak = 1e-4f;
 /// One frame; gives the delay until the next repaint.
 std::chrono::milliseconds app_update(App& app, FrameContext& frame);
 
-// ---- the steps, for callers that run part of a frame -----------------------
+// ---- the steps, for callers that run some of a frame -----------------------
 
 /// Step 1: takes every queued menu id, decodes it (unknown ids are dropped)
 /// and, after the queue's lock is released, runs the commands in order.

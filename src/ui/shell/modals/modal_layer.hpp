@@ -33,7 +33,7 @@ namespace vorlane::ui::shell {
 inline constexpr const char* kOnboardingScrimId = "vorlane_lang_onboarding_scrim";
 inline constexpr const char* kOnboardingWindowId = "vorlane_language_onboarding";
 inline constexpr const char* kForceUpdateScrimId = "vorlane_force_update_scrim";
-/// The id part of every tool window's title.
+/// The id suffix of every tool window's title.
 inline constexpr const char* kToolWindowId = "###vorlane_tool_window";
 inline constexpr float kOnboardingContentWidth = 480.0f;
 

@@ -7,8 +7,8 @@
 // - UI thread only; the whole range of one track is processed in memory at
 //   once (two buffers of the range's length, plus the padded copies of noise
 //   reduction), one track at a time.
-// - `process_offline_effect` is the pure signal part, `apply_offline_effect`
-//   the project part: it never leaves a half-applied effect behind. When a
+// - `process_offline_effect` does the pure signal work, `apply_offline_effect`
+//   the project's: it never leaves a half-applied effect behind. When a
 //   later track fails (cache write, allocation), the tracks and selection seen
 //   before the effect come back and its undo step is dropped.
 // - The toast texts exist in the five UI languages; the error toasts are the
