@@ -8,11 +8,12 @@
 //   noise profile and applies the track's settings before every block; each
 //   effect's update skips unchanged settings, so that costs comparisons. The
 //   profile stays the owner's (the mixer's playback snapshot holds it).
-// - Allocation: channel_strip_new allocates (the noise reducer's buffers and
-//   FFT plans); strip_set_params allocates only the delay and reverb lines
-//   when those are first enabled or the rate moves, unless
-//   strip_reserve_lines made room for that rate; strip_process and
-//   strip_reset never allocate.
+// - Allocation: a new strip holds no memory of its own beyond its fixed
+//   state. strip_set_params allocates the noise reducer (buffers and FFT
+//   plans) when noise reduction is first enabled, and the delay and reverb
+//   lines when those are first enabled or the rate moves, unless the owner
+//   handed over room made beforehand (`StripRoom`, strip_take_room);
+//   strip_take_room, strip_process and strip_reset never allocate.
 // - Plug-in slots, gain, pan and automation belong to the owner.
 
 #include <cstdint>
@@ -34,7 +35,8 @@ namespace vorlane::dsp {
 inline constexpr std::uint64_t kStripNoiseFftSize = 2048;
 
 struct ChannelStrip {
-  NoiseReducer noise_reducer{kStripNoiseFftSize};
+  std::unique_ptr<NoiseReducer> noise_reducer;  // none until first enabled
+  const NoiseProfile* noise_profile = nullptr;  // borrowed (strip_set_noise_profile)
   StereoDelay delay;
   StereoReverb reverb;
   NoiseGate gate;
@@ -46,17 +48,41 @@ struct ChannelStrip {
 /// A strip with every effect off, updated for `rate` Hz.
 ChannelStrip channel_strip_new(float rate);
 
-/// Reserves the delay and reverb lines for `rate` (Hz) without switching
-/// anything on, so that later updates at that rate never allocate. For
-/// owners that must not allocate while processing (the mixer thread).
-void strip_reserve_lines(ChannelStrip& strip, float rate);
+/// The parts of a strip that need memory of their own, as bits.
+enum StripPart : std::uint8_t {
+  kStripNoiseReducer = 1,
+  kStripDelay = 2,
+  kStripReverb = 4,
+};
+
+/// The parts that `config` switches on (bits of StripPart).
+std::uint8_t strip_parts_on(const TrackFxConfig& config) noexcept;
+
+/// Memory for the parts of a strip, made before the strip needs it by an
+/// owner that must not allocate while processing (the mixer thread's), and
+/// written there so that its pages are resident.
+struct StripRoom {
+  std::unique_ptr<NoiseReducer> noise_reducer;  // a built reducer, or none
+  StereoDelay delay;                            // room for its lines, or none
+  StereoReverb reverb;                          // room for its lines, or none
+};
+
+/// Makes room for `parts` (bits of StripPart) at `rate` Hz. Allocates.
+void strip_make_room(StripRoom& room, float rate, std::uint8_t parts);
+
+/// Moves into the strip the room of every part that `config` switches on and
+/// the strip has no memory for yet. Touches no room of the parts `config`
+/// leaves off, so another thread may be making those meanwhile. Never
+/// allocates or releases (what the strip gives back stays in the room).
+void strip_take_room(ChannelStrip& strip, StripRoom& room, const TrackFxConfig& config) noexcept;
 
 /// Installs the project's profile (or none). The strip only borrows it: the
 /// caller keeps it alive until the next install or until the strip's last
 /// processing call, so the previous one is never released here.
 void strip_set_noise_profile(ChannelStrip& strip, const NoiseProfile* profile) noexcept;
 
-/// Applies a track's settings (the plug-in slots are not the strip's).
+/// Applies a track's settings (the plug-in slots are not the strip's);
+/// builds the noise reducer when noise reduction is on and it has none.
 void strip_set_params(ChannelStrip& strip, float rate, const TrackFxConfig& config);
 
 /// Runs the chain over min(left.size(), right.size()) frames in place.

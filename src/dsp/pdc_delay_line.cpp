@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "dsp/line_room.hpp"
+
 namespace vorlane::dsp {
 
 void set_pdc_delay(PdcDelayLine& line, std::uint64_t n) {
@@ -17,8 +19,8 @@ void set_pdc_delay(PdcDelayLine& line, std::uint64_t n) {
 }
 
 void pdc_reserve(PdcDelayLine& line, std::uint64_t n) {
-  line.left.reserve(n);
-  line.right.reserve(n);
+  reserve_written(line.left, n);
+  reserve_written(line.right, n);
 }
 
 void pdc_process(PdcDelayLine& line, std::span<float> left, std::span<float> right) noexcept {

@@ -24,7 +24,8 @@ struct PdcDelayLine {
 /// other value clears them (a short gap of silence on that track).
 void set_pdc_delay(PdcDelayLine& line, std::uint64_t n);
 
-/// Makes room for delays up to n samples without changing the delay.
+/// Makes room for delays up to n samples, written so that its pages are
+/// resident, without changing the delay.
 void pdc_reserve(PdcDelayLine& line, std::uint64_t n);
 
 /// Delays min(left.size(), right.size()) frames in place by `delay` samples.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/biquad.hpp"
+#include "dsp/line_room.hpp"
 #include "dsp/numeric.hpp"
 
 namespace vorlane::dsp {
@@ -21,8 +22,8 @@ std::uint64_t delay_line_length(float rate) noexcept {
 
 void delay_reserve(StereoDelay& d, float rate) {
   const std::uint64_t len = delay_line_length(floor_rate(rate));
-  d.line_left.reserve(len);
-  d.line_right.reserve(len);
+  reserve_written(d.line_left, len);
+  reserve_written(d.line_right, len);
 }
 
 StereoDelay stereo_delay_new(float rate) {

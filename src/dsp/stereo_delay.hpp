@@ -39,8 +39,9 @@ void delay_process(StereoDelay& d, std::span<float> left, std::span<float> right
 /// Lines zeroed, write position 0, tone states 0 and the glide at its target.
 void delay_reset(StereoDelay& d) noexcept;
 
-/// Reserves room for both lines at `rate` (Hz, floored at 8000) so that
-/// switching the delay on at that rate allocates nothing; the lines stay empty.
+/// Reserves room for both lines at `rate` (Hz, floored at 8000) and writes it,
+/// so that switching the delay on at that rate neither allocates nor faults
+/// in fresh pages; the lines keep their size (empty until first enabled).
 void delay_reserve(StereoDelay& d, float rate);
 
 /// Line length for a rate: max(ceil(2.1 * rate), 1024) samples.

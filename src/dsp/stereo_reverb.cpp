@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/line_room.hpp"
 #include "dsp/numeric.hpp"
 
 namespace vorlane::dsp {
@@ -126,16 +127,16 @@ void reverb_reserve(StereoReverb& r, float rate) {
   r.combs_left.resize(StereoReverb::kCombs);
   r.combs_right.resize(StereoReverb::kCombs);
   for (std::size_t i = 0; i < StereoReverb::kCombs; ++i) {
-    r.combs_left[i].line.reserve(n.combs_left[i]);
-    r.combs_right[i].line.reserve(n.combs_right[i]);
+    reserve_written(r.combs_left[i].line, n.combs_left[i]);
+    reserve_written(r.combs_right[i].line, n.combs_right[i]);
   }
   r.allpasses_left.resize(StereoReverb::kAllpasses);
   r.allpasses_right.resize(StereoReverb::kAllpasses);
   for (std::size_t i = 0; i < StereoReverb::kAllpasses; ++i) {
-    r.allpasses_left[i].line.reserve(n.allpasses_left[i]);
-    r.allpasses_right[i].line.reserve(n.allpasses_right[i]);
+    reserve_written(r.allpasses_left[i].line, n.allpasses_left[i]);
+    reserve_written(r.allpasses_right[i].line, n.allpasses_right[i]);
   }
-  r.pre_delay.reserve(n.pre_delay);
+  reserve_written(r.pre_delay, n.pre_delay);
 }
 
 StereoReverb stereo_reverb_new(float rate) {

@@ -52,9 +52,10 @@ void reverb_process(StereoReverb& r, std::span<float> left, std::span<float> rig
 /// Whether the lines are built (the reverb has comb filters).
 bool reverb_built(const StereoReverb& r) noexcept;
 
-/// Reserves room for every line at `rate` (Hz, floored at 8000) without
-/// building them, so that switching the reverb on at that rate allocates
-/// nothing. The reverb stays unbuilt.
+/// Reserves room for every line at `rate` (Hz, floored at 8000) and writes
+/// it, without building the lines, so that switching the reverb on at that
+/// rate neither allocates nor faults in fresh pages. An unbuilt reverb stays
+/// unbuilt.
 void reverb_reserve(StereoReverb& r, float rate);
 
 /// Every line zeroed, every index and damping store 0; sizes and settings stay.

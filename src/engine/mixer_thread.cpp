@@ -189,9 +189,9 @@ TrackProcessor& processor_for(MixerState& state, const PlaybackSnapshot& snap, s
   auto it = state.strips.find(snap.tracks[i].id);
   if (it == state.strips.end()) {
     const core::RealtimeAllowed allowed("a track first seen in a snapshot without processors");
-    it = state.strips
-             .emplace(snap.tracks[i].id, std::make_unique<TrackProcessor>(rate, kMixerBlockFrames))
-             .first;
+    auto own = std::make_unique<TrackProcessor>(rate, kMixerBlockFrames);
+    make_track_room(*own, rate, dsp::kStripNoiseReducer | dsp::kStripDelay | dsp::kStripReverb);
+    it = state.strips.emplace(snap.tracks[i].id, std::move(own)).first;
   }
   return *it->second;
 }
@@ -267,6 +267,7 @@ void render_block(MixerState& state, const CycleContext& cycle) {
   for (std::size_t i = 0; i < snap.tracks.size(); ++i) {
     const model::Track& track = snap.tracks[i];
     TrackProcessor& p = processor_for(state, snap, i, rate);
+    take_strip_room(p, track);
     dsp::strip_set_noise_profile(p.strip, snap.noise_profile.get());
     {
       std::optional<core::RealtimeAllowed> allowed;
@@ -303,8 +304,13 @@ void render_block(MixerState& state, const CycleContext& cycle) {
     for (const std::size_t i : state.audible) {
       const std::uint64_t latency = state.track_latencies[i];
       const std::uint64_t delay = latency < max_latency ? max_latency - latency : 0;
-      dsp::PdcDelayLine* line = own ? nullptr : &state.processors[i]->pdc;
-      if (own) {
+      dsp::PdcDelayLine* line = nullptr;
+      if (!own) {
+        // Some audible track has latency, so the snapshot's tracks may
+        // compensate and every audible one was given room for its line.
+        take_compensation_room(*state.processors[i]);
+        line = &state.processors[i]->pdc;
+      } else {
         const core::RealtimeAllowed allowed("the state's own line of a track with latency");
         line = &state.pdc_lines[snap.tracks[i].id];
       }

@@ -20,18 +20,18 @@
 // - Allocation: the state is made at the thread's start. A pass allocates
 //   nothing: each track's strip, delay-compensation line and buffers come
 //   ready-made with the snapshot (`TrackProcessor`, made on the UI thread
-//   with room for every effect's lines), the limiter's lines are reserved
+//   with room for the effects the snapshot switches on, which the pass moves
+//   into the strip and line), the limiter's lines are reserved
 //   for the largest lookahead, and plug-in instances come from the
 //   registry's published view. The exceptions: a new converter when the
-//   rates change, a rate change of the project (the strips' lines are
-//   rebuilt), latencies beyond the room reserved (plug-ins), growth of the
-//   pending queue, the converter output and the latency list, and a snapshot
-//   built without processors (tests), for which the state makes its own.
-//   A pass, and the helpers' share of it, runs under `core::RealtimeGuard`;
-//   each of these exceptions is marked `core::RealtimeAllowed` where it
-//   happens (room for the queue and the converter output is made with the
-//   converter), so a test build fails on any other allocation, release or
-//   blocking lock of ours on these threads.
+//   rates change, a rate change of the project (the lines of the state's
+//   own strips are rebuilt; snapshots bring new processors), latencies beyond the room reserved
+//   (plug-ins), growth of the pending queue, the converter output and the latency list, and a
+//   snapshot built without processors (tests), for which the state makes its own. A pass, and the
+//   helpers' share of it, runs under `core::RealtimeGuard`; each of these exceptions is marked
+//   `core::RealtimeAllowed` where it happens (room for the queue and the converter output is made
+//   with the converter), so a test build fails on any other allocation, release or blocking lock of
+//   ours on these threads.
 // - Releasing: the pass never drops the last reference to a snapshot, a
 //   processor, a plug-in view, an instance or a noise profile (the strips
 //   only borrow the snapshot's); the UI thread reclaims them (SnapshotLock,

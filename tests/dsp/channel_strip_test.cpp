@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/numeric.hpp"
+#include "support/realtime_checks.hpp"
 #include "support/test_signals.hpp"
 
 namespace vorlane::dsp {
@@ -50,7 +51,7 @@ TEST(ChannelStrip, AllOffIsBitIdenticalWithNoLatency) {
   EXPECT_TRUE(s.reverb.combs_left.empty());
   EXPECT_EQ(s.gate.rate, 48000.0f);
   EXPECT_EQ(s.gate.hold_samples, 4320u);
-  EXPECT_EQ(s.noise_reducer.fft_size, 2048u);
+  EXPECT_EQ(s.noise_reducer, nullptr);  // built when first switched on
   strip_set_noise_profile(s, nullptr);
   strip_set_params(s, 48000, TrackFxConfig{});
   auto l = test::gaussian_noise(4096, 1, 0.3f), r = test::gaussian_noise(4096, 2, 0.3f);
@@ -87,6 +88,64 @@ TEST(ChannelStrip, LatencyTable) {
     strip_set_noise_profile(s, c.p.get());
     strip_set_params(s, 48000, cfg);
     EXPECT_EQ(strip_latency(s), c.latency) << c.what;
+  }
+}
+
+TEST(ChannelStrip, RoomIsTakenForThePartsSwitchedOnAndSoundsTheSame) {
+  // Room made beforehand for every part; each case switches some parts on.
+  // Taking the room and applying the settings then allocates nothing, the
+  // strip holds exactly the room of the parts that are on, and it sounds
+  // like a strip that built its memory itself.
+  struct Case {
+    const char* what;
+    bool noise, delay, reverb;
+  };
+  const Case cases[] = {
+      {"none", false, false, false}, {"noise reduction", true, false, false},
+      {"delay", false, true, false}, {"reverb", false, false, true},
+      {"all", true, true, true},
+  };
+  const auto p = profile(2048, 1025);
+  for (const Case& c : cases) {
+    TrackFxConfig cfg;
+    cfg.noise_reduction.enabled = c.noise;
+    cfg.delay.enabled = c.delay;
+    cfg.reverb.enabled = c.reverb;
+    EXPECT_EQ(strip_parts_on(cfg), (c.noise ? kStripNoiseReducer : 0) |
+                                       (c.delay ? kStripDelay : 0) | (c.reverb ? kStripReverb : 0))
+        << c.what;
+    StripRoom room;
+    strip_make_room(room, 48000, kStripNoiseReducer | kStripDelay | kStripReverb);
+    const NoiseReducer* reducer = room.noise_reducer.get();
+    const float* delay_line = room.delay.line_left.data();
+    const float* comb_line = room.reverb.combs_left[0].line.data();
+
+    ChannelStrip s = channel_strip_new(48000);
+    {
+      test::CountAllocations count;
+      strip_take_room(s, room, cfg);
+      strip_set_noise_profile(s, p.get());
+      strip_set_params(s, 48000, cfg);
+      EXPECT_EQ(count.count(), 0u) << c.what;
+    }
+    EXPECT_EQ(s.noise_reducer.get() == reducer, c.noise) << c.what;
+    EXPECT_EQ(room.noise_reducer.get() == reducer, !c.noise) << c.what;
+    EXPECT_EQ(s.delay.line_left.data() == delay_line, c.delay) << c.what;
+    EXPECT_EQ(room.delay.line_left.data() == delay_line, !c.delay) << c.what;
+    EXPECT_EQ(reverb_built(s.reverb), c.reverb) << c.what;
+    EXPECT_EQ(!s.reverb.combs_left.empty() && s.reverb.combs_left[0].line.data() == comb_line,
+              c.reverb)
+        << c.what;
+
+    ChannelStrip own = channel_strip_new(48000);
+    strip_set_noise_profile(own, p.get());
+    strip_set_params(own, 48000, cfg);
+    auto l = test::gaussian_noise(8192, 9, 0.3f), r = test::gaussian_noise(8192, 10, 0.3f);
+    auto l2 = l, r2 = r;
+    run_blocks(s, l, r);
+    run_blocks(own, l2, r2);
+    EXPECT_TRUE(bit_equal(l, l2)) << c.what;
+    EXPECT_TRUE(bit_equal(r, r2)) << c.what;
   }
 }
 

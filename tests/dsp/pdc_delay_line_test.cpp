@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "support/memory_probes.hpp"
+#include "support/realtime_checks.hpp"
+
 namespace vorlane::dsp {
 namespace {
 
@@ -48,6 +51,21 @@ TEST(PdcDelayLine, SameValueKeepsContentsNewValueClears) {
   std::vector<float> l4{1, 2}, r4{3};
   pdc_process(line, l4, r4);
   EXPECT_EQ(l4, (std::vector<float>{1, 2}));
+}
+
+TEST(PdcDelayLine, ReservedRoomIsTouchedAndADelayWithinItUsesIt) {
+  PdcDelayLine line;
+  pdc_reserve(line, 2048);
+  EXPECT_TRUE(line.left.empty());
+  for (const std::vector<float>* side : {&line.left, &line.right}) {
+    ASSERT_GE(side->capacity(), 2048u);
+    EXPECT_TRUE(test::pages_resident(side->data(), 2048 * sizeof(float)));
+  }
+  const float* room = line.left.data();
+  test::CountAllocations count;
+  set_pdc_delay(line, 2048);
+  EXPECT_EQ(count.count(), 0u);
+  EXPECT_EQ(line.left.data(), room);
 }
 
 }  // namespace

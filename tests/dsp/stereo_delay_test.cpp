@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "dsp/numeric.hpp"
+#include "support/memory_probes.hpp"
+#include "support/realtime_checks.hpp"
 
 namespace vorlane::dsp {
 namespace {
@@ -40,6 +42,25 @@ TEST(StereoDelay, NewDelayAllocatesNothingUntilEnabled) {
   EXPECT_EQ(d.line_right.size(), 100800u);
   EXPECT_EQ(delay_line_length(8000), 16800u);
   EXPECT_EQ(delay_line_length(100), 1024u);
+}
+
+TEST(StereoDelay, ReservedRoomIsTouchedAndTheFirstEnableUsesIt) {
+  // The room is written where it is reserved, so that switching the delay on
+  // (on the mixer thread) neither allocates nor faults in fresh pages.
+  StereoDelay d = stereo_delay_new(48000);
+  delay_reserve(d, 48000);
+  EXPECT_TRUE(d.line_left.empty());
+  const std::size_t len = delay_line_length(48000);
+  for (const std::vector<float>* line : {&d.line_left, &d.line_right}) {
+    ASSERT_GE(line->capacity(), len);
+    EXPECT_TRUE(test::pages_resident(line->data(), len * sizeof(float)));
+  }
+  const float* room = d.line_left.data();
+  test::CountAllocations count;
+  delay_set_params(d, 48000, on(320, 0.35f, 0.22f, true));
+  EXPECT_EQ(count.count(), 0u);
+  EXPECT_EQ(d.line_left.data(), room);
+  EXPECT_EQ(d.line_left.size(), len);
 }
 
 TEST(StereoDelay, ImpulseEchoesAfterExactlyTheDelay) {

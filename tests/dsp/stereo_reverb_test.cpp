@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "support/memory_probes.hpp"
+#include "support/realtime_checks.hpp"
+
 namespace vorlane::dsp {
 namespace {
 
@@ -159,6 +162,35 @@ TEST(StereoReverb, LinesSurviveOffOnAndResetClears) {
     }
   }
   EXPECT_EQ(r.combs_left[0].line.size(), 1215u);  // sizes stay
+}
+
+TEST(StereoReverb, ReservedRoomIsTouchedAndTheFirstEnableUsesIt) {
+  StereoReverb r = stereo_reverb_new(48000);
+  reverb_reserve(r, 48000);
+  EXPECT_FALSE(reverb_built(r));
+  std::vector<const std::vector<float>*> lines = {&r.pre_delay};
+  for (const auto& c : r.combs_left)
+    lines.push_back(&c.line);
+  for (const auto& c : r.combs_right)
+    lines.push_back(&c.line);
+  for (const auto& a : r.allpasses_left)
+    lines.push_back(&a.line);
+  for (const auto& a : r.allpasses_right)
+    lines.push_back(&a.line);
+  ASSERT_EQ(lines.size(), 25u);
+  std::vector<const float*> rooms;
+  for (const auto* line : lines) {
+    ASSERT_GT(line->capacity(), 0u);
+    EXPECT_TRUE(test::pages_resident(line->data(), line->capacity() * sizeof(float)));
+    rooms.push_back(line->data());
+  }
+  test::CountAllocations count;
+  reverb_set_params(r, 48000, on());
+  EXPECT_EQ(count.count(), 0u);
+  EXPECT_TRUE(reverb_built(r));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i]->data(), rooms[i]) << i;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/audio_engine.hpp"
@@ -19,6 +20,7 @@
 #include "engine/track_processor.hpp"
 #include "model/asset.hpp"
 #include "model/timeline.hpp"
+#include "support/memory_probes.hpp"
 #include "support/realtime_checks.hpp"
 
 namespace vorlane::engine {
@@ -63,6 +65,47 @@ void set_track_effects(dsp::TrackFxConfig& fx, bool on) {
   fx.delay.enabled = on;
   fx.reverb.enabled = on;
 }
+
+// A looping project (it plays until stopped) of `tracks` tracks that each
+// play all of `asset` from frame 0.
+model::Timeline looping_project(const model::AssetHandle& asset, int tracks) {
+  model::Timeline tl = model::new_project();
+  for (int i = 0; i < tracks; ++i) {
+    model::Track t;
+    t.id = model::next_id();
+    model::Clip c;
+    c.id = model::next_id();
+    c.asset = asset;
+    c.length = asset->total_frames();
+    t.clips.push_back(c);
+    tl.tracks.push_back(t);
+  }
+  tl.loop_enabled = true;
+  return tl;
+}
+
+// A mixer at 48 kHz, without plug-ins and without helpers, playing from
+// frame 0 what `lock` holds, into a ring that is emptied after every pass.
+struct PlayingMixer {
+  explicit PlayingMixer(std::shared_ptr<const PlaybackSnapshot> first)
+      : lock(std::move(first)),
+        ring(ring_new<RingFrame>(output_ring_sizing(48000).capacity)),
+        state(48000, output_ring_sizing(48000).target, 0),
+        links{*shared, lock, nullptr, ring.first} {
+    shared->restart_at(0);
+    shared->playing.store(true);
+  }
+  void pass() {
+    mixer_pass(state, links);
+    ring_advance(ring.second, ring_queued(ring.second));
+  }
+
+  std::shared_ptr<EngineShared> shared = std::make_shared<EngineShared>();
+  SnapshotLock lock;
+  std::pair<OutputRingProducer, OutputRingConsumer> ring;
+  MixerState state;
+  MixerLinks links;
+};
 
 TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
   auto registry = std::make_shared<plugins::AuInstanceRegistry>(std::make_shared<LatencyHost>());
@@ -184,41 +227,68 @@ TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
   EXPECT_FLOAT_EQ(latencies[4], 0.0f);
 }
 
-TEST(MixerRealTime, SnapshotsReplacedDuringPassesAreReleasedOffTheMixer) {
-  // The UI thread publishes edit after edit while the mixer thread passes:
-  // a snapshot replaced while a pass holds it must not die at the end of
-  // that pass, on the mixer thread (the guard reports the release).
-  model::Timeline tl = model::new_project();
-  const model::AssetHandle asset = noise_asset(48000);
-  model::Track t;
-  t.id = model::next_id();
-  model::Clip c;
-  c.id = model::next_id();
-  c.asset = asset;
-  c.length = asset->total_frames();
-  t.clips.push_back(c);
-  tl.tracks.push_back(t);
-  tl.loop_enabled = true;  // plays until stopped
+TEST(MixerRealTime, SwitchingEffectsOnDuringPlaybackTouchesNoFreshMemory) {
+  // Two tracks play without effects; an edit switches delay, reverb and
+  // noise reduction on on the first (so the second gets a compensation
+  // line). Their memory is made ready with the snapshot, on the UI thread,
+  // and written there: the passes that follow neither allocate nor fault in
+  // a page of it (the delay lines alone span some 200 pages).
+  model::Timeline tl = looping_project(noise_asset(48000), 2);
+  auto profile = std::make_shared<dsp::NoiseProfile>();
+  profile->fft_size = 2048;
+  profile->sample_rate = 48000;
+  profile->bin_floor.assign(1025, 0.01f);
+  tl.noise_profile = std::move(profile);
   TrackProcessorCache cache;
   auto snapshot_of = [&] {
     return std::make_shared<const PlaybackSnapshot>(build_prepared_snapshot(tl, cache));
   };
+  PlayingMixer mixer(snapshot_of());  // every track on this thread
+  auto faults_of_passes = [&](int n) {
+    const std::uint64_t before = test::thread_minor_faults();
+    for (int i = 0; i < n; ++i) {
+      mixer.pass();
+    }
+    return test::thread_minor_faults() - before;
+  };
+  faults_of_passes(64);  // start-up: the ring and every work buffer in use
+  constexpr std::uint64_t kFew = 16;
+  EXPECT_LT(faults_of_passes(8), kFew);
 
-  auto shared = std::make_shared<EngineShared>();
-  SnapshotLock lock(snapshot_of());
-  const OutputRingSizing sizing = output_ring_sizing(48000);
-  auto [producer, consumer] = ring_new<RingFrame>(sizing.capacity);
-  MixerState state(48000, sizing.target, 0);
-  MixerLinks links{*shared, lock, nullptr, producer};
-  shared->restart_at(0);
-  shared->playing.store(true);
+  tl.tracks[0].fx.delay.enabled = true;
+  tl.tracks[0].fx.reverb.enabled = true;
+  tl.tracks[0].fx.noise_reduction.enabled = true;
+  tl.mark_edited();
+  mixer.lock.publish(snapshot_of());
+  test::CollectRealtimeReports reports;
+  EXPECT_LT(faults_of_passes(8), kFew);
+  EXPECT_EQ(reports.take(), std::vector<std::string>{});
+  // Every part is really at work.
+  const PlaybackSnapshot& snap = *mixer.lock.current();
+  const dsp::ChannelStrip& strip = snap.processors.at(0)->strip;
+  EXPECT_EQ(strip.delay.line_left.size(), dsp::delay_line_length(48000));
+  EXPECT_TRUE(dsp::reverb_built(strip.reverb));
+  EXPECT_EQ(dsp::strip_latency(strip), 2048u);
+  EXPECT_EQ(snap.processors.at(1)->pdc.left.size(), 2048u);
+}
+
+TEST(MixerRealTime, SnapshotsReplacedDuringPassesAreReleasedOffTheMixer) {
+  // The UI thread publishes edit after edit while the mixer thread passes:
+  // a snapshot replaced while a pass holds it must not die at the end of
+  // that pass, on the mixer thread (the guard reports the release).
+  model::Timeline tl = looping_project(noise_asset(48000), 1);
+  TrackProcessorCache cache;
+  auto snapshot_of = [&] {
+    return std::make_shared<const PlaybackSnapshot>(build_prepared_snapshot(tl, cache));
+  };
+  PlayingMixer playing(snapshot_of());
+  SnapshotLock& lock = playing.lock;
 
   test::CollectRealtimeReports reports;
   std::atomic<bool> done{false};
   std::thread mixer([&] {
     while (!done.load()) {
-      mixer_pass(state, links);
-      ring_advance(consumer, ring_queued(consumer));
+      playing.pass();
     }
   });
   // Publishes until 50 of them met a pass holding the snapshot (the lock,
