@@ -599,6 +599,10 @@ void SaveFileOps::release(int held) {
     pending.notify_all();
   };
   try {
+    // Detached, and no owner joins it: if the program ends while it still
+    // closes, the kernel closes the descriptor with the process, and the
+    // thread touches nothing but that descriptor and the counter, an atomic
+    // of static storage with nothing to destroy.
     std::thread(close_held).detach();
   } catch (const std::system_error&) {
     close_held();  // no thread to spare: the save waits instead

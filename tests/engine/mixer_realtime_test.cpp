@@ -84,6 +84,15 @@ model::Timeline looping_project(const model::AssetHandle& asset, int tracks) {
   return tl;
 }
 
+// A noise profile of 2048 points at 48 kHz, flat at 0.01.
+std::shared_ptr<dsp::NoiseProfile> flat_profile() {
+  auto profile = std::make_shared<dsp::NoiseProfile>();
+  profile->fft_size = 2048;
+  profile->sample_rate = 48000;
+  profile->bin_floor.assign(1025, 0.01f);
+  return profile;
+}
+
 // A mixer at 48 kHz, without plug-ins and without helpers, playing from
 // frame 0 what `lock` holds, into a ring that is emptied after every pass.
 struct PlayingMixer {
@@ -109,30 +118,16 @@ struct PlayingMixer {
 
 TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
   auto registry = std::make_shared<plugins::AuInstanceRegistry>(std::make_shared<LatencyHost>());
-  model::Timeline tl = model::new_project();
-  auto profile = std::make_shared<dsp::NoiseProfile>();
-  profile->fft_size = 2048;
-  profile->sample_rate = 48000;
-  profile->bin_floor.assign(1025, 0.01f);
-  tl.noise_profile = std::move(profile);  // the project and its snapshots hold it alone
-  const model::AssetHandle asset = noise_asset(96000);
-  for (int i = 0; i < 4; ++i) {
-    model::Track t;
-    t.id = model::next_id();
-    model::Clip c;
-    c.id = model::next_id();
-    c.asset = asset;
-    c.length = asset->total_frames();
-    t.clips.push_back(c);
+  model::Timeline tl = looping_project(noise_asset(96000), 4);
+  tl.noise_profile = flat_profile();  // the project and its snapshots hold it alone
+  for (model::Track& t : tl.tracks) {
     t.volume_automation = {{0, -3.0f}, {48000, 0.0f}};
-    tl.tracks.push_back(t);
   }
   dsp::AuPluginSlot slot;
   slot.id = model::next_id();
   slot.name = "Latent";
   slot.enabled = false;
   tl.tracks[2].fx.au_plugins.push_back(slot);
-  tl.loop_enabled = true;
 
   // What the UI thread does on every edit, outside the counted passes.
   TrackProcessorCache cache;
@@ -234,11 +229,7 @@ TEST(MixerRealTime, SwitchingEffectsOnDuringPlaybackTouchesNoFreshMemory) {
   // and written there: the passes that follow neither allocate nor fault in
   // a page of it (the delay lines alone span some 200 pages).
   model::Timeline tl = looping_project(noise_asset(48000), 2);
-  auto profile = std::make_shared<dsp::NoiseProfile>();
-  profile->fft_size = 2048;
-  profile->sample_rate = 48000;
-  profile->bin_floor.assign(1025, 0.01f);
-  tl.noise_profile = std::move(profile);
+  tl.noise_profile = flat_profile();
   TrackProcessorCache cache;
   auto snapshot_of = [&] {
     return std::make_shared<const PlaybackSnapshot>(build_prepared_snapshot(tl, cache));

@@ -168,6 +168,10 @@ TEST_F(AudioDevicesWindowTest, RefreshFillsTheWindowOnlyAndTheWatchFillsBoth) {
   devices->add_output("Headphones", 96000);
   click("button:refresh");
   EXPECT_EQ(window().outputs.size(), 3u);
+  // Listed after the window was drawn, never while: its row from the next frame.
+  EXPECT_EQ(ui.rect_of("output:2"), nullptr);
+  frame();
+  EXPECT_NE(ui.rect_of("output:2"), nullptr);
   EXPECT_EQ(app->audio.output_devices.size(), 2u) << "the App's lists are left alone";
   EXPECT_EQ(app->jobs.status_text, "");
 

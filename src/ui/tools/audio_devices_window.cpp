@@ -130,14 +130,7 @@ void show_audio_devices_panel(DevicesFrame& f, float right) {
   x += test_size.x + spacing;
   ImGui::SetCursorScreenPos(ImVec2(x, centred_y(refresh_size.y)));
   if (text_button(refresh, "refresh", pal.text, true, refresh_size)) {
-    // Straight into this window's copy: the rows below show them this frame.
-    if (ctx.engine.devices) {
-      f.window.outputs = engine::list_output_devices(*ctx.engine.devices);
-      f.window.inputs = engine::list_input_devices(*ctx.engine.devices);
-    } else {
-      f.window.outputs.clear();
-      f.window.inputs.clear();
-    }
+    f.report.refresh_devices = true;  // listing blocks: never while drawing
   }
   hover_text(toolkit::tr(ctx.language, kRefreshHover));
   x += refresh_size.x;

@@ -185,6 +185,9 @@ struct ToolWindowReport {
   std::optional<engine::RecordingChannels> recording_channels;
   /// Play the left-to-right test chime (only while an output stream is open).
   bool test_tone = false;
+  /// List the devices afresh into the audio devices window (the App's own
+  /// lists stay as the device watch left them).
+  bool refresh_devices = false;
   /// Move the playhead here, in frames (only while an output stream is open).
   std::optional<std::uint64_t> seek_frame;
   /// Delete every marker of this id (reported even when none has it).

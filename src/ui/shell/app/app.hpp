@@ -37,6 +37,7 @@
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 #include "update/update_check.hpp"
+#include "update/updater.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -165,6 +166,9 @@ struct UpdateGroup {
   /// to install by hand (this platform cannot swap it in); a required update
   /// no longer holds the program then.
   bool update_package_saved = false;
+  /// The check and download threads: asked to stop and joined when the App
+  /// goes (the window closes), so a slow download never outlives the program.
+  update::UpdateThreads threads;
 };
 
 /// Timers of the periodic chores and the start-up measurements.

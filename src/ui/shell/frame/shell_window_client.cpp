@@ -369,6 +369,9 @@ bool ShellWindowClient::ready_to_end() {
 }
 
 void ShellWindowClient::stop() {
+  // Before ImGui's context goes: no font bake outlives it.
+  toolkit::stop_font_bake(toolkit_);
+  // The App's update threads are asked to stop and joined as it goes.
   app_.reset();
 }
 

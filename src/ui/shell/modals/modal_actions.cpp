@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "engine/audio_devices.hpp"
 #include "engine/output_stream.hpp"
 #include "engine/output_switch.hpp"
 #include "media/generators.hpp"
@@ -207,6 +210,15 @@ std::string recording_channels_text(engine::RecordingChannels channels) {
       break;
   }
   return {};
+}
+
+void list_devices_into(const engine::AudioEngine& e, ModalState& window) {
+  if (auto* devices = std::get_if<AudioDevicesModal>(&window)) {
+    devices->outputs = e.devices ? engine::list_output_devices(*e.devices)
+                                 : std::vector<engine::AudioDeviceInfo>{};
+    devices->inputs =
+        e.devices ? engine::list_input_devices(*e.devices) : std::vector<engine::AudioDeviceInfo>{};
+  }
 }
 
 void run_tool_window_requests(App& app, const ToolWindowReport& report) {

@@ -27,6 +27,11 @@ void run_tool_window_action(App& app, const ModalState& window);
 /// and the test chime are written only while an output stream is open.
 void run_tool_window_requests(App& app, const ToolWindowReport& report);
 
+/// Lists the devices afresh into `window` when it is the audio devices
+/// window (its Refresh button); the App's own lists stay as the device
+/// watch left them.
+void list_devices_into(const engine::AudioEngine& e, ModalState& window);
+
 /// The toast of a recording channel choice: "Input: Mono · Input 2",
 /// "Input: Stereo · Input 1–2"; empty for Auto.
 std::string recording_channels_text(engine::RecordingChannels channels);

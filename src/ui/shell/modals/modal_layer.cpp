@@ -351,6 +351,10 @@ void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport&
                               bool close_button) {
   // In the frame of the click, before the window's action or its write-back.
   run_tool_window_requests(app, report);
+  if (report.refresh_devices) {
+    // Into the window's own copy, which is written back below.
+    list_devices_into(app.audio.engine, copy);
+  }
   if (report.apply) {
     // The window closes first: an action may open another one.
     app.overlay.modal = std::monostate{};
