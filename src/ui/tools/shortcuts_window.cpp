@@ -124,12 +124,11 @@ constexpr Binding kTrackMixer[] = {
 
 constexpr Binding kEditing[] = {
     {{"Chọn (V) / Di chuyển / Dao cắt (C)", "Select (V) / Move / Razor (C)",
-      "選択 (V) / 移動 / レーザー (C)", "选择 (V) / 移动 / 剃刀 (C)",
-      "선택 (V) / 이동 / 자르기 (C)"},
+      "選択 (V) / 移動 / 分割 (C)", "选择 (V) / 移动 / 剃刀 (C)", "선택 (V) / 이동 / 자르기 (C)"},
      {1, 0, 0, 0},
      {"1 / 2 / 3", "", "", ""}},
     {{"Công cụ Chọn / Di chuyển / Dao cắt", "Select / Move / Razor Tools",
-      "選択 / 移動 / レーザー ツール", "选择 / 移动 / 剃刀 工具", "선택 / 이동 / 자르기 도구"},
+      "選択 / 移動 / 分割ツール", "选择 / 移动 / 剃刀 工具", "선택 / 이동 / 자르기 도구"},
      {0, 1, 1, 1},
      {"", "V / 2 / C", "1 / 2 / 3", "F1 / F5 / 3"}},
     {{"Tách clip tại đầu phát", "Split Clip at Playhead", "再生ヘッドでクリップを分割",

@@ -50,21 +50,23 @@ struct StepTable {
   std::size_t hint_count;
 };
 
+// The Japanese and Chinese bodies are written without spaces between words, as
+// those languages are: the card breaks their lines between any two characters.
 const std::array<StepTable, kTourSteps>& step_table() {
   static constexpr std::array<StepTable, kTourSteps> kSteps{{
       {{"Công cụ Smart Select, Di chuyển & Dao cắt", "Smart Select, Move & Razor Tools",
-        "スマート選択・移動・レーザーツール", "智能选择、移动与剃刀工具",
-        "스마트 선택 · 이동 · 자르기 도구"},
+        "スマート選択・移動・分割ツール", "智能选择、移动与剪刀工具",
+        "스마트 선택 · 이동 · 분할 도구"},
        {"Smart Select gộp chọn vùng, cắt gọn mép clip và fade ở góc trong một công cụ. Chuyển "
         "sang Dao cắt (3) để bấm là tách clip, kèm crossfade tự động chống tiếng click.",
         "Smart Select handles range selection, edge trims, and corner fades in one tool. Switch "
         "to Razor (3) for direct click-to-split with automatic click-free crossfades.",
-        "スマート選択ひとつで、範囲選択・端のトリム・角のフェードをこなせます。レーザー (3) "
-        "に切り替えればクリックでその場で分割、クリックノイズを防ぐクロスフェードも自動で付きます"
-        "。",
-        "智能选择集选区、边缘修剪与角点淡入淡出于一身。切换到剃刀 (3)，单击即可分割片段，"
+        "スマート選択ひとつで、範囲選択・端のトリム・角のフェードをこなせます。"
+        "分割ツール（3）に切り替えればクリックでその場で分割、"
+        "クリックノイズを防ぐクロスフェードも自動で付きます。",
+        "智能选择集选区、边缘修剪与角点淡入淡出于一身。切换到剪刀（3），单击即可分割片段，"
         "并自动添加无爆音的交叉淡化。",
-        "스마트 선택 하나로 구간 선택, 가장자리 트림, 모서리 페이드를 모두 처리합니다. 자르기 "
+        "스마트 선택 하나로 구간 선택, 가장자리 트림, 모서리 페이드를 모두 처리합니다. 분할 "
         "도구(3)로 바꾸면 클릭 한 번으로 분할되고, 클릭 잡음 없는 크로스페이드가 자동으로 "
         "들어갑니다."},
        {{{same("1/2/3"), {"Đổi công cụ", "Switch tool", "ツール切替", "切换工具", "도구 전환"}},
@@ -78,10 +80,9 @@ const std::array<StepTable, kTourSteps>& step_table() {
         "sound card, và L để phát lặp vùng đang chọn.",
         "Press Space for ultra-low-latency WASAPI playback, R to record straight from your "
         "microphone or audio interface, and L to loop your active selection.",
-        "Space で超低レイテンシーの WASAPI 再生、R でマイクやオーディオインターフェースから"
-        "直接録音、L で選択範囲をループ再生します。",
-        "按 Space 以超低延迟 WASAPI 播放，按 R 直接从麦克风或音频接口录音，按 L "
-        "循环播放当前选区。",
+        "Spaceで超低レイテンシーのWASAPI再生、"
+        "Rでマイクやオーディオインターフェースから直接録音、Lで選択範囲をループ再生します。",
+        "按Space以超低延迟WASAPI播放，按R直接从麦克风或音频接口录音，按L循环播放当前选区。",
         "Space로 초저지연 WASAPI 재생, R로 마이크나 오디오 인터페이스에서 바로 녹음, L로 "
         "선택 구간을 반복 재생합니다."},
        {{{same("Space"),
@@ -96,11 +97,12 @@ const std::array<StepTable, kTourSteps>& step_table() {
         "giữa dạng sóng / phổ STFT / chia đôi, hoặc bật Auto để vẽ đường âm lượng.",
         "Dial in per-track gain (dB), stereo pan, and Mute (M) / Solo (S) / Arm (R). Toggle "
         "Waveform / STFT Spectrogram / Split view or enable Auto to draw volume curves.",
-        "トラックごとにゲイン (dB)、ステレオパン、ミュート (M) / ソロ (S) / 録音待機 (R) "
-        "を設定。波形 / STFT スペクトログラム / 分割表示を切り替えたり、Auto "
-        "をオンにして音量カーブを描いたりできます。",
-        "为每条轨道调节增益 (dB)、立体声声像以及静音 (M) / 独奏 (S) / 录音预备 (R)。"
-        "可在波形 / STFT 频谱图 / 分屏视图间切换，或开启 Auto 绘制音量曲线。",
+        "トラックごとにゲイン（dB）、ステレオパン、"
+        "ミュート（M）／ソロ（S）／録音待機（R）を設定。"
+        "波形／STFTスペクトログラム／分割表示を切り替えたり、"
+        "Autoをオンにして音量カーブを描いたりできます。",
+        "为每条轨道调节增益（dB）、立体声声像以及静音（M）／独奏（S）／录音预备（R）。"
+        "可在波形／STFT频谱图／分屏视图间切换，或开启Auto绘制音量曲线。",
         "트랙마다 게인(dB), 스테레오 팬, 뮤트(M) / 솔로(S) / 녹음 대기(R)를 조절하세요. "
         "파형 / STFT 스펙트로그램 / 분할 보기를 전환하거나, Auto를 켜서 볼륨 곡선을 그릴 수 "
         "있습니다."},
@@ -118,10 +120,10 @@ const std::array<StepTable, kTourSteps>& step_table() {
         "đặt Marker.",
         "Drop WAV, FLAC, MP3, M4A, or AIFF files anywhere for instant memory-mapped loading. "
         "Drag clip edges for non-destructive trims or double-click the ruler to place Markers.",
-        "WAV・FLAC・MP3・M4A・AIFF ファイルをどこにでもドロップすれば、メモリマップで瞬時に"
-        "読み込めます。クリップの端をドラッグして非破壊でトリム、ルーラーをダブルクリックして"
-        "マーカーを配置できます。",
-        "将 WAV、FLAC、MP3、M4A 或 AIFF 文件拖放到任意位置，即可通过内存映射瞬间加载。"
+        "WAV・FLAC・MP3・M4A・AIFFファイルをどこにでもドロップすれば、"
+        "メモリマップで瞬時に読み込めます。クリップの端をドラッグして非破壊でトリム、"
+        "ルーラーをダブルクリックしてマーカーを配置できます。",
+        "将WAV、FLAC、MP3、M4A或AIFF文件拖放到任意位置，即可通过内存映射瞬间加载。"
         "拖动片段边缘进行无损修剪，或双击标尺放置标记。",
         "WAV, FLAC, MP3, M4A, AIFF 파일을 아무 곳에나 끌어다 놓으면 메모리 매핑으로 즉시 "
         "불러옵니다. 클립 가장자리를 끌어 비파괴 트림하거나, 눈금자를 더블클릭해 마커를 "
@@ -143,11 +145,11 @@ const std::array<StepTable, kTourSteps>& step_table() {
         "Sculpt tone directly on the 5-band Parametric EQ, trigger 1-Click Vocal Polish, "
         "Compressor, Noise Gate, De-Esser, 2-step Spectral Denoise, Delay/Reverb, and Master "
         "Bus Limiter.",
-        "5 バンドのパラメトリック EQ で音色を直接整えられます。ワンクリックのボーカル仕上げ、"
-        "コンプレッサー、ノイズゲート、ディエッサー、2 ステップのスペクトルノイズ除去、"
-        "ディレイ / リバーブ、マスターバスのリミッターも使えます。",
-        "直接在 5 段参数均衡器上雕琢音色，一键人声润色，还有压缩器、噪声门、齿音消除、"
-        "两步频谱降噪、延迟 / 混响以及 Master Bus 限制器。",
+        "5バンドのパラメトリックEQで音色を直接整えられます。ワンクリックのボーカル仕上げ、"
+        "コンプレッサー、ノイズゲート、ディエッサー、2ステップのスペクトルノイズ除去、"
+        "ディレイ／リバーブ、マスターバスのリミッターも使えます。",
+        "直接在5段参数均衡器上雕琢音色，一键人声润色，还有压缩器、噪声门、齿音消除、"
+        "两步频谱降噪、延迟／混响以及Master Bus限制器。",
         "5밴드 파라메트릭 EQ에서 음색을 바로 다듬고, 원클릭 보컬 폴리시, 컴프레서, 노이즈 "
         "게이트, 디에서, 2단계 스펙트럼 노이즈 제거, 딜레이/리버브, 마스터 버스 리미터를 "
         "사용하세요."},
@@ -168,11 +170,12 @@ const std::array<StepTable, kTourSteps>& step_table() {
         "Monitor ITU-R BS.1770-4 Loudness (LUFS), 4× True-Peak, Stereo VU, and MONO sum live. "
         "Press ⇧⌘E to export at once, or open File for 24/32-bit WAV, 24-bit FLAC, Stems, or "
         "Marker splits.",
-        "ITU-R BS.1770-4 ラウドネス (LUFS)、4× トゥルーピーク、ステレオ VU、MONO "
-        "合成をリアルタイムで監視。⇧⌘E ですぐに書き出し、ファイルメニューからは 24/32-bit "
-        "WAV、24-bit FLAC、ステム、マーカー分割でも書き出せます。",
-        "实时监测 ITU-R BS.1770-4 响度 (LUFS)、4× 真峰值、立体声 VU 与 MONO 合成。按 ⇧⌘E "
-        "立即导出，或打开“文件”菜单导出 24/32-bit WAV、24-bit FLAC、分轨或按标记分段。",
+        "ITU-R BS.1770-4ラウドネス（LUFS）、4×トゥルーピーク、ステレオVU、"
+        "MONO合成をリアルタイムで監視。⇧⌘Eですぐに書き出し、"
+        "ファイルメニューからは24/32-bit WAV、24-bit FLAC、ステム、"
+        "マーカー分割でも書き出せます。",
+        "实时监测ITU-R BS.1770-4响度（LUFS）、4×真峰值、立体声VU与MONO合成。按⇧⌘E立即导出，"
+        "或打开“文件”菜单导出24/32-bit WAV、24-bit FLAC、分轨或按标记分段。",
         "ITU-R BS.1770-4 라우드니스(LUFS), 4× 트루 피크, 스테레오 VU, MONO 합산을 실시간으로 "
         "확인하세요. ⇧⌘E로 바로 내보내거나, 파일 메뉴에서 24/32비트 WAV, 24비트 FLAC, 스템, "
         "마커 분할로 내보낼 수 있습니다."},
@@ -399,29 +402,9 @@ namespace {
 /// Lines of `text` wrapped to `width` at `size` points.
 std::vector<std::string_view> wrap_lines(FontFamily family, float size, std::string_view text,
                                          float width) {
-  std::vector<std::string_view> lines;
-  ImFont* font = toolkit::font_for(family, size);
-  const float scale = size / std::max(font->FontSize, 1.0f);
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  while (p < end) {
-    const char* cut = font->CalcWordWrapPositionA(scale, p, end, std::max(width, 1.0f));
-    if (cut == p) {
-      // Not even one character fits: take one anyway.
-      unsigned int c = 0;
-      cut = p + std::max(ImTextCharFromUtf8(&c, p, end), 1);
-    }
-    std::string_view line(p, static_cast<std::size_t>(cut - p));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    p = cut;
-    while (p < end && (*p == ' ' || *p == '\n')) {
-      ++p;
-    }
-  }
-  return lines;
+  return toolkit::wrap_to_width(text, std::max(width, 1.0f), [&](std::string_view s) {
+    return toolkit::measure_text(family, size, s).x;
+  });
 }
 
 float text_width(FontFamily family, float size, std::string_view text) {
