@@ -150,11 +150,8 @@ class BufferedReader {
       const std::size_t want = out.size() - done;
       std::byte* dst = want >= buf_.size() ? out.data() + done : buf_.data();
       const std::size_t cap = want >= buf_.size() ? want : buf_.size();
-      const ssize_t r = ::read(fd_, dst, cap);
+      const ssize_t r = core::read_some(fd_, dst, cap);
       if (r < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
         return std::unexpected(CoreError::io_errno(errno));
       }
       if (r == 0) {
