@@ -36,6 +36,7 @@
 #include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
+#include "ui/tools/project_measures.hpp"
 #include "update/update_check.hpp"
 #include "update/updater.hpp"
 
@@ -142,6 +143,9 @@ struct OverlayGroup {
   std::uint8_t tour_state = kTourOff;
   /// The highlight drawn last frame (valid while `tour_state` is 1).
   ScreenRect tour_highlight{};
+  /// What the level tool windows measure off the UI thread; its tasks are
+  /// cancelled and waited for when the App goes.
+  tools::ProjectMeasures measures;
 };
 
 /// The user's choices.
@@ -210,6 +214,9 @@ void set_status(App& app, std::string_view text, std::uint8_t kind);
 /// follow the time selection; a change raises the revision (no undo step,
 /// modified untouched).
 void sync_selection_range(App& app);
+
+/// The open project as it stands, for the measurements of the tool windows.
+tools::MeasureKey measure_key(const App& app) noexcept;
 
 /// Hands the project to the engine (a new snapshot only for a new revision).
 void sync_engine_snapshot(App& app);
