@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the engine, model and timeline suites with ThreadSanitizer and runs
-# them (the timeline suite for the spectrogram tile jobs on the pool).
+# Builds every test suite (tests/<lib>, one executable each) and the window
+# smoke test with ThreadSanitizer and runs them all.
 #
 # oneTBB: Debian's library is not instrumented, so TSan would not see the
 # synchronisation inside it. The script builds the installed version from
@@ -11,7 +11,8 @@
 # Self-check first: a deliberate race between a task_group job and the main
 # thread (tests/support/tsan_pool_race.cpp) must be reported with its own
 # file in the stack, or the run fails: the setup cannot go blind to pool
-# jobs without notice. Extra arguments go to ctest.
+# jobs without notice. Extra arguments go to ctest. JOBS sets how many
+# compilers and tests run at once (default: the processor count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -64,13 +65,18 @@ cmake -S . -B build/tsan -G Ninja \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DVORLANE_TSAN=ON -DVORLANE_TESTS=ON \
   -DTBB_DIR="$TBB_ROOT/install/lib/cmake/TBB"
+# Every folder of tests/ with test sources is a suite (support and smoke hold
+# none of the form *_test.cpp).
 suites=()
-for lib in engine model ui_timeline; do
-  if [[ -d "tests/$lib" ]]; then
+for dir in tests/*/; do
+  lib=$(basename "$dir")
+  if compgen -G "tests/$lib/*_test.cpp" >/dev/null; then
     suites+=("test_$lib")
   fi
 done
-cmake --build build/tsan -j "$JOBS" --target tsan_pool_race "${suites[@]}"
+# The smoke test (label ui_platform) runs the program itself.
+cmake --build build/tsan -j "$JOBS" --target tsan_pool_race "${suites[@]}" \
+  vorlane png_probe smoke_update_server
 
 # Every binary must load the instrumented library, not the system's.
 for exe in build/tsan/tests/tsan_pool_race "${suites[@]/#/build/tsan/tests/}"; do
