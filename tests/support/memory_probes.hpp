@@ -7,6 +7,25 @@
 #include <cstddef>
 #include <cstdint>
 
+// ThreadSanitizer maps its shadow memory lazily: the first access to a page
+// of ours faults in a page of shadow too, on the thread that makes it, so a
+// thread's fault count there says nothing about our own first touches.
+#if defined(__SANITIZE_THREAD__)
+#define VORLANE_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORLANE_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef VORLANE_TEST_THREAD_SANITIZER
+#define VORLANE_SKIP_WHERE_FAULTS_ARE_NOT_OURS()                             \
+  GTEST_SKIP() << "ThreadSanitizer faults in its shadow of every page this " \
+                  "thread touches: the thread's fault count is not ours here"
+#else
+#define VORLANE_SKIP_WHERE_FAULTS_ARE_NOT_OURS() static_cast<void>(0)
+#endif
+
 namespace vorlane::test {
 
 /// Whether every page that [data, data + bytes) overlaps is resident (has
@@ -14,7 +33,8 @@ namespace vorlane::test {
 bool pages_resident(const void* data, std::size_t bytes);
 
 /// Minor page faults of the calling thread so far (a first touch of a fresh
-/// page is one).
+/// page is one). A test of them starts with
+/// VORLANE_SKIP_WHERE_FAULTS_ARE_NOT_OURS().
 std::uint64_t thread_minor_faults();
 
 /// Bytes of heap memory the process holds in live allocations (the
