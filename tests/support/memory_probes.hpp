@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// ThreadSanitizer maps its shadow memory lazily: the first access to a page
-// of ours faults in a page of shadow too, on the thread that makes it, so a
-// thread's fault count there says nothing about our own first touches.
+// ThreadSanitizer keeps a shadow of every page the program touches, mapped
+// lazily: the first access to a page of ours faults in and makes resident
+// shadow pages too, on the thread that makes it. Fault counts and resident
+// peaks measured there are not ours; such a test starts with
+// VORLANE_SKIP_UNDER_THREAD_SANITIZER("why").
 #if defined(__SANITIZE_THREAD__)
 #define VORLANE_TEST_THREAD_SANITIZER 1
 #elif defined(__has_feature)
@@ -19,11 +21,9 @@
 #endif
 
 #ifdef VORLANE_TEST_THREAD_SANITIZER
-#define VORLANE_SKIP_WHERE_FAULTS_ARE_NOT_OURS()                             \
-  GTEST_SKIP() << "ThreadSanitizer faults in its shadow of every page this " \
-                  "thread touches: the thread's fault count is not ours here"
+#define VORLANE_SKIP_UNDER_THREAD_SANITIZER(why) GTEST_SKIP() << "under ThreadSanitizer " << (why)
 #else
-#define VORLANE_SKIP_WHERE_FAULTS_ARE_NOT_OURS() static_cast<void>(0)
+#define VORLANE_SKIP_UNDER_THREAD_SANITIZER(why) static_cast<void>(0)
 #endif
 
 namespace vorlane::test {
@@ -33,8 +33,7 @@ namespace vorlane::test {
 bool pages_resident(const void* data, std::size_t bytes);
 
 /// Minor page faults of the calling thread so far (a first touch of a fresh
-/// page is one). A test of them starts with
-/// VORLANE_SKIP_WHERE_FAULTS_ARE_NOT_OURS().
+/// page is one).
 std::uint64_t thread_minor_faults();
 
 /// Bytes of heap memory the process holds in live allocations (the
