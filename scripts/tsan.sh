@@ -79,15 +79,22 @@ cmake --build build/tsan -j "$JOBS" --target tsan_pool_race "${suites[@]}" \
   vorlane png_probe smoke_update_server
 
 # Every binary must load the instrumented library, not the system's.
-for exe in build/tsan/tests/tsan_pool_race "${suites[@]/#/build/tsan/tests/}"; do
-  if ! ldd "$exe" | grep -q "$TBB_ROOT/install/lib/libtbb"; then
+# (ldd's list is taken whole first: a grep -q that stops reading early would
+# fail ldd with SIGPIPE under pipefail.)
+for exe in build/tsan/tests/tsan_pool_race "${suites[@]/#/build/tsan/tests/}" \
+  build/tsan/vorlane; do
+  libs=$(ldd "$exe")
+  if ! grep -q "$TBB_ROOT/install/lib/libtbb" <<<"$libs"; then
     echo "tsan: $exe does not load the instrumented oneTBB:" >&2
-    ldd "$exe" | grep tbb >&2 || true
+    grep tbb <<<"$libs" >&2 || true
     exit 1
   fi
 done
 
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# Suppressions: third-party libraries' known false positives only (the file
+# gives the reason of each).
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 \
+suppressions=$PWD/scripts/tsan_suppressions.txt ${TSAN_OPTIONS:-}"
 
 # ---- self-check: a race on the pool is seen ----------------------------------------
 race_log=build/tsan/pool_race.log
@@ -104,5 +111,34 @@ if ! grep -q "WARNING: ThreadSanitizer: data race" "$race_log" ||
 fi
 echo "tsan: self-check passed: the deliberate race on the pool was reported"
 
+# ---- the suites and the smoke test ---------------------------------------------------
+# Every process writes what TSan says to a file of its own under reports/
+# (named after the executable and the process id): the programs the smoke
+# test starts, and may stop with a signal, are counted like the test
+# executables, whose exit code alone would leave them out. (The stacks the
+# real-time guard prints through the sanitizer land there too.)
+reports=$PWD/build/tsan/reports
+rm -rf "$reports"
+mkdir -p "$reports"
+export TSAN_OPTIONS="$TSAN_OPTIONS log_path=$reports/tsan log_exe_name=1 print_suppressions=1"
 labels=$(IFS='|'; echo "${suites[*]#test_}")
-(cd build/tsan && ctest --output-on-failure -j "$JOBS" -L "^($labels)\$" "$@")
+status=0
+(cd build/tsan && ctest --output-on-failure -j "$JOBS" -L "^($labels)\$" "$@") || status=$?
+said=$(grep -lE "^(WARNING|FATAL): ThreadSanitizer|ThreadSanitizer: CHECK" "$reports"/* 2>/dev/null |
+  sort || true)
+suppressed=$(cat "$reports"/* 2>/dev/null |
+  awk '/^ThreadSanitizer: Matched/ { on = 1; next } on && /^[0-9]+ / { n += $1; next } { on = 0 }
+       END { print n + 0 }')
+echo "tsan: $suppressed suppressed (third-party, scripts/tsan_suppressions.txt)"
+if [[ -n $said ]]; then
+  while read -r f; do
+    echo "==== $f" >&2
+    cat "$f" >&2
+  done <<<"$said"
+  count=$(xargs -d '\n' cat <<<"$said" | grep -c "^WARNING: ThreadSanitizer:" || true)
+  echo "tsan: $count report(s) from $(wc -l <<<"$said") process(es), in the files above" >&2
+  status=1
+else
+  echo "tsan: no report"
+fi
+exit "$status"
