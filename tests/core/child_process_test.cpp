@@ -4,10 +4,16 @@
 #include "core/child_process.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/test_env.hpp"
 
 namespace vorlane::core {
 namespace {
@@ -69,6 +75,34 @@ TEST(ChildProcess, StartedSilentlyAndReapedLater) {
   EXPECT_EQ(wait_child(::getpid()), -1);
   EXPECT_FALSE(start_silent(std::vector<std::string>{"vorlane-no-such-program"}));
   EXPECT_FALSE(start_silent(std::vector<std::string>{}));
+}
+
+TEST(ChildProcess, AStopEndsTheChildAndWhatItStarted) {
+  // A dialog left open held the program's end: nothing could end the child
+  // the reader waited for. The child here starts a helper that keeps the
+  // output pipe open, then says so through a FIFO (the test waits on it).
+  const std::filesystem::path fifo = test::temp_dir() / "child-started";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::string> argv{"sh", "-c", "sleep 100000 & echo started > \"$0\"; wait",
+                                      fifo.string()};
+  ChildStop stop;
+  ChildResult r;
+  std::thread reader([&] { r = run_capturing(argv, ChildErrors::Discard, std::nullopt, &stop); });
+  std::string word;
+  std::ifstream(fifo) >> word;
+  EXPECT_EQ(word, "started");
+  stop.stop();
+  reader.join();
+  EXPECT_EQ(r.exit_status, -1);
+  EXPECT_TRUE(stop.stopped());
+
+  // Stopped before it starts: it is ended at once.
+  ChildStop early;
+  early.stop();
+  const ChildResult e = run_capturing(std::vector<std::string>{"sleep", "100000"},
+                                      ChildErrors::Discard, std::nullopt, &early);
+  EXPECT_EQ(e.exit_status, -1);
 }
 
 }  // namespace

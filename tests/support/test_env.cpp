@@ -2,6 +2,10 @@
 
 #include "core/settings.hpp"
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -71,6 +75,26 @@ ScopedEnv::~ScopedEnv() {
   } else {
     unsetenv(name_.c_str());
   }
+}
+
+SilentTool make_silent_tool(const std::string& name) {
+  SilentTool t{temp_dir() / name, temp_dir() / (name + ".started")};
+  std::filesystem::remove(t.fifo);
+  ::mkfifo(t.fifo.c_str(), 0600);
+  std::ofstream(t.script) << "#!/bin/sh\necho $$ > '" << t.fifo.string()
+                          << "'\nexec sleep 100000\n";
+  ::chmod(t.script.c_str(), 0755);
+  return t;
+}
+
+pid_t started_tool(const SilentTool& tool) {
+  pid_t pid = 0;
+  std::ifstream(tool.fifo) >> pid;
+  return pid;
+}
+
+bool process_gone(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace vorlane::test

@@ -3,6 +3,8 @@
 // test main, counting leftover cache files, reading back files the code under
 // test wrote, and scoped environment changes.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -28,6 +30,19 @@ std::string read_file(const std::filesystem::path& file);
 /// The bytes of the settings file `name` in the app data folder; nullopt when
 /// it was never written (or there is no app data folder).
 std::optional<std::string> setting_text(std::string_view name);
+
+/// A stand-in for a dialog tool that never answers, made as the script
+/// `name` in the temp folder: it writes its process id into a FIFO beside it
+/// (the write waits until the test reads it), then waits for ever.
+struct SilentTool {
+  std::filesystem::path script;
+  std::filesystem::path fifo;
+};
+SilentTool make_silent_tool(const std::string& name);
+/// The process id the silent tool wrote: waits until it has started.
+pid_t started_tool(const SilentTool& tool);
+/// Whether no process `pid` exists any more (ended and reaped).
+bool process_gone(pid_t pid);
 
 /// Sets (or, with nullopt, unsets) an environment variable for one scope.
 class ScopedEnv {

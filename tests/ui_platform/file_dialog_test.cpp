@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "support/test_env.hpp"
 #include "ui/platform/file_dialog.hpp"
@@ -185,6 +186,62 @@ TEST(FileDialog, CancelGivesNothingAndAFailedToolSaysSo) {
   const DialogAnswer m = missing.show({});
   EXPECT_TRUE(m.paths.empty());
   EXPECT_EQ(m.failed, (DialogFailure{"no-such-program", -1}));
+}
+
+TEST(FileDialog, TheDialogThreadLeavesItsAnswerAndWakesTheWindow) {
+  // The body of a dialog's thread over explicit state; a dialog ended by
+  // the program (stopped) is a cancel, not a failed tool.
+  struct Case {
+    std::string answer;
+    int status;
+    bool stopped;
+    std::vector<std::filesystem::path> paths;
+    std::optional<DialogFailure> failed;
+  };
+  const Case cases[] = {
+      {"/music/a.wav\n", 0, false, {"/music/a.wav"}, std::nullopt},
+      {"", 1, false, {}, std::nullopt},
+      {"", 255, false, {}, DialogFailure{"fake-zenity", 255}},
+      {"", 0, true, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path tool =
+        c.stopped ? test::make_silent_tool("never-read").script : fake_zenity(c.answer, c.status);
+    ZenityFileDialogs dialogs(tool.string());
+    DialogStop stop;
+    if (c.stopped) {
+      stop.stop();
+    }
+    DialogSlot slot;
+    FakeRepaintSink repaint;
+    run_dialog(dialogs, FileDialogRequest{}, stop, slot, &repaint);
+    ASSERT_TRUE(slot.answer.has_value()) << c.status;
+    EXPECT_EQ(slot.answer->paths, c.paths) << c.status;
+    EXPECT_EQ(slot.answer->failed, c.failed) << c.status;
+    EXPECT_EQ(repaint.count(), 1) << c.status;
+  }
+}
+
+TEST(FileDialog, AnOpenDialogIsEndedAndJoinedWhenItsOwnerGoes) {
+  // The dialog ran on the UI thread: the window stopped drawing, and a quit
+  // (SIGTERM, closing the window) waited for the user to answer it.
+  const test::SilentTool silent = test::make_silent_tool("silent-zenity");
+  auto dialogs = std::make_shared<ZenityFileDialogs>(silent.script.string());
+  auto repaint = std::make_shared<FakeRepaintSink>();
+  for (const bool stop_first : {true, false}) {
+    pid_t tool = 0;
+    {
+      DialogRun run(dialogs, FileDialogRequest{}, repaint, DialogRun::own_thread());
+      tool = test::started_tool(silent);
+      EXPECT_FALSE(run.take_answer().has_value()) << "open until answered";
+      if (stop_first) {
+        run.stop();
+        EXPECT_TRUE(run.stopped());
+      }
+    }
+    EXPECT_GT(tool, 0);
+    EXPECT_TRUE(test::process_gone(tool)) << stop_first;
+  }
 }
 
 }  // namespace

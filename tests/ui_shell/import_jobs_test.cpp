@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "engine/fake_device_layer.hpp"
 #include "engine/recorder.hpp"
@@ -63,6 +64,26 @@ TEST_F(JobsTest, PoolJobsAreWaitedForWhenTheServicesGo) {
   EXPECT_EQ(repaint->count(), 3);
   poll_app_messages(*app);
   EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+}
+
+TEST_F(JobsTest, AQuitWhileADialogIsOpenEndsItsToolAndDropsItsAnswer) {
+  // The dialog tool ran on the UI thread: the window stopped drawing behind
+  // it, and neither SIGTERM nor closing the window ended the program.
+  const test::SilentTool silent = test::make_silent_tool("zenity");
+  services->dialogs = std::make_shared<platform::ZenityFileDialogs>(silent.script.string());
+  services->start_dialog = platform::DialogRun::own_thread();
+  model::add_default_track(app->doc.project, "T");
+  spawn_project_save(*app, true);
+  const pid_t tool = test::started_tool(silent);
+  EXPECT_TRUE(file_dialog_open(*app));
+  poll_file_dialog(*app);
+  EXPECT_TRUE(file_dialog_open(*app)) << "open until answered";
+  EXPECT_FALSE(open_file_dialog(*app, {}, kImportErrorPrefix, {})) << "one dialog at a time";
+
+  stop_file_dialog(*app);  // what the window's end does
+  app.reset();             // the App's end joins the dialog's thread
+  EXPECT_TRUE(test::process_gone(tool));
+  EXPECT_TRUE(jobs.queued.empty()) << "nothing saved";
 }
 
 TEST_F(JobsTest, DotFilesAndBackupsAreImportedAsAudio) {
@@ -164,6 +185,12 @@ TEST_F(JobsTest, AFailedDialogToolIsAnErrorThatNamesItAndItsExitCode) {
   std::ofstream(script) << "#!/bin/sh\nexit 255\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   services->dialogs = std::make_shared<platform::ZenityFileDialogs>(script.string());
+  // The dialog on a thread of its own, as in the program (joined at once
+  // here, so its answer is there when the spawner returns).
+  services->start_dialog = [](std::function<void()> body) {
+    std::thread(std::move(body)).join();
+    return std::thread();
+  };
   model::add_default_track(app->doc.project, "T");
 
   struct Case {

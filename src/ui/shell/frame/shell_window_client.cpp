@@ -365,8 +365,19 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   return r;
 }
 
+bool ShellWindowClient::input_blocked() {
+  return app_ != nullptr && file_dialog_open(*app_);
+}
+
 bool ShellWindowClient::ready_to_end() {
-  return app_ == nullptr || app_->jobs.jobs_in_flight == 0;
+  if (app_ == nullptr) {
+    return true;
+  }
+  if (file_dialog_open(*app_)) {
+    stop_file_dialog(*app_);  // its end wakes the loop; a later frame lets it go
+    return false;
+  }
+  return app_->jobs.jobs_in_flight == 0;
 }
 
 void ShellWindowClient::stop() {
