@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -31,16 +32,23 @@ std::string read_file(const std::filesystem::path& file);
 /// it was never written (or there is no app data folder).
 std::optional<std::string> setting_text(std::string_view name);
 
-/// A stand-in for a dialog tool that never answers, made as the script
-/// `name` in the temp folder: it writes its process id into a FIFO beside it
-/// (the write waits until the test reads it), then waits for ever.
-struct SilentTool {
+/// A stand-in for a dialog tool, made as a script in the temp folder. Once it
+/// runs it writes its process id into the FIFO `started` (the write waits
+/// until the test reads it). A silent tool then waits for ever; a waiting
+/// tool reads one line from the FIFO `answer`, prints it and exits 0.
+struct ScriptTool {
   std::filesystem::path script;
-  std::filesystem::path fifo;
+  std::filesystem::path started;
+  std::filesystem::path answer;
 };
-SilentTool make_silent_tool(const std::string& name);
-/// The process id the silent tool wrote: waits until it has started.
-pid_t started_tool(const SilentTool& tool);
+ScriptTool make_silent_tool(const std::string& name);
+ScriptTool make_waiting_tool(const std::string& name);
+/// The process id the tool wrote once it started; 0 when it did not start
+/// within `bound`.
+pid_t started_tool(const ScriptTool& tool,
+                   std::chrono::milliseconds bound = std::chrono::seconds(60));
+/// Hands a started waiting tool the line `text`; false when it could not.
+bool answer_tool(const ScriptTool& tool, std::string_view text);
 /// Whether no process `pid` exists any more (ended and reaped).
 bool process_gone(pid_t pid);
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "support/test_env.hpp"
 #include "ui/platform/file_dialog.hpp"
@@ -222,24 +224,48 @@ TEST(FileDialog, TheDialogThreadLeavesItsAnswerAndWakesTheWindow) {
   }
 }
 
-TEST(FileDialog, AnOpenDialogIsEndedAndJoinedWhenItsOwnerGoes) {
-  // The dialog ran on the UI thread: the window stopped drawing, and a quit
-  // (SIGTERM, closing the window) waited for the user to answer it.
-  const test::SilentTool silent = test::make_silent_tool("silent-zenity");
-  auto dialogs = std::make_shared<ZenityFileDialogs>(silent.script.string());
+TEST(FileDialog, ADialogOffTheUiThreadAnswersLaterAndEndsWithItsOwner) {
+  // The dialog ran on the UI thread: the window stopped drawing behind it,
+  // and a quit (SIGTERM, closing the window) waited for the user to answer.
+  constexpr std::chrono::seconds kBound{60};
   auto repaint = std::make_shared<FakeRepaintSink>();
+  {
+    // Answered: none while open, the choice once the tool returns.
+    const test::ScriptTool waiting = test::make_waiting_tool("waiting-zenity");
+    DialogRun run(std::make_shared<ZenityFileDialogs>(waiting.script.string()), FileDialogRequest{},
+                  repaint, DialogRun::own_thread());
+    const pid_t tool = test::started_tool(waiting, kBound);
+    ASSERT_GT(tool, 0);
+    EXPECT_FALSE(run.take_answer().has_value()) << "open until answered";
+    ASSERT_TRUE(test::answer_tool(waiting, "/music/a.wav"));
+    ASSERT_TRUE(repaint->wait_for_count(1, kBound)) << "the answer wakes the window";
+    const std::optional<DialogAnswer> answer = run.take_answer();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_THAT(answer->paths, ElementsAre(std::filesystem::path("/music/a.wav")));
+    EXPECT_FALSE(run.take_answer().has_value()) << "taken once";
+    EXPECT_TRUE(test::process_gone(tool));
+  }
+  // Never answered: ended by a stop (then a cancel), or by its owner's end.
+  const test::ScriptTool silent = test::make_silent_tool("silent-zenity");
+  auto dialogs = std::make_shared<ZenityFileDialogs>(silent.script.string());
   for (const bool stop_first : {true, false}) {
     pid_t tool = 0;
     {
       DialogRun run(dialogs, FileDialogRequest{}, repaint, DialogRun::own_thread());
-      tool = test::started_tool(silent);
+      tool = test::started_tool(silent, kBound);
+      ASSERT_GT(tool, 0);
       EXPECT_FALSE(run.take_answer().has_value()) << "open until answered";
       if (stop_first) {
+        const int before = repaint->count();
         run.stop();
         EXPECT_TRUE(run.stopped());
+        ASSERT_TRUE(repaint->wait_for_count(before + 1, kBound));
+        const std::optional<DialogAnswer> answer = run.take_answer();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(answer->paths.empty());
+        EXPECT_FALSE(answer->failed) << "ended by the program, not a failed tool";
       }
     }
-    EXPECT_GT(tool, 0);
     EXPECT_TRUE(test::process_gone(tool)) << stop_first;
   }
 }

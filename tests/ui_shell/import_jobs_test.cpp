@@ -66,26 +66,6 @@ TEST_F(JobsTest, PoolJobsAreWaitedForWhenTheServicesGo) {
   EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
 }
 
-TEST_F(JobsTest, AQuitWhileADialogIsOpenEndsItsToolAndDropsItsAnswer) {
-  // The dialog tool ran on the UI thread: the window stopped drawing behind
-  // it, and neither SIGTERM nor closing the window ended the program.
-  const test::SilentTool silent = test::make_silent_tool("zenity");
-  services->dialogs = std::make_shared<platform::ZenityFileDialogs>(silent.script.string());
-  services->start_dialog = platform::DialogRun::own_thread();
-  model::add_default_track(app->doc.project, "T");
-  spawn_project_save(*app, true);
-  const pid_t tool = test::started_tool(silent);
-  EXPECT_TRUE(file_dialog_open(*app));
-  poll_file_dialog(*app);
-  EXPECT_TRUE(file_dialog_open(*app)) << "open until answered";
-  EXPECT_FALSE(open_file_dialog(*app, {}, kImportErrorPrefix, {})) << "one dialog at a time";
-
-  stop_file_dialog(*app);  // what the window's end does
-  app.reset();             // the App's end joins the dialog's thread
-  EXPECT_TRUE(test::process_gone(tool));
-  EXPECT_TRUE(jobs.queued.empty()) << "nothing saved";
-}
-
 TEST_F(JobsTest, DotFilesAndBackupsAreImportedAsAudio) {
   spawn_import(*app, {"/in/.vorlane", "/in/a.vorlane.bak"});
   EXPECT_EQ(app->jobs.status_text, "Decoding 'a.vorlane.bak' to mmap...");

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cctype>
@@ -193,7 +194,12 @@ void run_dialog(FileDialogs& dialogs, const FileDialogRequest& request, DialogSt
 }
 
 DialogRun::Starter DialogRun::own_thread() {
-  return [](std::function<void()> body) { return std::thread(std::move(body)); };
+  return [](std::function<void()> body) {
+    return std::thread([body = std::move(body)] {
+      pthread_setname_np(pthread_self(), "vorlane-dialog");
+      body();
+    });
+  };
 }
 
 DialogRun::DialogRun(std::shared_ptr<FileDialogs> dialogs, FileDialogRequest request,

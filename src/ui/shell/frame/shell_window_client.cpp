@@ -370,14 +370,7 @@ bool ShellWindowClient::input_blocked() {
 }
 
 bool ShellWindowClient::ready_to_end() {
-  if (app_ == nullptr) {
-    return true;
-  }
-  if (file_dialog_open(*app_)) {
-    stop_file_dialog(*app_);  // its end wakes the loop; a later frame lets it go
-    return false;
-  }
-  return app_->jobs.jobs_in_flight == 0;
+  return app_ == nullptr || app_ready_to_end(*app_);
 }
 
 void ShellWindowClient::stop() {

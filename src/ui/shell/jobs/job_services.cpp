@@ -3,6 +3,7 @@
 #include <tbb/task_group.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -82,10 +83,17 @@ bool open_file_dialog(App& app, platform::FileDialogRequest request, std::string
   if (s == nullptr || !s->dialogs || app.jobs.file_dialog) {
     return false;
   }
+  std::unique_ptr<platform::DialogRun> run;
+  try {
+    run = std::make_unique<platform::DialogRun>(s->dialogs, std::move(request), s->repaint,
+                                                s->start_dialog);
+  } catch (const std::system_error& e) {
+    // No thread could be started for it: said, and nothing opens.
+    set_status(app, fmt::format("{}{}", error_prefix, e.what()), kStatusError);
+    return false;
+  }
   app.jobs.file_dialog =
-      OpenFileDialog{std::make_unique<platform::DialogRun>(s->dialogs, std::move(request),
-                                                           s->repaint, s->start_dialog),
-                     std::move(apply), std::string(error_prefix)};
+      OpenFileDialog{std::move(run), std::move(apply), std::string(error_prefix)};
   poll_file_dialog(app);  // one run at once has answered already
   return true;
 }
@@ -124,10 +132,12 @@ bool file_dialog_open(const App& app) noexcept {
   return app.jobs.file_dialog.has_value();
 }
 
-void stop_file_dialog(App& app) {
+bool app_ready_to_end(App& app) {
   if (app.jobs.file_dialog) {
     app.jobs.file_dialog->run->stop();
+    return false;
   }
+  return app.jobs.jobs_in_flight == 0;
 }
 
 bool start_job(App& app, std::function<void(const JobReply&)> job) {
