@@ -374,7 +374,7 @@ dialog_tool_gone() {  # <label>: the stand-in zenity ran and is gone
   fi
 }
 rm -f "$work/dialog-tool"
-if got=$(PATH="$dialog_bin:$PATH" PROBE_PIXELS=$timeline_pixels SMOKE_MENU_ID=101 \
+if got=$(PATH="$dialog_bin:$PATH" PROBE_PIXELS=$timeline_pixels SMOKE_MENU_ID=102 \
   VORLANE_SCREENSHOT_FRAMES=30 run light dialog-open.png); then
   check "file dialog open" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
   dialog_tool_gone "file dialog open" || fail=1
@@ -386,7 +386,7 @@ dialog_sigterm() {
   printf 'en' >"$APPDATA/Vorlane/language.txt"
   printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
   rm -f "$work/dialog-tool"
-  PATH="$dialog_bin:$PATH" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_MENU_ID=101 timeout 120 \
+  PATH="$dialog_bin:$PATH" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_MENU_ID=102 timeout 120 \
     xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$log" 2>&1 &
   runner=$!
   for ((i = 0; i < 1200; ++i)); do
