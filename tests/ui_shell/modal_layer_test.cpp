@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <set>
 
 #include "media/generators.hpp"
 #include "model/tracks.hpp"
@@ -182,6 +185,30 @@ TEST_F(ModalLayerTest, EscapeFromTheMenuRestoresTheChoicesAndWritesNothing) {
   EXPECT_FALSE(setting_text("theme.txt"));
   EXPECT_FALSE(setting_text("keymap.txt"));
   EXPECT_EQ(app->overlay.tour_state, kTourOff);
+}
+
+// The card: fill `chrome_bg` in the dark theme and `panel_bg` in the light
+// one, outlined in `border_strong`.
+TEST_F(ModalLayerTest, OnboardingCardFrameColours) {
+  auto app = settled_app();
+  app->hooks.show_onboarding = [](OnboardingState&, App&, const PanelFrame&, float) {
+    return OnboardingReport{};
+  };
+  for (const bool dark : {false, true}) {
+    app->settings.dark_theme = dark;
+    app->settings.palette = toolkit::theme_palette(dark);
+    app->overlay.modal = LanguageOnboardingModal{};
+    frame(*app);
+    const ImGuiWindow* w = ImGui::FindWindowByName(kOnboardingWindowId);
+    ASSERT_NE(w, nullptr);
+    std::set<ImU32> colours;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) {
+      colours.insert(v.col);
+    }
+    const toolkit::ThemePalette& pal = app->settings.palette;
+    EXPECT_TRUE(colours.contains(toolkit::to_imu32(dark ? pal.chrome_bg : pal.panel_bg))) << dark;
+    EXPECT_TRUE(colours.contains(toolkit::to_imu32(pal.border_strong))) << dark;
+  }
 }
 
 TEST_F(ModalLayerTest, OnboardingResultsFromTheContent) {

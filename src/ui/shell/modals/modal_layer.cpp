@@ -182,7 +182,8 @@ void show_onboarding(App& app, toolkit::FrameInput& input) {
   constexpr float kPadX = 18.0f;
   constexpr float kPadY = 16.0f;
   ImGui::SetNextWindowSize(ImVec2(kOnboardingContentWidth + 2.0f * kPadX, 0.0f));
-  const FrameStyle style{12.0f, ImVec2(kPadX, kPadY), pal.active_bg, dark ? pal.bg : pal.bg_alt};
+  const FrameStyle style{12.0f, ImVec2(kPadX, kPadY), pal.border_strong,
+                         dark ? pal.chrome_bg : pal.panel_bg};
   push_frame_style(style);
   ImGui::Begin(kOnboardingWindowId, nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
