@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
   platform::remove_update_leftover(platform::running_executable());
   platform::setup_logging();
   platform::raise_open_file_limit();
+  platform::ignore_file_size_signal();
   return vorlane::ui::shell::run_app(argc, argv, start);
 }

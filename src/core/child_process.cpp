@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/file_io.hpp"
+
 extern char** environ;
 
 namespace vorlane::core {
@@ -79,12 +81,11 @@ ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors,
   }
   char buf[4096];
   for (;;) {
-    const ssize_t n = ::read(out_pipe[0], buf, sizeof(buf));
-    if (n > 0) {
-      result.output.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
+    const ssize_t n = read_some(out_pipe[0], buf, sizeof(buf));
+    if (n <= 0) {
       break;
     }
+    result.output.append(buf, static_cast<std::size_t>(n));
   }
   ::close(out_pipe[0]);
   result.exit_status = wait_child(pid);

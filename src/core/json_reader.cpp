@@ -705,23 +705,7 @@ JsonResult<bool> JsonReader::next_element() {
 }
 
 JsonStatus JsonReader::end_array() {
-  const int c = peek_skip_ws();
-  if (c == ']') {
-    ++pos_;
-    pop_first();
-    give_level();
-    return {};
-  }
-  if (c < 0) {
-    return std::unexpected(peek_error("EOF while parsing a list"));
-  }
-  if (c == ',') {
-    ++pos_;
-    if (peek_skip_ws() == ']') {
-      return std::unexpected(peek_error("trailing comma"));
-    }
-  }
-  return std::unexpected(peek_error("trailing characters"));
+  return end_container(']', "EOF while parsing a list");
 }
 
 JsonResult<std::optional<std::string>> JsonReader::next_key() {
@@ -769,18 +753,30 @@ JsonStatus JsonReader::object_colon() {
 }
 
 JsonStatus JsonReader::end_object() {
+  return end_container('}', "EOF while parsing an object");
+}
+
+JsonStatus JsonReader::end_container(char close, const char* eof_message) {
   const int c = peek_skip_ws();
-  if (c == '}') {
+  if (c == close) {
     ++pos_;
     pop_first();
     give_level();
     return {};
   }
   if (c < 0) {
-    return std::unexpected(peek_error("EOF while parsing an object"));
+    return std::unexpected(peek_error(eof_message));
   }
   if (c == ',') {
-    return std::unexpected(peek_error("trailing comma"));
+    // A comma in an object is itself the fault; in a list it starts an
+    // element too many, which is reported where that element stands.
+    if (close == '}') {
+      return std::unexpected(peek_error("trailing comma"));
+    }
+    ++pos_;
+    if (peek_skip_ws() == close) {
+      return std::unexpected(peek_error("trailing comma"));
+    }
   }
   return std::unexpected(peek_error("trailing characters"));
 }

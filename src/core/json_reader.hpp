@@ -113,6 +113,9 @@ class JsonReader {
   JsonStatus parse_string(std::string* out);
   JsonStatus parse_unicode_escape(std::string* out);
   JsonError invalid_type(std::string_view expecting);
+  // Closes the open list or object whose closing byte is `close`;
+  // `eof_message` when the input ends first.
+  JsonStatus end_container(char close, const char* eof_message);
   JsonStatus skip_array_body();
   JsonStatus skip_object_body();
 

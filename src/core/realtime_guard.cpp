@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 
+#include "dsp/fft.hpp"
+
 namespace vorlane::core {
 
 const char* realtime_call_name(RealtimeCall call) noexcept {
@@ -35,6 +37,8 @@ std::atomic<void (*)(const RealtimeReport&)> g_at_end{nullptr};
 void set_realtime_hooks(RealtimeHooks hooks) noexcept {
   g_at_call.store(hooks.at_call, std::memory_order_release);
   g_at_end.store(hooks.at_end, std::memory_order_release);
+  // The FFT planner's mutex lives below this library: it tells its locks.
+  dsp::set_planner_lock_note([]() noexcept { realtime_note(RealtimeCall::Lock); });
 }
 
 void realtime_note(RealtimeCall call) noexcept {

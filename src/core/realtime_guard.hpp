@@ -11,8 +11,10 @@
 //   (the test support fails the test that caused them, with the call's kind
 //   and a stack taken at the first call).
 // - Who tells: the test binaries' allocator hooks (every operator new and
-//   delete, malloc, calloc, realloc, free) and the lock functions of `Mutex`
-//   and `SharedMutex` below. A try-lock never waits and is not counted.
+//   delete, malloc, calloc, realloc, free), the lock functions of `Mutex`
+//   and `SharedMutex` below, and the FFT planner's lock (dsp/fft.hpp, told
+//   once `set_realtime_hooks` ran). A try-lock never waits and is not
+//   counted.
 // - `RealtimeAllowed` lifts the guard for one statement that the real-time
 //   contract itself allows (the read side of the snapshot lock, the
 //   allocations the mixer makes when the project grows or the rates change),
@@ -35,7 +37,8 @@ enum class RealtimeCall : std::uint8_t {
   OperatorDelete,
   Malloc,  ///< malloc, calloc, realloc or an aligned allocation
   Free,
-  Lock,        ///< a blocking lock of a `Mutex` or the write side of a `SharedMutex`
+  Lock,        ///< a blocking lock of a `Mutex`, the write side of a `SharedMutex`
+               ///< or the FFT planner
   LockShared,  ///< a blocking read lock of a `SharedMutex`
 };
 
@@ -59,6 +62,9 @@ struct RealtimeHooks {
 };
 
 #ifndef NDEBUG
+
+/// Whether this build has the guard (tests that need it skip without).
+inline constexpr bool kRealtimeGuardBuilt = true;
 
 /// Installs the reporting hooks (the test support does, before main).
 void set_realtime_hooks(RealtimeHooks hooks) noexcept;
@@ -88,6 +94,8 @@ class RealtimeAllowed {
 };
 
 #else
+
+inline constexpr bool kRealtimeGuardBuilt = false;
 
 inline void set_realtime_hooks(RealtimeHooks) noexcept {}
 inline void realtime_note(RealtimeCall) noexcept {}

@@ -1,6 +1,6 @@
 #pragma once
 // UTF-8 validation shared by the JSON reader and writer, import, the project
-// file and the updater.
+// file and the updater, and cutting texts at a character.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +54,19 @@ inline bool is_valid_utf8(std::string_view s) noexcept {
     i += len;
   }
   return true;
+}
+
+/// The longest start of `s` of at most `max_bytes` bytes that does not end
+/// inside a UTF-8 sequence.
+inline std::string_view utf8_prefix(std::string_view s, std::size_t max_bytes) noexcept {
+  if (s.size() <= max_bytes) {
+    return s;
+  }
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  return s.substr(0, end);
 }
 
 }  // namespace vorlane::core

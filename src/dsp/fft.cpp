@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,6 +20,8 @@ std::mutex& planner_mutex() {
   static auto* m = new std::mutex();
   return *m;
 }
+
+std::atomic<PlannerLockNote> g_planner_lock_note{nullptr};
 
 // Plans live for the whole process; they are never destroyed, so references
 // handed out stay valid.
@@ -67,6 +70,9 @@ fftwf_plan make_plan(PlanKind kind, std::size_t n) {
 }
 
 fftwf_plan get_plan(PlanKind kind, std::size_t n) {
+  if (const PlannerLockNote note = g_planner_lock_note.load(std::memory_order_acquire)) {
+    note();
+  }
   std::lock_guard lock(planner_mutex());
   auto& cache = plan_cache();
   const auto key = std::make_tuple(kind, n);
@@ -79,6 +85,10 @@ fftwf_plan get_plan(PlanKind kind, std::size_t n) {
 }
 
 }  // namespace
+
+void set_planner_lock_note(PlannerLockNote note) noexcept {
+  g_planner_lock_note.store(note, std::memory_order_release);
+}
 
 template <typename T>
 FftBuffer<T>::FftBuffer(std::size_t n) : size_(n) {

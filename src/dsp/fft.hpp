@@ -6,6 +6,10 @@
 //   not thread-safe, and strips are built on the mixer thread and on job
 //   threads at once. Planning uses FFTW_ESTIMATE so results never depend on
 //   timing measurements.
+// - Getting a plan (every RealFft and ComplexFft made) locks that mutex, which
+//   a real-time thread must not: each blocking lock is told to the installed
+//   `PlannerLockNote`, through which the real-time guard (core, above this
+//   library) counts it like a lock of its own mutexes.
 // - Execution uses FFTW's new-array calls on the caller's own buffers, which
 //   must come from FftBuffer (SIMD-aligned), so any number of threads may run
 //   the same plan at once without locking.
@@ -50,6 +54,12 @@ class FftBuffer {
 };
 
 using Complex = std::complex<float>;
+
+/// Told of every blocking lock of the planner's mutex.
+using PlannerLockNote = void (*)() noexcept;
+
+/// Installs `note` (null: none, the default). Any thread.
+void set_planner_lock_note(PlannerLockNote note) noexcept;
 
 /// Real-input forward transform of length n: n floats in, n/2+1 bins out.
 class RealFft {

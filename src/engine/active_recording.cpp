@@ -30,6 +30,10 @@ float ActiveRecording::input_peak() const noexcept {
   return shared ? shared->input_peak.load(std::memory_order_relaxed) : 0.0f;
 }
 
+bool ActiveRecording::write_failed() const noexcept {
+  return shared && shared->write_failed.load(std::memory_order_acquire);
+}
+
 std::vector<std::vector<model::PeakBin>> ActiveRecording::live_bins() const {
   if (!shared) {
     return {};

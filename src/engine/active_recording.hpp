@@ -62,6 +62,9 @@ struct ActiveRecording {
   std::uint64_t record_head() const noexcept;
   /// Peak of the latest capture callback, linear.
   float input_peak() const noexcept;
+  /// Whether a write failed: no more audio is kept, and the shell ends the
+  /// recording (keeping what reached the file) as soon as it sees this.
+  bool write_failed() const noexcept;
   /// The sink's finished live peak bins, one list per recorded channel; empty
   /// once the sink is taken.
   std::vector<std::vector<model::PeakBin>> live_bins() const;

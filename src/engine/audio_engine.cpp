@@ -1,6 +1,8 @@
 #include "engine/audio_engine.hpp"
 
+#include "engine/capture_callback.hpp"
 #include "engine/mixer_thread.hpp"
+#include "engine/output_callback.hpp"
 #include "engine/playback_snapshot.hpp"
 #include "model/timeline.hpp"
 
@@ -28,6 +30,13 @@ std::optional<std::uint32_t> output_stream_rate(const AudioEngine& engine) noexc
 }
 
 void AudioEngine::update_project(const model::Timeline& project) {
+  // The device callbacks may not log: their errors wait here.
+  if (output && output->shared) {
+    log_posted_output_error(*output->shared);
+  }
+  if (recording && recording->shared) {
+    log_posted_capture_error(*recording->shared);
+  }
   if (output && output->snapshot_lock) {
     // Snapshots the mixer has let go of are released here, never there.
     output->snapshot_lock->reclaim();

@@ -80,7 +80,8 @@ struct AudioEngine {
   /// before playback or recording starts). With an output block and a new
   /// revision: builds a snapshot, publishes it, records the revision and
   /// prunes the registry to the project's plug-in slots; with an unchanged
-  /// revision: nothing. Without an output block: only the pruning.
+  /// revision: nothing. Without an output block: only the pruning. First it
+  /// logs the errors the device streams posted since the last call.
   void update_project(const model::Timeline& project);
 
   // ---- transport (UI thread; no-ops without an output block) --------------

@@ -55,8 +55,15 @@ void capture_data_callback(CaptureCallbackState& state, std::span<const float> b
   state.shared->input_peak.store(peak, std::memory_order_relaxed);
 }
 
-void capture_error_callback(std::string_view text) {
-  recorder_logger()->error("CoreAudio input stream error: {}", text);
+void capture_error_callback(RecordingShared& shared, std::string_view text) noexcept {
+  const core::RealtimeGuard guard("capture_error_callback");
+  shared.capture_error.post(text);
+}
+
+void log_posted_capture_error(RecordingShared& shared) {
+  if (const std::optional<std::string> text = shared.capture_error.take()) {
+    recorder_logger()->error("CoreAudio input stream error: {}", *text);
+  }
 }
 
 void log_recorder_error(std::string_view message) {

@@ -6,8 +6,8 @@
 // - Both run on the device layer's capture thread. `capture_data_callback`
 //   never allocates, locks, logs or waits: it copies samples into the
 //   lock-free ring and stores one atomic (under `core::RealtimeGuard`, which
-//   fails a test build on any of those). `capture_error_callback` is rare and
-//   logs (it may allocate).
+//   fails a test build on any of those). `capture_error_callback` runs there
+//   too: it posts the error's text for the UI thread, which logs it.
 // - Frames stay whole in the ring: a frame is pushed only when all K of its
 //   samples fit, otherwise the whole frame is dropped. The writer and the sink
 //   can then rely on the ring holding frames in channel order.
@@ -49,9 +49,14 @@ struct CaptureCallbackState {
 /// when the buffer held no whole frame; NaN samples leave it unchanged).
 void capture_data_callback(CaptureCallbackState& state, std::span<const float> buffer) noexcept;
 
-/// Logs "CoreAudio input stream error: " + text at error level on the
-/// recorder's target. The recording goes on.
-void capture_error_callback(std::string_view text);
+/// Posts the stream error for the UI thread (`capture_error`); the
+/// recording goes on. Runs on the device's audio thread: allocates nothing,
+/// logs nothing.
+void capture_error_callback(RecordingShared& shared, std::string_view text) noexcept;
+
+/// UI thread: logs the posted stream error, if any, at error level on the
+/// recorder's target ("CoreAudio input stream error: " + text).
+void log_posted_capture_error(RecordingShared& shared);
 
 /// Logs `message` at error level on the recorder's target.
 void log_recorder_error(std::string_view message);

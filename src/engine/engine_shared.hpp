@@ -8,7 +8,8 @@
 // - One allocation (`std::make_shared<EngineShared>()`), shared by the output
 //   block, the mixer thread and the output callback state; it lives until the
 //   last of them lets go. Not copyable, not movable.
-// - Every field is a single-word atomic. The counters `generation`,
+// - Every field but `output_error` (a slot of its own) is a single-word
+//   atomic. The counters `generation`,
 //   `meter_reset_count`, `underrun_frames` and `test_tone_requests` change
 //   only by atomic increment or addition; the other fields by plain atomic
 //   loads and stores. `playing` and `playhead` have several writers: the last
@@ -25,7 +26,8 @@
 //   mixer the meter fields, `spectrum_bands`, `scope_points`, and at the end
 //   of playback `playing` and `playhead`; the output callback `playhead`,
 //   `underrun_frames` and the four output levels; the output error callback
-//   raises `output_failed`; the stream build clears `output_failed` and `stop`.
+//   posts `output_error` and raises `output_failed`; the stream build clears
+//   `output_failed` and `stop`.
 
 #include <array>
 #include <atomic>
@@ -34,6 +36,7 @@
 #include <mutex>
 
 #include "core/realtime_guard.hpp"
+#include "engine/posted_error.hpp"
 
 namespace vorlane::engine {
 
@@ -103,6 +106,9 @@ struct EngineShared {
   /// The device reported a stream error (set by the error callback, cleared
   /// by every stream build).
   std::atomic<bool> output_failed{false};
+  /// The text of the output stream's error, posted by the error callback for
+  /// the UI thread to log (`log_posted_output_error`).
+  PostedError output_error;
   /// The mixer thread must end (set by `stop_output_stream`, cleared by every
   /// stream build).
   std::atomic<bool> stop{false};

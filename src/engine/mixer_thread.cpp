@@ -15,6 +15,7 @@
 #include "core/realtime_guard.hpp"
 #include "dsp/numeric.hpp"
 #include "dsp/soft_clip.hpp"
+#include "engine/clip_read_ahead.hpp"
 #include "media/mix_renderer.hpp"
 #include "model/clip_render.hpp"
 
@@ -422,19 +423,6 @@ MixerStep idle_pass(MixerState& state, EngineShared& shared) {
 
 }  // namespace
 
-std::optional<LoopWrap> snapshot_wrap_range(const PlaybackSnapshot& snap) noexcept {
-  if (snap.selection_loop_range.active) {
-    return LoopWrap{snap.selection_loop_range.start, snap.selection_loop_range.end};
-  }
-  if (snap.loop_range && snap.loop_range->first < snap.loop_range->second) {
-    return LoopWrap{snap.loop_range->first, snap.loop_range->second};
-  }
-  if (snap.end_frame > 0) {
-    return LoopWrap{0, snap.end_frame};
-  }
-  return std::nullopt;
-}
-
 std::optional<std::uint64_t> playback_end_frame(const PlaybackSnapshot& snap,
                                                 std::uint32_t rate) noexcept {
   if (snap.selection_loop_range.active) {
@@ -638,6 +626,9 @@ void mixer_thread_main(MixerThreadArgs args) {
   }
   MixerState state(args.device_rate, args.target);
   MixerLinks links{*args.shared, *args.snapshot_lock, args.registry.get(), args.producer};
+  // Clip pages are read ahead off this thread, so that a pass finds them in
+  // memory; the reader stops before the references it uses go.
+  const ClipReadAhead read_ahead(*args.shared, *args.snapshot_lock);
   run_mixer_loop(state, links);
 }
 

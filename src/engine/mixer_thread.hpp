@@ -41,6 +41,9 @@
 //   threads started with the state (`MixerWorkers`), each into its own
 //   buffers; the sums are then made on the mixer thread in track order, so
 //   the mix is bit-identical to a single-threaded one.
+// - Clip audio is read from the assets' memory maps; the thread's body
+//   starts `ClipReadAhead`, which asks for the pages of the next seconds
+//   ahead of the playhead, so that a pass rarely waits for the disk.
 // - Ownership: the state owns the master bus, the converter, the meters, the
 //   helpers and the processors it had to make itself; they die with the
 //   thread. A processor from a snapshot is adopted (reset to a fresh strip's
@@ -96,17 +99,6 @@ struct StereoPair {
   float left = 0.0f;
   float right = 0.0f;
 };
-
-/// The wrap range [start, end) of looping playback, in project frames.
-struct LoopWrap {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  std::uint64_t length() const noexcept { return end > start ? end - start : 1; }
-};
-
-/// The wrap range of a snapshot: the active selection range, else the stored
-/// loop range when start < end, else [0, end_frame) when end_frame > 0.
-std::optional<LoopWrap> snapshot_wrap_range(const PlaybackSnapshot& snapshot) noexcept;
 
 /// Where playback ends when it does not loop, in project frames: the active
 /// selection range's end, else end_frame + floor(rate / 6) when end_frame > 0,

@@ -182,9 +182,16 @@ void output_data_callback(OutputCallbackState& st, std::span<float> buffer) noex
   shared.out_rms_right.store(std::sqrt(sum_r / denom), std::memory_order_relaxed);
 }
 
-void output_error_callback(EngineShared& shared, std::string_view text) {
-  playback_logger()->error("CoreAudio output stream error: {}", text);
+void output_error_callback(EngineShared& shared, std::string_view text) noexcept {
+  const core::RealtimeGuard guard("output_error_callback");
+  shared.output_error.post(text);
   shared.output_failed.store(true, std::memory_order_release);
+}
+
+void log_posted_output_error(EngineShared& shared) {
+  if (const std::optional<std::string> text = shared.output_error.take()) {
+    playback_logger()->error("CoreAudio output stream error: {}", *text);
+  }
 }
 
 }  // namespace vorlane::engine

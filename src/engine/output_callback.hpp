@@ -11,7 +11,8 @@
 //   uses the ring's atomic positions and single-word atomics of the shared
 //   block; it runs under `core::RealtimeGuard`, so a test build fails on any
 //   allocation, release or blocking lock of ours in it. The error callback
-//   logs (it may allocate) and raises the block's `output_failed` flag.
+//   runs there too: it posts the error's text for the UI thread, which logs
+//   it, and raises the block's `output_failed` flag.
 // - Only frames of the current transport generation are played; frames of an
 //   older one are consumed and dropped; device frames left without a current
 //   frame are silence and never move the playhead. They count as underruns
@@ -73,8 +74,13 @@ StereoSample test_tone_sample(std::uint64_t position, std::uint64_t note_length,
 /// samples past the last whole frame are zeroed).
 void output_data_callback(OutputCallbackState& state, std::span<float> buffer) noexcept;
 
-/// Logs the stream error at error level under `kPlaybackLogTarget` and raises
-/// `output_failed`; the stream stays until the next rebuild.
-void output_error_callback(EngineShared& shared, std::string_view text);
+/// Posts the stream error for the UI thread (`output_error`) and raises
+/// `output_failed`; the stream stays until the next rebuild. Runs on the
+/// device's audio thread: allocates nothing, logs nothing.
+void output_error_callback(EngineShared& shared, std::string_view text) noexcept;
+
+/// UI thread: logs the posted stream error, if any, at error level under
+/// `kPlaybackLogTarget` ("CoreAudio output stream error: " + text).
+void log_posted_output_error(EngineShared& shared);
 
 }  // namespace vorlane::engine

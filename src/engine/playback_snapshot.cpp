@@ -85,4 +85,17 @@ std::vector<std::uint64_t> project_plugin_slot_ids(const model::Timeline& projec
   return ids;
 }
 
+std::optional<LoopWrap> snapshot_wrap_range(const PlaybackSnapshot& snap) noexcept {
+  if (snap.selection_loop_range.active) {
+    return LoopWrap{snap.selection_loop_range.start, snap.selection_loop_range.end};
+  }
+  if (snap.loop_range && snap.loop_range->first < snap.loop_range->second) {
+    return LoopWrap{snap.loop_range->first, snap.loop_range->second};
+  }
+  if (snap.end_frame > 0) {
+    return LoopWrap{0, snap.end_frame};
+  }
+  return std::nullopt;
+}
+
 }  // namespace vorlane::engine

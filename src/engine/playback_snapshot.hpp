@@ -80,6 +80,17 @@ PlaybackSnapshot build_prepared_snapshot(const model::Timeline& project,
 void prepare_plugin_instances(plugins::AuInstanceRegistry& registry,
                               const PlaybackSnapshot& snapshot);
 
+/// The wrap range [start, end) of looping playback, in project frames.
+struct LoopWrap {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint64_t length() const noexcept { return end > start ? end - start : 1; }
+};
+
+/// The wrap range of a snapshot: the active selection range, else the stored
+/// loop range when start < end, else [0, end_frame) when end_frame > 0.
+std::optional<LoopWrap> snapshot_wrap_range(const PlaybackSnapshot& snapshot) noexcept;
+
 /// Largest clip end over every clip of every track; 0 without clips.
 std::uint64_t project_end_frame(const std::vector<model::Track>& tracks) noexcept;
 

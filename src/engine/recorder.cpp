@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -137,7 +138,7 @@ EngineResult<void> open_recording_checked(AudioEngine& engine, DeviceLayer& laye
       [state = std::move(state)](std::span<const float> buffer) mutable {
         capture_data_callback(state, buffer);
       },
-      [](std::string_view text) { capture_error_callback(text); });
+      [shared](std::string_view text) { capture_error_callback(*shared, text); });
   if (!stream) {
     return std::unexpected(EngineError::stream(stream.error()));
   }
@@ -238,36 +239,47 @@ std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine)
   ActiveRecording rec = std::move(*engine.recording);
   engine.recording.reset();
   rec.end_capture();
+  log_posted_capture_error(*rec.shared);  // the stream's last word
 
   std::unique_ptr<model::RecordingSink> sink;
   model::CacheFile file;
+  std::optional<core::CoreError> failure;
   {
     std::unique_lock lock(rec.shared->sink_lock);
     sink = std::move(rec.shared->sink);
     file = std::move(rec.shared->file);
+    failure = std::move(rec.shared->write_error);
+  }
+  if (!failure && rec.shared->write_failed.load(std::memory_order_acquire)) {
+    failure = core::CoreError::io_errno(ENOMEM);  // the writer itself gave up
   }
   if (!sink) {
     return std::unexpected(EngineError::stream("Recording sink already finalized"));
   }
-  if (auto flushed = sink->finish(); !flushed) {
-    return std::unexpected(EngineError::core(flushed.error()));  // `file` deletes it
+  // After a failed write nothing more may reach the file, or the take would
+  // have a hole; a failed final flush loses only what it held.
+  if (!failure) {
+    if (auto flushed = sink->finish(); !flushed) {
+      failure = std::move(flushed.error());
+    }
   }
-  // A failed write during the take drops audio the sink had already counted;
-  // the asset then takes the whole frames the file really holds instead of
-  // being refused as truncated, so one bad write never costs the whole take.
+  const std::uint16_t channels = sink->channels();
   std::uint64_t frames = sink->frames_written();
+  sink.reset();  // closes the writing handle
+  // The sink counts what it buffered, and a write that failed may have left
+  // part of a frame: the take is the whole frames the file really holds.
   struct stat st {};
   if (file.valid() && ::fstat(file.fd(), &st) == 0 && st.st_size >= 0) {
     const std::uint64_t on_disk =
-        static_cast<std::uint64_t>(st.st_size) / (sizeof(float) * sink->channels());
+        static_cast<std::uint64_t>(st.st_size) / (sizeof(float) * channels);
     frames = std::min(frames, on_disk);
   }
   auto asset = model::open_sample_cache(std::string(kRecordingName), std::nullopt, rec.sink_rate,
-                                        sink->channels(), frames, std::move(file));
+                                        channels, frames, std::move(file));
   if (!asset) {
     return std::unexpected(EngineError::core(asset.error()));
   }
-  return RecordingResult{rec.track_id, rec.start_frame, std::move(*asset)};
+  return RecordingResult{rec.track_id, rec.start_frame, std::move(*asset), std::move(failure)};
 }
 
 bool place_recording(model::Timeline& project, RecordingResult result) {

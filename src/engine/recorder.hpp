@@ -54,6 +54,10 @@ struct RecordingResult {
   std::uint64_t track_id = 0;
   std::uint64_t start_frame = 0;  ///< timeline frame of the take's start
   model::AssetHandle asset;       ///< "Mic Recording" at the sink's rate
+  /// Why the take ends early: the first write of it that failed (during the
+  /// take or at the final flush). The asset then holds the whole frames that
+  /// reached the file before it.
+  std::optional<core::CoreError> write_error;
 };
 
 /// Seams for tests; empty members take the real thing.
@@ -107,9 +111,12 @@ std::string_view recording_status_text(std::uint8_t language) noexcept;
 
 /// Ends the recording: pauses playback, drops the capture stream, lets the
 /// writer drain and end, finishes the sink and makes the asset. Nothing when
-/// no recording runs. On every error the recording is over and its audio
-/// (with its file) is gone. Errors: `Stream` "Recording sink already
-/// finalized"; `Core` for a flush or open error.
+/// no recording runs. A write that failed (during the take or at the final
+/// flush) costs only what did not reach the file: the asset holds the whole
+/// frames written before it, and the result carries the failure. On an
+/// error the recording is over and its audio (with its file) is gone.
+/// Errors: `Stream` "Recording sink already finalized"; `Core` when the
+/// asset cannot be made of the file.
 std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine);
 
 /// The shell's placing of a finished take: when the track still exists, one

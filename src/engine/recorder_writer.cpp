@@ -26,7 +26,8 @@ void name_this_thread(std::string_view name) noexcept {
 }
 
 // Appends one block to the sink under the slot's write lock and publishes
-// the new length. A failed write loses that block only.
+// the new length. The first failed write ends what the take keeps: later
+// blocks would leave a gap in the file, so they are dropped.
 void write_block(RecorderWriter& w, std::span<const float> block) {
   if (block.empty()) {
     return;
@@ -36,8 +37,14 @@ void write_block(RecorderWriter& w, std::span<const float> block) {
   if (!s.sink) {
     return;
   }
-  if (!model::write_recording_block(*s.sink, block)) {
+  if (s.write_error) {
     ++w.failed_blocks;
+    return;
+  }
+  if (auto wrote = model::write_recording_block(*s.sink, block); !wrote) {
+    ++w.failed_blocks;
+    s.write_error = std::move(wrote.error());
+    s.write_failed.store(true, std::memory_order_release);
   }
   s.recorded_frames.store(s.sink->frames_written(), std::memory_order_release);
   s.recorded_frames.notify_all();
@@ -113,7 +120,9 @@ void recorder_writer_main(RecorderWriter w) {
     recorder_writer_finish(w);
   } catch (const std::exception& e) {
     // Out of memory while growing a block: what was written stays for the
-    // stop to finish; the capture ring fills up and drops from here on.
+    // stop to finish, and the shell ends the recording as after a failed
+    // write; the capture ring fills up and drops meanwhile.
+    w.shared->write_failed.store(true, std::memory_order_release);
     log_recorder_error(std::string("Recording writer stopped: ") + e.what());
   }
 }

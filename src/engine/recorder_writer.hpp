@@ -10,6 +10,8 @@
 //   instead of ending the process on the writer thread.
 // - It takes the sink slot's write lock once per block and stores
 //   `recorded_frames` after each block.
+// - The first write that fails ends what the take keeps (recording_shared.hpp):
+//   the writer goes on draining the ring until the stop, but writes nothing.
 // - Ending: the stop drops the capture stream before it sets `stop`, so once
 //   the writer has seen `stop` every sample the callback pushed is in the
 //   ring. The writer therefore reads `stop` before it drains the ring, and
@@ -51,7 +53,8 @@ struct RecorderWriter {
   std::vector<float> input_block;
   /// The converter's output; grows when a step gives more.
   std::vector<float> output_block;
-  /// Blocks whose write failed (their audio is lost); read by tests.
+  /// Blocks not kept: the one whose write failed and every one after it;
+  /// read by tests.
   std::uint64_t failed_blocks = 0;
 };
 

@@ -7,20 +7,30 @@
 //   the capture callback state (owned by the capture stream) and the writer
 //   thread; it lives until the last of them lets go.
 // - `stop`, `recorded_frames` and `input_peak` are single-word atomics. The
-//   capture callback touches `input_peak` only, with a plain store.
+//   capture callback touches `input_peak` only, with a plain store; its error
+//   callback posts `capture_error`.
 // - The sink slot (`sink` and the cache file it fills) is guarded by
 //   `sink_lock`: the writer takes the write side once per block, the stop
 //   takes it once to take the sink out, views take the read side for the live
 //   peak bins. The capture callback never takes it.
+// - The first write that fails (a full disk, a file-size limit, a failing
+//   device) ends what the take keeps: the writer stores why in `write_error`
+//   under the lock and then raises `write_failed`, and writes nothing more,
+//   so the file holds the take up to that point. The shell reads the flag
+//   every frame and ends the recording at once; nothing is logged and
+//   nothing allocated on the capture thread for it.
 // - Dropping the slot with a sink still in it (a failed start, an error at
 //   stop, an engine dropped mid-recording) deletes the unfinished cache file.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 
+#include "core/error.hpp"
 #include "core/realtime_guard.hpp"
+#include "engine/posted_error.hpp"
 #include "model/peak_pyramid.hpp"
 #include "model/sample_cache.hpp"
 
@@ -40,13 +50,22 @@ struct RecordingShared {
   /// Largest magnitude among the recorded samples of the latest capture
   /// callback, linear; replaced on every call.
   std::atomic<float> input_peak{0.0f};
+  /// The text of the capture stream's error, posted by its error callback for
+  /// the UI thread to log (`log_posted_capture_error`).
+  PostedError capture_error;
 
-  /// Guards `sink` and `file`.
+  /// Raised once, after `write_error` is stored (or when the writer itself
+  /// stopped): from then on no audio reaches the file.
+  std::atomic<bool> write_failed{false};
+
+  /// Guards `sink`, `file` and `write_error`.
   core::SharedMutex sink_lock;
   /// The streaming sink; none once the stop has taken it out.
   std::unique_ptr<model::RecordingSink> sink;
   /// The cache file the sink writes through its second handle.
   model::CacheFile file;
+  /// Why the first failed write failed; none while every write succeeded.
+  std::optional<core::CoreError> write_error;
 };
 
 }  // namespace vorlane::engine

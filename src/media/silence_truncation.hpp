@@ -1,8 +1,11 @@
 #pragma once
 // Silence detection and truncation over the selection (or the whole project):
 // stretches that stay below a level for long enough shrink to a short gap on
-// every affected track, and later clips move left. UI thread only.
+// every affected track, and later clips move left. The search itself
+// (`measure_silence_envelope` over a copied `SilenceSource`) runs on any
+// thread; the truncation runs on the UI thread, which owns the project.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,11 +13,13 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "media/selection_tools.hpp"
 #include "model/sample_cache.hpp"
 #include "model/timeline.hpp"
 
 namespace vorlane::media {
 using core::CoreResult;
+using model::Clip;
 using model::SelectionKind;
 using model::SinkOpener;
 using model::Timeline;
@@ -33,25 +38,53 @@ struct SilenceReport {
   bool operator==(const SilenceReport&) const = default;
 };
 
-struct SelectionMix {
-  SelectionKind scope = SelectionKind::AllTracks;
-  std::uint64_t track_id = 0;
-  std::uint64_t start = 0;  // in frames
-  std::uint64_t end = 0;    // in frames, exclusive
-  std::vector<float> left;
-  std::vector<float> right;
-};
-
 /// Kept frame ranges, relative to the range start, increasing.
 using KeptRanges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
-/// The clips of unmuted tracks in scope, mixed without track gain, pan,
-/// automation or effects. None when nothing is selected and the project has
-/// no tracks or no length.
-std::optional<SelectionMix> render_selection_mix(const Timeline& tl);
+/// What a silence search reads of the project, copied so that it can run on
+/// another thread while the project changes: the range, and the clips of the
+/// tracks whose mix is searched and of the muted tracks whose sound keeps the
+/// stretch it lies in. A muted track is never cut as if it were silent: the
+/// selected track is searched even when muted, and in an all-track search a
+/// muted track with sound in a stretch the unmuted mix leaves silent keeps
+/// that stretch (all tracks still share the same cuts).
+struct SilenceSource {
+  ToolRange range;
+  std::uint32_t sample_rate = 0;
+  std::vector<std::vector<Clip>> mixed;   // tracks in the searched mix
+  std::vector<std::vector<Clip>> guards;  // muted tracks, each on its own
+};
 
+/// Levels of the searched audio in consecutive windows of the range: all
+/// that a silence search needs, whatever its settings, so that it is mixed
+/// once and each change of the settings is a scan of these levels.
+struct SilenceEnvelope {
+  std::uint64_t start = 0;  // in frames
+  std::uint64_t end = 0;    // in frames, exclusive
+  std::uint32_t sample_rate = 0;
+  std::uint64_t window = 0;    // in frames; the last window may be shorter
+  std::vector<double> levels;  // dBFS per window (-120 at or below 1e-6 RMS)
+  std::uint64_t frames() const noexcept { return end - start; }
+};
+
+/// None when nothing is selected and the project has no tracks or no length.
+std::optional<SilenceSource> silence_source(const Timeline& tl);
+
+/// Mixes the source block by block (memory bounded whatever the range's
+/// length; the blocks run on the oneTBB pool's workers) into window levels.
+/// None when `cancel` was seen set. Any thread; pure over the source and its
+/// immutable assets.
+std::optional<SilenceEnvelope> measure_silence_envelope(const SilenceSource& source,
+                                                        const std::atomic<bool>* cancel = nullptr);
+
+/// The kept ranges of the measured range with these settings.
+KeptRanges silence_keep_ranges(const SilenceEnvelope& envelope, const SilenceParams& params);
+/// As above over two buffers (their common length) at `sample_rate`.
 KeptRanges silence_keep_ranges(std::span<const float> left, std::span<const float> right,
                                std::uint32_t sample_rate, const SilenceParams& params);
+
+/// What a truncation of the measured range would do with these settings.
+SilenceReport silence_report(const SilenceEnvelope& envelope, const SilenceParams& params);
 
 /// What a truncation would do; all zero when there is nothing to analyse.
 SilenceReport analyze_silence(const Timeline& tl, const SilenceParams& params);

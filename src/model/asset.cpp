@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +64,22 @@ Asset::Asset(Key, std::string name, std::optional<std::filesystem::path> source_
     samples_ = std::span<const float>(static_cast<const float*>(map_base),
                                       static_cast<std::size_t>(total_frames) * channels);
   }
+}
+
+void Asset::read_ahead(std::uint64_t first_frame, std::uint64_t frames) const noexcept {
+  if (samples_.empty() || first_frame >= total_frames_ || frames == 0) {
+    return;
+  }
+  const std::uint64_t end_frame = first_frame + std::min(frames, total_frames_ - first_frame);
+  const std::uint64_t frame_bytes = std::uint64_t{channels_} * sizeof(float);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  const std::uint64_t page = page_size > 0 ? static_cast<std::uint64_t>(page_size) : 4096;
+  // The mapping starts on a page, so page offsets in the file are page
+  // offsets in memory.
+  const std::uint64_t begin = first_frame * frame_bytes / page * page;
+  const std::uint64_t end = std::min<std::uint64_t>(end_frame * frame_bytes, mapping_.len);
+  auto* base = static_cast<char*>(const_cast<void*>(mapping_.base));
+  (void)::madvise(base + begin, static_cast<std::size_t>(end - begin), MADV_WILLNEED);
 }
 
 CoreResult<AssetHandle> open_sample_cache(std::string name,

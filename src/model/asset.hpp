@@ -62,6 +62,11 @@ class Asset {
   /// through the file rather than the mapping (much cheaper than faulting in
   /// every page); -1 when none. Never closed or moved by the reader.
   int cache_fd() const noexcept { return cache_file_.fd(); }
+  /// Asks the system to read `frames` frames from `first_frame` (clamped to
+  /// the asset) into memory in the background, so that a later read of the
+  /// mapping finds them there. A hint: returns at once, never fails. A
+  /// system call: not for real-time threads.
+  void read_ahead(std::uint64_t first_frame, std::uint64_t frames) const noexcept;
 
  private:
   friend CoreResult<std::shared_ptr<const Asset>> open_sample_cache(

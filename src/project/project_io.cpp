@@ -150,11 +150,8 @@ class BufferedReader {
       const std::size_t want = out.size() - done;
       std::byte* dst = want >= buf_.size() ? out.data() + done : buf_.data();
       const std::size_t cap = want >= buf_.size() ? want : buf_.size();
-      const ssize_t r = ::read(fd_, dst, cap);
+      const ssize_t r = core::read_some(fd_, dst, cap);
       if (r < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
         return std::unexpected(CoreError::io_errno(errno));
       }
       if (r == 0) {
@@ -599,6 +596,10 @@ void SaveFileOps::release(int held) {
     pending.notify_all();
   };
   try {
+    // Detached, and no owner joins it: if the program ends while it still
+    // closes, the kernel closes the descriptor with the process, and the
+    // thread touches nothing but that descriptor and the counter, an atomic
+    // of static storage with nothing to destroy.
     std::thread(close_held).detach();
   } catch (const std::system_error&) {
     close_held();  // no thread to spare: the save waits instead

@@ -51,6 +51,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// Curl's progress callback: non-zero ends the transfer (the owner of the
+// thread asked it to stop).
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -60,13 +66,15 @@ struct SlistDeleter {
 
 }  // namespace
 
-HttpGetFn default_http_get() {
-  return [](std::string_view url, std::uint32_t timeout_ms, std::size_t body_cap) {
-    return http_get_bytes(url, timeout_ms, body_cap);
+HttpGetFn default_http_get(std::stop_token stop) {
+  return [stop = std::move(stop)](std::string_view url, std::uint32_t timeout_ms,
+                                  std::size_t body_cap) {
+    return http_get_bytes(url, timeout_ms, body_cap, stop);
   };
 }
 
-HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms, std::size_t body_cap) {
+HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms, std::size_t body_cap,
+                          std::stop_token stop) {
   if (const CURLcode rc = global_init(); rc != CURLE_OK) {
     return std::unexpected(fmt::format("TLS initialization failed: {}", curl_easy_strerror(rc)));
   }
@@ -110,13 +118,17 @@ HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms, std::s
   curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stop);
 
   const CURLcode rc = curl_easy_perform(c);
   long code = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
   const auto status = static_cast<std::uint16_t>(
       std::clamp<long>(code, 0, std::numeric_limits<std::uint16_t>::max()));
-  const std::string why = sink.out_of_memory ? std::string("out of memory")
+  const std::string why = rc == CURLE_ABORTED_BY_CALLBACK ? std::string("stopped")
+                          : sink.out_of_memory            ? std::string("out of memory")
                           : sink.capped
                               ? fmt::format("the server sent more than {} bytes", body_cap)
                           : error_text[0] != '\0' ? std::string(error_text)

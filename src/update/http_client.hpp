@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,15 +34,18 @@ inline constexpr std::size_t http_body_cap = std::size_t{128} << 20;
 /// ({})" when no response arrived, "Interrupted while downloading update: {}"
 /// when the body could not be read to its end, including a body longer than
 /// `body_cap` bytes: a body is never cut short and passed on as if whole.
+/// Once `stop` is requested the exchange gives up at curl's next progress
+/// callback (at least about once a second, often more) with one of the
+/// errors above.
 HttpResult http_get_bytes(std::string_view url, std::uint32_t timeout_ms,
-                          std::size_t body_cap = http_body_cap);
+                          std::size_t body_cap = http_body_cap, std::stop_token stop = {});
 
 /// How the updater threads fetch, with the largest body they accept; tests
 /// may hand in their own.
 using HttpGetFn =
     std::function<HttpResult(std::string_view url, std::uint32_t timeout_ms, std::size_t body_cap)>;
 
-/// `http_get_bytes` as an `HttpGetFn`.
-HttpGetFn default_http_get();
+/// `http_get_bytes` as an `HttpGetFn`, giving up once `stop` is requested.
+HttpGetFn default_http_get(std::stop_token stop = {});
 
 }  // namespace vorlane::update

@@ -1,12 +1,12 @@
 #include "update/update_check.hpp"
 
 #include <cstdlib>
-#include <exception>
 
 #include <fmt/format.h>
 
 #include "core/utf8.hpp"
 #include "update/update_platform.hpp"
+#include "update/updater.hpp"
 
 namespace vorlane::update {
 using core::is_valid_utf8;
@@ -60,21 +60,12 @@ std::expected<UpdateCheckResult, std::string> run_update_check(const HttpGetFn& 
 
 void check_for_update(const UpdateCheckSink& send, const RepaintFn& repaint, bool user_initiated,
                       const HttpGetFn& get) {
-  UpdateCheckMessage message{std::unexpected(std::string()), user_initiated};
-  try {
-    message.result = run_update_check(get);
-  } catch (const std::exception& e) {
-    // The thread must end with a message on every path.
-    message.result = std::unexpected(fmt::format("Update check failed: {}", e.what()));
-  }
-  try {
-    send(std::move(message));
-  } catch (...) {
-    // The UI has gone; nobody is left to tell.
-  }
-  if (repaint) {
-    repaint();
-  }
+  report_update_result(
+      "Update check failed", [&] { return run_update_check(get); },
+      [&](std::expected<UpdateCheckResult, std::string> result) {
+        send(UpdateCheckMessage{std::move(result), user_initiated});
+      },
+      repaint);
 }
 
 }  // namespace vorlane::update

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -19,6 +18,7 @@
 #include "core/child_process.hpp"
 #include "core/file_io.hpp"
 #include "update/update_platform.hpp"
+#include "update/updater.hpp"
 #include "update/zip_reader.hpp"
 
 extern char** environ;
@@ -325,22 +325,16 @@ void download_update(const UpdateInstallSink& send, std::string url, std::string
                      std::string version, const RepaintFn& repaint, const HttpGetFn& get,
                      UpdateFileOps* ops) {
   UpdateFileOps real;
-  UpdateInstallMessage message{std::unexpected(std::string())};
-  try {
-    message.result =
-        run_update_download(url, expected_sha256, version, get, ops != nullptr ? *ops : real);
-  } catch (const std::exception& e) {
-    // The thread must end with a message on every path.
-    message.result = std::unexpected(fmt::format("Update failed: {}", e.what()));
-  }
-  try {
-    send(std::move(message));
-  } catch (...) {
-    // The UI has gone; nobody is left to tell.
-  }
-  if (repaint) {
-    repaint();
-  }
+  report_update_result(
+      "Update failed",
+      [&] {
+        return run_update_download(url, expected_sha256, version, get,
+                                   ops != nullptr ? *ops : real);
+      },
+      [&](std::expected<UpdateInstallOutcome, std::string> result) {
+        send(UpdateInstallMessage{std::move(result)});
+      },
+      repaint);
 }
 
 }  // namespace vorlane::update

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/fft.hpp"
 #include "support/realtime_checks.hpp"
 
 namespace vorlane::core {
@@ -49,7 +50,11 @@ TEST(RealtimeGuard, ReportsEveryForbiddenCallWithItsKind) {
       {"mixer_pass: lock (1)", [&] { std::lock_guard lock(mutex); }, [] {}},
       {"mixer_pass: lock (1)", [&] { std::unique_lock lock(shared); }, [] {}},
       {"mixer_pass: shared lock (1)", [&] { std::shared_lock lock(shared); }, [] {}},
+      // Its plans exist already (below): only the planner's lock is left,
+      // once for each direction.
+      {"mixer_pass: lock (2)", [] { const dsp::RealFft fft(64); }, [] {}},
   };
+  const dsp::RealFft planned(64);
   for (const Case& c : cases) {
     test::CollectRealtimeReports reports;
     {

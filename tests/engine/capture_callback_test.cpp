@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/realtime_guard.hpp"
+
 namespace vorlane::engine {
 namespace {
 
@@ -114,14 +116,24 @@ TEST(CaptureCallback, ANearlyFullRingTakesOnlyWholeFrames) {
   EXPECT_EQ(h.peak(), 12.0f);
 }
 
-TEST(CaptureCallback, ErrorsAreLoggedOnTheRecorderTarget) {
-  capture_error_callback("first");  // makes the logger
+TEST(CaptureCallback, ErrorsArePostedForTheUiThreadWhichLogsThemOnTheRecorderTarget) {
+  RecordingShared shared;
+  capture_error_callback(shared, "first");
+  log_posted_capture_error(shared);  // makes the logger
   auto logger = spdlog::get(std::string(kRecorderLogTarget));
   ASSERT_NE(logger, nullptr);
   auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4);
   sink->set_pattern("%n|%l|%v");
   logger->sinks().push_back(sink);
-  capture_error_callback("device unplugged");
+  {
+    // The device's audio thread: no allocation, no log (the guard fails the
+    // test on either).
+    const core::RealtimeGuard guard("device audio thread");
+    capture_error_callback(shared, "device unplugged");
+  }
+  EXPECT_TRUE(sink->last_formatted().empty());
+  log_posted_capture_error(shared);  // the UI thread
+  log_posted_capture_error(shared);  // taken: once only
   const auto lines = sink->last_formatted();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, lines[0].find_last_not_of("\r\n") + 1),

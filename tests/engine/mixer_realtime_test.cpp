@@ -117,6 +117,7 @@ struct PlayingMixer {
 };
 
 TEST(MixerRealTime, PassesThatSwitchEffectsAndLatenciesAllocateNothing) {
+  VORLANE_SKIP_WITHOUT_REALTIME_GUARD();
   auto registry = std::make_shared<plugins::AuInstanceRegistry>(std::make_shared<LatencyHost>());
   model::Timeline tl = looping_project(noise_asset(96000), 4);
   tl.noise_profile = flat_profile();  // the project and its snapshots hold it alone
@@ -267,6 +268,7 @@ TEST(MixerRealTime, SnapshotsReplacedDuringPassesAreReleasedOffTheMixer) {
   // The UI thread publishes edit after edit while the mixer thread passes:
   // a snapshot replaced while a pass holds it must not die at the end of
   // that pass, on the mixer thread (the guard reports the release).
+  VORLANE_SKIP_WITHOUT_REALTIME_GUARD();
   model::Timeline tl = looping_project(noise_asset(48000), 1);
   TrackProcessorCache cache;
   auto snapshot_of = [&] {

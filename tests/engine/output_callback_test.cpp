@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/realtime_guard.hpp"
 #include "engine/output_callback.hpp"
 
 namespace vorlane::engine {
@@ -312,15 +313,23 @@ TEST(TestTone, MixesOverPlaybackWithTheClamp) {
   EXPECT_EQ(out[1], -1.5f);
 }
 
-TEST(OutputErrorCallback, LogsUnderThePlaybackTargetAndRaisesTheFlag) {
+TEST(OutputErrorCallback, RaisesTheFlagAndPostsTheErrorForTheUiThreadToLog) {
   auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
   sink->set_pattern("%n|%l|%v");
   auto logger = playback_logger();
   EXPECT_EQ(logger->name(), "vorlane_engine::playback");
   logger->sinks().push_back(sink);
   EngineShared shared;
-  output_error_callback(shared, "device unplugged");
+  {
+    // The device's audio thread: no allocation, no log (the guard fails the
+    // test on either).
+    const core::RealtimeGuard guard("device audio thread");
+    output_error_callback(shared, "device unplugged");
+  }
   EXPECT_TRUE(shared.output_failed.load());
+  EXPECT_TRUE(sink->last_formatted().empty());
+  log_posted_output_error(shared);  // the UI thread
+  log_posted_output_error(shared);  // taken: once only
   const auto lines = sink->last_formatted();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(

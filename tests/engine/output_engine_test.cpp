@@ -3,6 +3,8 @@
 // and waits for the stop flag.
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -11,6 +13,7 @@
 
 #include "core/settings.hpp"
 #include "engine/fake_device_layer.hpp"
+#include "engine/output_callback.hpp"
 #include "engine/output_stream.hpp"
 #include "engine/output_switch.hpp"
 #include "support/test_env.hpp"
@@ -182,6 +185,23 @@ TEST(OpenOutput, OutputFailedIsRaisedByAnErrorAndClearedByTheNextBuild) {
   EXPECT_NE(rig.engine.output->stream, nullptr) << "the stream stays until a rebuild";
   open_output(rig.engine, std::nullopt, rig.project);
   EXPECT_FALSE(output_failed(rig.engine));
+}
+
+TEST(OpenOutput, AStreamErrorIsLoggedByTheNextProjectUpdateOnTheUiThread) {
+  Rig rig;
+  open_output(rig.engine, std::nullopt, rig.project);
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+  sink->set_pattern("%v");
+  playback_logger()->sinks().push_back(sink);
+  rig.stream()->raise_error("unplugged");  // as the device's audio thread does
+  EXPECT_TRUE(sink->last_formatted().empty());
+  rig.engine.update_project(rig.project);
+  rig.engine.update_project(rig.project);
+  const auto lines = sink->last_formatted();
+  playback_logger()->sinks().pop_back();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, lines[0].find_last_not_of("\r\n") + 1),
+            "CoreAudio output stream error: unplugged");
 }
 
 TEST(OpenOutput, TestToneRequests) {

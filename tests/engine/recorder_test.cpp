@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -483,75 +484,58 @@ TEST(Recorder, StopFailuresEndTheRecordingAndDeleteItsFile) {
     EXPECT_TRUE(layer.streams().empty());
     EXPECT_EQ(count_sf32(), 0u);
   }
-  {
-    // The final flush fails.
+}
+
+TEST(Recorder, AFullDiskEndsTheTakeAndKeepsTheWholeFramesThatReachedIt) {
+  // A file-size limit reached after ~54 s once cost the whole take. Whatever
+  // the failure and whenever it comes, the take is the whole frames written
+  // before it, in order, and the result says why it ends there. Stereo, so
+  // a write that stops inside a frame shows: 8 bytes a frame, and the sink
+  // writes 64 KiB at a time (the last piece at the stop).
+  struct Case {
+    std::string what;
+    int err;           // 0: the disk has room for everything
+    std::size_t room;  // bytes the disk takes
+    std::uint64_t kept_frames;
+    std::string error;  // display text of the failure, "" for none
+  };
+  const std::size_t frames = 40000;  // 320000 bytes
+  const std::vector<Case> cases = {
+      {"file-size limit mid-take", EFBIG, 100003, 12500, "I/O error: File too large (os error 27)"},
+      {"full disk mid-take", ENOSPC, 70000, 8750,
+       "I/O error: No space left on device (os error 28)"},
+      {"device failure mid-take", EIO, 200004, 25000, "I/O error: Input/output error (os error 5)"},
+      {"full disk at the final flush", ENOSPC, 300000, 37500,
+       "I/O error: No space left on device (os error 28)"},
+      {"nothing reached the disk", EFBIG, 0, 0, "I/O error: File too large (os error 27)"},
+      {"room for it all", 0, frames * 8, frames, ""},
+  };
+  const std::vector<float> take = frames_of(frames, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     FakeDeviceLayer layer;
-    layer.default_input = layer.add_input("Mic", 48000, 1);
+    layer.default_input = layer.add_input("Mic", 48000, 2);
     RecorderHooks hooks;
-    hooks.open_sink =
-        [](const model::CacheFile&) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
-      auto sink =
-          std::make_unique<test_sinks::MemorySink>(std::make_shared<std::vector<std::byte>>());
-      sink->fail_write(1);
-      return sink;
-    };
+    hooks.open_sink = test_sinks::full_disk(c.room, c.err);
     AudioEngine engine;
     model::Timeline tl = project_with_tracks(1);
     start_recording(engine, layer, tl, kEn, hooks);
-    capture_stream(layer).pump_input(frames_of(10, 1));
+    for (std::size_t i = 0; i < take.size(); i += 2000) {
+      capture_stream(layer).pump_input(std::span<const float>(take).subspan(i, 2000));
+    }
     auto result = stop_recording(engine);
     ASSERT_TRUE(result.has_value());
-    ASSERT_FALSE(result->has_value());
-    EXPECT_EQ(engine_error_text(result->error()), "Core error: I/O error: disk full");
-    EXPECT_EQ(count_sf32(), 0u);
+    ASSERT_TRUE(result->has_value()) << engine_error_text(result->error());
+    const model::Asset& asset = *(*result)->asset;
+    EXPECT_EQ(asset.total_frames(), c.kept_frames);
+    EXPECT_EQ(asset.channels(), 2u);
+    const std::vector<float> head(take.begin(),
+                                  take.begin() + static_cast<std::ptrdiff_t>(c.kept_frames * 2));
+    EXPECT_EQ(asset_samples(asset), head);
+    const auto& failure = (*result)->write_error;
+    EXPECT_EQ(failure ? failure->display() : std::string(), c.error);
+    EXPECT_EQ(count_sf32(), 1u) << "the take's file is kept";
   }
-}
-
-TEST(Recorder, AFailedWriteDuringTheTakeKeepsWhatReachedTheFile) {
-  // The sink counts audio that a failed write lost; the asset is made of the
-  // whole frames the file holds instead of failing as truncated.
-  FakeDeviceLayer layer;
-  layer.default_input = layer.add_input("Mic", 48000, 1);
-  RecorderHooks hooks;
-  hooks.open_sink =
-      [](const model::CacheFile& file) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
-    // The real file, but its first write out of the 64 KiB buffer fails.
-    struct FlakySink final : model::ByteSink {
-      std::unique_ptr<model::ByteSink> real;
-      int writes = 0;
-      core::CoreResult<void> write_all(std::span<const std::byte> b) override {
-        if (++writes == 1) {
-          return std::unexpected(core::CoreError::io("disk full"));
-        }
-        return real->write_all(b);
-      }
-    };
-    auto real = model::open_cache_sink(file);
-    if (!real) {
-      return std::unexpected(real.error());
-    }
-    auto sink = std::make_unique<FlakySink>();
-    sink->real = std::move(*real);
-    return sink;
-  };
-  AudioEngine engine;
-  model::Timeline tl = project_with_tracks(1);
-  start_recording(engine, layer, tl, kEn, hooks);
-  // 40000 mono frames are 160000 bytes: more than two buffers' worth.
-  const std::vector<float> take = frames_of(40000, 1);
-  for (std::size_t i = 0; i < take.size(); i += 1000) {
-    capture_stream(layer).pump_input(std::span<const float>(take).subspan(i, 1000));
-  }
-  auto result = stop_recording(engine);
-  ASSERT_TRUE(result.has_value());
-  ASSERT_TRUE(result->has_value()) << engine_error_text(result->error());
-  const model::Asset& asset = *(*result)->asset;
-  EXPECT_GT(asset.total_frames(), 0u);
-  EXPECT_LT(asset.total_frames(), 40000u);
-  // What is there is the end of the take, in order.
-  const std::vector<float> tail(take.end() - static_cast<std::ptrdiff_t>(asset.total_frames()),
-                                take.end());
-  EXPECT_EQ(asset_samples(asset), tail);
 }
 
 TEST(Recorder, DroppingTheEngineMidTakeDeletesTheUnfinishedFile) {

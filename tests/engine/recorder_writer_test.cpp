@@ -109,23 +109,26 @@ TEST(RecorderWriter, PassesWriteWholeFramesAndKeepAPartialOne) {
   EXPECT_EQ(h.written(), (std::vector<float>{1, 2, 3, 4}));
 }
 
-TEST(RecorderWriter, AFailedWriteLosesItsAudioAndRecordingGoesOn) {
+TEST(RecorderWriter, TheFirstFailedWriteEndsWhatTheTakeKeeps) {
   // An 8-byte buffer holds one two-sample mono block and writes it out when
-  // the next block comes; the second write fails. The sink then loses the
-  // block it held and refuses the block being appended; later blocks reach
-  // the file again.
+  // the next block comes; the second write fails. The failure shows in the
+  // shared block at once, and nothing after it reaches the file, which would
+  // otherwise hold a take with a hole in it.
   Harness h(1, 48000, 48000, 64, 8);
   h.sink->fail_write(2);
-  for (const std::vector<float>& block : {std::vector<float>{1, 2}, std::vector<float>{3, 4},
-                                          std::vector<float>{5, 6}, std::vector<float>{7, 8}}) {
-    h.push(block);
+  const std::vector<float> blocks[] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+  const bool failed_after[] = {false, false, true, true};
+  for (std::size_t i = 0; i < 4; ++i) {
+    h.push(blocks[i]);
     EXPECT_EQ(recorder_writer_pass(h.writer, false), WriterPass::Wrote);
+    EXPECT_EQ(h.shared->write_failed.load(), failed_after[i]) << i;
   }
-  EXPECT_EQ(h.writer.failed_blocks, 1u);
-  EXPECT_EQ(h.written(), (std::vector<float>{1, 2, 7, 8}));
-  // The sink counted the block it lost in the failed flush; the stop
-  // finalises with what the file really holds (see the recorder tests).
-  EXPECT_EQ(h.shared->recorded_frames.load(), 6u);
+  ASSERT_TRUE(h.shared->write_error.has_value());
+  EXPECT_EQ(h.shared->write_error->display(), "I/O error: disk full");
+  EXPECT_EQ(h.writer.failed_blocks, 2u);
+  EXPECT_EQ(h.written(), (std::vector<float>{1, 2}));
+  // The writer still drains the ring until the stop, writing nothing.
+  EXPECT_EQ(recorder_writer_pass(h.writer, true), WriterPass::Finished);
 }
 
 TEST(RecorderWriter, WritesNothingOnceTheSinkIsTaken) {

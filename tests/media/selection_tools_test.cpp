@@ -192,6 +192,50 @@ TEST(TruncateSilence, NothingToDoOrNothingInScope) {
   EXPECT_EQ(tl.tracks[0].clips[0].length, 48000u);
 }
 
+// A muted track's audio is not silence: the selected track is searched even
+// when muted, and in an all-track search a muted track's sound keeps the
+// stretch it lies in (the unmuted mix alone decides everywhere else).
+TEST(TruncateSilence, MutedTracksAreNeverCutAsIfSilent) {
+  const std::vector<bool> gap{true, false, false, true};  // 2 s, 1 s of silence inside
+  const std::vector<bool> loud{true, true, true, true};
+  struct Lane {
+    std::vector<bool> audio;
+    bool muted;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Lane> lanes;
+    bool one_track;  // a selection on the first track only
+    std::uint64_t removed;
+  };
+  const Case cases[] = {
+      {"one muted loud track selected", {{loud, true}}, true, 0},
+      {"one muted track with a gap selected", {{gap, true}}, true, 43200},
+      {"muted loud track under a gap", {{gap, false}, {loud, true}}, false, 0},
+      {"muted track silent in the same gap", {{gap, false}, {gap, true}}, false, 43200},
+      {"every track muted", {{gap, true}}, false, 43200},
+      {"unmuted loud track, muted gap", {{loud, false}, {gap, true}}, false, 0},
+  };
+  const SilenceParams p{-40, 0.5f, 0.1f};
+  for (const Case& c : cases) {
+    Timeline tl = make_project();
+    for (const Lane& lane : c.lanes) {
+      Track& t = add_track(tl, "T");
+      t.clips.push_back(test::whole_clip(make_asset(lane.audio), 0));
+      t.muted = lane.muted;
+    }
+    tl.selection = {c.one_track ? SelectionKind::OneTrack : SelectionKind::AllTracks,
+                    tl.tracks[0].id, 0, 96000};
+    const SilenceReport preview = analyze_silence(tl, p);
+    auto report = truncate_silence(tl, p);
+    ASSERT_TRUE(report.has_value()) << c.name;
+    EXPECT_EQ(*report, preview) << c.name;
+    EXPECT_DOUBLE_EQ(report->removed_s, static_cast<double>(c.removed) / kRate) << c.name;
+    EXPECT_EQ(report->cuts, c.removed > 0 ? 1u : 0u) << c.name;
+    EXPECT_EQ(tl.selection.end, 96000 - c.removed) << c.name;
+  }
+}
+
 TEST(SelectionTools, FailedWriteOnALaterTrackLeavesTheProjectAsItWas) {
   Timeline tl = make_project();
   const auto body = make_asset({true, false, false, true});

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace vorlane::test {
@@ -77,6 +78,13 @@ ScriptedReply http_short_reply(std::size_t promised, std::string_view body, bool
           std::string(body), stall};
 }
 
+ScriptedReply http_trickle_reply(std::size_t promised, int every_ms) {
+  ScriptedReply r = http_short_reply(promised, "", false);
+  r.trickle = promised;
+  r.trickle_ms = every_ms;
+  return r;
+}
+
 LocalHttpServer::LocalHttpServer(std::vector<ScriptedReply> replies, int wait_ms)
     : replies_(std::move(replies)), wait_ms_(wait_ms) {
   listen_fd_ = listen_socket(&port_);
@@ -105,6 +113,23 @@ std::vector<std::string> LocalHttpServer::requests() const {
   return requests_;
 }
 
+bool LocalHttpServer::wait_for_requests(std::size_t n) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(wait_ms_),
+                           [&] { return requests_.size() >= n; });
+}
+
+bool LocalHttpServer::wait_until_idle() const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(wait_ms_),
+                           [&] { return answered_ == requests_.size(); });
+}
+
+std::size_t LocalHttpServer::trickled() const {
+  std::lock_guard lock(mutex_);
+  return trickled_;
+}
+
 void LocalHttpServer::serve() {
   for (const ScriptedReply& reply : replies_) {
     if (!wait_readable(listen_fd_, stop_pipe_[0], wait_ms_)) {
@@ -130,14 +155,29 @@ void LocalHttpServer::serve() {
       std::lock_guard lock(mutex_);
       requests_.push_back(head);
     }
+    changed_.notify_all();
     send_all(conn, reply.head);
     send_all(conn, reply.body);
+    for (std::size_t i = 0; i < reply.trickle; ++i) {
+      // The pause is a wait for the client to leave (or the stop).
+      pollfd fds[2] = {{conn, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+      if (::poll(fds, 2, reply.trickle_ms) != 0 || ::send(conn, "x", 1, MSG_NOSIGNAL) != 1) {
+        break;
+      }
+      std::lock_guard lock(mutex_);
+      ++trickled_;
+    }
     if (reply.stall) {
       // Hold the connection until the client gives up and closes it.
       while (wait_readable(conn, stop_pipe_[0], wait_ms_) && ::recv(conn, buf, sizeof buf, 0) > 0) {
       }
     }
     ::close(conn);
+    {
+      std::lock_guard lock(mutex_);
+      ++answered_;
+    }
+    changed_.notify_all();
   }
 }
 

@@ -5,6 +5,7 @@
 // has a cap (10 seconds unless given), and the destructor stops and joins
 // the thread.
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -20,6 +21,10 @@ struct ScriptedReply {
   /// Keep the connection open after sending (until the client gives up)
   /// instead of closing it.
   bool stall = false;
+  /// After the body: this many more bytes, one every `trickle_ms`, until
+  /// they are all sent or the client leaves.
+  std::size_t trickle = 0;
+  int trickle_ms = 0;
 };
 
 /// A complete reply with Content-Length and "Connection: close".
@@ -44,6 +49,13 @@ class LocalHttpServer {
   std::string url(std::string_view path) const;
   /// The request heads received so far, in order.
   std::vector<std::string> requests() const;
+  /// Waits until `n` requests came (at most the server's wait); whether they did.
+  bool wait_for_requests(std::size_t n) const;
+  /// Waits until the server is done with every connection it answered so far
+  /// (at most the server's wait); whether it is.
+  bool wait_until_idle() const;
+  /// Trickled bytes sent so far, over all replies.
+  std::size_t trickled() const;
 
  private:
   void serve();
@@ -54,9 +66,16 @@ class LocalHttpServer {
   int stop_pipe_[2] = {-1, -1};
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
   std::vector<std::string> requests_;
+  std::size_t answered_ = 0;  ///< connections closed
+  std::size_t trickled_ = 0;
   std::thread thread_;
 };
+
+/// Headers promising `promised` bytes, which then come one every `every_ms`
+/// until they are all sent or the client leaves (a slow download).
+ScriptedReply http_trickle_reply(std::size_t promised, int every_ms);
 
 /// A loopback port on which nothing listens (bound once, then released).
 std::uint16_t unused_local_port();

@@ -19,6 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "core/realtime_guard.hpp"
+
+/// Skips the test in a build without the real-time guard, whose checks it
+/// needs: there it would pass without checking anything.
+#define VORLANE_SKIP_WITHOUT_REALTIME_GUARD()                                 \
+  if (!::vorlane::core::kRealtimeGuardBuilt)                                  \
+  GTEST_SKIP() << "this build has no real-time guard (it is compiled out of " \
+                  "builds without assertions)"
+
 namespace vorlane::test {
 
 /// Installs the checks (the test main does, before any test).

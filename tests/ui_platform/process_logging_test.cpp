@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <fstream>
 
@@ -109,6 +114,45 @@ TEST(OpenFileLimit, SoftIsRaisedToHard) {
   EXPECT_EQ(now.rlim_cur, before.rlim_max);
   EXPECT_EQ(after->soft, static_cast<unsigned long long>(now.rlim_cur));
   setrlimit(RLIMIT_NOFILE, &before);
+}
+
+TEST(FileSizeLimit, AWritePastItIsAnErrorNotTheEndOfTheProcess) {
+  // A recording that reached the file-size limit once ended the program
+  // (SIGXFSZ) with the user's unsaved work; the write must fail with EFBIG
+  // like one on a full disk. Tried in a child, which owns its limit.
+  const std::filesystem::path file = test::temp_dir() / "limited.bin";
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "signal ignored" : "default");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_DFL);
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      if (ignored) {
+        ignore_file_size_signal();
+      }
+      const rlimit limit{4096, RLIM_INFINITY};
+      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      char block[8192] = {};
+      if (fd < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        ::_exit(2);
+      }
+      // The first write stops short at the limit; the next one fails.
+      const ssize_t first = ::write(fd, block, sizeof block);
+      const ssize_t second = ::write(fd, block, sizeof block);
+      ::_exit(first == 4096 && second < 0 && errno == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (ignored) {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    }
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace

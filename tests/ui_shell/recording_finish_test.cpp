@@ -3,15 +3,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
+#include <thread>
+
 #include "engine/fake_device_layer.hpp"
+#include "engine/recorder_writer.hpp"
+#include "engine/recording_test_sinks.hpp"
 #include "jobs_fixture.hpp"
 #include "model/tracks.hpp"
+#include "ui/shell/frame/app_update.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
 
 engine::RecordingResult take_of(std::uint64_t track_id, std::uint64_t start, std::size_t frames) {
-  return {track_id, start, silent_asset("Mic Recording", 48000, frames)};
+  return {track_id, start, silent_asset("Mic Recording", 48000, frames), std::nullopt};
 }
 
 TEST_F(JobsTest, AFinishedTakeBecomesAClipOnItsTrack) {
@@ -82,6 +89,54 @@ TEST_F(JobsTest, ARealRecordingEndsOnTheArmedTrack) {
   ASSERT_EQ(t->clips.size(), 1u);
   EXPECT_EQ(t->clips[0].length, 4800u);
   EXPECT_EQ(app->jobs.status_text, "Recording finished (0.10s).");
+}
+
+TEST_F(JobsTest, ARecordingThatCannotWriteEndsAtOnceAndKeepsWhatReachedTheDisk) {
+  // A full disk once left "Recording..." on screen while nothing was kept,
+  // and the stop then deleted the whole take. The writer's passes run here
+  // by hand, so each frame sees exactly what the writer has done.
+  devices->default_input = devices->add_input("Mic", 48000, 1);
+  app = make_app();
+  app->doc.project = model::new_project();
+  std::optional<engine::RecorderWriter> writer;
+  engine::RecorderHooks hooks;
+  hooks.open_sink = engine::test_sinks::full_disk(70000, ENOSPC);
+  hooks.start_writer = [&](engine::RecorderWriter w) -> std::expected<std::thread, std::string> {
+    writer.emplace(std::move(w));
+    return std::thread();
+  };
+  const engine::RecordStartReport started =
+      engine::start_recording(app->audio.engine, *devices, app->doc.project, 1, hooks);
+  ASSERT_FALSE(started.is_error) << started.status;
+  ASSERT_TRUE(started.added_track.has_value());
+  set_status(*app, started.status, kStatusInfo);
+  engine::FakeStream* stream = devices->last_stream(engine::DeviceDirection::Input);
+  ASSERT_NE(stream, nullptr);
+  const std::vector<float> samples(40000, 0.25f);
+  stream->pump_input(samples);
+
+  FrameContext frame;
+  for (;;) {
+    ASSERT_EQ(engine::recorder_writer_pass(*writer, false), engine::WriterPass::Wrote);
+    const bool failed = app->audio.engine.recording->write_failed();
+    frame_steps_before_panels(*app, frame);
+    if (failed) {
+      break;
+    }
+    ASSERT_TRUE(app->audio.engine.recording.has_value()) << "every write so far succeeded";
+    EXPECT_EQ(app->jobs.status_text, "Recording from Microphone to disk (.sf32)...");
+  }
+  // The frame after the failed write: no longer recording, and says why.
+  EXPECT_FALSE(app->audio.engine.recording.has_value());
+  EXPECT_EQ(app->jobs.status_text,
+            "Recording stopped (0.36s kept): I/O error: No space left on device (os error 28)");
+  EXPECT_EQ(app->jobs.status_kind, kStatusError);
+  // The take is the 70000 bytes that reached the disk: 17500 mono frames.
+  const model::Track* t = app->doc.project.find_track(*started.added_track);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->clips.size(), 1u);
+  EXPECT_EQ(t->clips[0].length, 17500u);
+  EXPECT_EQ(t->clips[0].asset->samples()[17499], 0.25f);
 }
 
 TEST_F(JobsTest, TwoBrowserOpeningsRunOneScan) {

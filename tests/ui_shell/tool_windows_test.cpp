@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -90,6 +92,22 @@ class ToolWindowsTest : public ShellTest {
     frames();
   }
   void click(std::string_view name) { click_at(centre_of(name)); }
+  /// A click on Truncate Silence's button leaves the window open and the
+  /// project as it was.
+  void expect_truncate_disabled() {
+    const std::size_t steps = project().undo_stack.size();
+    click("action_button");
+    EXPECT_TRUE(std::holds_alternative<TruncateSilenceModal>(app->overlay.modal));
+    EXPECT_EQ(project().undo_stack.size(), steps);
+  }
+  /// Clicks the close button in the tool window's title bar.
+  void click_close_button() {
+    ImGuiWindow* w = ImGui::FindWindowByName(kToolWindowId);
+    ASSERT_NE(w, nullptr);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    click_at(ImVec2(w->Pos.x + w->Size.x - style.FramePadding.x - ImGui::GetFontSize() * 0.5f,
+                    w->Pos.y + w->TitleBarHeight() * 0.5f));
+  }
   void double_click_at(ImVec2 at) {
     click_at(at);
     ui.set_button(0, true);
@@ -134,11 +152,7 @@ TEST_F(ToolWindowsTest, CloseButtonDiscardsTheEditsAndTheMenuOpensWithItsStartVa
   frames(2);
   EXPECT_GT(window<AmplifySelectionModal>().gain_db, 15.0f);
 
-  ImGuiWindow* w = ImGui::FindWindowByName(kToolWindowId);
-  ASSERT_NE(w, nullptr);
-  const ImGuiStyle& style = ImGui::GetStyle();
-  click_at(ImVec2(w->Pos.x + w->Size.x - style.FramePadding.x - ImGui::GetFontSize() * 0.5f,
-                  w->Pos.y + w->TitleBarHeight() * 0.5f));
+  click_close_button();
   EXPECT_TRUE(closed());
   EXPECT_TRUE(project().undo_stack.empty());
 
@@ -386,6 +400,106 @@ TEST_F(SilenceWindow, PreviewCountsTheGapAndFollowsTheSliders) {
   EXPECT_EQ(window<TruncateSilenceModal>().preview, kept);
 }
 
+/// Measurements kept as tasks, run by hand: the window draws while they wait.
+class MeasuredByHand : public SilenceWindow {
+ protected:
+  void SetUp() override {
+    SilenceWindow::SetUp();
+    app->overlay.measures.connect(
+        nullptr, [this](std::function<void()> task) { tasks.push_back(std::move(task)); });
+  }
+  void run_tasks() {
+    while (!tasks.empty()) {
+      auto task = std::move(tasks.front());
+      tasks.pop_front();
+      task();
+    }
+  }
+  std::deque<std::function<void()>> tasks;
+};
+
+TEST_F(MeasuredByHand, SilenceWindowShowsThatItMeasuresAndASliderIsAScan) {
+  open(C::TruncateSilence);
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_TRUE(window<TruncateSilenceModal>().measuring);
+  const toolkit::DrawnText* line = drawn("Measuring…");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->colour, toolkit::to_imu32(app->settings.palette.text_muted));
+  // Nothing to truncate yet.
+  expect_truncate_disabled();
+
+  run_tasks();
+  frames();
+  const media::SilenceReport at_start = window<TruncateSilenceModal>().preview;
+  EXPECT_FALSE(window<TruncateSilenceModal>().measuring);
+  EXPECT_EQ(at_start, media::analyze_silence(project(), {-35.0f, 0.45f, 0.15f}));
+  EXPECT_NE(drawn(tools::silence_preview_text(toolkit::Language::En, at_start)), nullptr);
+
+  // A slider change scans the levels measured for this revision.
+  click_at(slider_at("Min Silence", 0.0f, 160.0f));
+  EXPECT_TRUE(tasks.empty());
+  EXPECT_EQ(window<TruncateSilenceModal>().preview,
+            media::analyze_silence(project(), {-35.0f, 0.15f, 0.15f}));
+
+  // After an edit the next change measures the new revision.
+  project().tracks[0].clips.pop_back();
+  project().mark_edited();
+  click_at(slider_at("Threshold", 0.5f, 160.0f));
+  EXPECT_EQ(tasks.size(), 1u);
+  EXPECT_NE(drawn("Measuring…"), nullptr);
+  // Closed before it answered: the answer is dropped.
+  click_close_button();
+  EXPECT_TRUE(closed());
+  run_tasks();
+  EXPECT_EQ(app->overlay.measures.silence_for(measure_key(*app)), nullptr);
+}
+
+TEST_F(MeasuredByHand, LoudnessWindowStaysUsableWhileItMeasures) {
+  open(C::NormalizeLoudness);
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_NE(drawn("Measuring…"), nullptr);
+  click("preset:EBU (-23)");
+  EXPECT_EQ(window<LoudnessNormalizeModal>().target_lufs, -23.0f);
+  run_tasks();
+  frames();
+  const auto measured = media::measure_selection_loudness(project());
+  ASSERT_TRUE(measured);
+  EXPECT_EQ(window<LoudnessNormalizeModal>().measured, measured);
+  EXPECT_EQ(drawn("Measuring…"), nullptr);
+  EXPECT_NE(drawn(fmt::format("Measured: {:.1f} LUFS  ·  Peak: {:.1f} dBFS", measured->first,
+                              measured->second)),
+            nullptr);
+}
+
+TEST_F(ToolWindowsTest, SilenceWindowKeepsItsWidthWhateverThePreviewSays) {
+  const media::SilenceReport previews[] = {
+      {0, 0.0, 2.0, 2.0}, {1, 1.85, 4.0, 2.15}, {2417, 1234.56, 3600.0, 2365.44}};
+  // Measurements that never answer: the window measures until told.
+  app->overlay.measures.connect(nullptr, [](std::function<void()>) {});
+  for (std::size_t l = 0; l < toolkit::kLanguageCount; ++l) {
+    app->settings.language = static_cast<toolkit::Language>(l);
+    open(C::TruncateSilence);
+    // Twice through every state: the first round lets the headless atlas
+    // take in the glyphs it has not seen yet.
+    std::vector<float> widths;
+    for (int round = 0; round < 2; ++round) {
+      widths.clear();
+      for (const media::SilenceReport& p : previews) {
+        window<TruncateSilenceModal>().preview = p;
+        window<TruncateSilenceModal>().measuring = false;
+        frames(2);
+        widths.push_back(ImGui::FindWindowByName(kToolWindowId)->Size.x);
+      }
+      window<TruncateSilenceModal>().measuring = true;
+      frames(2);
+      widths.push_back(ImGui::FindWindowByName(kToolWindowId)->Size.x);
+    }
+    for (float w : widths) {
+      EXPECT_EQ(w, widths[0]) << "language " << l;
+    }
+  }
+}
+
 TEST_F(ToolWindowsTest, SilenceWithoutGapsCannotBeApplied) {
   model::add_track(project(), tone(2.0), 0);
   open(C::TruncateSilence);
@@ -393,10 +507,7 @@ TEST_F(ToolWindowsTest, SilenceWithoutGapsCannotBeApplied) {
   const toolkit::DrawnText* line = drawn("Detected 0 silent gaps  ·  Saves 0.00s (2.0s → 2.0s)");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->colour, toolkit::to_imu32(app->settings.palette.text_muted));
-  const std::size_t steps = project().undo_stack.size();
-  click("action_button");
-  EXPECT_TRUE(std::holds_alternative<TruncateSilenceModal>(app->overlay.modal));
-  EXPECT_EQ(project().undo_stack.size(), steps);
+  expect_truncate_disabled();
 }
 
 float peak_of(const model::Track& t) {

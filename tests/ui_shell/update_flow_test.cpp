@@ -379,6 +379,26 @@ TEST_F(UpdateFlowTest, ARequiredUpdateClosesOnceItsArchiveIsSaved) {
   EXPECT_FALSE(window_open());
 }
 
+TEST_F(UpdateFlowTest, QuittingDuringASlowDownloadStopsAndJoinsItsThread) {
+  // A package of 1,500 bytes that comes one byte every 100 ms: all of it
+  // within the download's time limit, unless the download is stopped.
+  constexpr std::size_t promised = 1'500;
+  test::LocalHttpServer package({test::http_trickle_reply(promised, 100)});
+  test::ScopedEnv url("VORLANE_UPDATE_URL", package.url("/vorlane/latest.json"));
+  update::UpdateCheckResult r = available();
+  r.download_url = package.url("/Vorlane-0.1.1.zip");
+  app->update.update_check = r;
+  app->overlay.modal = SoftwareUpdateModal{};
+  apply_update_window_report(*app, UpdateWindowReport{.install = true});
+  ASSERT_TRUE(app->update.update_install_in_flight);
+  ASSERT_TRUE(package.wait_for_requests(1));
+  EXPECT_EQ(app->update.threads.count(), 1u);
+  // The window closes: the App goes, and with it the download thread.
+  app.reset();
+  EXPECT_TRUE(package.wait_until_idle()) << "the download still runs";
+  EXPECT_LT(package.trickled(), promised);
+}
+
 TEST_F(UpdateFlowTest, QuittingWhileACheckHangsEndsCleanly) {
   test::LocalHttpServer manifest({test::http_short_reply(4096, "{\"vers", true)});
   test::ScopedEnv url("VORLANE_UPDATE_URL", manifest.url("/vorlane/latest.json"));

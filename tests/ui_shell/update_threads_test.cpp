@@ -50,11 +50,11 @@ class UpdateThreadsTest : public ShellTest {
 
   update::ThreadStarter starter() {
     if (refuse_threads) {
-      return [](std::function<void()>) {
+      return [](update::UpdateThreadBody) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       };
     }
-    return [this](std::function<void()> body) { started.push_back(std::move(body)); };
+    return [this](update::UpdateThreadBody body) { started.push_back(std::move(body)); };
   }
 
   update::HttpGetFn get() {
@@ -67,7 +67,7 @@ class UpdateThreadsTest : public ShellTest {
   /// Runs the started thread bodies in order, then one frame's messages.
   void run_threads_and_poll() {
     for (auto& body : started) {
-      body();
+      body(std::stop_token{});
     }
     started.clear();
     poll_app_messages(*app);
@@ -78,7 +78,7 @@ class UpdateThreadsTest : public ShellTest {
   }
 
   std::unique_ptr<App> app;
-  std::vector<std::function<void()>> started;
+  std::vector<update::UpdateThreadBody> started;
   std::vector<std::string> asked;
   bool refuse_threads = false;
   update::HttpResult answer = update::HttpResponse{200, bytes_of(R"({"version":"0.1.0"})")};

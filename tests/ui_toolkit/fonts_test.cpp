@@ -6,9 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -361,6 +365,198 @@ TEST(Fonts, ABackgroundSwitchReturnsWithoutWaitingForTheBake) {
   EXPECT_EQ(f->ContainerAtlas, ImGui::GetIO().Fonts);
   EXPECT_NE(f->FindGlyphNoFallback(u'简'), nullptr);
   ui.frame([](FrameInput&) { ImGui::TextUnformatted("简体中文"); });
+}
+
+// ImGui's allocations, counted, for the time an object lives.
+class ImGuiAllocationCount {
+ public:
+  ImGuiAllocationCount() {
+    ImGui::GetAllocatorFunctions(&alloc_, &free_, &user_);
+    ImGui::SetAllocatorFunctions(
+        [](std::size_t n, void* self) {
+          static_cast<ImGuiAllocationCount*>(self)->count_.fetch_add(1);
+          return std::malloc(n);
+        },
+        [](void* p, void*) { std::free(p); }, this);
+  }
+  ~ImGuiAllocationCount() { ImGui::SetAllocatorFunctions(alloc_, free_, user_); }
+  int count() const { return count_.load(); }
+
+ private:
+  ImGuiMemAllocFunc alloc_ = nullptr;
+  ImGuiMemFreeFunc free_ = nullptr;
+  void* user_ = nullptr;
+  std::atomic<int> count_{0};
+};
+
+// A bake runs beside the frames: it must not allocate through ImGui, whose
+// allocator counts every allocation in the current context, unsynchronised.
+TEST(FontBake, TouchesNoImGuiStateAndAssemblesOnTheUiThread) {
+  const LocalText t = {"Tiếng Việt", "English", "日本語", "简体中文", "한국어"};
+  HeadlessUi ui(ImVec2(400, 300), Language::En, std::span(&t, 1));
+  ImGui::SetCurrentContext(ui.context());
+  FontBakeRequest request{
+      Language::Ja, {t}, read_font_file, {u'歌'}, builtin_font_source(), reserved_atlas_rects()};
+  FontBake bake;
+  {
+    ImGuiAllocationCount during_bake;
+    bake = bake_fonts(request);
+    EXPECT_EQ(during_bake.count(), 0);
+  }
+  ASSERT_TRUE(bake.complete);
+  EXPECT_EQ(bake.set.language, Language::Ja);
+  EXPECT_GT(bake.atlas.width, 0);
+  // Assembled on the UI thread, the atlas draws the language and the extra glyph.
+  ImFontAtlas atlas;
+  const FontSet fs = load_fonts(atlas, Language::Ja, std::span(&t, 1), read_font_file,
+                                std::vector<ImWchar>{u'歌'});
+  const ImFont* f = fs.font_for(FontFamily::Proportional, 12.5f);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->ContainerAtlas, &atlas);
+  EXPECT_NE(f->FindGlyphNoFallback(u'語'), nullptr);
+  EXPECT_NE(f->FindGlyphNoFallback(u'歌'), nullptr);
+  EXPECT_NE(f->FindGlyphNoFallback(u'A'), nullptr);
+  EXPECT_TRUE(atlas.IsBuilt());
+  EXPECT_GT(atlas.TexUvWhitePixel.x, 0.0f);
+}
+
+// Rasterised apart and assembled, an atlas is the one ImGui's own builder
+// makes from the same fonts: same pixels, same glyphs, same metrics.
+TEST(FontBake, TheAtlasIsTheOneImGuiBuildsItself) {
+  ImGuiContext* ctx = ImGui::CreateContext();
+  const auto latin = read_font_file(kDejaVu);
+  const auto cjk = read_font_file(kNoto);
+  ASSERT_TRUE(latin && cjk);
+  CodepointSet wanted;
+  for (unsigned c = 0x20; c < 0x180; ++c) {
+    wanted.add(c);
+  }
+  for (const char16_t c : std::u16string_view(u"日本語简体中文한국어…")) {
+    wanted.add(c);
+  }
+  const auto ranges = std::make_shared<const std::vector<ImWchar>>(wanted.ranges());
+  struct Face {
+    std::shared_ptr<const FontBytes> bytes;
+    int face;
+    float pixels;
+  };
+  const std::vector<std::vector<Face>> fonts{
+      {{latin, 0, 13.0f}, {cjk, 0, 14.5f}}, {{latin, 0, 20.0f}}, {{cjk, 2, 9.0f}}};
+
+  ImFontAtlas theirs;
+  RasterAtlas raster;
+  for (const auto& font : fonts) {
+    RasterFont& rf = raster.fonts.emplace_back();
+    for (std::size_t i = 0; i < font.size(); ++i) {
+      ImFontConfig cfg;
+      cfg.FontDataOwnedByAtlas = false;
+      cfg.FontNo = font[i].face;
+      cfg.OversampleH = 2;
+      cfg.OversampleV = 1;
+      cfg.MergeMode = i > 0;
+      theirs.AddFontFromMemoryTTF(const_cast<unsigned char*>(font[i].bytes->data()),
+                                  static_cast<int>(font[i].bytes->size()), font[i].pixels, &cfg,
+                                  ranges->data());
+      RasterSource& src = rf.sources.emplace_back();
+      src.bytes = font[i].bytes;
+      src.face_index = font[i].face;
+      src.size_pixels = font[i].pixels;
+      src.ranges = ranges;
+    }
+  }
+  ASSERT_TRUE(theirs.Build());
+  raster.reserved = reserved_atlas_rects();
+  ASSERT_TRUE(rasterise_fonts(raster));
+  ImFontAtlas ours;
+  const std::vector<ImFont*> leads = assemble_atlas(ours, raster);
+
+  ASSERT_EQ(ours.TexWidth, theirs.TexWidth);
+  ASSERT_EQ(ours.TexHeight, theirs.TexHeight);
+  EXPECT_EQ(std::memcmp(ours.TexPixelsAlpha8, theirs.TexPixelsAlpha8,
+                        static_cast<std::size_t>(ours.TexWidth) * ours.TexHeight),
+            0);
+  EXPECT_EQ(ours.TexUvWhitePixel.x, theirs.TexUvWhitePixel.x);
+  EXPECT_EQ(ours.TexUvWhitePixel.y, theirs.TexUvWhitePixel.y);
+  EXPECT_EQ(ours.TexUvLines[7].x, theirs.TexUvLines[7].x);
+  ASSERT_EQ(ours.Fonts.Size, theirs.Fonts.Size);
+  for (int f = 0; f < ours.Fonts.Size; ++f) {
+    const ImFont& a = *ours.Fonts[f];
+    const ImFont& b = *theirs.Fonts[f];
+    EXPECT_EQ(leads[static_cast<std::size_t>(f)], &a);
+    EXPECT_EQ(a.FontSize, b.FontSize);
+    EXPECT_EQ(a.Ascent, b.Ascent);
+    EXPECT_EQ(a.Descent, b.Descent);
+    EXPECT_EQ(a.EllipsisChar, b.EllipsisChar);
+    EXPECT_EQ(a.FallbackChar, b.FallbackChar);
+    ASSERT_EQ(a.Glyphs.Size, b.Glyphs.Size) << f;
+    for (int g = 0; g < a.Glyphs.Size; ++g) {
+      const ImFontGlyph& x = a.Glyphs[g];
+      const ImFontGlyph& y = b.Glyphs[g];
+      EXPECT_TRUE(x.Codepoint == y.Codepoint && x.AdvanceX == y.AdvanceX && x.X0 == y.X0 &&
+                  x.Y0 == y.Y0 && x.X1 == y.X1 && x.Y1 == y.Y1 && x.U0 == y.U0 && x.V0 == y.V0 &&
+                  x.U1 == y.U1 && x.V1 == y.V1 && x.Visible == y.Visible)
+          << "font " << f << " glyph " << g << " U+" << std::hex << y.Codepoint;
+    }
+  }
+  ImGui::DestroyContext(ctx);
+}
+
+TEST(FontBake, AStoppedBakeIsIncomplete) {
+  const LocalText t = {"Tiếng Việt", "English", "日本語", "简体中文", "한국어"};
+  HeadlessUi ui(ImVec2(400, 300), Language::En, std::span(&t, 1));
+  ImGui::SetCurrentContext(ui.context());
+  std::stop_source stop;
+  stop.request_stop();
+  const FontBake bake = bake_fonts(
+      FontBakeRequest{
+          Language::Zh, {t}, read_font_file, {}, builtin_font_source(), reserved_atlas_rects()},
+      stop.get_token());
+  EXPECT_FALSE(bake.complete);
+}
+
+// The program's way: a bake on its own thread while frames go on, language
+// after language, then the window closes while a bake runs. Run under the
+// sanitizers, this shows that the bake shares nothing with the frames and
+// that nothing of it outlives the ImGui context.
+TEST(FontBake, SwitchesWhileFramesRunThenQuitDuringABake) {
+  const LocalText t = {"Tiếng Việt", "English", "日本語", "简体中文", "한국어"};
+  auto ui = std::make_unique<HeadlessUi>(ImVec2(400, 300), Language::En, std::span(&t, 1));
+  ImGui::SetCurrentContext(ui->context());
+  ui->toolkit().bake_in_background = true;
+  int window = 0;
+  // A new window each frame: the frames allocate through ImGui while the
+  // bake runs.
+  auto frame = [&] {
+    ui->frame([&](FrameInput&) {
+      ImGui::PushID(window++);
+      ImGui::BeginChild("pane", ImVec2(100, 50));
+      ImGui::TextUnformatted("日本語 简体中文 한국어");
+      ImGui::EndChild();
+      ImGui::PopID();
+    });
+  };
+  for (const Language lang : {Language::Ja, Language::Ko, Language::Vi}) {
+    request_fonts(lang);
+    frame();
+    EXPECT_TRUE(fonts_baking());
+    while (fonts_pending()) {
+      frame();
+    }
+    EXPECT_EQ(ui->toolkit().fonts.language, lang);
+  }
+
+  std::promise<void> reading;
+  auto read_once = std::make_shared<std::once_flag>();
+  ui->toolkit().reader = [&reading, read_once](const std::string& path) {
+    std::call_once(*read_once, [&] { reading.set_value(); });
+    return read_font_file(path);
+  };
+  request_fonts(Language::Zh);
+  frame();
+  ASSERT_TRUE(fonts_baking());
+  reading.get_future().wait();
+  ui.reset();  // the window closes mid-bake
+  EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
 }
 
 TEST(Fonts, UnreadableFilesLeaveTheBuiltInFont) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "support/local_http_server.hpp"
 #include "support/test_env.hpp"
 
@@ -25,6 +28,27 @@ struct NoProxy {
 
 std::string text_of(const std::vector<std::uint8_t>& b) {
   return std::string(b.begin(), b.end());
+}
+
+TEST(HttpGetBytes, AStopEndsASlowDownloadAndTheConnection) {
+  NoProxy no_proxy;
+  // 100,000 bytes, one every 10 ms: far longer than the test's patience.
+  constexpr std::size_t promised = 100'000;
+  LocalHttpServer server({test::http_trickle_reply(promised, 10)});
+  std::optional<HttpResult> result;
+  std::jthread fetch([&](std::stop_token stop) {
+    result = http_get_bytes(server.url("/pkg.zip"), 20'000, http_body_cap, stop);
+  });
+  ASSERT_TRUE(server.wait_for_requests(1));
+  fetch.request_stop();
+  fetch.join();
+  ASSERT_TRUE(result.has_value());
+  ASSERT_FALSE(*result);
+  EXPECT_TRUE(result->error().ends_with("stopped") || result->error().ends_with("stopped)"))
+      << result->error();
+  // The client left: the server is done long before the body would be.
+  EXPECT_TRUE(server.wait_until_idle());
+  EXPECT_LT(server.trickled(), promised);
 }
 
 TEST(HttpGetBytes, ReadsTheBodyAndSendsItsHeaders) {

@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
+
 #include <system_error>
 
 namespace vorlane::ui::platform {
@@ -44,6 +46,10 @@ std::optional<FileLimit> raise_open_file_limit() {
   }
   return FileLimit{static_cast<unsigned long long>(lim.rlim_cur),
                    static_cast<unsigned long long>(lim.rlim_max)};
+}
+
+void ignore_file_size_signal() {
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace vorlane::ui::platform

@@ -1,8 +1,9 @@
 #pragma once
 // Start-up chores of the process: removing the file an earlier self-update
-// left beside the executable, and lifting the open-file limit (every loaded
+// left beside the executable, lifting the open-file limit (every loaded
 // asset keeps its cache file open, and the common soft limit of 1,024 would
-// stop a large project from loading).
+// stop a large project from loading), and turning a write past the file-size
+// limit into an error instead of the end of the process.
 
 #include <filesystem>
 #include <optional>
@@ -25,5 +26,11 @@ struct FileLimit {
 /// Raises the soft open-file limit to the hard one. Returns the limits in
 /// force afterwards; none when they could not be read.
 std::optional<FileLimit> raise_open_file_limit();
+
+/// Ignores SIGXFSZ, so a write past the file-size limit (RLIMIT_FSIZE) fails
+/// with EFBIG like one on a full disk, and a recording or an export ends
+/// with an error the user sees, instead of the signal ending the process
+/// with the user's unsaved work.
+void ignore_file_size_signal();
 
 }  // namespace vorlane::ui::platform

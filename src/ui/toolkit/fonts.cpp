@@ -1,19 +1,28 @@
+// Fonts, in this order: the font files of each platform and the plan of the
+// families; the glyph ranges; the bake (reading and rasterising, on any
+// thread) and its installation in ImGui's atlas (UI thread); the toolkit
+// context and the switch of fonts between frames; drawing and measuring
+// text; text helpers.
+
 #include "ui/toolkit/fonts.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
-#include <unordered_set>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include <spdlog/spdlog.h>
+// As the stb library was built: stb_truetype over stb_rect_pack's types.
+#include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
 namespace vorlane::ui::toolkit {
+
+// ---- font files and plan --------------------------------------------------------
 
 namespace {
 
@@ -194,6 +203,8 @@ std::span<const float> baked_sizes(FontFamily family) {
   return kProportionalSizes;
 }
 
+// ---- glyph ranges ---------------------------------------------------------------
+
 namespace {
 
 // Latin for names from outside (Latin-1 and Extended-A: the European
@@ -218,21 +229,36 @@ constexpr ImWchar kLatinRanges[] = {
 // ImGui's own ellipsis. A text table brings its own characters.
 constexpr const char* kPanelSymbols = "‘’“”–—•…←↑→↓⇧−∞⌃⌘⌥⌫⏎▶▾◆■●✓✕";
 
-void add_utf8(ImFontGlyphRangesBuilder& builder, std::string_view text) {
-  const std::string s(text);  // AddText reads up to a terminator or end
-  builder.AddText(s.data(), s.data() + s.size());
+// Adds the code points of UTF-8 `text` as ImGui decodes them.
+void add_utf8(CodepointSet& set, std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    unsigned int c = 0;
+    const int len = ImTextCharFromUtf8(&c, p, end);
+    if (len == 0) {
+      break;
+    }
+    p += len;
+    set.add(c);
+  }
 }
 
 }  // namespace
 
 std::vector<ImWchar> build_glyph_ranges(Language lang, std::span<const LocalText> texts,
                                         std::span<const ImWchar> extra) {
-  ImFontGlyphRangesBuilder builder;
+  // A plain set rather than ImGui's ranges builder: a bake thread runs this.
+  CodepointSet set;
   for (const ImWchar c : extra) {
-    builder.AddChar(c);
+    set.add(c);
   }
-  builder.AddRanges(kLatinRanges);
-  add_utf8(builder, kPanelSymbols);
+  for (const ImWchar* r = kLatinRanges; r[0] != 0; r += 2) {
+    for (unsigned c = r[0]; c <= r[1]; ++c) {
+      set.add(c);
+    }
+  }
+  add_utf8(set, kPanelSymbols);
   // The two Latin languages share one atlas (a switch between them keeps the
   // fonts); no language chosen draws every variant.
   auto drawn = [lang](Language variant) {
@@ -247,13 +273,11 @@ std::vector<ImWchar> build_glyph_ranges(Language lang, std::span<const LocalText
   for (const LocalText& t : texts) {
     for (std::size_t i = 0; i < t.size(); ++i) {
       if (drawn(static_cast<Language>(i))) {
-        add_utf8(builder, t[i]);
+        add_utf8(set, t[i]);
       }
     }
   }
-  ImVector<ImWchar> built;
-  builder.BuildRanges(&built);
-  return {built.begin(), built.end()};
+  return set.ranges();
 }
 
 bool ranges_contain(std::span<const ImWchar> ranges, ImWchar c) {
@@ -299,6 +323,8 @@ ImFont* FontSet::font_for(FontFamily family, float size) const {
   return best;
 }
 
+// ---- bake and load --------------------------------------------------------------
+
 namespace {
 
 /// The font's line height (ascent - descent, which ImGui scales to the
@@ -314,39 +340,30 @@ float line_height_in_em(const FontBytes& bytes, int face) {
   return per_pixel_height > 0.0f ? per_em / per_pixel_height : 0.0f;
 }
 
-/// Gives the atlas's configs back the font data we own before it would free
-/// it (ClearInputData, Clear): the atlas was lent the buffers without a copy.
-void reclaim_font_data(ImFontAtlas& atlas, const std::unordered_set<const void*>& ours) {
-  for (ImFontConfig& cfg : atlas.ConfigData) {
-    if (ours.contains(cfg.FontData)) {
-      cfg.FontData = nullptr;
-      cfg.FontDataSize = 0;
-      cfg.FontDataOwnedByAtlas = false;
-    }
-  }
-}
-
 }  // namespace
 
-FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText> texts,
-                   const FontFileReader& reader, std::span<const ImWchar> extra) {
-  FontSet set;
-  set.language = lang;
-  set.extra_glyphs = extra.size();
-  // Each file is read once per set-up, even when several keys use it.
+FontBake bake_fonts(const FontBakeRequest& request, const std::stop_token& stop) {
+  const auto started = std::chrono::steady_clock::now();
+  FontBake bake;
+  FontSet& set = bake.set;
+  set.language = request.language;
+  set.extra_glyphs = request.extra.size();
+  // Each file is read once per bake, even when several keys use it.
   std::unordered_map<std::string, std::shared_ptr<const FontBytes>> files;
   auto get = [&](const std::string& path) -> std::shared_ptr<const FontBytes> {
     auto it = files.find(path);
     if (it == files.end()) {
-      it = files.emplace(path, reader(path)).first;
+      it = files.emplace(path, request.reader(path)).first;
     }
     return it->second;
   };
-  set.plan = plan_fonts(lang, [&](const std::string& p) { return get(p) != nullptr; });
-  set.ranges = build_glyph_ranges(lang, texts, extra);
+  set.plan = plan_fonts(request.language, [&](const std::string& p) { return get(p) != nullptr; });
+  set.ranges = build_glyph_ranges(request.language, request.texts, request.extra);
+  if (stop.stop_requested()) {
+    return bake;
+  }
+  const auto ranges = std::make_shared<const std::vector<ImWchar>>(set.ranges);
 
-  atlas.Clear();
-  std::unordered_set<const void*> lent;
   // Glyphs the monospace fonts lack (some Vietnamese letters in DejaVu Sans
   // Mono) come from the proportional family rather than a replacement box.
   std::vector<std::string> mono_keys = set.plan.monospace;
@@ -360,12 +377,10 @@ FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText>
   const std::array<const std::vector<std::string>*, kFontFamilyCount> family_keys{
       &set.plan.proportional, &mono_keys, &strong_keys, &mono_strong_keys};
   for (std::size_t fam = 0; fam < kFontFamilyCount; ++fam) {
-    const auto family = static_cast<FontFamily>(fam);
-    const auto& keys = *family_keys[fam];
-    for (const float size : baked_sizes(family)) {
-      ImFont* font = nullptr;
+    for (const float size : baked_sizes(static_cast<FontFamily>(fam))) {
+      RasterFont& font = bake.atlas.fonts.emplace_back();
       float lead_height_em = 0.0f;
-      for (const std::string& key : keys) {
+      for (const std::string& key : *family_keys[fam]) {
         const FontSource* src = set.plan.find(key);
         auto bytes = src != nullptr ? get(src->path) : nullptr;
         if (!bytes) {
@@ -377,41 +392,73 @@ FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText>
         // text draws a fifth smaller than the Latin text around it).
         const float height_em = line_height_in_em(*bytes, src->face_index);
         float pixels = size;
-        if (font == nullptr) {
+        if (font.sources.empty()) {
           lead_height_em = height_em;
         } else if (lead_height_em > 0.0f && height_em > 0.0f) {
           pixels = size * height_em / lead_height_em;
         }
-        ImFontConfig cfg;
-        // Lent, not copied: reclaimed below before the atlas could free it.
-        cfg.FontDataOwnedByAtlas = true;
-        cfg.FontNo = src->face_index;
-        cfg.MergeMode = font != nullptr;
-        cfg.OversampleH = 2;
-        cfg.OversampleV = 1;
-        void* data = const_cast<unsigned char*>(bytes->data());
-        lent.insert(data);
-        ImFont* f = atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes->size()), pixels, &cfg,
-                                               set.ranges.data());
-        if (font == nullptr) {
-          font = f;
-        }
+        RasterSource& r = font.sources.emplace_back();
+        r.bytes = std::move(bytes);
+        r.face_index = src->face_index;
+        r.size_pixels = pixels;
+        r.ranges = ranges;
       }
       // ImGui's built-in font stands in when no file was readable.
-      if (font == nullptr) {
-        ImFontConfig def;
-        def.SizePixels = size;
-        font = atlas.AddFontDefault(&def);
+      if (font.sources.empty()) {
+        font.sources.push_back(builtin_font_at(request.builtin, size));
       }
-      set.fonts[fam].push_back(font);
     }
   }
-  atlas.Build();
-  // The glyphs are baked: the atlas needs neither the files nor their copies.
-  reclaim_font_data(atlas, lent);
-  atlas.ClearInputData();
+  bake.atlas.reserved = request.reserved;
+  bake.complete = rasterise_fonts(bake.atlas, stop);
+  // The glyphs are baked: the files are let go.
+  for (RasterFont& font : bake.atlas.fonts) {
+    for (RasterSource& src : font.sources) {
+      src.bytes.reset();
+    }
+  }
+  bake.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  return bake;
+}
+
+namespace {
+
+/// What a bake of `lang` for the toolkit context reads: its copies, and
+/// ImGui's part taken here on the UI thread.
+FontBakeRequest bake_request(const ToolkitContext& tc, Language lang) {
+  return FontBakeRequest{
+      lang, tc.ui_texts, tc.reader, tc.extra_glyphs, builtin_font_source(), reserved_atlas_rects()};
+}
+
+/// UI thread: makes `atlas` from a complete bake; the font set to draw with.
+FontSet install_fonts(ImFontAtlas& atlas, FontBake bake) {
+  const std::vector<ImFont*> leads = assemble_atlas(atlas, bake.atlas);
+  FontSet set = std::move(bake.set);
+  std::size_t i = 0;
+  for (std::size_t fam = 0; fam < kFontFamilyCount; ++fam) {
+    for (std::size_t k = 0; k < baked_sizes(static_cast<FontFamily>(fam)).size(); ++k) {
+      set.fonts[fam].push_back(i < leads.size() ? leads[i] : nullptr);
+      ++i;
+    }
+  }
   return set;
 }
+
+}  // namespace
+
+FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText> texts,
+                   const FontFileReader& reader, std::span<const ImWchar> extra) {
+  FontBakeRequest request{lang,
+                          std::vector<LocalText>(texts.begin(), texts.end()),
+                          reader,
+                          std::vector<ImWchar>(extra.begin(), extra.end()),
+                          builtin_font_source(),
+                          reserved_atlas_rects()};
+  return install_fonts(atlas, bake_fonts(request));
+}
+
+// ---- toolkit context and font switch --------------------------------------------
 
 void attach_toolkit_context(ToolkitContext& ctx) {
   ImGui::GetIO().UserData = &ctx;
@@ -424,8 +471,8 @@ ToolkitContext* toolkit_context() {
   return static_cast<ToolkitContext*>(ImGui::GetIO().UserData);
 }
 
-void BakedFonts::AtlasDeleter::operator()(ImFontAtlas* atlas) const {
-  IM_DELETE(atlas);
+ToolkitContext::~ToolkitContext() {
+  stop_font_bake(*this);
 }
 
 void request_fonts(Language lang) {
@@ -454,31 +501,25 @@ std::chrono::milliseconds since(std::chrono::steady_clock::time_point started) {
                                                                started);
 }
 
-/// Runs on the bake's own thread: everything it reads is its own copy. (The
-/// one thing it shares is ImGui's allocation counter, a statistic in the
-/// context that every ImGui allocation bumps; nothing here reads it.)
-BakedFonts bake_fonts(Language lang, std::vector<LocalText> texts, FontFileReader reader,
-                      std::vector<ImWchar> extra) {
+/// Puts a finished bake's atlas, assembled here, in place of the context's,
+/// which is freed.
+void swap_in(ToolkitContext& tc, FontBake bake) {
   const auto started = std::chrono::steady_clock::now();
-  BakedFonts baked;
-  baked.atlas.reset(IM_NEW(ImFontAtlas)());
-  baked.set = load_fonts(*baked.atlas, lang, texts, reader, extra);
-  log_bake(lang, *baked.atlas, since(started));
-  return baked;
-}
-
-/// Puts a baked atlas in place of the context's, which is freed.
-void swap_in(ToolkitContext& tc, BakedFonts baked) {
+  const std::chrono::milliseconds took = bake.took;
+  ImFontAtlas* fresh = IM_NEW(ImFontAtlas)();
+  const Language lang = bake.set.language;
+  FontSet set = install_fonts(*fresh, std::move(bake));
   ImGuiContext& g = *ImGui::GetCurrentContext();
   ImFontAtlas* old = g.IO.Fonts;
   const bool old_owned = g.FontAtlasOwnedByContext;
-  g.IO.Fonts = baked.atlas.release();
+  g.IO.Fonts = fresh;
   g.FontAtlasOwnedByContext = true;  // freed with the context, as its first one
-  tc.fonts = std::move(baked.set);
+  tc.fonts = std::move(set);
   g.IO.FontDefault = tc.fonts.font_for(kTextBody.family, kTextBody.size);
   if (old_owned) {
     IM_DELETE(old);
   }
+  log_bake(lang, *fresh, took + since(started));
 #if defined(__GLIBC__)
   // The old atlas's glyphs and the bake thread's arena go back to the system.
   malloc_trim(0);
@@ -498,6 +539,14 @@ bool fonts_baking() {
   return tc != nullptr && tc->bake.valid();
 }
 
+void stop_font_bake(ToolkitContext& ctx) {
+  if (ctx.bake.valid()) {
+    ctx.bake_stop.request_stop();
+    ctx.bake.wait();
+    ctx.bake = {};
+  }
+}
+
 bool apply_pending_fonts() {
   ToolkitContext* tc = toolkit_context();
   if (tc == nullptr) {
@@ -505,8 +554,11 @@ bool apply_pending_fonts() {
   }
   bool changed = false;
   if (tc->bake.valid() && tc->bake.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-    swap_in(*tc, tc->bake.get());  // get() leaves the future empty
-    changed = true;
+    FontBake done = tc->bake.get();  // get() leaves the future empty
+    if (done.complete) {
+      swap_in(*tc, std::move(done));
+      changed = true;
+    }
   }
   const bool built = atlas_built(*tc);
   if (!tc->pending_fonts && !built) {
@@ -521,8 +573,11 @@ bool apply_pending_fonts() {
     return changed;  // one bake at a time: the next starts once this one is in
   }
   if (tc->bake_in_background && built) {
-    tc->bake = std::async(std::launch::async, bake_fonts, lang, tc->ui_texts, tc->reader,
-                          tc->extra_glyphs);
+    tc->bake_stop = std::stop_source();
+    tc->bake = std::async(std::launch::async,
+                          [request = bake_request(*tc, lang), stop = tc->bake_stop.get_token()] {
+                            return bake_fonts(request, stop);
+                          });
     return changed;
   }
   // Clearing the atlas releases the old glyphs and pixels first.
@@ -567,6 +622,8 @@ void want_glyphs(std::string_view text) {
     }
   }
 }
+
+// ---- widget rectangles, drawing and measuring -----------------------------------
 
 void record_widget_rect(std::string_view name, const ImRect& rect) {
   if (ToolkitContext* tc = toolkit_context(); tc != nullptr && tc->rect_log != nullptr) {

@@ -3,10 +3,9 @@
 // family for a language (a pure plan), loading them into an ImGui atlas at a
 // few baked sizes, drawing text at any size, and small text helpers.
 //
-// Memory: a font file is read whole once per set-up and handed to every baked
-// size without a copy (ImGui 1.86 copies font data it does not own: ten
-// copies of a 20 MB CJK file); once the glyphs are baked the files are let
-// go. Each language bakes only the glyphs its texts use, and the caller drops
+// Memory: a font file is read whole once per set-up and shared by every baked
+// size without a copy; once the glyphs are rasterised the files are let go
+// (ImGui never holds them). Each language bakes only the glyphs its texts use, and the caller drops
 // the atlas pixels after the upload, so a language holds a few MB.
 //
 // An atlas is replaced only between frames: callers ask for new fonts with
@@ -16,20 +15,29 @@
 // atlas takes about a second) and swaps it in at the start of the first frame
 // after it is ready; the old atlas is released then.
 //
+// Threads: the bake thread reads the font files and rasterises the glyphs
+// (font_raster.hpp) on copies of what it needs and touches no ImGui state;
+// the UI thread makes ImGui's atlas from its result. The toolkit context owns
+// the bake: stop_font_bake asks it to stop and waits for it, which the
+// program does before its ImGui context goes.
+//
 // Text from outside (names, file names, device names) can hold any
 // character: the glyphs a language's texts lack are asked for as such text
 // is drawn (want_glyphs) and baked in by the next atlas.
 
 #include "ui/platform/cursors.hpp"
+#include "ui/toolkit/font_raster.hpp"
 #include "ui/toolkit/language.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -131,8 +139,6 @@ bool ranges_contain(std::span<const ImWchar> ranges, ImWchar c);
 
 // ---- loaded fonts ---------------------------------------------------------------
 
-using FontBytes = std::vector<unsigned char>;
-
 /// Reads a font file whole; none when it cannot be read. Replaceable in tests.
 using FontFileReader = std::function<std::shared_ptr<const FontBytes>(const std::string& path)>;
 std::shared_ptr<const FontBytes> read_font_file(const std::string& path);
@@ -158,14 +164,33 @@ FontSet load_fonts(ImFontAtlas& atlas, Language lang, std::span<const LocalText>
                    const FontFileReader& reader = read_font_file,
                    std::span<const ImWchar> extra = {});
 
-/// An atlas baked away from the UI thread, with its fonts.
-struct BakedFonts {
-  struct AtlasDeleter {
-    void operator()(ImFontAtlas* atlas) const;
-  };
-  std::unique_ptr<ImFontAtlas, AtlasDeleter> atlas;
+/// Fonts baked away from ImGui: the rasterised atlas and what the font set
+/// keeps of the bake (everything but the ImFont pointers, which exist once
+/// the UI thread assembles the atlas).
+struct FontBake {
+  RasterAtlas atlas;
   FontSet set;
+  /// False when the bake was stopped before it was done.
+  bool complete = false;
+  std::chrono::milliseconds took{};  ///< reading and rasterising
 };
+
+/// What a bake reads, copied so that its thread shares nothing.
+struct FontBakeRequest {
+  Language language = Language::Unset;
+  std::vector<LocalText> texts;
+  FontFileReader reader = read_font_file;
+  std::vector<ImWchar> extra;
+  /// From the UI thread: ImGui's built-in font (when no file can be read)
+  /// and the rectangles ImGui keeps in every atlas.
+  RasterSource builtin;
+  std::vector<AtlasRect> reserved;
+};
+
+/// The body of a bake: reads the files, plans the families and rasterises
+/// every baked size. Any thread; touches no ImGui state. Stops early (an
+/// incomplete bake) once `stop` is asked for.
+FontBake bake_fonts(const FontBakeRequest& request, const std::stop_token& stop = {});
 
 // ---- per-context toolkit state ------------------------------------------------------
 
@@ -186,13 +211,20 @@ struct WidgetRectLog {
 };
 
 /// The toolkit's state for one ImGui context, reached through io.UserData.
+/// It owns the background bake: going, it stops the bake and waits for it.
 struct ToolkitContext {
+  ToolkitContext() = default;
+  ToolkitContext(const ToolkitContext&) = delete;
+  ToolkitContext& operator=(const ToolkitContext&) = delete;
+  ~ToolkitContext();
+
   FontSet fonts;
   std::optional<Language> pending_fonts;
   /// Bake new atlases on a thread and keep drawing with the old one until the
   /// new one is ready (the program); else bake between frames (tests).
   bool bake_in_background = false;
-  std::future<BakedFonts> bake;  // valid while a bake runs on its thread
+  std::future<FontBake> bake;  // valid while a bake runs on its thread
+  std::stop_source bake_stop;  // asks the running bake to stop
   /// Code points outside text asked for that the language's texts lack, in
   /// the order asked (each once, also when no font has it).
   std::vector<ImWchar> extra_glyphs;
@@ -216,6 +248,10 @@ void request_fonts(Language lang);
 bool fonts_pending();
 /// Whether an atlas is being baked on its thread.
 bool fonts_baking();
+/// Asks a running bake of `ctx` to stop and waits for it; its atlas is
+/// dropped and the fonts in place stay (a later apply bakes again). Call it
+/// before the ImGui context goes.
+void stop_font_bake(ToolkitContext& ctx);
 /// Between frames: puts the asked-for fonts in place, releasing the old
 /// glyphs, with their pixels built (Alpha8). In the background it starts a
 /// bake and returns at once, and swaps a finished bake's atlas in for the

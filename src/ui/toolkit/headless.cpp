@@ -28,6 +28,7 @@ HeadlessUi::HeadlessUi(ImVec2 display, Language lang, std::span<const LocalText>
 }
 
 HeadlessUi::~HeadlessUi() {
+  stop_font_bake(tk_);
   ImGui::DestroyContext(ctx_);
 }
 

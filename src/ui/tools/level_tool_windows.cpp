@@ -80,15 +80,22 @@ constexpr LocalText kPreviewText{
     "检测到 {} 处静音  ·  节省 {:.2f}s ({:.1f}s → {:.1f}s)",
     "무음 구간 {}개 감지  ·  {:.2f}초 단축 ({:.1f}s → {:.1f}s)",
 };
+// While a measurement runs off the UI thread, in place of its line.
+constexpr LocalText kMeasuringText{"Đang đo…", "Measuring…", "測定中…", "正在测量…", "측정 중…"};
+
 constexpr LocalText kTruncate{"Cắt gọn khoảng lặng", "Truncate Silence", "無音区間を短縮",
                               "裁剪静音片段", "무음 구간 자르기"};
 
-/// A label in the framed info box.
+/// A label in the framed info box (as wide as its content when `width` is 0).
 void info_box(const toolkit::ThemePalette& palette, std::string_view text,
-              const toolkit::LabelStyle& style) {
-  toolkit::FrameScope box(info_box_frame(palette));
+              const toolkit::LabelStyle& style, float width = 0.0f) {
+  toolkit::FrameScope box(info_box_frame(palette), width);
   toolkit::label(text, style);
 }
+
+// The preview line with every number at the most digits it shows in
+// practice (gaps and seconds of a range of up to a day).
+constexpr media::SilenceReport kWidestPreview{99999, 99999.9, 99999.9, 99999.99};
 
 }  // namespace
 
@@ -114,6 +121,18 @@ ToolWindowReport show_tool_window_content(PeakNormalizeModal& window,
 ToolWindowReport show_tool_window_content(LoudnessNormalizeModal& window,
                                           const ToolWindowContext& ctx) {
   const toolkit::ThemePalette& pal = ctx.palette;
+  bool measure = false;
+  if (window.measuring) {
+    if (ctx.loudness != nullptr) {
+      window.measured = *ctx.loudness;
+      window.measuring = false;
+    } else {
+      measure = true;
+      info_box(pal, toolkit::tr(ctx.language, kMeasuringText),
+               toolkit::LabelStyle{11.0f, pal.text_muted});
+      vertical_space(6.0f);
+    }
+  }
   if (window.measured) {
     info_box(
         pal,
@@ -131,31 +150,49 @@ ToolWindowReport show_tool_window_content(LoudnessNormalizeModal& window,
   vertical_space(6.0f);
   show_value_row(ctx, window.target_lufs, kLoudnessRows[0], pal.accent);
   show_value_row(ctx, window.max_peak_db, kLoudnessRows[1], pal.text_dim);
-  return action_report(show_action_button(ctx.language, kApplyLoudness));
+  ToolWindowReport report = action_report(show_action_button(ctx.language, kApplyLoudness));
+  report.measure_loudness = measure;
+  return report;
 }
 
 ToolWindowReport show_tool_window_content(TruncateSilenceModal& window,
                                           const ToolWindowContext& ctx) {
   const toolkit::ThemePalette& pal = ctx.palette;
+  const toolkit::LabelStyle preview_style{10.5f, pal.text_muted};
   bool changed = show_value_row(ctx, window.threshold_db, kSilenceRows[0], pal.accent);
   changed = show_value_row(ctx, window.min_silence_s, kSilenceRows[1], pal.accent) || changed;
   changed = show_value_row(ctx, window.keep_gap_s, kSilenceRows[2], pal.text_dim) || changed;
   if (window.keep_gap_s > window.min_silence_s) {
     window.keep_gap_s = window.min_silence_s;
   }
-  // Each analysis mixes and scans the whole range: only when a row moved,
-  // never on idle frames (so a project changed behind the window keeps the
-  // preview it had).
+  // Only when a row moved, never on idle frames (so a project changed
+  // behind the window keeps the preview it had). The mix is measured once
+  // per project revision; a change of the settings is a scan of its levels.
   if (changed) {
-    window.preview = media::analyze_silence(
-        ctx.project,
+    window.measuring = true;
+  }
+  if (window.measuring && ctx.silence_levels != nullptr) {
+    window.preview = media::silence_report(
+        *ctx.silence_levels,
         media::SilenceParams{window.threshold_db, window.min_silence_s, window.keep_gap_s});
+    window.measuring = false;
   }
   vertical_space(6.0f);
-  const bool any = window.preview.cuts > 0;
-  info_box(pal, silence_preview_text(ctx.language, window.preview),
-           toolkit::LabelStyle{10.5f, any ? pal.accent : pal.text_muted});
-  return action_report(show_action_button(ctx.language, kTruncate, any));
+  const bool any = !window.measuring && window.preview.cuts > 0;
+  // The box, and with it the window, keeps one width whatever the line says.
+  const toolkit::FrameMargins& margins = info_box_frame(pal).margins;
+  const float box_width =
+      toolkit::label_size(preview_style, silence_preview_text(ctx.language, kWidestPreview)).x +
+      margins.left + margins.right;
+  if (window.measuring) {
+    info_box(pal, toolkit::tr(ctx.language, kMeasuringText), preview_style, box_width);
+  } else {
+    info_box(pal, silence_preview_text(ctx.language, window.preview),
+             toolkit::LabelStyle{10.5f, any ? pal.accent : pal.text_muted}, box_width);
+  }
+  ToolWindowReport report = action_report(show_action_button(ctx.language, kTruncate, any));
+  report.measure_silence = window.measuring;
+  return report;
 }
 
 std::span<const ValueRowSpec> loudness_value_rows() {
@@ -167,9 +204,9 @@ std::span<const ValueRowSpec> silence_value_rows() {
 }
 
 std::vector<toolkit::LocalText> level_tool_window_texts() {
-  std::vector<toolkit::LocalText> all{kGainRow.caption, kPeakRow.caption, kApplyAmplify,
-                                      kApplyPeak,       kPresetCaption,   kMeasuredText,
-                                      kApplyLoudness,   kPreviewText,     kTruncate};
+  std::vector<toolkit::LocalText> all{
+      kGainRow.caption, kPeakRow.caption, kApplyAmplify, kApplyPeak, kPresetCaption,
+      kMeasuredText,    kApplyLoudness,   kPreviewText,  kTruncate,  kMeasuringText};
   for (const ValueRowSpec& r : kLoudnessRows) {
     all.push_back(r.caption);
   }

@@ -14,6 +14,7 @@
 #include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
+#include "ui/tools/project_measures.hpp"
 
 namespace vorlane::ui::tools {
 
@@ -27,6 +28,10 @@ struct ToolWindowContext {
   const std::optional<std::vector<plugins::AuComponent>>& plugin_list;
   bool plugin_scan_running = false;
   std::uint8_t keymap_preset = 0;
+  /// The silence levels and the loudness measured for the project as it
+  /// stands; null while not measured.
+  const media::SilenceEnvelope* silence_levels = nullptr;
+  const LoudnessResult* loudness = nullptr;
 };
 
 }  // namespace vorlane::ui::tools

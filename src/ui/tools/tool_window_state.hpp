@@ -69,6 +69,9 @@ struct LoudnessNormalizeModal {
   std::optional<std::pair<float, float>> measured;
   float target_lufs = -14.0f;
   float max_peak_db = -1.0f;
+  /// `measured` waits for the measurement of the project (made off the UI
+  /// thread); the window shows that it is measuring meanwhile.
+  bool measuring = false;
   bool operator==(const LoudnessNormalizeModal&) const = default;
 };
 
@@ -77,6 +80,9 @@ struct TruncateSilenceModal {
   float threshold_db = -35.0f;
   float min_silence_s = 0.45f;
   float keep_gap_s = 0.15f;
+  /// `preview` waits for the silence levels of the project as it stands
+  /// (measured off the UI thread); the window shows that it is measuring.
+  bool measuring = true;
   bool operator==(const TruncateSilenceModal&) const = default;
 };
 
@@ -194,6 +200,10 @@ struct ToolWindowReport {
   std::optional<std::uint64_t> delete_marker;
   /// Make this keymap preset the active one, and save it.
   std::optional<std::uint8_t> keymap_preset;
+  /// Measure the silence levels, or the loudness, of the project as it
+  /// stands (unless done or under way).
+  bool measure_silence = false;
+  bool measure_loudness = false;
 };
 
 /// The onboarding's result byte: 0 cancel, 1 blank start, 2 demo project,

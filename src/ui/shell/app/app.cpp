@@ -18,6 +18,10 @@ void sync_selection_range(App& app) {
   model::keep_selection_loop_range(app.doc.project);
 }
 
+tools::MeasureKey measure_key(const App& app) noexcept {
+  return {app.doc.project_serial, app.doc.project.revision};
+}
+
 void sync_engine_snapshot(App& app) {
   app.audio.engine.update_project(app.doc.project);
 }

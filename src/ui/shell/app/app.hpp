@@ -36,7 +36,9 @@
 #include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
+#include "ui/tools/project_measures.hpp"
 #include "update/update_check.hpp"
+#include "update/updater.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -141,6 +143,9 @@ struct OverlayGroup {
   std::uint8_t tour_state = kTourOff;
   /// The highlight drawn last frame (valid while `tour_state` is 1).
   ScreenRect tour_highlight{};
+  /// What the level tool windows measure off the UI thread; its tasks are
+  /// cancelled and waited for when the App goes.
+  tools::ProjectMeasures measures;
 };
 
 /// The user's choices.
@@ -165,6 +170,9 @@ struct UpdateGroup {
   /// to install by hand (this platform cannot swap it in); a required update
   /// no longer holds the program then.
   bool update_package_saved = false;
+  /// The check and download threads: asked to stop and joined when the App
+  /// goes (the window closes), so a slow download never outlives the program.
+  update::UpdateThreads threads;
 };
 
 /// Timers of the periodic chores and the start-up measurements.
@@ -206,6 +214,9 @@ void set_status(App& app, std::string_view text, std::uint8_t kind);
 /// follow the time selection; a change raises the revision (no undo step,
 /// modified untouched).
 void sync_selection_range(App& app);
+
+/// The open project as it stands, for the measurements of the tool windows.
+tools::MeasureKey measure_key(const App& app) noexcept;
 
 /// Hands the project to the engine (a new snapshot only for a new revision).
 void sync_engine_snapshot(App& app);

@@ -7,6 +7,7 @@
 #include "ui/shell/frame/chores.hpp"
 #include "ui/shell/frame/panel_layout.hpp"
 #include "ui/shell/frame/panel_requests.hpp"
+#include "ui/shell/jobs/recording_finish.hpp"
 #include "ui/shell/operations/apply_command.hpp"
 #include "ui/toolkit/fonts.hpp"
 
@@ -115,6 +116,8 @@ void frame_steps_before_panels(App& app, FrameContext& frame) {
   if (app.doc.project.loop_enabled || !stream || !playing) {
     sync_selection_range(app);
   }
+  // A recording that can no longer write ends now, not at the user's stop.
+  end_recording_after_write_failure(app);
   // 7. Engine.
   sync_engine_snapshot(app);
   if (stream) {

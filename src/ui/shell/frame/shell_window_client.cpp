@@ -298,6 +298,7 @@ bool ShellWindowClient::start(platform::PlatformServices& services) {
   };
   app_ = create_app(std::move(env));
   app_->ui.spectrogram_cache.connect({&services.textures, services.repaint, {}});
+  app_->overlay.measures.connect(services.repaint);
   load_smoke_demo(*app_);
   open_smoke_fx_cards(*app_);
   open_smoke_master_tab(*app_);
@@ -369,6 +370,9 @@ bool ShellWindowClient::ready_to_end() {
 }
 
 void ShellWindowClient::stop() {
+  // Before ImGui's context goes: no font bake outlives it.
+  toolkit::stop_font_bake(toolkit_);
+  // The App's update threads are asked to stop and joined as it goes.
   app_.reset();
 }
 

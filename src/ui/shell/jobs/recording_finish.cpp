@@ -10,8 +10,13 @@ const toolkit::LocalText kRecordingFinishedText{
     "Hoàn tất bản ghi ({:.2f}s).", "Recording finished ({:.2f}s).", "録音完了 ({:.2f}s)",
     "录音完成 ({:.2f}s)。", "녹음 완료 ({:.2f}s)."};
 
+const toolkit::LocalText kRecordingStoppedText{
+    "Đã dừng ghi âm (giữ lại {:.2f}s): {}", "Recording stopped ({:.2f}s kept): {}",
+    "録音を停止しました ({:.2f}s を保持): {}", "录音已停止（保留 {:.2f}s）：{}",
+    "녹음이 중지되었습니다 ({:.2f}s 보존): {}"};
+
 std::vector<toolkit::LocalText> recording_finish_texts() {
-  return {kRecordingFinishedText};
+  return {kRecordingFinishedText, kRecordingStoppedText};
 }
 
 void place_finished_take(App& app, engine::RecordingResult take) {
@@ -20,6 +25,7 @@ void place_finished_take(App& app, engine::RecordingResult take) {
     return;
   }
   const double seconds = engine::recorded_seconds(*take.asset);
+  const std::optional<core::CoreError> failure = std::move(take.write_error);
   model::Timeline& project = app.doc.project;
   if (project.find_track(take.track_id) != nullptr) {
     engine::place_recording(project, std::move(take));
@@ -29,10 +35,24 @@ void place_finished_take(App& app, engine::RecordingResult take) {
     model::add_track(project, std::move(take.asset), take.start_frame);
   }
   sync_engine_snapshot(app);
-  set_status(app,
-             fmt::format(fmt::runtime(toolkit::tr(app.settings.language, kRecordingFinishedText)),
-                         seconds),
-             kStatusInfo);
+  const toolkit::Language language = app.settings.language;
+  if (failure) {
+    // The take ended where the disk stopped taking it: say so, and why.
+    set_status(app,
+               fmt::format(fmt::runtime(toolkit::tr(language, kRecordingStoppedText)), seconds,
+                           failure->display()),
+               kStatusError);
+  } else {
+    set_status(app,
+               fmt::format(fmt::runtime(toolkit::tr(language, kRecordingFinishedText)), seconds),
+               kStatusInfo);
+  }
+}
+
+void end_recording_after_write_failure(App& app) {
+  if (app.audio.engine.recording && app.audio.engine.recording->write_failed()) {
+    finish_recording(app);
+  }
 }
 
 void finish_recording(App& app) {

@@ -1,6 +1,7 @@
 #include "ui/shell/jobs/update_threads.hpp"
 
 #include <memory>
+#include <stop_token>
 #include <utility>
 
 #include "ui/shell/jobs/job_services.hpp"
@@ -22,6 +23,12 @@ update::RepaintFn repaint_of(App& app) {
   };
 }
 
+// The fetch a thread runs: the one given, else the real one, which gives up
+// when the thread is asked to stop.
+update::HttpGetFn fetch_for(const update::HttpGetFn& given, std::stop_token stop) {
+  return given ? given : update::default_http_get(std::move(stop));
+}
+
 }  // namespace
 
 void spawn_update_check(App& app, bool user_initiated, const update::ThreadStarter& start,
@@ -33,14 +40,14 @@ void spawn_update_check(App& app, bool user_initiated, const update::ThreadStart
   u.update_check_in_flight = true;
   u.update_error.reset();
   auto body = [tx = app.jobs.job_tx, repaint = repaint_of(app), user_initiated,
-               get = std::move(get)] {
+               get = std::move(get)](std::stop_token stop) {
     update::check_for_update(
         [&tx](update::UpdateCheckMessage m) {
           tx.send(UpdateCheckDone{std::move(m.result), m.user_initiated});
         },
-        repaint, user_initiated, get);
+        repaint, user_initiated, fetch_for(get, std::move(stop)));
   };
-  if (!update::start_update_thread(start, std::move(body))) {
+  if (!update::start_update_thread(u.threads, start, std::move(body))) {
     u.update_check_in_flight = false;
     u.update_error = std::string(update::update_thread_error);
   }
@@ -51,12 +58,13 @@ void start_update_download_thread(App& app, std::string url, std::string sha256,
                                   update::HttpGetFn get) {
   auto body = [tx = app.jobs.job_tx, repaint = repaint_of(app), url = std::move(url),
                sha256 = std::move(sha256), version = std::move(version),
-               get = std::move(get)]() mutable {
+               get = std::move(get)](std::stop_token stop) mutable {
     update::download_update(
         [&tx](update::UpdateInstallMessage m) { tx.send(UpdateInstallDone{std::move(m.result)}); },
-        std::move(url), std::move(sha256), std::move(version), repaint, get);
+        std::move(url), std::move(sha256), std::move(version), repaint,
+        fetch_for(get, std::move(stop)));
   };
-  if (!update::start_update_thread(start, std::move(body))) {
+  if (!update::start_update_thread(app.update.threads, start, std::move(body))) {
     app.update.update_install_in_flight = false;
     app.update.update_error = std::string(update::update_thread_error);
   }

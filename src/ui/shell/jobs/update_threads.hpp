@@ -9,10 +9,12 @@
 //   handled (job_messages.cpp), or here when no thread could be started:
 //   a flag left set with no thread would block every later request.
 // - The threads hold copies only (the sender, the repaint sink, the texts),
-//   never the App; they are not joined. A message sent after the App is gone
-//   is dropped by the channel.
+//   never the App. They run on the App's `UpdateThreads`, which asks them to
+//   stop and joins them when the App goes; a message sent then is dropped.
 // - `start` and `get` are the seams tests replace: a starter that keeps the
 //   thread body to run it by hand, an HTTP fetch that answers from a table.
+//   Empty, they are the App's thread owner and the real fetch, which gives up
+//   when its thread is asked to stop.
 
 #include <string>
 
@@ -28,14 +30,14 @@ namespace vorlane::ui::shell {
 /// `update_error` and starts the check thread. A refused thread leaves the
 /// flag clear and `update::update_thread_error` in `update_error`.
 void spawn_update_check(App& app, bool user_initiated, const update::ThreadStarter& start = {},
-                        update::HttpGetFn get = update::default_http_get());
+                        update::HttpGetFn get = {});
 
 /// Starts the download-and-install thread for the package at `url` (the
 /// modal layer has checked the request and set `update_install_in_flight`).
 /// A refused thread clears the flag and stores `update::update_thread_error`.
 void start_update_download_thread(App& app, std::string url, std::string sha256,
                                   std::string version, const update::ThreadStarter& start = {},
-                                  update::HttpGetFn get = update::default_http_get());
+                                  update::HttpGetFn get = {});
 
 /// Fills `spawn_update_check` and `start_update_download` with the real
 /// threads.

@@ -259,6 +259,12 @@ void run_tool_window_requests(App& app, const ToolWindowReport& report) {
   if (report.keymap_preset) {
     set_keymap_preset(app, *report.keymap_preset);
   }
+  if (report.measure_silence) {
+    app.overlay.measures.request_silence(measure_key(app), app.doc.project);
+  }
+  if (report.measure_loudness) {
+    app.overlay.measures.request_loudness(measure_key(app), app.doc.project);
+  }
 }
 
 void insert_generated_asset(App& app, core::CoreResult<model::AssetHandle> result) {

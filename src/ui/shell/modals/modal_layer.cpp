@@ -260,6 +260,8 @@ void show_tool_window(App& app, toolkit::FrameInput& input) {
   ImGui::Begin(title.c_str(), &open, flags);
   lift_window();
   ToolWindowReport report;
+  // What was measured for the window since the last frame.
+  app.overlay.measures.take_results();
   if (app.hooks.show_dialogs) {
     report = app.hooks.show_dialogs(copy, app, frame_of(app, &input));
   }
@@ -350,6 +352,10 @@ void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport&
                               bool close_button) {
   // In the frame of the click, before the window's action or its write-back.
   run_tool_window_requests(app, report);
+  if (report.apply || close_button || report.close) {
+    // Nobody waits for what was being measured for the window.
+    app.overlay.measures.cancel_running();
+  }
   if (report.refresh_devices) {
     // Into the window's own copy, which is written back below.
     list_devices_into(app.audio.engine, copy);

@@ -9,6 +9,7 @@
 namespace vorlane::ui::shell {
 
 tools::ToolWindowContext tool_window_context(const App& app, const PanelFrame& frame) {
+  const tools::MeasureKey key = measure_key(app);
   return tools::ToolWindowContext{
       .palette = frame.palette,
       .language = frame.language,
@@ -18,6 +19,8 @@ tools::ToolWindowContext tool_window_context(const App& app, const PanelFrame& f
       .plugin_list = app.audio.plugin_list,
       .plugin_scan_running = app.audio.au_scan_in_flight,
       .keymap_preset = app.settings.keymap_preset,
+      .silence_levels = app.overlay.measures.silence_for(key),
+      .loudness = app.overlay.measures.loudness_for(key),
   };
 }
 

@@ -19,8 +19,6 @@
 #include "engine/recorder.hpp"
 #include "media/generators.hpp"
 #include "media/noise_profile_learner.hpp"
-#include "media/silence_truncation.hpp"
-#include "media/time_pitch_render.hpp"
 #include "model/navigation.hpp"
 #include "model/tracks.hpp"
 #include "ui/shell/app/settings_files.hpp"
@@ -599,14 +597,18 @@ void open_tool_window(App& app, CommandCode code) {
       modal = ExportByMarkersModal{};
       break;
     case MC::NormalizeLoudness:
-      modal = LoudnessNormalizeModal{media::measure_selection_loudness(p), -14.0f, -1.0f};
+      // Measured off the UI thread; the window shows it once it is in.
+      app.overlay.measures.request_loudness(measure_key(app), p);
+      {
+        LoudnessNormalizeModal w;
+        w.measuring = true;
+        modal = w;
+      }
       break;
-    case MC::TruncateSilence: {
-      TruncateSilenceModal w;
-      w.preview = media::analyze_silence(p, {w.threshold_db, w.min_silence_s, w.keep_gap_s});
-      modal = w;
+    case MC::TruncateSilence:
+      app.overlay.measures.request_silence(measure_key(app), p);
+      modal = TruncateSilenceModal{};
       break;
-    }
     case MC::ChangeTempo:
     case MC::ChangePitch:
     case MC::ChangeSpeed: {
