@@ -1,9 +1,15 @@
 #include "core/settings.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include <spdlog/spdlog.h>
 
 namespace vorlane::core {
 
@@ -47,16 +53,46 @@ std::optional<std::string> read_setting_file(std::string_view name) {
   if (!dir) {
     return std::nullopt;
   }
-  std::ifstream in(*dir / std::filesystem::path(name), std::ios::binary);
-  if (!in) {
+  const std::filesystem::path path = *dir / std::filesystem::path(name);
+  // Non-blocking: opening a FIFO for reading would otherwise wait for a
+  // writer, and start-up with it. Only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
     return std::nullopt;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> text;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    spdlog::warn("settings file {} is not a regular file; ignored", path.string());
+  } else if (st.st_size > static_cast<off_t>(kSettingFileMaxBytes)) {
+    spdlog::warn("settings file {} holds more than {} bytes; ignored", path.string(),
+                 kSettingFileMaxBytes);
+  } else {
+    // One byte more than the cap tells a file that grew since the fstat.
+    std::string buf(kSettingFileMaxBytes + 1, '\0');
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < buf.size()) {
+      const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        failed = true;
+        break;
+      }
+    }
+    if (got > kSettingFileMaxBytes) {
+      spdlog::warn("settings file {} holds more than {} bytes; ignored", path.string(),
+                   kSettingFileMaxBytes);
+    } else if (!failed) {
+      buf.resize(got);
+      text = std::move(buf);
+    }
   }
-  return std::move(ss).str();
+  ::close(fd);
+  return text;
 }
 
 std::optional<std::string> read_setting(std::string_view name) {

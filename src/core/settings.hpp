@@ -2,6 +2,7 @@
 // The per-user settings folder and its one-value text files. Nothing is
 // cached: the folder is computed each time a setting is read or written.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,8 +16,14 @@ namespace vorlane::core {
 /// None when nothing applies. Only computes the path.
 std::optional<std::filesystem::path> app_data_dir();
 
+/// The largest settings file that is read (in bytes); every value is a word
+/// or a device name.
+inline constexpr std::size_t kSettingFileMaxBytes = 64 * 1024;
+
 /// The whole settings file `name`, untouched; none when there is no folder or
-/// the file cannot be read.
+/// the file cannot be read. Never blocks: only a regular file of at most
+/// kSettingFileMaxBytes is read; anything else (a FIFO, a device, a folder, a
+/// larger file) is absent, and logged.
 std::optional<std::string> read_setting_file(std::string_view name);
 
 /// Reads the settings file `name` with surrounding white space trimmed; none

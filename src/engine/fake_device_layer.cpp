@@ -138,9 +138,9 @@ DeviceResult<DeviceConfig> FakeDeviceLayer::default_config(const DeviceHandle& d
   return d->config;
 }
 
-DeviceResult<std::unique_ptr<DeviceStream>> FakeDeviceLayer::build_output_stream(
-    const DeviceHandle& device, const StreamConfig& config, OutputDataCallback data,
-    StreamErrorCallback error) {
+DeviceResult<std::unique_ptr<FakeStream>> FakeDeviceLayer::new_stream(const DeviceHandle& device,
+                                                                      DeviceDirection direction,
+                                                                      const StreamConfig& config) {
   const FakeDevice* d = find(device);
   if (d == nullptr) {
     return std::unexpected("Audio device not found");
@@ -148,28 +148,32 @@ DeviceResult<std::unique_ptr<DeviceStream>> FakeDeviceLayer::build_output_stream
   if (d->build_error) {
     return std::unexpected(*d->build_error);
   }
-  auto s = std::make_unique<FakeStream>(*this, DeviceDirection::Output,
-                                        device_display_name(d->handle), config, d->start_error);
-  s->output_ = std::move(data);
-  s->error_ = std::move(error);
-  return s;
+  return std::make_unique<FakeStream>(*this, direction, device_display_name(d->handle), config,
+                                      d->start_error);
+}
+
+DeviceResult<std::unique_ptr<DeviceStream>> FakeDeviceLayer::build_output_stream(
+    const DeviceHandle& device, const StreamConfig& config, OutputDataCallback data,
+    StreamErrorCallback error) {
+  auto s = new_stream(device, DeviceDirection::Output, config);
+  if (!s) {
+    return std::unexpected(std::move(s.error()));
+  }
+  (*s)->output_ = std::move(data);
+  (*s)->error_ = std::move(error);
+  return std::move(*s);
 }
 
 DeviceResult<std::unique_ptr<DeviceStream>> FakeDeviceLayer::build_input_stream(
     const DeviceHandle& device, const StreamConfig& config, InputDataCallback data,
     StreamErrorCallback error) {
-  const FakeDevice* d = find(device);
-  if (d == nullptr) {
-    return std::unexpected("Audio device not found");
+  auto s = new_stream(device, DeviceDirection::Input, config);
+  if (!s) {
+    return std::unexpected(std::move(s.error()));
   }
-  if (d->build_error) {
-    return std::unexpected(*d->build_error);
-  }
-  auto s = std::make_unique<FakeStream>(*this, DeviceDirection::Input,
-                                        device_display_name(d->handle), config, d->start_error);
-  s->input_ = std::move(data);
-  s->error_ = std::move(error);
-  return s;
+  (*s)->input_ = std::move(data);
+  (*s)->error_ = std::move(error);
+  return std::move(*s);
 }
 
 }  // namespace vorlane::engine

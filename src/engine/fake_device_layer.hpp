@@ -106,6 +106,11 @@ class FakeDeviceLayer final : public DeviceLayer {
  private:
   friend class FakeStream;
   const FakeDevice* find(const DeviceHandle& device) const;
+  // A stream of `device` in `direction`, without callbacks yet; the device's
+  // build error when it has one.
+  DeviceResult<std::unique_ptr<FakeStream>> new_stream(const DeviceHandle& device,
+                                                       DeviceDirection direction,
+                                                       const StreamConfig& config);
   std::vector<FakeStream*> streams_;
   std::size_t built_ = 0;
 };

@@ -90,8 +90,9 @@ void for_each_piece(std::uint64_t block_start, const LoopWrap* wrap, Piece&& pie
   }
 }
 
-void publish_readings(EngineShared& shared, const dsp::MeterReadings& r,
-                      std::span<const float> bands) noexcept {
+// The readings that both the playing and the idle publications carry.
+void publish_bands_and_scope(EngineShared& shared, const dsp::MeterReadings& r,
+                             std::span<const float> bands) noexcept {
   constexpr auto relaxed = std::memory_order_relaxed;
   for (std::size_t i = 0; i < kSpectrumBands && i < bands.size(); ++i) {
     shared.spectrum_bands[i].store(bands[i], relaxed);
@@ -99,11 +100,17 @@ void publish_readings(EngineShared& shared, const dsp::MeterReadings& r,
   for (std::size_t i = 0; i < kScopePoints; ++i) {
     shared.scope_points[i].store(r.scope_points[i], relaxed);
   }
+  shared.true_peak_db.store(r.true_peak_db, relaxed);
+  shared.correlation.store(r.correlation, relaxed);
+}
+
+void publish_readings(EngineShared& shared, const dsp::MeterReadings& r,
+                      std::span<const float> bands) noexcept {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  publish_bands_and_scope(shared, r, bands);
   shared.short_term_lufs.store(r.short_term_lufs, relaxed);
   shared.integrated_lufs.store(r.integrated_lufs, relaxed);
-  shared.true_peak_db.store(r.true_peak_db, relaxed);
   shared.true_peak_max_db.store(r.true_peak_max_db, relaxed);
-  shared.correlation.store(r.correlation, relaxed);
   shared.track_gain_reduction_db.store(r.track_gain_reduction_db, relaxed);
   shared.master_gain_reduction_db.store(r.master_gain_reduction_db, relaxed);
   shared.limiter_gain_reduction_db.store(r.limiter_gain_reduction_db, relaxed);
@@ -114,14 +121,7 @@ void publish_readings(EngineShared& shared, const dsp::MeterReadings& r,
 void publish_idle_readings(EngineShared& shared, const dsp::MeterReadings& r,
                            std::span<const float> bands) noexcept {
   constexpr auto relaxed = std::memory_order_relaxed;
-  for (std::size_t i = 0; i < kSpectrumBands && i < bands.size(); ++i) {
-    shared.spectrum_bands[i].store(bands[i], relaxed);
-  }
-  for (std::size_t i = 0; i < kScopePoints; ++i) {
-    shared.scope_points[i].store(r.scope_points[i], relaxed);
-  }
-  shared.true_peak_db.store(r.true_peak_db, relaxed);
-  shared.correlation.store(r.correlation, relaxed);
+  publish_bands_and_scope(shared, r, bands);
   shared.master_gain_reduction_db.store(0.0f, relaxed);
   shared.limiter_gain_reduction_db.store(0.0f, relaxed);
 }

@@ -92,8 +92,7 @@ std::expected<void, std::string> learn_noise_profile(Timeline& tl) {
   } catch (const std::bad_alloc&) {
     return std::unexpected("out of memory");
   }
-  ++tl.revision;
-  tl.modified = true;
+  tl.mark_edited();
   return {};
 }
 

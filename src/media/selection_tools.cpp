@@ -94,12 +94,4 @@ void replace_range_clips(Track& track, std::uint64_t start, std::uint64_t end,
   sort_clips_small(track.clips);
 }
 
-void ToolRollback::apply(Timeline& tl) {
-  tl.tracks = std::move(tracks);
-  tl.selection = selection;
-  if (!tl.undo_stack.empty()) {
-    tl.undo_stack.pop_back();
-  }
-}
-
 }  // namespace vorlane::media

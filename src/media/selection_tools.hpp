@@ -52,12 +52,17 @@ void render_track_clips(const Track& track, std::uint64_t start, std::uint64_t f
 void replace_range_clips(Track& track, std::uint64_t start, std::uint64_t end,
                          std::uint64_t new_len, const AssetHandle& asset);
 
-/// Puts back the tracks and selection a tool saw before it started, and drops
-/// the undo step it pushed: a tool that fails half-way leaves no partial edit.
-struct ToolRollback {
-  std::vector<Track> tracks;
-  Selection selection;
-  void apply(Timeline& tl);
+/// The undo step of a tool that may fail half-way: made (and pushed) before
+/// the tool changes anything; after a failure `apply` puts back the tracks
+/// and selection the tool saw and both histories as they were, so a failed
+/// tool leaves no partial edit and loses no undo or redo step.
+class ToolRollback {
+ public:
+  explicit ToolRollback(Timeline& tl) : step_(model::begin_undo_step(tl)) {}
+  void apply(Timeline& tl) { model::cancel_undo_step(tl, std::move(step_)); }
+
+ private:
+  model::PendingUndoStep step_;
 };
 
 /// The project's rate as a divisor (0 counts as 1).

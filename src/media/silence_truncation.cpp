@@ -16,7 +16,6 @@ namespace vorlane::media {
 using core::CoreError;
 using model::AssetHandle;
 using model::open_cache_sink;
-using model::push_undo_snapshot;
 using model::render_clip_block;
 using model::Track;
 using model::write_sample_cache;
@@ -303,8 +302,7 @@ CoreResult<SilenceReport> truncate_silence(Timeline& tl, const SilenceParams& pa
       return report;
     }
 
-    rollback = ToolRollback{tl.tracks, tl.selection};
-    push_undo_snapshot(tl);
+    rollback.emplace(tl);
     const std::uint64_t xfade = std::max<std::uint64_t>(
         16, dsp::saturate_round<std::uint64_t>(0.008 * static_cast<double>(tl.sample_rate)));
     std::vector<float> in_l;

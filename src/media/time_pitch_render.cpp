@@ -17,7 +17,6 @@ namespace vorlane::media {
 using core::CoreError;
 using model::apply_volume_automation;
 using model::open_cache_sink;
-using model::push_undo_snapshot;
 using model::render_clip_block;
 using model::SelectionKind;
 using model::Track;
@@ -75,8 +74,7 @@ CoreResult<double> render_time_pitch(Timeline& tl, TimePitchMode mode, float amo
   if (!range) {
     return std::unexpected(CoreError::no_frames());
   }
-  ToolRollback rollback{tl.tracks, tl.selection};
-  push_undo_snapshot(tl);
+  ToolRollback rollback(tl);
   try {
     const std::string label = time_pitch_label(mode, amount);
     const std::uint64_t h = range->frames();

@@ -127,12 +127,31 @@ UndoSnapshot snapshot_project(const Timeline& tl) {
 }
 
 void push_undo_snapshot(Timeline& tl) {
+  (void)begin_undo_step(tl);
+}
+
+PendingUndoStep begin_undo_step(Timeline& tl) {
+  PendingUndoStep step;
   tl.undo_stack.push_back(snapshot_project(tl));
   if (tl.undo_stack.size() > kUndoLimit) {
     // Dropping the oldest releases the asset handles only it held.
+    step.dropped_oldest = std::move(tl.undo_stack.front());
     tl.undo_stack.erase(tl.undo_stack.begin());
   }
+  step.redo_stack = std::move(tl.redo_stack);
   tl.redo_stack.clear();
+  return step;
+}
+
+void cancel_undo_step(Timeline& tl, PendingUndoStep&& step) {
+  if (!tl.undo_stack.empty()) {
+    restore(tl, std::move(tl.undo_stack.back()));
+    tl.undo_stack.pop_back();
+  }
+  if (step.dropped_oldest) {
+    tl.undo_stack.insert(tl.undo_stack.begin(), std::move(*step.dropped_oldest));
+  }
+  tl.redo_stack = std::move(step.redo_stack);
 }
 
 bool undo(Timeline& tl) {

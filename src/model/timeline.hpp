@@ -150,12 +150,19 @@ struct Timeline {
   std::vector<UndoSnapshot> undo_stack;  // oldest first
   std::vector<UndoSnapshot> redo_stack;  // oldest first
   std::uint64_t revision = 1;
+  /// Counts the edits: raised with `modified`, never by the selection or
+  /// its loop range (which raise `revision` only). Equal counts mean equal
+  /// saved content, so a save that ends can tell whether the project was
+  /// edited while its copy was written.
+  std::uint64_t edits = 0;
   bool modified = false;
   std::optional<std::filesystem::path> file_path;
 
-  /// Raises the revision and sets modified: the end of every edit.
+  /// Raises the revision and the edit count and sets modified: the end of
+  /// every edit.
   void mark_edited() noexcept {
     ++revision;
+    ++edits;
     modified = true;
   }
   /// The track with this id, or null.
@@ -189,6 +196,19 @@ UndoSnapshot snapshot_project(const Timeline& tl);
 /// Records the current state as the newest undo step (dropping the oldest
 /// beyond 80) and clears the redo stack.
 void push_undo_snapshot(Timeline& tl);
+/// An undo step pushed before an edit that may still fail, with what the
+/// push dropped, so that a failure can leave both histories as they were.
+struct PendingUndoStep {
+  std::vector<UndoSnapshot> redo_stack;        ///< the redo history the push cleared
+  std::optional<UndoSnapshot> dropped_oldest;  ///< the oldest undo step, dropped at the limit
+};
+/// Pushes the current state as the newest undo step, as push_undo_snapshot
+/// does, and keeps what that drops.
+PendingUndoStep begin_undo_step(Timeline& tl);
+/// After an edit begun by `begin_undo_step` failed (nothing pushed since):
+/// the undoable state goes back to the step's, the step leaves the undo
+/// stack, and the dropped oldest step and the redo history come back.
+void cancel_undo_step(Timeline& tl, PendingUndoStep&& step);
 /// Step back; false (and no change) when there is nothing to undo.
 bool undo(Timeline& tl);
 /// Step forward; false (and no change) when there is nothing to redo.

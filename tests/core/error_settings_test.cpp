@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 
 #include "core/error.hpp"
@@ -71,6 +74,36 @@ TEST(Settings, WriteCreatesFolderAndReadTrims) {
   EXPECT_EQ(raw, "dark");  // no line end added
   ASSERT_TRUE(write_setting("theme.txt", "  light \r\n"));
   EXPECT_EQ(read_setting("theme.txt"), "light");
+}
+
+TEST(Settings, OnlyASmallRegularFileIsRead) {
+  // A FIFO named language.txt hung start-up on a blank window, waiting for a
+  // writer; a file of 200 MB took seconds to read. Both are absent now.
+  const auto folder = test::temp_dir() / "odd-settings";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto dir = folder / "Vorlane";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "language.txt").c_str(), 0600), 0);
+  EXPECT_FALSE(read_setting("language.txt").has_value());
+  std::filesystem::create_directories(dir / "theme.txt");
+  EXPECT_FALSE(read_setting("theme.txt").has_value());
+
+  struct Case {
+    std::uintmax_t size;
+    bool read;
+  };
+  for (const Case c : {Case{kSettingFileMaxBytes, true}, Case{kSettingFileMaxBytes + 1, false},
+                       Case{std::uintmax_t{200} << 20, false}}) {
+    const auto file = dir / "keymap.txt";
+    { std::ofstream(file) << "logic"; }
+    std::filesystem::resize_file(file, c.size);  // sparse: nothing written
+    const auto text = read_setting_file("keymap.txt");
+    EXPECT_EQ(text.has_value(), c.read) << c.size;
+    if (text) {
+      EXPECT_EQ(text->size(), c.size);
+      EXPECT_TRUE(text->starts_with("logic"));
+    }
+  }
 }
 
 TEST(Settings, NoFolderReadsNothingAndWritesNothing) {

@@ -74,6 +74,47 @@ TEST(Timeline, UndoKeepsEightySteps) {
   EXPECT_FALSE(redo(tl));
 }
 
+/// The master gains of a history's steps, oldest first: which steps it holds.
+std::vector<float> step_gains(const std::vector<UndoSnapshot>& stack) {
+  std::vector<float> out;
+  for (const UndoSnapshot& s : stack) {
+    out.push_back(s.master_gain_db);
+  }
+  return out;
+}
+
+TEST(Timeline, ACancelledUndoStepLeavesBothHistoriesAsTheyWere) {
+  struct Case {
+    int edits;
+    int undos;
+  };
+  // At the limit (the push drops the oldest step), with a redo history (the
+  // push clears it), and both.
+  for (const Case c : {Case{85, 0}, Case{80, 3}, Case{4, 2}, Case{0, 0}}) {
+    Timeline tl = new_project();
+    for (int i = 1; i <= c.edits; ++i) {
+      edit(tl, i);
+    }
+    for (int i = 0; i < c.undos; ++i) {
+      ASSERT_TRUE(undo(tl));
+    }
+    const std::vector<float> undo_before = step_gains(tl.undo_stack);
+    const std::vector<float> redo_before = step_gains(tl.redo_stack);
+    const float gain = tl.master_gain_db;
+    const Selection selection = tl.selection;
+
+    PendingUndoStep step = begin_undo_step(tl);
+    EXPECT_TRUE(tl.redo_stack.empty());
+    tl.master_gain_db = -50.0f;  // the edit's first changes, then it fails
+    tl.selection = {SelectionKind::AllTracks, 0, 1, 2};
+    cancel_undo_step(tl, std::move(step));
+    EXPECT_EQ(step_gains(tl.undo_stack), undo_before) << c.edits << "/" << c.undos;
+    EXPECT_EQ(step_gains(tl.redo_stack), redo_before) << c.edits << "/" << c.undos;
+    EXPECT_EQ(tl.master_gain_db, gain);
+    EXPECT_EQ(tl.selection, selection);
+  }
+}
+
 TEST(Timeline, UndoRestoresOnlyTheUndoableFields) {
   Timeline tl = new_project();
   const std::uint64_t id = add_default_track(tl, "Mic 1");

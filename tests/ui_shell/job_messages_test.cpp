@@ -125,7 +125,7 @@ SaveDone saved(const App& app, std::filesystem::path path, std::string name) {
   m.name = std::move(name);
   m.elapsed_ms = 5.0;
   m.project_serial = app.doc.project_serial;
-  m.revision = app.doc.project.revision;
+  m.edits = app.doc.project.edits;
   return m;
 }
 
@@ -149,6 +149,19 @@ TEST_F(JobsTest, AnEditDuringTheSaveKeepsTheUnsavedMark) {
   EXPECT_EQ(app->doc.project.name, "Song");
 }
 
+TEST_F(JobsTest, ASelectionChangedDuringTheSaveLeavesTheProjectSaved) {
+  // Selecting raises the revision (the playback snapshot follows the
+  // selection's loop range) but changes nothing the file holds.
+  model::add_default_track(app->doc.project, "T");
+  SaveDone m = saved(*app, "/music/Song.vorlane", "Song");
+  const std::uint64_t revision = app->doc.project.revision;
+  app->doc.project.selection = model::Selection{model::SelectionKind::AllTracks, 0, 100, 4800};
+  sync_selection_range(*app);
+  ASSERT_NE(app->doc.project.revision, revision);
+  apply_app_message(*app, std::move(m));
+  EXPECT_FALSE(app->doc.project.modified) << "the file holds everything there is to save";
+}
+
 TEST_F(JobsTest, ASaveOfAProjectReplacedMeanwhileOnlyShowsItsToast) {
   model::add_default_track(app->doc.project, "T");
   SaveDone m = saved(*app, "/music/Old.vorlane", "Old");
@@ -157,8 +170,7 @@ TEST_F(JobsTest, ASaveOfAProjectReplacedMeanwhileOnlyShowsItsToast) {
   opened->file_path = "/music/New.vorlane";
   apply_app_message(*app, ProjectLoaded{std::move(opened), 4.0});
   model::add_default_track(app->doc.project, "edit");
-  const std::uint64_t revision = app->doc.project.revision;
-  m.revision = revision;  // even a matching revision is not enough
+  m.edits = app->doc.project.edits;  // even a matching edit count is not enough
   apply_app_message(*app, std::move(m));
   EXPECT_EQ(app->doc.project.name, "New");
   EXPECT_EQ(app->doc.project.file_path, std::filesystem::path("/music/New.vorlane"));
@@ -171,7 +183,7 @@ TEST_F(JobsTest, ASaveFinishingAfterNewProjectLeavesTheNewProjectUnnamed) {
   SaveDone m = saved(*app, "/music/Old.vorlane", "Old");
   new_project(*app);
   model::add_default_track(app->doc.project, "fresh");
-  m.revision = app->doc.project.revision;  // even a matching revision is not enough
+  m.edits = app->doc.project.edits;  // even a matching edit count is not enough
   apply_app_message(*app, std::move(m));
   EXPECT_EQ(app->doc.project.name, "Untitled Project");
   EXPECT_FALSE(app->doc.project.file_path) << "a later Save would overwrite Old.vorlane";

@@ -334,5 +334,39 @@ TEST_F(ApplyOfflineEffect, FailureOnALaterTrackRollsEverythingBack) {
   EXPECT_EQ(test::count_sf32(), files);  // the first track's new file is gone
 }
 
+TEST_F(ApplyOfflineEffect, AFailedEffectKeepsTheUndoAndRedoHistories) {
+  // A disk-full failure was rolled back but cleared the redo history and, at
+  // the undo limit, dropped the oldest undo step.
+  const auto asset = make_asset(sine(1000, 0.5f));
+  add_track(project_, "A").clips.push_back(test::whole_clip(asset, 0));
+  project_.selection = {SelectionKind::AllTracks, 0, 100, 900};
+  for (int i = 1; i <= 85; ++i) {  // each step is told apart by its master gain
+    model::push_undo_snapshot(project_);
+    project_.master_gain_db = static_cast<float>(i);
+    project_.mark_edited();
+  }
+  for (const int undos : {0, 3}) {
+    for (int i = 0; i < undos; ++i) {
+      ASSERT_TRUE(model::undo(project_));
+    }
+    const auto gains = [](const std::vector<model::UndoSnapshot>& stack) {
+      std::vector<float> out;
+      for (const model::UndoSnapshot& s : stack) {
+        out.push_back(s.master_gain_db);
+      }
+      return out;
+    };
+    const auto undo_before = gains(project_.undo_stack);
+    const auto redo_before = gains(project_.redo_stack);
+    const auto tracks = project_.tracks;
+    const auto out = apply_offline_effect(project_, {OfflineEffect::Reverse{}}, "Reverse",
+                                          Language::En, failing_after(0));
+    EXPECT_EQ(out.toast.text, "Reverse: I/O error: disk full");
+    EXPECT_EQ(gains(project_.undo_stack), undo_before) << undos << " undone";
+    EXPECT_EQ(gains(project_.redo_stack), redo_before) << undos << " undone";
+    EXPECT_EQ(project_.tracks, tracks);
+  }
+}
+
 }  // namespace
 }  // namespace vorlane::ui::shell

@@ -45,10 +45,10 @@ struct SaveDone {
   std::expected<std::filesystem::path, std::string> result;
   std::string name;  ///< the project name to adopt (the saved file's stem)
   double elapsed_ms = 0.0;
-  /// Which project was saved, and at which revision: the App's project
-  /// serial and the project's revision when the copy was taken.
+  /// Which project was saved, and after which edit: the App's project
+  /// serial and the project's edit count when the copy was taken.
   std::uint64_t project_serial = 0;
-  std::uint64_t revision = 0;
+  std::uint64_t edits = 0;
 };
 struct ProjectLoaded {
   std::expected<std::unique_ptr<model::Timeline>, std::string> result;

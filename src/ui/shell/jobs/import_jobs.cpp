@@ -162,7 +162,7 @@ SaveDone project_save_job(const model::Timeline& project, const std::filesystem:
   const auto start = std::chrono::steady_clock::now();
   SaveDone m;
   m.name = saved_project_name(target, project.name);
-  m.revision = project.revision;
+  m.edits = project.edits;
   try {
     auto saved = project::save_project(project, target);
     if (saved) {

@@ -137,12 +137,13 @@ void on_save(App& app, SaveDone& m) {
   }
   // The file belongs to the project the save was started for; a project
   // opened since then keeps its own path and name. Edits made while the
-  // file was written are not in it, so they keep the unsaved mark.
+  // file was written are not in it, so they keep the unsaved mark; a new
+  // selection is no edit (nothing of it is saved).
   model::Timeline& project = app.doc.project;
   if (m.project_serial == app.doc.project_serial) {
     project.file_path = *m.result;
     project.name = m.name;
-    if (project.revision == m.revision) {
+    if (project.edits == m.edits) {
       project.modified = false;
     }
   }

@@ -215,8 +215,7 @@ EffectOutcome apply_offline_effect(model::Timeline& project, const OfflineEffect
   if (!range) {
     return error_toast(core::CoreError::no_frames());
   }
-  media::ToolRollback rollback{project.tracks, project.selection};
-  model::push_undo_snapshot(project);
+  media::ToolRollback rollback(project);
   try {
     std::vector<float> l;
     std::vector<float> r;
