@@ -183,8 +183,9 @@ std::chrono::milliseconds app_update(App& app, FrameContext& frame) {
   want_outside_glyphs(app);
   // Every panel of the frame reads the engine through one view, taken after
   // the commands and chores above and before anything is drawn.
-  const PanelRequests requests = show_panels(
-      app, PanelFrame{palette, language, &frame.input, engine_view_of(app.audio.engine)});
+  const PanelRequests requests =
+      show_panels(app, PanelFrame{palette, language, &frame.input,
+                                  engine_view_of(app.audio.engine, app.audio.recording_bins)});
   if (app.hooks.show_modals) {
     app.hooks.show_modals(app, frame.input);
   }
