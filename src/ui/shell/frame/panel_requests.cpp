@@ -11,6 +11,7 @@
 #include "ui/fx/shown_track.hpp"
 #include "ui/shell/frame/bars_hook.hpp"
 #include "ui/shell/operations/apply_command.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -166,8 +167,7 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
         model::push_undo_snapshot(project);
         slot->list->erase(slot->list->begin() + static_cast<std::ptrdiff_t>(slot->index));
         project.mark_edited();
-        set_status(app, fmt::format(fmt::runtime(toolkit::tr(language, kRemovedPluginText)), name),
-                   kStatusInfo);
+        set_status(app, toolkit::tr_format(language, kRemovedPluginText, name), kStatusInfo);
       }
       break;
     case FxPanelCode::MovePluginSlot:

@@ -39,6 +39,7 @@
 #include "ui/shell/operations/transport_operations.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/timeline/view_navigation.hpp"
+#include "ui/toolkit/local_format.hpp"
 #include "ui/toolkit/time_format.hpp"
 
 namespace vorlane::ui::shell {
@@ -191,14 +192,14 @@ void play_test_chime(App& app) {
   }
   const std::string device =
       e.follow_default_output ? std::string("Default") : e.output_device_name.value_or("Default");
-  set_status(app, fmt::format(fmt::runtime(text(app, MenuText::TestChime)), device), kStatusInfo);
+  set_status(app, toolkit::fill_text(text(app, MenuText::TestChime), device), kStatusInfo);
 }
 
 void refresh_devices_command(App& app) {
   refresh_audio_devices(app);
   set_status(app,
-             fmt::format(fmt::runtime(text(app, MenuText::RefreshedDevices)), "WASAPI",
-                         app.audio.output_devices.size(), app.audio.input_devices.size()),
+             toolkit::fill_text(text(app, MenuText::RefreshedDevices), "WASAPI",
+                                app.audio.output_devices.size(), app.audio.input_devices.size()),
              kStatusInfo);
 }
 
@@ -214,7 +215,7 @@ void select_input(App& app, std::uint64_t index) {
   }
   const std::string name = app.audio.input_devices[index].name;
   engine::set_input_device(app.audio.engine, name);
-  set_status(app, fmt::format(fmt::runtime(text(app, MenuText::InputChosen)), name), kStatusInfo);
+  set_status(app, toolkit::fill_text(text(app, MenuText::InputChosen), name), kStatusInfo);
 }
 
 void capture_noise_profile(App& app) {

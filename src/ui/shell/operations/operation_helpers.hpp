@@ -4,8 +4,6 @@
 // target of one-track operations, and seeking only where a stream is open.
 // Included by the shell's operations only.
 
-#include <fmt/format.h>
-
 #include <cstdint>
 #include <utility>
 
@@ -15,6 +13,7 @@
 #include "ui/shell/app/app.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/toolkit/language.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell::operation_detail {
 
@@ -24,9 +23,7 @@ inline std::uint64_t rate_of(const model::Timeline& p) noexcept {
 
 template <typename... Args>
 void toast_tr(App& app, const toolkit::LocalText& text, Args&&... args) {
-  set_status(app,
-             fmt::format(fmt::runtime(toolkit::tr(app.settings.language, text)),
-                         std::forward<Args>(args)...),
+  set_status(app, toolkit::tr_format(app.settings.language, text, std::forward<Args>(args)...),
              kStatusInfo);
 }
 
