@@ -173,8 +173,13 @@ TEST_F(HeadlessFrames, RequestsApplyOnceEveryPanelHasDrawn) {
   app = make_app();
   const bool fx_open = app->ui.fx_panel_open;
   frame();
+  // The status line may already hold the start-up's device message: what
+  // matters is that no panel sees it change within the frame.
   using Seen = std::pair<std::size_t, std::string>;
-  EXPECT_EQ(seen, (std::vector<Seen>(5, Seen{0, ""})))
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].first, 0u);
+  EXPECT_NE(seen[0].second, "Reset LUFS & True Peak Hold meters.");
+  EXPECT_EQ(seen, (std::vector<Seen>(5, seen[0])))
       << "no request of the frame runs before the last window has drawn";
   EXPECT_EQ(app->doc.project.tracks.size(), 1u);
   EXPECT_EQ(app->jobs.status_text, "Reset LUFS & True Peak Hold meters.");

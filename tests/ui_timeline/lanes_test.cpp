@@ -242,18 +242,33 @@ TEST(Lanes, RecordingRegionDrawsTheBinsOfItsView) {
   f.recording = true;
   f.recording_view = {f.project.tracks[0].id, 0, 512, 0.0f, true, bins, 64};
   f.draw();
+  // Each column draws its range (and, where it has level, its RMS core):
+  // the tallest quad of the first half stands above every quad of the second.
   const auto quads = f.painter.of_kind(PaintKind::Quad);
-  ASSERT_EQ(quads.size(), 512u);
-  const auto height = [](const toolkit::PaintOp* q) {
+  ASSERT_GE(quads.size(), 512u);
+  float left = 1e9f;
+  float right = -1e9f;
+  for (const auto* q : quads) {
+    for (const ImVec2& p : q->points) {
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+    }
+  }
+  const float mid = (left + right) / 2.0f;
+  float loud = 0.0f;
+  float quiet = 0.0f;
+  for (const auto* q : quads) {
     float lo = q->points[0].y;
     float hi = q->points[0].y;
+    float x = 0.0f;
     for (const ImVec2& p : q->points) {
       lo = std::min(lo, p.y);
       hi = std::max(hi, p.y);
+      x += p.x / static_cast<float>(q->points.size());
     }
-    return hi - lo;
-  };
-  EXPECT_GT(height(quads[10]), height(quads[400])) << "the loud half stands higher";
+    (x < mid ? loud : quiet) = std::max(x < mid ? loud : quiet, hi - lo);
+  }
+  EXPECT_GT(loud, quiet + 10.0f) << "the loud half stands higher";
 }
 
 }  // namespace

@@ -63,8 +63,12 @@ toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept {
   v.playhead = playhead_position(engine);
   if (engine.recording) {
     const engine::ActiveRecording& r = *engine.recording;
-    v.recording =
-        toolkit::RecordingView{r.track_id, r.start_frame, r.recorded_frames(), r.input_peak()};
+    toolkit::RecordingView rec;
+    rec.track_id = r.track_id;
+    rec.start_frame = r.start_frame;
+    rec.frames_recorded = r.recorded_frames();
+    rec.input_peak = r.input_peak();
+    v.recording = rec;
   }
   return v;
 }

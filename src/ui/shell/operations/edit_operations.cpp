@@ -11,8 +11,8 @@
 #include "model/tracks.hpp"
 #include "ui/shell/app/app.hpp"
 #include "ui/shell/commands/command_texts.hpp"
+#include "ui/shell/operations/app_keyboard.hpp"
 #include "ui/shell/operations/key_actions.hpp"
-#include "ui/shell/operations/offline_effects.hpp"
 #include "ui/shell/operations/operation_helpers.hpp"
 
 namespace vorlane::ui::shell {
