@@ -5,7 +5,7 @@
 # effects side panel with its rack of cards, bottom bar) and the spectrogram tile of the demo's
 # split-view track; then asks for a window smaller than the minimum and checks
 # it stays 960 x 580; then starts it with "--tour" and checks the tour's card
-# over the darkened layout; then opens the File menu before the screenshot
+# over the darkened layout, in English and in Japanese; then opens the File menu before the screenshot
 # and checks that its popup covers the timeline; then grabs the real window
 # from outside with no input sent (outside_grab.sh) and checks its layout
 # and class; then opens the Amplify tool window through its menu id and
@@ -135,23 +135,27 @@ else fail=1; fi
 count_of() {  # <probe output> <#RRGGBB>: the probe's count for the colour
   awk -v c="$2" '$1 == c { print $2 }' <<<"$1"
 }
-if got=$(PROBE_PIXELS=$timeline_pixels SMOKE_ARGS=--tour SMOKE_PROBE="#2A2C32 #EA580C" \
-  run dark tour.png); then
-  while read -r x y want; do
-    pixel=$(awk -v x="$x" -v y="$y" '$1 == x && $2 == y { print $3 }' <<<"$got")
-    if [[ $pixel != "$want" ]]; then
-      echo "smoke: tour: pixel $x,$y is $pixel, expected $want (under the scrim)"; fail=1
+# The same in Japanese (tour_ja.png): look at its wrapped body text.
+for tour in en:tour.png ja:tour_ja.png; do
+  shot=${tour#*:}
+  if got=$(PROBE_PIXELS=$timeline_pixels SMOKE_LANG=${tour%%:*} SMOKE_ARGS=--tour \
+    SMOKE_PROBE="#2A2C32 #EA580C" run dark "$shot"); then
+    while read -r x y want; do
+      pixel=$(awk -v x="$x" -v y="$y" '$1 == x && $2 == y { print $3 }' <<<"$got")
+      if [[ $pixel != "$want" ]]; then
+        echo "smoke: $shot: pixel $x,$y is $pixel, expected $want (under the scrim)"; fail=1
+      fi
+    done <<<$'700 448 141210\n950 588 070708'
+    if (($(count_of "$got" "#2A2C32") < 15000)); then
+      echo "smoke: $shot: no card body in the screenshot"; fail=1
     fi
-  done <<<$'700 448 141210\n950 588 070708'
-  if (($(count_of "$got" "#2A2C32") < 15000)); then
-    echo "smoke: tour: no card body in the screenshot"; fail=1
+    if (($(count_of "$got" "#EA580C") < 1500)); then
+      echo "smoke: $shot: no Next button in the screenshot"; fail=1
+    fi
+  else
+    fail=1
   fi
-  if (($(count_of "$got" "#EA580C") < 1500)); then
-    echo "smoke: tour: no Next button in the screenshot"; fail=1
-  fi
-else
-  fail=1
-fi
+done
 
 # The File menu's popup (white in the light theme) over the first track's
 # clip and the second.

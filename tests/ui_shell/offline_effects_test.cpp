@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "dsp/loudness.hpp"
@@ -233,6 +234,22 @@ TEST_F(ApplyOfflineEffect, EmptyProjectReportsNoFramesWithoutUndoStep) {
   EXPECT_TRUE(project_.undo_stack.empty());
 }
 
+// The name stands where each language puts it: in corner brackets in
+// Japanese and Chinese, in quotes elsewhere.
+TEST_F(ApplyOfflineEffect, TheAppliedToastNamesTheEffectInEveryLanguage) {
+  add_track(project_, "A").clips.push_back(test::whole_clip(make_asset(sine(100, 0.5f)), 0));
+  const std::pair<Language, const char*> cases[] = {
+      {Language::Vi, "Đã áp dụng 'Amplify'."},       {Language::En, "Applied 'Amplify'."},
+      {Language::Ja, "「Amplify」を適用しました。"}, {Language::Zh, "已应用「Amplify」。"},
+      {Language::Ko, "'Amplify' 적용됨."},
+  };
+  for (const auto& [language, text] : cases) {
+    const auto out =
+        apply_offline_effect(project_, {OfflineEffect::Amplify{0.0f}}, "Amplify", language);
+    EXPECT_EQ(out.toast.text, text);
+  }
+}
+
 TEST_F(ApplyOfflineEffect, ReverseInTheMiddleOfAClipLeavesThreeClips) {
   std::vector<float> ramp(1000);
   for (std::size_t i = 0; i < ramp.size(); ++i) {
@@ -293,7 +310,7 @@ TEST_F(ApplyOfflineEffect, MutedClipsGoAndEmptyRangesStillTakeAStep) {
   project_.selection = {SelectionKind::AllTracks, 0, 2000, 3000};
   const auto before = project_.tracks;
   auto out = apply_offline_effect(project_, {OfflineEffect::Invert{}}, "Invert", Language::Ja);
-  EXPECT_EQ(out.toast.text, "'Invert' を適用しました。");
+  EXPECT_EQ(out.toast.text, "「Invert」を適用しました。");
   EXPECT_EQ(project_.tracks, before);
   EXPECT_EQ(project_.undo_stack.size(), 1u);
 

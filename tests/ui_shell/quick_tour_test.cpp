@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "shell_fixture.hpp"
 #include "support/test_env.hpp"
@@ -185,10 +187,50 @@ TEST(QuickTourTexts, PresetKeysOfTheFirstStep) {
   EXPECT_EQ(plain.hints[2].key, "N");
   const TourStepTexts meters = tour_step_texts(5, KeymapPreset::Vorlane, toolkit::Language::En);
   EXPECT_EQ(meters.hints[0].key, "Ctrl+Shift+E");
-  EXPECT_NE(meters.body.find("Press Ctrl+Shift+E or open File"), std::string::npos);
+  EXPECT_NE(meters.body.find("Press Ctrl+Shift+E to export at once"), std::string::npos);
   EXPECT_EQ(tour_step_texts(4, KeymapPreset::Vorlane, toolkit::Language::En).hints[0].key,
             "Ctrl+\\");
   EXPECT_EQ(tour_step_texts(2, KeymapPreset::Vorlane, toolkit::Language::En).hints.size(), 2u);
+}
+
+// The tour speaks the user's language: every title, body and hint label of
+// Japanese, Chinese and Korean differs from the English one, and so do the
+// Vietnamese titles and bodies.
+TEST(QuickTourTexts, EveryStepInEveryLanguage) {
+  using toolkit::Language;
+  for (std::size_t step = 0; step < kTourSteps; ++step) {
+    const TourStepTexts en = tour_step_texts(step, KeymapPreset::Vorlane, Language::En);
+    for (const Language l : {Language::Vi, Language::Ja, Language::Zh, Language::Ko}) {
+      const TourStepTexts t = tour_step_texts(step, KeymapPreset::Vorlane, l);
+      EXPECT_NE(t.title, en.title) << step << " " << static_cast<int>(l);
+      EXPECT_NE(t.body, en.body) << step << " " << static_cast<int>(l);
+      ASSERT_EQ(t.hints.size(), en.hints.size());
+      for (std::size_t i = 0; i < t.hints.size() && l != Language::Vi; ++i) {
+        // "Mute / Solo" and "WASAPI" stay as they are in Vietnamese.
+        EXPECT_NE(t.hints[i].label, en.hints[i].label) << step << " " << static_cast<int>(l);
+      }
+    }
+  }
+}
+
+// The last step's ⇧⌘E hint names what the key does with each keymap preset,
+// in every language.
+TEST(QuickTourTexts, ExportHintSaysWhatTheKeyDoes) {
+  const std::vector<ShortcutPress> press{ShortcutPress{key::ch('e'), true, true, false}};
+  for (const KeymapPreset preset : {KeymapPreset::Vorlane, KeymapPreset::Premiere,
+                                    KeymapPreset::Logic, KeymapPreset::Audacity}) {
+    const auto action = match_shortcut(preset, press, {}).action;
+    ASSERT_TRUE(action.has_value());
+    const bool m4a = action->code == KeyActionCode::ExportMixdownM4a;
+    ASSERT_TRUE(m4a || action->code == KeyActionCode::ExportMixdownWav24);
+    for (std::size_t l = 0; l < toolkit::kLanguageCount; ++l) {
+      const TourHint hint =
+          tour_step_texts(5, preset, static_cast<toolkit::Language>(l)).hints.at(0);
+      EXPECT_EQ(hint.key, "Ctrl+Shift+E");
+      EXPECT_NE(hint.label.find(m4a ? "M4A (AAC)" : "WAV 24-bit"), std::string::npos)
+          << static_cast<int>(preset) << " " << l << ": " << hint.label;
+    }
+  }
 }
 
 // ---- headless frames -------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -131,6 +132,43 @@ class ToolWindowsTest : public ShellTest {
     ui.set_button(0, false);
     frames();
   }
+  /// In the last frame no text the window drew overlaps another one, a
+  /// slider's track or a button, and every text ends inside the window.
+  /// Buttons and tracks are those recorded since `rects` was last cleared.
+  void expect_nothing_overlaps(const std::string& where) {
+    struct Box {
+      std::string name;
+      ImRect rect;
+    };
+    std::vector<Box> boxes;
+    for (const toolkit::DrawnText& t : ui.texts()) {
+      const ImVec2 size = toolkit::measure_text(t.family, t.size, t.text);
+      boxes.push_back(
+          {"text '" + t.text + "'", ImRect(t.pos, ImVec2(t.pos.x + size.x, t.pos.y + size.y))});
+    }
+    const std::size_t texts = boxes.size();
+    for (const auto& [name, rect] : ui.toolkit().rect_log->rects) {
+      if (name.starts_with("value_track:") || name.starts_with("preset:") ||
+          name.starts_with("choice:") || name == "action_button") {
+        boxes.push_back({name, rect});
+      }
+    }
+    const ImGuiWindow* w = ImGui::FindWindowByName(kToolWindowId);
+    ASSERT_NE(w, nullptr) << where;
+    const float inner_right = w->Pos.x + w->Size.x - ImGui::GetStyle().WindowPadding.x;
+    for (std::size_t i = 0; i < texts; ++i) {
+      // The auto-fitted window's width is whole points.
+      EXPECT_LE(boxes[i].rect.Max.x, inner_right + 1.0f) << where << ": " << boxes[i].name;
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const ImRect& a = boxes[i].rect;
+        const ImRect& b = boxes[j].rect;
+        const bool overlap =
+            a.Min.x < b.Max.x && b.Min.x < a.Max.x && a.Min.y < b.Max.y && b.Min.y < a.Max.y;
+        EXPECT_FALSE(overlap) << where << ": " << boxes[i].name << " over " << boxes[j].name;
+      }
+    }
+  }
+
   /// The text as the last frame drew it; null when it was not drawn.
   const toolkit::DrawnText* drawn(std::string_view text) const { return ui.text_drawn(text); }
 
@@ -213,6 +251,7 @@ TEST_F(ToolWindowsTest, EveryWindowFitsItsContentWithinTheWidthCapInEveryLanguag
     for (const C code : {C::GenerateTone, C::GenerateChirp, C::GenerateNoise, C::Amplify,
                          C::NormalizePeak, C::NormalizeLoudness, C::TruncateSilence, C::ChangeTempo,
                          C::ChangePitch, C::ChangeSpeed}) {
+      ui.toolkit().rect_log->rects.clear();
       open(code);
       const ImGuiWindow* w = ImGui::FindWindowByName(kToolWindowId);
       ASSERT_NE(w, nullptr);
@@ -220,6 +259,7 @@ TEST_F(ToolWindowsTest, EveryWindowFitsItsContentWithinTheWidthCapInEveryLanguag
       EXPECT_LE(w->Size.x, 450.0f) << where;
       // Nothing cut off at the right edge.
       EXPECT_LE(w->ContentSize.x + 2.0f * padding.x, w->Size.x + 0.5f) << where;
+      expect_nothing_overlaps(where);
     }
   }
   // One row and a button: well short of the cap.

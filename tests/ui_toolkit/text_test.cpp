@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace vorlane::ui::toolkit {
 namespace {
@@ -61,6 +62,32 @@ TEST(TextHelpers, CodepointsAndEllipsis) {
   EXPECT_EQ(truncate_to_width("Việt Nam", 3.0f, measure), "Vi…");
   EXPECT_EQ(truncate_to_width("Vorlane", 1.0f, measure), "…");
   EXPECT_EQ(truncate_to_width("Vorlane", 0.5f, measure), "");
+}
+
+TEST(Text, WrapBreaksAtSpacesAndBetweenHanAndKanaButNotBeforeClosingMarks) {
+  struct Case {
+    std::string_view text;
+    float width;
+    std::vector<std::string_view> want;
+  };
+  const Case cases[] = {
+      {"Smart Select handles", 12.0f, {"Smart Select", "handles"}},
+      {"ab   cd", 3.0f, {"ab", "cd"}},
+      {"ab\ncd", 9.0f, {"ab", "cd"}},
+      {"WASAPI", 4.0f, {"WASA", "PI"}},
+      {"a b\u00A0c", 4.0f, {"a", "b\u00A0c"}},
+      // Japanese and Chinese break between characters, never before "ー",
+      // "、" or "）" nor after "（".
+      {"分割ツール（3）に切り替え", 6.0f, {"分割ツール", "（3）に切り", "替え"}},
+      {"あいう、えお", 3.0f, {"あい", "う、え", "お"}},
+      {"按Space播放", 5.0f, {"按", "Space", "播放"}},
+      // Korean breaks at spaces only.
+      {"가나 다라", 3.0f, {"가나", "다라"}},
+  };
+  auto measure = [](std::string_view s) { return static_cast<float>(codepoint_count(s)); };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wrap_to_width(c.text, c.width, measure), c.want) << c.text;
+  }
 }
 
 }  // namespace

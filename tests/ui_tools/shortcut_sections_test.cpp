@@ -49,6 +49,31 @@ TEST(ShortcutSections, FortyNineDistinctActionsInEveryLanguage) {
   }
 }
 
+// Ctrl+Shift+E exports an M4A (AAC) mixdown except with the Audacity keys,
+// where it exports the 24-bit WAV one: the rows that list it say so.
+TEST(ShortcutSections, ExportRowsSayWhatCtrlShiftEDoes) {
+  for (const KeymapPreset preset : {KeymapPreset::Vorlane, KeymapPreset::Premiere,
+                                    KeymapPreset::Logic, KeymapPreset::Audacity}) {
+    for (std::uint8_t l = 0; l < toolkit::kLanguageCount; ++l) {
+      int rows = 0;
+      for (const ShortcutSection& section :
+           build_shortcut_sections(preset, static_cast<Language>(l))) {
+        for (const ShortcutRow& row : section.rows) {
+          if (row.keys.find("Ctrl+Shift+E") == std::string::npos) {
+            continue;
+          }
+          ++rows;
+          const bool audacity = preset == KeymapPreset::Audacity;
+          EXPECT_NE(row.action.find(audacity ? "WAV 24-bit" : "M4A (AAC)"), std::string::npos)
+              << static_cast<int>(preset) << " " << int{l} << ": " << row.action;
+          EXPECT_EQ(row.action.find("FLAC"), std::string::npos) << row.action;
+        }
+      }
+      EXPECT_EQ(rows, 1) << static_cast<int>(preset) << " " << int{l};
+    }
+  }
+}
+
 TEST(ShortcutSections, OrderAndKeysAsShown) {
   const auto audacity = build_shortcut_sections(KeymapPreset::Audacity, Language::En);
   const auto& editing = audacity[2].rows;

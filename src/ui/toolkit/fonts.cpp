@@ -2,7 +2,7 @@
 // families; the glyph ranges; the bake (reading and rasterising, on any
 // thread) and its installation in ImGui's atlas (UI thread); the toolkit
 // context and the switch of fonts between frames; drawing and measuring
-// text; text helpers.
+// text; text helpers (counting, truncating, wrapping).
 
 #include "ui/toolkit/fonts.hpp"
 
@@ -744,6 +744,114 @@ std::string truncate_to_width(std::string_view text, float max_width,
     }
   }
   return std::string(text.substr(0, best)) + std::string(kEllipsis);
+}
+
+namespace {
+
+char32_t code_point_at(std::string_view s, std::size_t i, std::size_t n) {
+  const auto byte = [&](std::size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]));
+  };
+  switch (n) {
+    case 2:
+      return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3:
+      return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    case 4:
+      return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
+             (byte(3) & 0x3F);
+    default:
+      return byte(0);
+  }
+}
+
+/// Han, kana, their punctuation and the full-width forms: scripts that put no
+/// spaces between words. Hangul is not among them: Korean breaks at spaces.
+bool breaks_anywhere(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x303F) || (c >= 0x3040 && c <= 0x30FF) ||
+         (c >= 0x31F0 && c <= 0x31FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool one_of(char32_t c, std::u32string_view set) {
+  return set.find(c) != std::u32string_view::npos;
+}
+
+/// Marks a line may not start with.
+bool closes(char32_t c) {
+  return one_of(
+      c,
+      U",.;:!?)]}%"
+      U"、。，．：；！？）」』】〕〉》”’・ーぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ々〜");
+}
+
+/// Marks a line may not end with.
+bool opens(char32_t c) {
+  return one_of(c, U"([{（「『【〔〈《“‘");
+}
+
+bool break_between(char32_t before, char32_t after) {
+  if (after == U' ') {
+    return false;
+  }
+  if (before == U' ') {
+    return true;
+  }
+  if (closes(after) || opens(before)) {
+    return false;
+  }
+  return breaks_anywhere(before) || breaks_anywhere(after);
+}
+
+}  // namespace
+
+std::vector<std::string_view> wrap_to_width(std::string_view text, float max_width,
+                                            const std::function<float(std::string_view)>& measure) {
+  std::vector<std::string_view> lines;
+  const auto skip_spaces = [&](std::size_t i) {
+    while (i < text.size() && text[i] == ' ') {
+      ++i;
+    }
+    return i;
+  };
+  std::size_t start = skip_spaces(0);
+  while (start < text.size()) {
+    std::size_t end = text.size();   // where this line's text ends
+    std::size_t next = text.size();  // where the next line's text starts
+    std::size_t last_break = 0;      // 0: no break found yet on this line
+    float width = 0.0f;
+    char32_t before = 0;
+    for (std::size_t i = start; i < text.size();) {
+      const std::size_t n = seq_len(text, i);
+      const char32_t c = code_point_at(text, i, n);
+      if (c == U'\n') {
+        end = i;
+        next = i + 1;
+        break;
+      }
+      if (i > start && break_between(before, c)) {
+        last_break = i;
+      }
+      width += measure(text.substr(i, n));
+      if (width > max_width && c != U' ') {
+        // Spaces past the edge are dropped at the break, so only a visible
+        // character ends the line; the first one always stays on it.
+        end = last_break != 0 ? last_break : std::max(i, start + seq_len(text, start));
+        next = skip_spaces(end);
+        break;
+      }
+      before = c;
+      i += n;
+    }
+    std::string_view line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == ' ') {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    start = next;
+  }
+  return lines;
 }
 
 }  // namespace vorlane::ui::toolkit

@@ -293,4 +293,14 @@ std::string truncate_codepoints(std::string_view text, std::size_t max_codepoint
 std::string truncate_to_width(std::string_view text, float max_width,
                               const std::function<float(std::string_view)>& measure);
 
+/// `text` broken into lines no wider than `max_width`, a line's width being
+/// the sum of its code points' widths as measured by `measure`. A line ends at
+/// a newline, after a space, or between two characters where either is
+/// Chinese or Japanese script (written without spaces between words), but
+/// never before a closing mark ("、", "。", "）"...) nor after an opening one; a
+/// word wider than the whole line is cut where the line is full. The spaces at
+/// a break belong to neither line.
+std::vector<std::string_view> wrap_to_width(std::string_view text, float max_width,
+                                            const std::function<float(std::string_view)>& measure);
+
 }  // namespace vorlane::ui::toolkit

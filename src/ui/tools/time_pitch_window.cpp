@@ -135,10 +135,9 @@ void show_tempo_presets(TimePitchModal& window, const ToolWindowContext& ctx) {
 }
 
 void show_tempo_slider(TimePitchModal& window, const ToolWindowContext& ctx) {
-  const float r = window.tempo_ratio;
-  const std::string text = fmt::format("{:.2f}× ({:+.0f}%)", r, (r - 1.0f) * 100.0f);
   show_value_row(ctx.language, ctx.palette, window.tempo_ratio, kTempoCaption, 0.5f, 2.0f, 1.0f,
-                 ctx.palette.accent, 175.0f, text);
+                 ctx.palette.accent, 175.0f,
+                 [](float r) { return fmt::format("{:.2f}× ({:+.0f}%)", r, (r - 1.0f) * 100.0f); });
 }
 
 void show_semitone_buttons(TimePitchModal& window, const ToolWindowContext& ctx) {
@@ -146,9 +145,9 @@ void show_semitone_buttons(TimePitchModal& window, const ToolWindowContext& ctx)
 }
 
 void show_pitch_slider(TimePitchModal& window, const ToolWindowContext& ctx) {
-  const std::string text = fmt::format("{:+.1f} st", window.semitones);
   show_value_row(ctx.language, ctx.palette, window.semitones, kPitchCaption, -12.0f, 12.0f, 0.0f,
-                 ctx.palette.accent, 175.0f, text);
+                 ctx.palette.accent, 175.0f,
+                 [](float st) { return fmt::format("{:+.1f} st", st); });
 }
 
 void show_speed_presets(TimePitchModal& window, const ToolWindowContext& ctx) {
@@ -156,9 +155,8 @@ void show_speed_presets(TimePitchModal& window, const ToolWindowContext& ctx) {
 }
 
 void show_speed_slider(TimePitchModal& window, const ToolWindowContext& ctx) {
-  const std::string text = fmt::format("{:.2f}×", window.speed_ratio);
   show_value_row(ctx.language, ctx.palette, window.speed_ratio, kVarispeedCaption, 0.5f, 2.0f, 1.0f,
-                 ctx.palette.accent, 170.0f, text);
+                 ctx.palette.accent, 170.0f, [](float r) { return fmt::format("{:.2f}×", r); });
 }
 
 ToolWindowReport show_time_pitch_window(TimePitchModal& window, const ToolWindowContext& ctx) {

@@ -132,24 +132,29 @@ void vertical_space(float points) {
 
 bool show_value_row(toolkit::Language language, const toolkit::ThemePalette& palette, float& value,
                     const toolkit::LocalText& caption, float min, float max, float default_value,
-                    toolkit::Color32 fill, float track_width, std::string_view value_text) {
+                    toolkit::Color32 fill, float track_width, const ValueFormat& format) {
+  const std::string text = format(value);
+  const float room = widgets::value_text_room({text, format(min), format(max)});
   RowLayout row;
   row_caption(row, palette, toolkit::tr(language, caption), true);
-  const ImVec2 size = widgets::value_slider_size(track_width, !value_text.empty());
+  const ImVec2 size = widgets::value_slider_size(track_width, !text.empty(), room);
   const ImVec2 at = row.next(size);
   const bool changed =
-      widgets::value_slider(palette, value, min, max, default_value, fill, track_width, value_text);
-  record("value_row", trim_right(caption[static_cast<std::size_t>(toolkit::Language::En)]),
-         ImRect(at, ImVec2(at.x + size.x, at.y + size.y)));
+      widgets::value_slider(palette, value, min, max, default_value, fill, track_width, text, room);
+  const std::string_view name =
+      trim_right(caption[static_cast<std::size_t>(toolkit::Language::En)]);
+  record("value_row", name, ImRect(at, ImVec2(at.x + size.x, at.y + size.y)));
+  record("value_track", name, ImRect(at, ImVec2(at.x + track_width, at.y + size.y)));
   row.end();
   return changed;
 }
 
 bool show_value_row(const ToolWindowContext& ctx, float& value, const ValueRowSpec& spec,
                     toolkit::Color32 fill) {
-  const std::string text = fmt::format(fmt::runtime(spec.value_format), value);
   return show_value_row(ctx.language, ctx.palette, value, spec.caption, spec.min, spec.max,
-                        spec.default_value, fill, spec.track_width, text);
+                        spec.default_value, fill, spec.track_width, [&spec](float v) {
+                          return fmt::format(fmt::runtime(spec.value_format), v);
+                        });
 }
 
 bool show_choice_row(toolkit::Language language, const toolkit::ThemePalette& palette,

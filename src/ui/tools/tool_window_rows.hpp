@@ -5,14 +5,17 @@
 // right at the toolkit's interactive height, centred vertically, and record
 // their rectangles under stable names so tests can click them:
 //   "value_row:<English caption, trimmed>"  the row's slider
+//   "value_track:<English caption, trimmed>" its track, without the text
 //   "choice:<label>"                        one selecting button
 //   "preset:<label>"                        one preset button
 //   "action_button"                         the window's action button
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -33,12 +36,17 @@ std::size_t caption_columns(std::string_view text);
 /// Moves the layout down by `points` (on top of the usual item spacing).
 void vertical_space(float points);
 
+/// The value text of a row for a value.
+using ValueFormat = std::function<std::string(float)>;
+
 /// A caption in `text_muted` then a value slider bound to `value`, `width`
-/// points of track, with the value text formatted before the row (from the
-/// value at the start of the frame). Gives whether the slider wrote `value`.
+/// points of track, with the value text `format` gives for the value at the
+/// start of the frame. The text has room for its widest form at either end
+/// of the range, so it never reaches the track and the row keeps its width
+/// while the slider moves. Gives whether the slider wrote `value`.
 bool show_value_row(toolkit::Language language, const toolkit::ThemePalette& palette, float& value,
                     const toolkit::LocalText& caption, float min, float max, float default_value,
-                    toolkit::Color32 fill, float track_width, std::string_view value_text);
+                    toolkit::Color32 fill, float track_width, const ValueFormat& format);
 
 /// A value row as the windows' tables give it.
 struct ValueRowSpec {

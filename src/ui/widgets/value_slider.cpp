@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 #include "ui/widgets/value_position.hpp"
@@ -9,8 +10,24 @@
 
 namespace vorlane::ui::widgets {
 
-ImVec2 value_slider_size(float width, bool has_text) {
-  return ImVec2(width + (has_text ? kSliderTextWidth : 0.0f), kSliderHeight);
+namespace {
+constexpr toolkit::FontFamily kValueFont = toolkit::FontFamily::Monospace;
+constexpr float kValueTextSize = 10.0f;
+// Between the value text and the track's right end: the handle reaches 1
+// point past it at the maximum, and presses from 4 points on fall on the text.
+constexpr float kValueTextGap = 6.0f;
+}  // namespace
+
+ImVec2 value_slider_size(float width, bool has_text, float text_room) {
+  return ImVec2(width + (has_text ? text_room : 0.0f), kSliderHeight);
+}
+
+float value_text_room(std::initializer_list<std::string_view> texts) {
+  float room = kSliderTextWidth;
+  for (const std::string_view t : texts) {
+    room = std::max(room, toolkit::measure_text(kValueFont, kValueTextSize, t).x + kValueTextGap);
+  }
+  return room;
 }
 
 float SliderTrack::width() const {
@@ -58,18 +75,18 @@ void draw_value_slider(toolkit::Painter& painter, const toolkit::ThemePalette& p
   painter.circle_filled(handle, radius, palette.surface);
   painter.circle(handle, radius, dragged ? fill : palette.border_strong, 1.1f);
   if (!value_text.empty()) {
-    constexpr auto kMono = toolkit::FontFamily::Monospace;
-    const ImVec2 extent = painter.text_size(kMono, 10.0f, value_text);
-    painter.text(kMono, 10.0f, ImVec2(rect.Max.x - extent.x, track.centre_y - extent.y * 0.5f),
-                 palette.text_dim, value_text);
+    const ImVec2 extent = painter.text_size(kValueFont, kValueTextSize, value_text);
+    painter.text(kValueFont, kValueTextSize,
+                 ImVec2(rect.Max.x - extent.x, track.centre_y - extent.y * 0.5f), palette.text_dim,
+                 value_text);
   }
 }
 
 bool value_slider(const toolkit::ThemePalette& palette, float& value, float min, float max,
                   float default_value, toolkit::Color32 fill, float width,
-                  std::string_view value_text) {
+                  std::string_view value_text, float text_room) {
   const std::optional<WidgetItem> item =
-      take_widget_item(value_slider_size(width, !value_text.empty()), "value_slider");
+      take_widget_item(value_slider_size(width, !value_text.empty(), text_room), "value_slider");
   if (!item) {
     return false;
   }

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -19,11 +20,18 @@ struct ThemePalette;
 namespace vorlane::ui::widgets {
 
 inline constexpr float kSliderHeight = 18.0f;
-/// Room for the value text right of the track.
+/// Room for the value text right of the track, unless it needs more.
 inline constexpr float kSliderTextWidth = 46.0f;
 
-/// width + 46 by 18 points, or width alone without a value text.
-ImVec2 value_slider_size(float width, bool has_text);
+/// width + `text_room` (46 unless a caller gives more) by 18 points, or width
+/// alone without a value text.
+ImVec2 value_slider_size(float width, bool has_text, float text_room = kSliderTextWidth);
+
+/// Room right of the track that holds the widest of `texts` (as drawn: the
+/// monospace font at 10 points) clear of the handle: its width plus 6, at
+/// least 46. A slider given the texts of its value at both ends of its range
+/// keeps one width, and so does the window around it, while it is dragged.
+float value_text_room(std::initializer_list<std::string_view> texts);
 
 /// The track: from left + 5 to left + width - 5, centred vertically.
 struct SliderTrack {
@@ -61,10 +69,10 @@ void draw_value_slider(toolkit::Painter& painter, const toolkit::ThemePalette& p
                        std::string_view value_text, const ImRect& rect, bool hot, bool dragged);
 
 /// One slider at the cursor of the current window: `width` points of track
-/// (plus 46 for a non-empty value text) by 18. True when it wrote `value`.
-/// Records its rectangle as "value_slider:".
+/// (plus `text_room` for a non-empty value text) by 18. True when it wrote
+/// `value`. Records its rectangle as "value_slider:".
 bool value_slider(const toolkit::ThemePalette& palette, float& value, float min, float max,
                   float default_value, toolkit::Color32 fill, float width,
-                  std::string_view value_text);
+                  std::string_view value_text, float text_room = kSliderTextWidth);
 
 }  // namespace vorlane::ui::widgets

@@ -36,6 +36,13 @@ struct StepHint {
   LocalText label;
 };
 
+/// What ⇧⌘E does, named by the last step's first hint: the M4A (AAC)
+/// mixdown, or with the Audacity keys the 24-bit WAV one.
+constexpr LocalText kExportM4aHint{"Xuất M4A (AAC)", "Export M4A (AAC)", "M4A (AAC) 書き出し",
+                                   "导出 M4A (AAC)", "M4A (AAC) 내보내기"};
+constexpr LocalText kExportWavHint{"Xuất WAV 24-bit", "Export WAV 24-bit", "WAV 24-bit 書き出し",
+                                   "导出 WAV 24-bit", "WAV 24-bit 내보내기"};
+
 struct StepTable {
   LocalText title;
   LocalText body;
@@ -43,55 +50,147 @@ struct StepTable {
   std::size_t hint_count;
 };
 
+// The Japanese and Chinese bodies are written without spaces between words, as
+// those languages are: the card breaks their lines between any two characters.
 const std::array<StepTable, kTourSteps>& step_table() {
   static constexpr std::array<StepTable, kTourSteps> kSteps{{
-      {same("Smart Select, Move & Razor Tools"),
-       same("Smart Select handles range selection, edge trims, and corner fades in one tool. "
-            "Switch to Razor (3) for direct click-to-split with automatic click-free "
-            "crossfades."),
-       {{{same("1/2/3"), same("Switch tool")},
-         {same(""), same("Split clip")},
-         {same(""), same("Snap")}}},
+      {{"Công cụ Smart Select, Di chuyển & Dao cắt", "Smart Select, Move & Razor Tools",
+        "スマート選択・移動・分割ツール", "智能选择、移动与剪刀工具",
+        "스마트 선택 · 이동 · 분할 도구"},
+       {"Smart Select gộp chọn vùng, cắt gọn mép clip và fade ở góc trong một công cụ. Chuyển "
+        "sang Dao cắt (3) để bấm là tách clip, kèm crossfade tự động chống tiếng click.",
+        "Smart Select handles range selection, edge trims, and corner fades in one tool. Switch "
+        "to Razor (3) for direct click-to-split with automatic click-free crossfades.",
+        "スマート選択ひとつで、範囲選択・端のトリム・角のフェードをこなせます。"
+        "分割ツール（3）に切り替えればクリックでその場で分割、"
+        "クリックノイズを防ぐクロスフェードも自動で付きます。",
+        "智能选择集选区、边缘修剪与角点淡入淡出于一身。切换到剪刀（3），单击即可分割片段，"
+        "并自动添加无爆音的交叉淡化。",
+        "스마트 선택 하나로 구간 선택, 가장자리 트림, 모서리 페이드를 모두 처리합니다. 분할 "
+        "도구(3)로 바꾸면 클릭 한 번으로 분할되고, 클릭 잡음 없는 크로스페이드가 자동으로 "
+        "들어갑니다."},
+       {{{same("1/2/3"), {"Đổi công cụ", "Switch tool", "ツール切替", "切换工具", "도구 전환"}},
+         {same(""), {"Tách clip", "Split clip", "クリップ分割", "分割片段", "클립 분할"}},
+         {same(""), {"Hít (Snap)", "Snap", "スナップ", "吸附", "스냅"}}}},
        3},
-      {same("WASAPI Transport, Mic Rec & Timecode"),
-       same("Press Space for ultra-low-latency WASAPI playback, R to record straight from your "
-            "microphone or audio interface, and L to loop your active selection."),
-       {{{same("Space"), same("Play / Pause")},
-         {same("R"), same("Record Mic")},
-         {same("L"), same("Loop")}}},
+      {{"Phát WASAPI, Ghi âm Micro & Timecode", "WASAPI Transport, Mic Rec & Timecode",
+        "WASAPI トランスポート・マイク録音・タイムコード", "WASAPI 走带、麦克风录音与时间码",
+        "WASAPI 트랜스포트 · 마이크 녹음 · 타임코드"},
+       {"Nhấn Space để phát WASAPI với độ trễ cực thấp, R để ghi âm thẳng từ micro hoặc "
+        "sound card, và L để phát lặp vùng đang chọn.",
+        "Press Space for ultra-low-latency WASAPI playback, R to record straight from your "
+        "microphone or audio interface, and L to loop your active selection.",
+        "Spaceで超低レイテンシーのWASAPI再生、"
+        "Rでマイクやオーディオインターフェースから直接録音、Lで選択範囲をループ再生します。",
+        "按Space以超低延迟WASAPI播放，按R直接从麦克风或音频接口录音，按L循环播放当前选区。",
+        "Space로 초저지연 WASAPI 재생, R로 마이크나 오디오 인터페이스에서 바로 녹음, L로 "
+        "선택 구간을 반복 재생합니다."},
+       {{{same("Space"),
+          {"Phát / Tạm dừng", "Play / Pause", "再生 / 一時停止", "播放 / 暂停", "재생 / 일시정지"}},
+         {same("R"), {"Ghi âm Micro", "Record Mic", "マイク録音", "麦克风录音", "마이크 녹음"}},
+         {same("L"), {"Phát lặp", "Loop", "ループ", "循环", "반복 재생"}}}},
        3},
-      {same("Track Mixer, Spectrogram & Automation"),
-       same("Dial in per-track gain (dB), stereo pan, and Mute (M) / Solo (S) / Arm (R). Toggle "
-            "Waveform / STFT Spectrogram / Split view or enable Auto to draw volume curves."),
-       {{{same("M / S"), same("Mute / Solo")}, {same("2×Click"), same("Reset 0 dB")}, {}}},
+      {{"Mixer track, Phổ tần & Tự động hóa", "Track Mixer, Spectrogram & Automation",
+        "トラックミキサー・スペクトログラム・オートメーション", "轨道混音、频谱图与自动化",
+        "트랙 믹서 · 스펙트로그램 · 오토메이션"},
+       {"Chỉnh gain (dB), pan stereo và Mute (M) / Solo (S) / Arm (R) cho từng track. Chuyển "
+        "giữa dạng sóng / phổ STFT / chia đôi, hoặc bật Auto để vẽ đường âm lượng.",
+        "Dial in per-track gain (dB), stereo pan, and Mute (M) / Solo (S) / Arm (R). Toggle "
+        "Waveform / STFT Spectrogram / Split view or enable Auto to draw volume curves.",
+        "トラックごとにゲイン（dB）、ステレオパン、"
+        "ミュート（M）／ソロ（S）／録音待機（R）を設定。"
+        "波形／STFTスペクトログラム／分割表示を切り替えたり、"
+        "Autoをオンにして音量カーブを描いたりできます。",
+        "为每条轨道调节增益（dB）、立体声声像以及静音（M）／独奏（S）／录音预备（R）。"
+        "可在波形／STFT频谱图／分屏视图间切换，或开启Auto绘制音量曲线。",
+        "트랙마다 게인(dB), 스테레오 팬, 뮤트(M) / 솔로(S) / 녹음 대기(R)를 조절하세요. "
+        "파형 / STFT 스펙트로그램 / 분할 보기를 전환하거나, Auto를 켜서 볼륨 곡선을 그릴 수 "
+        "있습니다."},
+       {{{same("M / S"),
+          {"Mute / Solo", "Mute / Solo", "ミュート / ソロ", "静音 / 独奏", "뮤트 / 솔로"}},
+         {{"Nhấp đúp", "2×Click", "ダブルクリック", "双击", "더블클릭"},
+          {"Về 0 dB", "Reset 0 dB", "0 dB に戻す", "复位到 0 dB", "0 dB로 초기화"}},
+         {}}},
        2},
-      {same("120fps GPU Timeline & Instant mmap"),
-       same("Drop WAV, FLAC, MP3, M4A, or AIFF files anywhere for instant memory-mapped loading. "
-            "Drag clip edges for non-destructive trims or double-click the ruler to place "
-            "Markers."),
-       {{{same("Q / W"), same("Trim Start / End")},
-         {same("D / G"), same("Fade In / Out")},
-         {same("⌘+ / −"), same("Zoom")}}},
+      {{"Timeline GPU 120fps & nạp tức thì qua mmap", "120fps GPU Timeline & Instant mmap",
+        "120fps GPU タイムラインと mmap 即時読み込み", "120fps GPU 时间线与 mmap 即时加载",
+        "120fps GPU 타임라인 · mmap 즉시 로딩"},
+       {"Kéo thả tệp WAV, FLAC, MP3, M4A hoặc AIFF vào bất kỳ đâu để nạp tức thì qua ánh xạ "
+        "bộ nhớ. Kéo mép clip để cắt gọn không phá hủy, hoặc nhấp đúp lên thước thời gian để "
+        "đặt Marker.",
+        "Drop WAV, FLAC, MP3, M4A, or AIFF files anywhere for instant memory-mapped loading. "
+        "Drag clip edges for non-destructive trims or double-click the ruler to place Markers.",
+        "WAV・FLAC・MP3・M4A・AIFFファイルをどこにでもドロップすれば、"
+        "メモリマップで瞬時に読み込めます。クリップの端をドラッグして非破壊でトリム、"
+        "ルーラーをダブルクリックしてマーカーを配置できます。",
+        "将WAV、FLAC、MP3、M4A或AIFF文件拖放到任意位置，即可通过内存映射瞬间加载。"
+        "拖动片段边缘进行无损修剪，或双击标尺放置标记。",
+        "WAV, FLAC, MP3, M4A, AIFF 파일을 아무 곳에나 끌어다 놓으면 메모리 매핑으로 즉시 "
+        "불러옵니다. 클립 가장자리를 끌어 비파괴 트림하거나, 눈금자를 더블클릭해 마커를 "
+        "추가하세요."},
+       {{{same("Q / W"),
+          {"Cắt gọn đầu / cuối", "Trim Start / End", "先頭 / 末尾をトリム", "修剪开头 / 结尾",
+           "시작 / 끝 트림"}},
+         {same("D / G"),
+          {"Fade In / Out", "Fade In / Out", "フェードイン / アウト", "淡入 / 淡出",
+           "페이드 인 / 아웃"}},
+         {same("⌘+ / −"), {"Thu phóng", "Zoom", "ズーム", "缩放", "확대 / 축소"}}}},
        3},
-      {same("Real-Time Studio DSP & Master Bus"),
-       same("Sculpt tone directly on the 5-band Parametric EQ, trigger 1-Click Vocal Polish, "
-            "Compressor, Noise Gate, De-Esser, 2-step Spectral Denoise, Delay/Reverb, and "
-            "Master Bus Limiter."),
-       {{{same("⌘\\"), same("Toggle FX")},
-         {same("⌘1/2"), same("Track / Master")},
-         {same("EQ"), same("Drag points")}}},
+      {{"DSP phòng thu thời gian thực & Master Bus", "Real-Time Studio DSP & Master Bus",
+        "リアルタイム スタジオ DSP とマスターバス", "实时录音棚级 DSP 与 Master Bus",
+        "실시간 스튜디오 DSP · 마스터 버스"},
+       {"Nắn âm sắc ngay trên EQ tham số 5 băng tần, bật Vocal Polish chỉ một chạm, "
+        "Compressor, Noise Gate, De-Esser, khử nhiễu phổ 2 bước, Delay/Reverb và Limiter của "
+        "Master Bus.",
+        "Sculpt tone directly on the 5-band Parametric EQ, trigger 1-Click Vocal Polish, "
+        "Compressor, Noise Gate, De-Esser, 2-step Spectral Denoise, Delay/Reverb, and Master "
+        "Bus Limiter.",
+        "5バンドのパラメトリックEQで音色を直接整えられます。ワンクリックのボーカル仕上げ、"
+        "コンプレッサー、ノイズゲート、ディエッサー、2ステップのスペクトルノイズ除去、"
+        "ディレイ／リバーブ、マスターバスのリミッターも使えます。",
+        "直接在5段参数均衡器上雕琢音色，一键人声润色，还有压缩器、噪声门、齿音消除、"
+        "两步频谱降噪、延迟／混响以及Master Bus限制器。",
+        "5밴드 파라메트릭 EQ에서 음색을 바로 다듬고, 원클릭 보컬 폴리시, 컴프레서, 노이즈 "
+        "게이트, 디에서, 2단계 스펙트럼 노이즈 제거, 딜레이/리버브, 마스터 버스 리미터를 "
+        "사용하세요."},
+       {{{same("⌘\\"), {"Ẩn/hiện FX", "Toggle FX", "FX 表示切替", "显示/隐藏 FX", "FX 표시 전환"}},
+         {same("⌘1/2"),
+          {"Track / Master", "Track / Master", "トラック / マスター", "轨道 / 总线",
+           "트랙 / 마스터"}},
+         {same("EQ"),
+          {"Kéo các điểm", "Drag points", "ポイントをドラッグ", "拖动节点", "포인트 드래그"}}}},
        3},
-      {same("Broadcast LUFS / True-Peak, MONO & Export"),
-       same("Monitor ITU-R BS.1770-4 Loudness (LUFS), 4× True-Peak, Stereo VU, and MONO sum "
-            "live. Press ⇧⌘E or open File to export 24/32-bit WAV, 24-bit FLAC, Stems, or "
-            "Marker splits."),
-       {{{same("⇧⌘E"), same("Export WAV 24-bit")},
-         {same("⌘S"), same("Save .vorlane")},
-         {same("⌘,"), same("WASAPI")}}},
+      {{"LUFS / True-Peak chuẩn phát sóng, MONO & Xuất file",
+        "Broadcast LUFS / True-Peak, MONO & Export",
+        "放送基準の LUFS / トゥルーピーク・MONO・書き出し", "广播级 LUFS / 真峰值、MONO 与导出",
+        "방송 기준 LUFS / 트루 피크 · MONO · 내보내기"},
+       {"Theo dõi trực tiếp độ lớn ITU-R BS.1770-4 (LUFS), True-Peak 4×, VU stereo và tổng "
+        "MONO. Nhấn ⇧⌘E để xuất ngay, hoặc mở menu File để xuất WAV 24/32-bit, FLAC 24-bit, "
+        "Stems hay tách theo Marker.",
+        "Monitor ITU-R BS.1770-4 Loudness (LUFS), 4× True-Peak, Stereo VU, and MONO sum live. "
+        "Press ⇧⌘E to export at once, or open File for 24/32-bit WAV, 24-bit FLAC, Stems, or "
+        "Marker splits.",
+        "ITU-R BS.1770-4ラウドネス（LUFS）、4×トゥルーピーク、ステレオVU、"
+        "MONO合成をリアルタイムで監視。⇧⌘Eですぐに書き出し、"
+        "ファイルメニューからは24/32-bit WAV、24-bit FLAC、ステム、"
+        "マーカー分割でも書き出せます。",
+        "实时监测ITU-R BS.1770-4响度（LUFS）、4×真峰值、立体声VU与MONO合成。按⇧⌘E立即导出，"
+        "或打开“文件”菜单导出24/32-bit WAV、24-bit FLAC、分轨或按标记分段。",
+        "ITU-R BS.1770-4 라우드니스(LUFS), 4× 트루 피크, 스테레오 VU, MONO 합산을 실시간으로 "
+        "확인하세요. ⇧⌘E로 바로 내보내거나, 파일 메뉴에서 24/32비트 WAV, 24비트 FLAC, 스템, "
+        "마커 분할로 내보낼 수 있습니다."},
+       {{{same("⇧⌘E"), kExportM4aHint},
+         {same("⌘S"),
+          {"Lưu .vorlane", "Save .vorlane", ".vorlane を保存", "保存 .vorlane", ".vorlane 저장"}},
+         {same("⌘,"),
+          {"Thiết bị WASAPI", "WASAPI", "WASAPI デバイス", "WASAPI 设备", "WASAPI 장치"}}}},
        3},
   }};
   return kSteps;
 }
+
+/// The step whose first hint is ⇧⌘E.
+constexpr std::size_t kExportStep = 5;
 
 /// Step 0's split and snap keys per preset.
 constexpr std::array<std::array<std::string_view, 2>, 4> kPresetKeys{{
@@ -129,8 +228,11 @@ TourStepTexts tour_step_texts(std::size_t step, KeymapPreset preset, toolkit::La
     if (step == 0 && i > 0) {
       k = kPresetKeys[preset_index][i - 1];
     }
-    t.hints.push_back(TourHint{widgets::platform_shortcut_text(k),
-                               std::string(toolkit::tr(language, s.hints[i].label))});
+    const LocalText& label = step == kExportStep && i == 0 && preset == KeymapPreset::Audacity
+                                 ? kExportWavHint
+                                 : s.hints[i].label;
+    t.hints.push_back(
+        TourHint{widgets::platform_shortcut_text(k), std::string(toolkit::tr(language, label))});
   }
   return t;
 }
@@ -300,29 +402,9 @@ namespace {
 /// Lines of `text` wrapped to `width` at `size` points.
 std::vector<std::string_view> wrap_lines(FontFamily family, float size, std::string_view text,
                                          float width) {
-  std::vector<std::string_view> lines;
-  ImFont* font = toolkit::font_for(family, size);
-  const float scale = size / std::max(font->FontSize, 1.0f);
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  while (p < end) {
-    const char* cut = font->CalcWordWrapPositionA(scale, p, end, std::max(width, 1.0f));
-    if (cut == p) {
-      // Not even one character fits: take one anyway.
-      unsigned int c = 0;
-      cut = p + std::max(ImTextCharFromUtf8(&c, p, end), 1);
-    }
-    std::string_view line(p, static_cast<std::size_t>(cut - p));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    p = cut;
-    while (p < end && (*p == ' ' || *p == '\n')) {
-      ++p;
-    }
-  }
-  return lines;
+  return toolkit::wrap_to_width(text, std::max(width, 1.0f), [&](std::string_view s) {
+    return toolkit::measure_text(family, size, s).x;
+  });
 }
 
 float text_width(FontFamily family, float size, std::string_view text) {
@@ -751,8 +833,8 @@ void show_quick_tour(App& app, toolkit::FrameInput& input) {
 }
 
 std::vector<toolkit::LocalText> quick_tour_texts() {
-  std::vector<toolkit::LocalText> all{kBadgeTitle, kBackButton, kNextButton,
-                                      kLastButton, kEndButton,  kKeyHelp};
+  std::vector<toolkit::LocalText> all{kBadgeTitle, kBackButton, kNextButton,   kLastButton,
+                                      kEndButton,  kKeyHelp,    kExportWavHint};
   for (const StepTable& s : step_table()) {
     all.push_back(s.title);
     all.push_back(s.body);

@@ -23,7 +23,7 @@ namespace vorlane::ui::shell {
 namespace {
 
 constexpr toolkit::LocalText kAppliedText{
-    "Đã áp dụng '{}'.", "Applied '{}'.", "'{}' を適用しました。", "已应用 '{}'。", "'{}' 적용됨.",
+    "Đã áp dụng '{}'.", "Applied '{}'.", "「{}」を適用しました。", "已应用「{}」。", "'{}' 적용됨.",
 };
 
 // Loudness normalisation never moves the level by more than this (dB).
