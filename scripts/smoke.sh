@@ -358,6 +358,54 @@ else
   fail=1
 fi
 
+# A file dialog left open (a stand-in zenity that never answers; Open
+# Project asked for on the second frame): the window goes on drawing behind
+# it, so the screenshot comes, showing the light theme's layout; the
+# dialog's tool is ended with the editor. Then SIGTERM while the dialog is
+# open: the editor ends, and the dialog with it.
+dialog_bin="$work/dialog-bin"
+mkdir -p "$dialog_bin"
+printf '#!/bin/sh\necho $$ >"%s"\nexec sleep 100000\n' "$work/dialog-tool" >"$dialog_bin/zenity"
+chmod +x "$dialog_bin/zenity"
+dialog_tool_gone() {  # <label>: the stand-in zenity ran and is gone
+  local tool
+  tool=$(cat "$work/dialog-tool" 2>/dev/null || true)
+  if [[ -z $tool ]]; then
+    echo "smoke: $1: no file dialog was opened"; return 1
+  fi
+  if kill -0 "$tool" 2>/dev/null; then
+    echo "smoke: $1: the dialog's tool outlived the editor"; kill "$tool"; return 1
+  fi
+}
+rm -f "$work/dialog-tool"
+if got=$(PATH="$dialog_bin:$PATH" PROBE_PIXELS=$timeline_pixels SMOKE_MENU_ID=102 \
+  VORLANE_SCREENSHOT_FRAMES=30 run light dialog-open.png); then
+  check "file dialog open" "$got" 1400 860 EBEBE8 FBF8F2 ECECE8
+  dialog_tool_gone "file dialog open" || fail=1
+else fail=1; fi
+dialog_sigterm() {
+  local log="$out/dialog-sigterm.log" runner pid="" i
+  export APPDATA="$work/dialog-sigterm"
+  mkdir -p "$APPDATA/Vorlane"
+  printf 'en' >"$APPDATA/Vorlane/language.txt"
+  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+  rm -f "$work/dialog-tool"
+  PATH="$dialog_bin:$PATH" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_MENU_ID=102 timeout 120 \
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$log" 2>&1 &
+  runner=$!
+  for ((i = 0; i < 1200; ++i)); do
+    [[ -n $pid ]] || pid=$(editor_pid "$runner") || true
+    if [[ -n $pid && -s $work/dialog-tool ]]; then break; fi
+    sleep 0.1
+  done
+  [[ -n $pid ]] && kill -TERM "$pid"
+  if ! wait "$runner"; then
+    echo "smoke: SIGTERM with a file dialog open did not end the editor"; cat "$log"; return 1
+  fi
+  dialog_tool_gone "SIGTERM with a file dialog open"
+}
+dialog_sigterm || fail=1
+
 # The track rack while the demo project plays (Vocal Chain on the first
 # track): the EQ graph shows the spectrum under the curve and the
 # gain-reduction meter its bar, so both differ from the still picture.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the engine, model and timeline suites with ThreadSanitizer and runs
-# them (the timeline suite for the spectrogram tile jobs on the pool).
+# Builds every test suite (tests/<lib>, one executable each) and the window
+# smoke test with ThreadSanitizer and runs them all.
 #
 # oneTBB: Debian's library is not instrumented, so TSan would not see the
 # synchronisation inside it. The script builds the installed version from
@@ -11,7 +11,8 @@
 # Self-check first: a deliberate race between a task_group job and the main
 # thread (tests/support/tsan_pool_race.cpp) must be reported with its own
 # file in the stack, or the run fails: the setup cannot go blind to pool
-# jobs without notice. Extra arguments go to ctest.
+# jobs without notice. Extra arguments go to ctest. JOBS sets how many
+# compilers and tests run at once (default: the processor count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -64,24 +65,36 @@ cmake -S . -B build/tsan -G Ninja \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DVORLANE_TSAN=ON -DVORLANE_TESTS=ON \
   -DTBB_DIR="$TBB_ROOT/install/lib/cmake/TBB"
+# Every folder of tests/ with test sources is a suite (support and smoke hold
+# none of the form *_test.cpp).
 suites=()
-for lib in engine model ui_timeline; do
-  if [[ -d "tests/$lib" ]]; then
+for dir in tests/*/; do
+  lib=$(basename "$dir")
+  if compgen -G "tests/$lib/*_test.cpp" >/dev/null; then
     suites+=("test_$lib")
   fi
 done
-cmake --build build/tsan -j "$JOBS" --target tsan_pool_race "${suites[@]}"
+# The smoke test (label ui_platform) runs the program itself.
+cmake --build build/tsan -j "$JOBS" --target tsan_pool_race "${suites[@]}" \
+  vorlane png_probe smoke_update_server
 
 # Every binary must load the instrumented library, not the system's.
-for exe in build/tsan/tests/tsan_pool_race "${suites[@]/#/build/tsan/tests/}"; do
-  if ! ldd "$exe" | grep -q "$TBB_ROOT/install/lib/libtbb"; then
+# (ldd's list is taken whole first: a grep -q that stops reading early would
+# fail ldd with SIGPIPE under pipefail.)
+for exe in build/tsan/tests/tsan_pool_race "${suites[@]/#/build/tsan/tests/}" \
+  build/tsan/vorlane; do
+  libs=$(ldd "$exe")
+  if ! grep -q "$TBB_ROOT/install/lib/libtbb" <<<"$libs"; then
     echo "tsan: $exe does not load the instrumented oneTBB:" >&2
-    ldd "$exe" | grep tbb >&2 || true
+    grep tbb <<<"$libs" >&2 || true
     exit 1
   fi
 done
 
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# Suppressions: third-party libraries' known false positives only (the file
+# gives the reason of each).
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 \
+suppressions=$PWD/scripts/tsan_suppressions.txt ${TSAN_OPTIONS:-}"
 
 # ---- self-check: a race on the pool is seen ----------------------------------------
 race_log=build/tsan/pool_race.log
@@ -98,5 +111,34 @@ if ! grep -q "WARNING: ThreadSanitizer: data race" "$race_log" ||
 fi
 echo "tsan: self-check passed: the deliberate race on the pool was reported"
 
+# ---- the suites and the smoke test ---------------------------------------------------
+# Every process writes what TSan says to a file of its own under reports/
+# (named after the executable and the process id): the programs the smoke
+# test starts, and may stop with a signal, are counted like the test
+# executables, whose exit code alone would leave them out. (The stacks the
+# real-time guard prints through the sanitizer land there too.)
+reports=$PWD/build/tsan/reports
+rm -rf "$reports"
+mkdir -p "$reports"
+export TSAN_OPTIONS="$TSAN_OPTIONS log_path=$reports/tsan log_exe_name=1 print_suppressions=1"
 labels=$(IFS='|'; echo "${suites[*]#test_}")
-(cd build/tsan && ctest --output-on-failure -j "$JOBS" -L "^($labels)\$" "$@")
+status=0
+(cd build/tsan && ctest --output-on-failure -j "$JOBS" -L "^($labels)\$" "$@") || status=$?
+said=$(grep -lE "^(WARNING|FATAL): ThreadSanitizer|ThreadSanitizer: CHECK" "$reports"/* 2>/dev/null |
+  sort || true)
+suppressed=$(cat "$reports"/* 2>/dev/null |
+  awk '/^ThreadSanitizer: Matched/ { on = 1; next } on && /^[0-9]+ / { n += $1; next } { on = 0 }
+       END { print n + 0 }')
+echo "tsan: $suppressed suppressed (third-party, scripts/tsan_suppressions.txt)"
+if [[ -n $said ]]; then
+  while read -r f; do
+    echo "==== $f" >&2
+    cat "$f" >&2
+  done <<<"$said"
+  count=$(xargs -d '\n' cat <<<"$said" | grep -c "^WARNING: ThreadSanitizer:" || true)
+  echo "tsan: $count report(s) from $(wc -l <<<"$said") process(es), in the files above" >&2
+  status=1
+else
+  echo "tsan: no report"
+fi
+exit "$status"

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,13 +25,40 @@ struct ChildResult {
   std::string output;    ///< what it wrote to standard output (and error, with WithOutput)
 };
 
+/// Lets another thread end a child that `run_capturing` waits for (a dialog
+/// the user left open when the program is asked to quit). Such a child leads
+/// a process group of its own, and `stop` kills the whole group, so a script
+/// that started helpers cannot keep the output pipe open; a child that starts
+/// after `stop` is killed at once. Once stopped, stays stopped.
+class ChildStop {
+ public:
+  ChildStop() = default;
+  ChildStop(const ChildStop&) = delete;
+  ChildStop& operator=(const ChildStop&) = delete;
+  /// Any thread.
+  void stop();
+  bool stopped() const;
+
+  // For run_capturing: the child `pid` started (killed at once when already
+  // stopped); the child has ended but is not reaped yet, so its id cannot
+  // have gone to another process while `stop` may still use it.
+  void started(pid_t pid);
+  void ended();
+
+ private:
+  mutable std::mutex mutex_;
+  pid_t pid_ = 0;  ///< the running child's, 0 when none
+  bool stopped_ = false;
+};
+
 /// Runs `argv` to its end with its standard output read through a pipe.
 /// An empty `argv` starts nothing. `environment` ("NAME=value" entries) is
 /// the child's whole environment; none: this process's. argv[0] is looked up
-/// on this process's PATH either way.
-ChildResult run_capturing(
-    std::span<const std::string> argv, ChildErrors errors,
-    const std::optional<std::vector<std::string>>& environment = std::nullopt);
+/// on this process's PATH either way. With `stop`, another thread can end
+/// the child (its exit status is then -1).
+ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors,
+                          const std::optional<std::vector<std::string>>& environment = std::nullopt,
+                          ChildStop* stop = nullptr);
 
 /// Starts `argv` with all three standard streams on /dev/null and returns at
 /// once: the child's id, to be reaped with `wait_child`, or none when it could

@@ -100,6 +100,12 @@ void AudioEngine::reset_meters() {
   s->wake_mixer();
 }
 
+void AudioEngine::forget_latency() {
+  if (EngineShared* s = shared()) {
+    s->latency_ms.store(0.0f, std::memory_order_relaxed);
+  }
+}
+
 void AudioEngine::set_analysis_target(std::optional<std::uint64_t> track_id, bool on_master) {
   EngineShared* s = shared();
   if (s == nullptr) {

@@ -99,6 +99,10 @@ struct AudioEngine {
   void stop_transport();
   /// Resets the loudness and true-peak meters (-70) and wakes the mixer.
   void reset_meters();
+  /// Clears the delay-compensation figure (0 ms). The mixer publishes it
+  /// only while it renders, so the project that replaces another would show
+  /// the old one's until it plays.
+  void forget_latency();
   /// The track the analyser follows (none: 0) and whether it follows the
   /// master output instead.
   void set_analysis_target(std::optional<std::uint64_t> track_id, bool on_master);

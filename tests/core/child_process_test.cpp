@@ -4,10 +4,15 @@
 #include "core/child_process.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/test_env.hpp"
 
 namespace vorlane::core {
 namespace {
@@ -69,6 +74,41 @@ TEST(ChildProcess, StartedSilentlyAndReapedLater) {
   EXPECT_EQ(wait_child(::getpid()), -1);
   EXPECT_FALSE(start_silent(std::vector<std::string>{"vorlane-no-such-program"}));
   EXPECT_FALSE(start_silent(std::vector<std::string>{}));
+}
+
+TEST(ChildProcess, AStopEndsTheChildAndWhatItStarted) {
+  // A dialog left open held the program's end: nothing could end the child
+  // the reader waited for. The child here starts a helper that keeps the
+  // output pipe open, then says so; the reader returns only once both are
+  // gone.
+  test::ScriptTool tool{
+      test::temp_dir() / "starts-a-helper", test::temp_dir() / "helper-started", {}};
+  std::filesystem::remove(tool.started);
+  ASSERT_EQ(::mkfifo(tool.started.c_str(), 0600), 0);
+  const std::vector<std::string> argv{"sh", "-c", "sleep 100000 & echo $! > \"$0\"; wait",
+                                      tool.started.string()};
+  ChildStop stop;
+  ChildResult r;
+  std::thread reader([&] { r = run_capturing(argv, ChildErrors::Discard, std::nullopt, &stop); });
+  EXPECT_GT(test::started_tool(tool), 0);
+  stop.stop();
+  reader.join();
+  EXPECT_EQ(r.exit_status, -1);
+  EXPECT_TRUE(stop.stopped());
+
+  // Stopped before it starts: it is ended at once.
+  ChildStop early;
+  early.stop();
+  const ChildResult e = run_capturing(std::vector<std::string>{"sleep", "100000"},
+                                      ChildErrors::Discard, std::nullopt, &early);
+  EXPECT_EQ(e.exit_status, -1);
+
+  // Never stopped: it runs to its end as without a stop.
+  ChildStop unused;
+  const ChildResult done = run_capturing(std::vector<std::string>{"sh", "-c", "echo hi; exit 3"},
+                                         ChildErrors::Discard, std::nullopt, &unused);
+  EXPECT_EQ(done.exit_status, 3);
+  EXPECT_EQ(done.output, "hi\n");
 }
 
 }  // namespace

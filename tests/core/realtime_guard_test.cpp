@@ -67,8 +67,10 @@ TEST(RealtimeGuard, ReportsEveryForbiddenCallWithItsKind) {
 
   // Releases, of each kind, and a growth in place of a block.
   test::CollectRealtimeReports reports;
-  int* one = new int(1);
-  int* many = new int[4];
+  // Volatile, or the optimiser may drop a new and delete pair that nothing
+  // reads between them (g++ does so under ThreadSanitizer).
+  int* volatile one = new int(1);
+  int* volatile many = new int[4];
   g_sink = std::malloc(16);
   void* grown = std::malloc(16);
   {
@@ -94,8 +96,14 @@ TEST(RealtimeGuard, ReportsEveryForbiddenCallWithItsKind) {
   EXPECT_EQ(got[1], "output_data_callback: operator delete (1)");
   EXPECT_EQ(got[2], "output_data_callback: free (1)");
   // A sanitizer's allocator sees a moving realloc as an allocation and a
-  // release; the C library's as one call.
-  EXPECT_EQ(got[3].rfind("capture_data_callback: malloc (", 0), 0u) << got[3];
+  // release (ThreadSanitizer's hooks hear the release first); the C
+  // library's as one call.
+#ifdef __SANITIZE_THREAD__
+  const std::string realloc_first = "capture_data_callback: free (";
+#else
+  const std::string realloc_first = "capture_data_callback: malloc (";
+#endif
+  EXPECT_EQ(got[3].rfind(realloc_first, 0), 0u) << got[3];
 }
 
 TEST(RealtimeGuard, AllowsWhatNeitherWaitsNorAllocatesAndWhatIsNamedAllowed) {

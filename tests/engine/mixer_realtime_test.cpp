@@ -229,6 +229,9 @@ TEST(MixerRealTime, SwitchingEffectsOnDuringPlaybackTouchesNoFreshMemory) {
   // line). Their memory is made ready with the snapshot, on the UI thread,
   // and written there: the passes that follow neither allocate nor fault in
   // a page of it (the delay lines alone span some 200 pages).
+  VORLANE_SKIP_UNDER_THREAD_SANITIZER(
+      "the shadow of each page this thread touches faults in on it too: its fault count is not "
+      "ours");
   model::Timeline tl = looping_project(noise_asset(48000), 2);
   tl.noise_profile = flat_profile();
   TrackProcessorCache cache;

@@ -7,6 +7,25 @@
 #include <cstddef>
 #include <cstdint>
 
+// ThreadSanitizer keeps a shadow of every page the program touches, mapped
+// lazily: the first access to a page of ours faults in and makes resident
+// shadow pages too, on the thread that makes it. Fault counts and resident
+// peaks measured there are not ours; such a test starts with
+// VORLANE_SKIP_UNDER_THREAD_SANITIZER("why").
+#if defined(__SANITIZE_THREAD__)
+#define VORLANE_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORLANE_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef VORLANE_TEST_THREAD_SANITIZER
+#define VORLANE_SKIP_UNDER_THREAD_SANITIZER(why) GTEST_SKIP() << "under ThreadSanitizer " << (why)
+#else
+#define VORLANE_SKIP_UNDER_THREAD_SANITIZER(why) static_cast<void>(0)
+#endif
+
 namespace vorlane::test {
 
 /// Whether every page that [data, data + bytes) overlaps is resident (has

@@ -2,6 +2,13 @@
 
 #include "core/settings.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -71,6 +78,79 @@ ScopedEnv::~ScopedEnv() {
   } else {
     unsetenv(name_.c_str());
   }
+}
+
+namespace {
+
+// A script in the temp folder with the FIFOs it talks through.
+ScriptTool make_tool(const std::string& name, const std::string& after_start) {
+  ScriptTool t{temp_dir() / name, temp_dir() / (name + ".started"),
+               temp_dir() / (name + ".answer")};
+  for (const auto& fifo : {t.started, t.answer}) {
+    std::filesystem::remove(fifo);
+    ::mkfifo(fifo.c_str(), 0600);
+  }
+  // The answer FIFO is opened for reading and writing, which never waits,
+  // before the tool says it started: the test's write then finds a reader.
+  std::ofstream(t.script) << "#!/bin/sh\nexec 3<>'" << t.answer.string() << "'\necho $$ > '"
+                          << t.started.string() << "'\n"
+                          << after_start;
+  ::chmod(t.script.c_str(), 0755);
+  return t;
+}
+
+}  // namespace
+
+ScriptTool make_silent_tool(const std::string& name) {
+  return make_tool(name, "exec sleep 100000\n");
+}
+
+ScriptTool make_waiting_tool(const std::string& name) {
+  return make_tool(name, "IFS= read -r line <&3\nprintf '%s\\n' \"$line\"\n");
+}
+
+pid_t started_tool(const ScriptTool& tool, std::chrono::milliseconds bound) {
+  // Not blocking: a tool that never starts must not hang the test.
+  const int fd = ::open(tool.started.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return 0;
+  }
+  std::string text;
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (text.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+      break;
+    }
+    char buf[32];
+    const ssize_t n = ::read(fd, buf, sizeof(buf));
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EAGAIN) {
+      break;  // written and closed without a line, or an error
+    }
+  }
+  ::close(fd);
+  return text.find('\n') == std::string::npos ? 0 : static_cast<pid_t>(std::atoi(text.c_str()));
+}
+
+bool answer_tool(const ScriptTool& tool, std::string_view text) {
+  // The tool holds the FIFO open for reading since before it started, so
+  // this open does not wait.
+  const int fd = ::open(tool.answer.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const std::string line = std::string(text) + "\n";
+  const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  return ok;
+}
+
+bool process_gone(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace vorlane::test

@@ -3,6 +3,9 @@
 // test main, counting leftover cache files, reading back files the code under
 // test wrote, and scoped environment changes.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -28,6 +31,26 @@ std::string read_file(const std::filesystem::path& file);
 /// The bytes of the settings file `name` in the app data folder; nullopt when
 /// it was never written (or there is no app data folder).
 std::optional<std::string> setting_text(std::string_view name);
+
+/// A stand-in for a dialog tool, made as a script in the temp folder. Once it
+/// runs it writes its process id into the FIFO `started` (the write waits
+/// until the test reads it). A silent tool then waits for ever; a waiting
+/// tool reads one line from the FIFO `answer`, prints it and exits 0.
+struct ScriptTool {
+  std::filesystem::path script;
+  std::filesystem::path started;
+  std::filesystem::path answer;
+};
+ScriptTool make_silent_tool(const std::string& name);
+ScriptTool make_waiting_tool(const std::string& name);
+/// The process id the tool wrote once it started; 0 when it did not start
+/// within `bound`.
+pid_t started_tool(const ScriptTool& tool,
+                   std::chrono::milliseconds bound = std::chrono::seconds(60));
+/// Hands a started waiting tool the line `text`; false when it could not.
+bool answer_tool(const ScriptTool& tool, std::string_view text);
+/// Whether no process `pid` exists any more (ended and reaped).
+bool process_gone(pid_t pid);
 
 /// Sets (or, with nullopt, unsets) an environment variable for one scope.
 class ScopedEnv {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include "support/test_env.hpp"
 #include "ui/platform/file_dialog.hpp"
@@ -159,6 +162,86 @@ TEST(FileDialog, CancelGivesNothingAndAFailedToolSaysSo) {
   const DialogAnswer m = missing.show({});
   EXPECT_TRUE(m.paths.empty());
   EXPECT_EQ(m.failed, (DialogFailure{"no-such-program", -1}));
+}
+
+TEST(FileDialog, TheDialogThreadLeavesItsAnswerAndWakesTheWindow) {
+  // The body of a dialog's thread over explicit state; a dialog ended by
+  // the program (stopped) is a cancel, not a failed tool.
+  struct Case {
+    std::string answer;
+    int status;
+    bool stopped;
+    std::vector<std::filesystem::path> paths;
+    std::optional<DialogFailure> failed;
+  };
+  const Case cases[] = {
+      {"/music/a.wav\n", 0, false, {"/music/a.wav"}, std::nullopt},
+      {"", 1, false, {}, std::nullopt},
+      {"", 255, false, {}, DialogFailure{"fake-zenity", 255}},
+      {"", 0, true, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path tool =
+        c.stopped ? test::make_silent_tool("never-read").script : fake_zenity(c.answer, c.status);
+    ZenityFileDialogs dialogs(tool.string());
+    DialogStop stop;
+    if (c.stopped) {
+      stop.stop();
+    }
+    DialogSlot slot;
+    FakeRepaintSink repaint;
+    run_dialog(dialogs, FileDialogRequest{}, stop, slot, &repaint);
+    ASSERT_TRUE(slot.answer.has_value()) << c.status;
+    EXPECT_EQ(slot.answer->paths, c.paths) << c.status;
+    EXPECT_EQ(slot.answer->failed, c.failed) << c.status;
+    EXPECT_EQ(repaint.count(), 1) << c.status;
+  }
+}
+
+TEST(FileDialog, ADialogOffTheUiThreadAnswersLaterAndEndsWithItsOwner) {
+  // The dialog ran on the UI thread: the window stopped drawing behind it,
+  // and a quit (SIGTERM, closing the window) waited for the user to answer.
+  constexpr std::chrono::seconds kBound{60};
+  auto repaint = std::make_shared<FakeRepaintSink>();
+  {
+    // Answered: none while open, the choice once the tool returns.
+    const test::ScriptTool waiting = test::make_waiting_tool("waiting-zenity");
+    DialogRun run(std::make_shared<ZenityFileDialogs>(waiting.script.string()), FileDialogRequest{},
+                  repaint, DialogRun::own_thread());
+    const pid_t tool = test::started_tool(waiting, kBound);
+    ASSERT_GT(tool, 0);
+    EXPECT_FALSE(run.take_answer().has_value()) << "open until answered";
+    ASSERT_TRUE(test::answer_tool(waiting, "/music/a.wav"));
+    ASSERT_TRUE(repaint->wait_for_count(1, kBound)) << "the answer wakes the window";
+    const std::optional<DialogAnswer> answer = run.take_answer();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_THAT(answer->paths, ElementsAre(std::filesystem::path("/music/a.wav")));
+    EXPECT_FALSE(run.take_answer().has_value()) << "taken once";
+    EXPECT_TRUE(test::process_gone(tool));
+  }
+  // Never answered: ended by a stop (then a cancel), or by its owner's end.
+  const test::ScriptTool silent = test::make_silent_tool("silent-zenity");
+  auto dialogs = std::make_shared<ZenityFileDialogs>(silent.script.string());
+  for (const bool stop_first : {true, false}) {
+    pid_t tool = 0;
+    {
+      DialogRun run(dialogs, FileDialogRequest{}, repaint, DialogRun::own_thread());
+      tool = test::started_tool(silent, kBound);
+      ASSERT_GT(tool, 0);
+      EXPECT_FALSE(run.take_answer().has_value()) << "open until answered";
+      if (stop_first) {
+        const int before = repaint->count();
+        run.stop();
+        EXPECT_TRUE(run.stopped());
+        ASSERT_TRUE(repaint->wait_for_count(before + 1, kBound));
+        const std::optional<DialogAnswer> answer = run.take_answer();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(answer->paths.empty());
+        EXPECT_FALSE(answer->failed) << "ended by the program, not a failed tool";
+      }
+    }
+    EXPECT_TRUE(test::process_gone(tool)) << stop_first;
+  }
 }
 
 }  // namespace

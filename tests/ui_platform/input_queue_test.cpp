@@ -71,7 +71,11 @@ class QueueFrames : public ::testing::Test {
 
   void frame() {
     FrameEvents events;
-    queue.feed(ImGui::GetIO(), events);
+    if (blocked) {
+      queue.release_all(ImGui::GetIO());
+    } else {
+      queue.feed(ImGui::GetIO(), events);
+    }
     keys_seen += events.keys.size();
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -108,6 +112,8 @@ class QueueFrames : public ::testing::Test {
   }
 
   InputQueue queue;
+  /// The window takes no input (a file dialog is open over it).
+  bool blocked = false;
   std::string field = "abcdefghijklmnopqrstuvwxyz0123";
   std::size_t keys_seen = 0;
   int clicks = 0;
@@ -153,6 +159,42 @@ TEST_F(QueueFrames, TwoClicksBetweenTwoFramesAreTwoClicks) {
   const int y = static_cast<int>((button_rect.y + button_rect.w) / 2);
   deliver({button(true, x, y), button(false, x, y), button(true, x, y), button(false, x, y)});
   EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(QueueFrames, WhileInputIsBlockedNothingArrivesAndNothingStaysHeld) {
+  // Ctrl+A held and the button pressed as a file dialog opens: their
+  // releases go to the dialog's window. Nothing typed or clicked meanwhile
+  // may reach the window, and nothing may stay held after the dialog.
+  const int x = static_cast<int>((button_rect.x + button_rect.z) / 2);
+  const int y = static_cast<int>((button_rect.y + button_rect.w) / 2);
+  for (const SDL_Event& e : {key(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL),
+                             key(true, SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL), button(true, x, y)}) {
+    ASSERT_TRUE(queue.take(e));
+  }
+  frame();
+  ASSERT_TRUE(ImGui::GetIO().KeysDown[SDL_SCANCODE_A]);
+  const std::string before = field;
+  const std::size_t keys_before = keys_seen;
+  blocked = true;
+  for (const SDL_Event& e : {text("q"), key(true, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE),
+                             button(false, x, y), button(true, x, y), button(false, x, y)}) {
+    ASSERT_TRUE(queue.take(e));
+  }
+  frame();
+  frame();
+  const ImGuiIO& io = ImGui::GetIO();
+  EXPECT_FALSE(queue.pending());
+  EXPECT_FALSE(io.KeysDown[SDL_SCANCODE_A]);
+  EXPECT_FALSE(io.KeysDown[SDL_SCANCODE_LCTRL]);
+  EXPECT_FALSE(io.KeyCtrl);
+  EXPECT_FALSE(io.MouseDown[0]);
+  EXPECT_FALSE(ImGui::IsMousePosValid());
+  blocked = false;
+  frame();
+  frame();
+  EXPECT_EQ(field, before);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(keys_seen, keys_before);
 }
 
 TEST(InputQueue, OtherEventsAreLeftToTheCaller) {

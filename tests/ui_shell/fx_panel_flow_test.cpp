@@ -3,6 +3,7 @@
 // Render request replaces the selected audio, and the App's spectrogram
 // view settings outlive the project.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "engine/mixer_thread.hpp"
 #include "model/asset.hpp"
 #include "shell_fixture.hpp"
+#include "ui/bars/bottom_toolbar.hpp"
 #include "ui/fx/eq_response_graph.hpp"
 #include "ui/fx/master_meters.hpp"
 #include "ui/shell/frame/app_update.hpp"
@@ -269,6 +271,38 @@ TEST_F(FxPanelFlow, SpectrogramSettingsOutliveTheProject) {
   apply_app_message(*app,
                     ProjectLoaded{std::make_unique<model::Timeline>(model::new_project()), 1.0});
   EXPECT_TRUE(same());
+}
+
+TEST_F(FxPanelFlow, ANewOrOpenedProjectDropsTheOldDelayCompensationFigure) {
+  // The mixer publishes the figure only while it renders, so a stopped
+  // engine kept showing the old project's "PDC" after New Project or Open.
+  add_default_output("Speakers");
+  start(true);
+  for (const bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "opened" : "new");
+    model::Timeline& p = app->doc.project;
+    add_clip_track(p, "Tone", sine_asset(0.5f, kRate));
+    p.master_fx.limiter.enabled = true;  // its look-ahead is compensated
+    p.mark_edited();
+    sync_engine_snapshot(*app);
+    app->audio.engine.play();
+    render_block();
+    app->audio.engine.pause();
+    const auto readout = [&] {
+      return std::string(
+          bars::readout_text(bars::readout_values(1.0, 1.0, engine_view_of(app->audio.engine))));
+    };
+    ASSERT_THAT(readout(), ::testing::HasSubstr("PDC"));
+    if (opened) {
+      apply_app_message(
+          *app, ProjectLoaded{std::make_unique<model::Timeline>(model::new_project()), 1.0});
+    } else {
+      new_project(*app);
+    }
+    EXPECT_EQ(engine_view_of(app->audio.engine).meters.latency_ms, 0.0f);
+    EXPECT_EQ(analyser_snapshot(app->audio.engine).latency_ms(), 0.0f);
+    EXPECT_THAT(readout(), ::testing::Not(::testing::HasSubstr("PDC")));
+  }
 }
 
 /// A tone on the left channel only.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "engine/fake_device_layer.hpp"
 #include "engine/recorder.hpp"
@@ -164,6 +165,12 @@ TEST_F(JobsTest, AFailedDialogToolIsAnErrorThatNamesItAndItsExitCode) {
   std::ofstream(script) << "#!/bin/sh\nexit 255\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   services->dialogs = std::make_shared<platform::ZenityFileDialogs>(script.string());
+  // The dialog on a thread of its own, as in the program (joined at once
+  // here, so its answer is there when the spawner returns).
+  services->start_dialog = [](std::function<void()> body) {
+    std::thread(std::move(body)).join();
+    return std::thread();
+  };
   model::add_default_track(app->doc.project, "T");
 
   struct Case {

@@ -188,7 +188,8 @@ TEST_F(ModalLayerTest, EscapeFromTheMenuRestoresTheChoicesAndWritesNothing) {
 }
 
 // The card: fill `chrome_bg` in the dark theme and `panel_bg` in the light
-// one, outlined in `border_strong`.
+// one, outlined in `border_strong`, both to the card's rounded edge: none of
+// it falls outside the clip rectangle it is drawn with.
 TEST_F(ModalLayerTest, OnboardingCardFrameColours) {
   auto app = settled_app();
   app->hooks.show_onboarding = [](OnboardingState&, App&, const PanelFrame&, float) {
@@ -201,13 +202,27 @@ TEST_F(ModalLayerTest, OnboardingCardFrameColours) {
     frame(*app);
     const ImGuiWindow* w = ImGui::FindWindowByName(kOnboardingWindowId);
     ASSERT_NE(w, nullptr);
-    std::set<ImU32> colours;
-    for (const ImDrawVert& v : w->DrawList->VtxBuffer) {
-      colours.insert(v.col);
-    }
     const toolkit::ThemePalette& pal = app->settings.palette;
-    EXPECT_TRUE(colours.contains(toolkit::to_imu32(dark ? pal.chrome_bg : pal.panel_bg))) << dark;
-    EXPECT_TRUE(colours.contains(toolkit::to_imu32(pal.border_strong))) << dark;
+    const ImU32 fill = toolkit::to_imu32(dark ? pal.chrome_bg : pal.panel_bg);
+    const ImU32 outline = toolkit::to_imu32(pal.border_strong);
+    std::set<ImU32> colours;
+    const ImDrawList& dl = *w->DrawList;
+    for (const ImDrawCmd& cmd : dl.CmdBuffer) {
+      for (unsigned int i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+        const ImDrawVert& v =
+            dl.VtxBuffer[static_cast<int>(dl.IdxBuffer[static_cast<int>(i)] + cmd.VtxOffset)];
+        colours.insert(v.col);
+        if (v.col != fill && v.col != outline) {
+          continue;
+        }
+        // Anti-aliasing reaches a point past the edge.
+        const bool inside = v.pos.x >= cmd.ClipRect.x - 1.0f && v.pos.y >= cmd.ClipRect.y - 1.0f &&
+                            v.pos.x <= cmd.ClipRect.z + 1.0f && v.pos.y <= cmd.ClipRect.w + 1.0f;
+        ASSERT_TRUE(inside) << dark << ": clipped at " << v.pos.x << "," << v.pos.y;
+      }
+    }
+    EXPECT_TRUE(colours.contains(fill)) << dark;
+    EXPECT_TRUE(colours.contains(outline)) << dark;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "support/memory_probes.hpp"
 #include "support/zip_builder.hpp"
 
 namespace vorlane::update {
@@ -409,6 +410,7 @@ TEST(ZipReader, AnEntryAtTheCapNeverHoldsMuchMoreThanTheCap) {
   // An entry declared exactly 512 MiB whose stream runs on past it: refused,
   // and on the way no more than the cap plus one byte is ever held for it
   // (growing the output as it comes would hold about twice the cap).
+  VORLANE_SKIP_UNDER_THREAD_SANITIZER("the shadow of the buffer counts in the resident peak");
   ZipEntry e = zip_entry("vorlane.exe", {}, 8);
   e.payload = deflate_zeros(std::uint64_t{zip_entry_size_cap} + (std::uint64_t{1} << 20));
   e.uncompressed_size = zip_entry_size_cap;

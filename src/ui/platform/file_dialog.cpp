@@ -1,5 +1,7 @@
 #include "ui/platform/file_dialog.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -95,13 +97,80 @@ DialogAnswer dialog_answer(FileDialogKind kind, int exit_status, const std::stri
   return paths;
 }
 
-DialogAnswer ZenityFileDialogs::show(const FileDialogRequest& request) {
+DialogAnswer ZenityFileDialogs::show(const FileDialogRequest& request, DialogStop& stop) {
   // GTK's warnings on standard error are of no use to the user.
   const core::ChildResult r = core::run_capturing(
       zenity_arguments(request, program_), core::ChildErrors::Discard,
-      utf8_ctype_environment(environment_ ? *environment_ : process_environment()));
+      utf8_ctype_environment(environment_ ? *environment_ : process_environment()), &stop);
+  if (stop.stopped()) {
+    return {};  // ended by the program, not answered by the user
+  }
   return dialog_answer(request.kind, r.exit_status, r.output,
                        std::filesystem::path(program_).filename().string());
+}
+
+void run_dialog(FileDialogs& dialogs, const FileDialogRequest& request, DialogStop& stop,
+                DialogSlot& slot, RepaintSink* repaint) {
+  DialogAnswer answer;
+  try {
+    answer = dialogs.show(request, stop);
+  } catch (const std::exception& e) {
+    // No memory for the arguments or the answer: said, not thrown past the
+    // thread.
+    answer = DialogAnswer::refusal(e.what());
+  }
+  if (stop.stopped()) {
+    answer = DialogAnswer{};
+  }
+  {
+    const std::lock_guard lock(slot.mutex);
+    slot.answer = std::move(answer);
+  }
+  if (repaint != nullptr) {
+    repaint->request_repaint();
+  }
+}
+
+DialogRun::Starter DialogRun::own_thread() {
+  return [](std::function<void()> body) {
+    return std::thread([body = std::move(body)] {
+      pthread_setname_np(pthread_self(), "vorlane-dialog");
+      body();
+    });
+  };
+}
+
+DialogRun::DialogRun(std::shared_ptr<FileDialogs> dialogs, FileDialogRequest request,
+                     std::shared_ptr<RepaintSink> repaint, const Starter& start)
+    : state_(std::make_shared<State>()) {
+  state_->request = std::move(request);
+  auto body = [dialogs = std::move(dialogs), state = state_, repaint = std::move(repaint)] {
+    run_dialog(*dialogs, state->request, state->stop, state->slot, repaint.get());
+  };
+  if (start) {
+    thread_ = start(std::move(body));
+  } else {
+    body();
+  }
+}
+
+DialogRun::~DialogRun() {
+  stop();
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+std::optional<DialogAnswer> DialogRun::take_answer() {
+  std::optional<DialogAnswer> answer;
+  {
+    const std::lock_guard lock(state_->slot.mutex);
+    answer.swap(state_->slot.answer);
+  }
+  if (answer && thread_.joinable()) {
+    thread_.join();  // only the wake-up call after the answer may still run
+  }
+  return answer;
 }
 
 }  // namespace vorlane::ui::platform

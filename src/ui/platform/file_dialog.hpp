@@ -5,7 +5,11 @@
 // scripted fake in its place.
 //
 // Design notes:
-// - Modal: the UI thread waits inside `show` until the dialog closes.
+// - `show` waits until the dialog closes. The window runs it through a
+//   DialogRun, on a thread of its own, so that it keeps drawing (meters,
+//   playhead) behind the dialog; the window takes no input meanwhile.
+// - A dialog can be ended from another thread (the program is asked to quit
+//   while it is open): its tool is killed and the answer is a cancel.
 // - A cancelled dialog gives no paths; a dialog tool that failed (could not
 //   be started, or ended other than by a choice or a cancel) says so, so the
 //   user hears why nothing opened.
@@ -18,11 +22,18 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include "core/child_process.hpp"
+#include "ui/platform/repaint.hpp"
 
 namespace vorlane::ui::platform {
 
@@ -83,13 +94,23 @@ inline constexpr const char* kLineBreakInNameText =
 inline constexpr const char* kNoAbsolutePathText =
     "the file dialog did not answer with an absolute path";
 
+/// Ends a dialog shown on another thread: its tool is killed, or, not yet
+/// started, never starts.
+using DialogStop = core::ChildStop;
+
 class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
   /// Shows the dialog and waits for it. The chosen paths (one, or several
-  /// for OpenFiles); none when cancelled; a refusal when the answer is not
-  /// the absolute path(s) asked for; a failure when no dialog could be shown.
-  virtual DialogAnswer show(const FileDialogRequest& request) = 0;
+  /// for OpenFiles); none when cancelled or ended through `stop`; a refusal
+  /// when the answer is not the absolute path(s) asked for; a failure when no
+  /// dialog could be shown.
+  virtual DialogAnswer show(const FileDialogRequest& request, DialogStop& stop) = 0;
+  /// The same, with no way to end it early.
+  DialogAnswer show(const FileDialogRequest& request) {
+    DialogStop stop;
+    return show(request, stop);
+  }
 };
 
 /// The zenity program's arguments for a request, program name first. Each
@@ -116,7 +137,8 @@ class ZenityFileDialogs final : public FileDialogs {
   explicit ZenityFileDialogs(std::string program = "zenity",
                              std::optional<std::vector<std::string>> environment = std::nullopt)
       : program_(std::move(program)), environment_(std::move(environment)) {}
-  DialogAnswer show(const FileDialogRequest& request) override;
+  using FileDialogs::show;
+  DialogAnswer show(const FileDialogRequest& request, DialogStop& stop) override;
 
  private:
   std::string program_;
@@ -127,7 +149,8 @@ class ZenityFileDialogs final : public FileDialogs {
 /// answers in order; an empty queue answers as a cancel.
 class FakeFileDialogs final : public FileDialogs {
  public:
-  DialogAnswer show(const FileDialogRequest& request) override {
+  using FileDialogs::show;
+  DialogAnswer show(const FileDialogRequest& request, DialogStop& /*stop*/) override {
     requests.push_back(request);
     if (answers.empty()) {
       return {};
@@ -138,6 +161,54 @@ class FakeFileDialogs final : public FileDialogs {
   }
   std::deque<DialogAnswer> answers;
   std::vector<FileDialogRequest> requests;
+};
+
+/// Where a dialog's thread leaves its answer for the UI thread.
+struct DialogSlot {
+  std::mutex mutex;
+  std::optional<DialogAnswer> answer;  ///< set once the dialog has returned
+};
+
+/// The body of a dialog's thread: shows `request` until the user answers or
+/// `stop` ends it (the answer is then a cancel), leaves the answer in `slot`
+/// and asks for a frame (`repaint` may be null).
+void run_dialog(FileDialogs& dialogs, const FileDialogRequest& request, DialogStop& stop,
+                DialogSlot& slot, RepaintSink* repaint);
+
+/// A file dialog open off the UI thread, so that the window keeps drawing
+/// behind it. Owned on the UI thread; destroying it ends the dialog (its
+/// tool is killed) and joins the thread, which holds only what it shares
+/// with this object.
+class DialogRun {
+ public:
+  /// Runs a dialog's body on a new thread, which the DialogRun joins; an
+  /// empty starter runs it at once on the calling thread (tests).
+  using Starter = std::function<std::thread(std::function<void()>)>;
+  /// A starter that gives the body a thread of its own.
+  static Starter own_thread();
+
+  DialogRun(std::shared_ptr<FileDialogs> dialogs, FileDialogRequest request,
+            std::shared_ptr<RepaintSink> repaint, const Starter& start);
+  ~DialogRun();
+  DialogRun(const DialogRun&) = delete;
+  DialogRun& operator=(const DialogRun&) = delete;
+
+  /// The answer once the dialog has returned (its thread is then joined);
+  /// none while it is open, and after it was taken.
+  std::optional<DialogAnswer> take_answer();
+  /// Ends the dialog: its tool is killed, or never starts; it then answers
+  /// with a cancel.
+  void stop() { state_->stop.stop(); }
+  bool stopped() const { return state_->stop.stopped(); }
+
+ private:
+  struct State {
+    FileDialogRequest request;
+    DialogStop stop;
+    DialogSlot slot;
+  };
+  std::shared_ptr<State> state_;
+  std::thread thread_;
 };
 
 }  // namespace vorlane::ui::platform

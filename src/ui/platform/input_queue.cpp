@@ -1,5 +1,7 @@
 #include "ui/platform/input_queue.hpp"
 
+#include <cfloat>
+
 namespace vorlane::ui::platform {
 
 namespace {
@@ -171,6 +173,25 @@ void InputQueue::feed(ImGuiIO& io, FrameEvents& events) {
     }
     items_.pop_front();
   }
+}
+
+void InputQueue::release_all(ImGuiIO& io) {
+  items_.clear();
+  buttons_ = {};
+  for (bool& down : io.MouseDown) {
+    down = false;
+  }
+  for (bool& down : io.KeysDown) {
+    down = false;
+  }
+  io.KeyCtrl = false;
+  io.KeyShift = false;
+  io.KeyAlt = false;
+  io.KeySuper = false;
+  io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  io.MouseWheel = 0.0f;
+  io.MouseWheelH = 0.0f;
+  io.InputQueueCharacters.resize(0);
 }
 
 }  // namespace vorlane::ui::platform

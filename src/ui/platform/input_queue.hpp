@@ -44,6 +44,12 @@ class InputQueue {
   /// presses and text of that share to `events`.
   void feed(ImGuiIO& io, FrameEvents& events);
 
+  /// Instead of `feed` while the window takes no input (a system dialog is
+  /// open over it): drops what waits, and tells ImGui that every key and
+  /// button is up and the pointer away, so nothing is held when input comes
+  /// back.
+  void release_all(ImGuiIO& io);
+
   /// Events wait for a later frame.
   bool pending() const noexcept { return !items_.empty(); }
 

@@ -4,7 +4,8 @@
 // window is gone the request does nothing (the alive flag is cleared under
 // the same lock the push takes, so no push races SDL's shutdown).
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,14 +34,32 @@ class SdlRepaintSink final : public RepaintSink {
   bool alive_ = true;
 };
 
-/// Counts requests, for tests.
+/// Counts requests, for tests; a test may wait, with a bound, for a request
+/// from another thread, as the window's loop would.
 class FakeRepaintSink final : public RepaintSink {
  public:
-  void request_repaint() override { count_.fetch_add(1, std::memory_order_relaxed); }
-  int count() const { return count_.load(std::memory_order_relaxed); }
+  void request_repaint() override {
+    {
+      const std::lock_guard lock(mutex_);
+      ++count_;
+    }
+    requested_.notify_all();
+  }
+  int count() const {
+    const std::lock_guard lock(mutex_);
+    return count_;
+  }
+  /// Waits until `n` requests in all have come, at most `bound`; whether
+  /// they came.
+  bool wait_for_count(int n, std::chrono::milliseconds bound) const {
+    std::unique_lock lock(mutex_);
+    return requested_.wait_for(lock, bound, [&] { return count_ >= n; });
+  }
 
  private:
-  std::atomic<int> count_{0};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable requested_;
+  int count_ = 0;
 };
 
 }  // namespace vorlane::ui::platform

@@ -297,6 +297,9 @@ FrameResult build_frame(LoopState& loop, WindowClient& client, const WindowOptio
   ImGui_ImplSDL2_NewFrame();
   if (loop.end.ending()) {
     loop.events = FrameEvents{};  // nothing reaches a window that is ending
+  } else if (client.input_blocked()) {
+    loop.events = FrameEvents{};
+    loop.input_queue.release_all(ImGui::GetIO());
   } else {
     loop.input_queue.feed(ImGui::GetIO(), loop.events);
   }

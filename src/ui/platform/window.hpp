@@ -154,6 +154,10 @@ class WindowClient {
   virtual FrameResult frame(FrameEvents events) = 0;
   /// The user closed the window; false keeps it open.
   virtual bool close_requested() { return true; }
+  /// The client takes no input now (a system dialog is open over it): the
+  /// frames go on, with no key, button, pointer, wheel or dropped file, and
+  /// what was held is let go. Asked before each frame.
+  virtual bool input_blocked() { return false; }
   /// Asked after every frame once the window was closed or the quit was
   /// requested: false keeps the window drawing (key and button input no
   /// longer reaches the client) until it says true, so that work the end must

@@ -5,7 +5,7 @@
 namespace vorlane::ui::shell {
 
 App::App(std::pair<JobSender, JobReceiver> channel)
-    : jobs{std::move(channel.first), std::move(channel.second), 0, {}, kStatusInfo, {}, 1} {}
+    : jobs{std::move(channel.first), std::move(channel.second), 0, {}, kStatusInfo, {}, 1, {}} {}
 
 App::~App() = default;
 

@@ -15,7 +15,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,7 @@
 #include "model/timeline.hpp"
 #include "plugins/plugin_catalogue.hpp"
 #include "ui/fx/fx_sections.hpp"
+#include "ui/platform/file_dialog.hpp"
 #include "ui/shell/app/app_message.hpp"
 #include "ui/shell/app/modal_state.hpp"
 #include "ui/shell/app/shell_hooks.hpp"
@@ -122,6 +125,17 @@ struct ImportBatch {
   bool fit_view = false;     ///< its first track went into an empty project
 };
 
+struct App;
+
+/// A file dialog open off the UI thread, and what its answer goes to.
+struct OpenFileDialog {
+  std::unique_ptr<platform::DialogRun> run;
+  /// The chosen paths, applied on the UI thread once the dialog returns.
+  std::function<void(App&, std::vector<std::filesystem::path>)> apply;
+  /// The action's error prefix for a refused answer or a failed tool.
+  std::string error_prefix;
+};
+
 /// Jobs, their messages and the status line.
 struct JobsGroup {
   JobSender job_tx;
@@ -132,6 +146,8 @@ struct JobsGroup {
   /// Import requests with results still to come; ids count from 1.
   std::vector<ImportBatch> import_batches;
   std::uint64_t next_import_batch = 1;
+  /// The file dialog that is open (the window takes no input meanwhile).
+  std::optional<OpenFileDialog> file_dialog;
 };
 
 /// The open modal and the quick tour.

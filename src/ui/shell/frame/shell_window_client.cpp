@@ -365,8 +365,12 @@ platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   return r;
 }
 
+bool ShellWindowClient::input_blocked() {
+  return app_ != nullptr && file_dialog_open(*app_);
+}
+
 bool ShellWindowClient::ready_to_end() {
-  return app_ == nullptr || app_->jobs.jobs_in_flight == 0;
+  return app_ == nullptr || app_ready_to_end(*app_);
 }
 
 void ShellWindowClient::stop() {

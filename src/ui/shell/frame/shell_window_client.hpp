@@ -22,8 +22,12 @@ class ShellWindowClient final : public platform::WindowClient {
   bool start(platform::PlatformServices& services) override;
   bool before_frame() override;
   platform::FrameResult frame(platform::FrameEvents events) override;
-  /// Ready once no job runs: a save or export still writing keeps the
-  /// window drawing its status and spinner until it is done.
+  /// No input reaches the App while a file dialog is open over it.
+  bool input_blocked() override;
+  /// Ready once no job runs and no file dialog is open: a save or export
+  /// still writing keeps the window drawing its status and spinner until it
+  /// is done; an open dialog is ended (its tool is killed, its answer
+  /// dropped), so that a quit or a close is never held by it.
   bool ready_to_end() override;
   void stop() override;
 

@@ -112,6 +112,21 @@ void start_export(App& app, Job job, const std::string& progress_toast) {
   set_status(app, progress_toast, kStatusInfo);
 }
 
+/// The export's dialog; once it returns, `start` gets the chosen path with
+/// the project it was asked for (another project that came in meanwhile
+/// drops the answer: the choice was for the one before).
+void open_export_dialog(App& app, platform::FileDialogRequest r,
+                        std::function<void(App&, const std::filesystem::path&)> start) {
+  const std::uint64_t serial = app.doc.project_serial;
+  open_file_dialog(
+      app, std::move(r), kExportErrorPrefix,
+      [serial, start = std::move(start)](App& a, std::vector<std::filesystem::path> paths) {
+        if (a.doc.project_serial == serial) {
+          start(a, paths.front());
+        }
+      });
+}
+
 }  // namespace
 
 // ---- rules --------------------------------------------------------------------
@@ -293,17 +308,15 @@ void spawn_export_mixdown(App& app, const media::ExportFormat& format, bool sele
   r.filters = {platform::FileFilter{std::string(description), {std::string(ext)}}};
   r.suggested_name =
       fmt::format("{}.{}", selection_only ? "vorlane_selection" : "vorlane_mix", ext);
-  auto paths = show_file_dialog(app, r, kExportErrorPrefix);
-  if (paths.empty()) {
-    return;
-  }
-  start_export(
-      app,
-      [copy = model::clone_timeline(project), path = paths.front(), format, start, end,
-       language](const JobReply& reply) {
-        reply.send(export_mixdown_job(copy, path, format, start, end, language));
-      },
-      local(language, kExportingText, description));
+  open_export_dialog(app, std::move(r), [=](App& a, const std::filesystem::path& path) {
+    start_export(
+        a,
+        [copy = model::clone_timeline(a.doc.project), path, format, start, end,
+         language](const JobReply& reply) {
+          reply.send(export_mixdown_job(copy, path, format, start, end, language));
+        },
+        local(language, kExportingText, description));
+  });
 }
 
 void spawn_export_stems(App& app, const media::ExportFormat& format) {
@@ -317,15 +330,15 @@ void spawn_export_stems(App& app, const media::ExportFormat& format) {
   platform::FileDialogRequest r;
   r.kind = platform::FileDialogKind::Folder;
   r.title = local(language, kStemFolderTitle, description);
-  auto paths = show_file_dialog(app, r, kExportErrorPrefix);
-  if (paths.empty()) {
-    return;
-  }
-  start_export(
-      app,
-      [copy = model::clone_timeline(project), folder = paths.front(), format, language](
-          const JobReply& reply) { reply.send(export_stems_job(copy, folder, format, language)); },
-      local(language, kExportingStemsText, description));
+  open_export_dialog(app, std::move(r), [=](App& a, const std::filesystem::path& folder) {
+    start_export(
+        a,
+        [copy = model::clone_timeline(a.doc.project), folder, format,
+         language](const JobReply& reply) {
+          reply.send(export_stems_job(copy, folder, format, language));
+        },
+        local(language, kExportingStemsText, description));
+  });
 }
 
 void spawn_export_segments(App& app, const media::ExportFormat& format, bool include_intro) {
@@ -340,17 +353,15 @@ void spawn_export_segments(App& app, const media::ExportFormat& format, bool inc
   platform::FileDialogRequest r;
   r.kind = platform::FileDialogKind::Folder;
   r.title = local(language, kSegmentFolderTitle, count, description);
-  auto paths = show_file_dialog(app, r, kExportErrorPrefix);
-  if (paths.empty()) {
-    return;
-  }
-  start_export(
-      app,
-      [copy = model::clone_timeline(project), folder = paths.front(), format, include_intro,
-       language](const JobReply& reply) {
-        reply.send(export_segments_job(copy, folder, format, include_intro, language));
-      },
-      local(language, kExportingSegmentsText, count, description));
+  open_export_dialog(app, std::move(r), [=](App& a, const std::filesystem::path& folder) {
+    start_export(
+        a,
+        [copy = model::clone_timeline(a.doc.project), folder, format, include_intro,
+         language](const JobReply& reply) {
+          reply.send(export_segments_job(copy, folder, format, include_intro, language));
+        },
+        local(language, kExportingSegmentsText, count, description));
+  });
 }
 
 }  // namespace vorlane::ui::shell

@@ -204,10 +204,9 @@ void show_import_dialog(App& app) {
   r.kind = platform::FileDialogKind::OpenFiles;
   r.title = toolkit::tr(app.settings.language, kImportDialogTitle);
   r.filters = {kAudioFilter};
-  auto paths = show_file_dialog(app, r, kImportErrorPrefix);
-  if (!paths.empty()) {
-    spawn_import(app, std::move(paths));
-  }
+  open_file_dialog(
+      app, std::move(r), kImportErrorPrefix,
+      [](App& a, std::vector<std::filesystem::path> paths) { spawn_import(a, std::move(paths)); });
 }
 
 void spawn_import(App& app, std::vector<std::filesystem::path> paths) {
@@ -230,10 +229,10 @@ void show_open_project_dialog(App& app) {
   r.kind = platform::FileDialogKind::OpenFile;
   r.title = toolkit::tr(app.settings.language, kOpenDialogTitle);
   r.filters = {kProjectFilter};
-  auto paths = show_file_dialog(app, r, kOpenProjectErrorPrefix);
-  if (!paths.empty()) {
-    spawn_project_load(app, std::move(paths.front()));
-  }
+  open_file_dialog(app, std::move(r), kOpenProjectErrorPrefix,
+                   [](App& a, std::vector<std::filesystem::path> paths) {
+                     spawn_project_load(a, std::move(paths.front()));
+                   });
 }
 
 void spawn_project_load(App& app, std::filesystem::path path) {
@@ -257,36 +256,13 @@ void spawn_project_load(App& app, std::filesystem::path path) {
   set_status(app, local(app, kOpeningProjectText, shown), kStatusInfo);
 }
 
-void spawn_project_save(App& app, bool save_as) {
-  model::Timeline& project = app.doc.project;
-  std::filesystem::path target;
-  if (save_as || !project.file_path) {
-    platform::FileDialogRequest r;
-    r.kind = platform::FileDialogKind::SaveFile;
-    r.title = toolkit::tr(app.settings.language, kSaveDialogTitle);
-    r.filters = {kProjectFilter};
-    r.suggested_name = project.name + ".vorlane";
-    for (;;) {
-      auto paths = show_file_dialog(app, r, kSaveErrorPrefix);
-      if (paths.empty()) {
-        return;
-      }
-      target = save_target_for(paths.front());
-      // The dialog asked before replacing the name chosen in it; the name
-      // with ".vorlane" added is another file, which it never saw. When that
-      // one is there and is not this project, the dialog comes back on it,
-      // and asks this time.
-      if (target == paths.front() || !replaces_another_file(target, project.file_path)) {
-        break;
-      }
-      r.suggested_name = target.string();
-    }
-  } else {
-    target = *project.file_path;
-  }
+namespace {
+
+/// Starts the job that saves the project as it is now to `target`.
+void start_project_save(App& app, const std::filesystem::path& target) {
   const std::uint64_t serial = app.doc.project_serial;
   const bool started = start_job(
-      app, [copy = model::clone_timeline(project), target, serial](const JobReply& reply) {
+      app, [copy = model::clone_timeline(app.doc.project), target, serial](const JobReply& reply) {
         SaveDone m = project_save_job(copy, target);
         m.project_serial = serial;
         reply.send(std::move(m));
@@ -297,6 +273,45 @@ void spawn_project_save(App& app, bool save_as) {
   ++app.jobs.jobs_in_flight;
   set_status(app, local(app, kSavingText, path_display_name(target, kProjectFallbackName)),
              kStatusInfo);
+}
+
+/// The save dialog, starting on the name `suggested`; the project saves to
+/// the chosen name once it returns.
+void show_save_dialog(App& app, std::string suggested) {
+  platform::FileDialogRequest r;
+  r.kind = platform::FileDialogKind::SaveFile;
+  r.title = toolkit::tr(app.settings.language, kSaveDialogTitle);
+  r.filters = {kProjectFilter};
+  r.suggested_name = std::move(suggested);
+  const std::uint64_t serial = app.doc.project_serial;
+  open_file_dialog(
+      app, std::move(r), kSaveErrorPrefix,
+      [serial](App& a, std::vector<std::filesystem::path> paths) {
+        if (a.doc.project_serial != serial) {
+          return;  // another project came in meanwhile; the name was for the one before
+        }
+        const std::filesystem::path target = save_target_for(paths.front());
+        // The dialog asked before replacing the name chosen in it; the name
+        // with ".vorlane" added is another file, which it never saw. When
+        // that one is there and is not this project, the dialog comes back on
+        // it, and asks this time.
+        if (target != paths.front() && replaces_another_file(target, a.doc.project.file_path)) {
+          show_save_dialog(a, target.string());
+          return;
+        }
+        start_project_save(a, target);
+      });
+}
+
+}  // namespace
+
+void spawn_project_save(App& app, bool save_as) {
+  const model::Timeline& project = app.doc.project;
+  if (save_as || !project.file_path) {
+    show_save_dialog(app, project.name + ".vorlane");
+  } else {
+    start_project_save(app, *project.file_path);
+  }
 }
 
 }  // namespace vorlane::ui::shell

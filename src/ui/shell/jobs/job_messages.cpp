@@ -249,6 +249,9 @@ void adopt_project(App& app, model::Timeline project) {
   if (app.audio.engine.output) {
     app.audio.engine.output->published_revision = 0;
   }
+  // The delay compensation shown is the old project's until the mixer
+  // renders this one.
+  app.audio.engine.forget_latency();
 }
 
 bool counts_as_job(const AppMessage& message) noexcept {

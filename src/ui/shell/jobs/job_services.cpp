@@ -3,6 +3,7 @@
 #include <tbb/task_group.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -53,6 +54,7 @@ std::shared_ptr<JobServices> make_pool_job_services(
     std::shared_ptr<platform::FileDialogs> dialogs) {
   auto s = std::make_shared<JobServices>();
   s->dialogs = dialogs ? std::move(dialogs) : std::make_shared<platform::ZenityFileDialogs>();
+  s->start_dialog = platform::DialogRun::own_thread();
   s->repaint = std::move(repaint);
   auto pool = std::make_shared<PoolJobs>();
   s->start_job = [pool](std::function<void()> job) { pool->group.run(std::move(job)); };
@@ -75,26 +77,67 @@ JobServices* job_services(App& app) noexcept {
   return app.hooks.job_services.get();
 }
 
-std::vector<std::filesystem::path> show_file_dialog(App& app,
-                                                    const platform::FileDialogRequest& request,
-                                                    std::string_view error_prefix) {
+bool open_file_dialog(App& app, platform::FileDialogRequest request, std::string_view error_prefix,
+                      FileDialogApply apply) {
   JobServices* s = job_services(app);
-  if (s == nullptr || !s->dialogs) {
-    return {};
+  if (s == nullptr || !s->dialogs || app.jobs.file_dialog) {
+    return false;
   }
-  platform::DialogAnswer answer = s->dialogs->show(request);
-  if (!answer.refused.empty()) {
-    set_status(app, fmt::format("{}{}", error_prefix, answer.refused), kStatusError);
-    return {};
+  std::unique_ptr<platform::DialogRun> run;
+  try {
+    run = std::make_unique<platform::DialogRun>(s->dialogs, std::move(request), s->repaint,
+                                                s->start_dialog);
+  } catch (const std::system_error& e) {
+    // No thread could be started for it: said, and nothing opens.
+    set_status(app, fmt::format("{}{}", error_prefix, e.what()), kStatusError);
+    return false;
   }
-  if (answer.failed) {
+  app.jobs.file_dialog =
+      OpenFileDialog{std::move(run), std::move(apply), std::string(error_prefix)};
+  poll_file_dialog(app);  // one run at once has answered already
+  return true;
+}
+
+void poll_file_dialog(App& app) {
+  if (!app.jobs.file_dialog) {
+    return;
+  }
+  std::optional<platform::DialogAnswer> answer = app.jobs.file_dialog->run->take_answer();
+  if (!answer) {
+    return;
+  }
+  // Out of the App first: what the answer leads to may open the next dialog.
+  OpenFileDialog done = std::move(*app.jobs.file_dialog);
+  app.jobs.file_dialog.reset();
+  if (done.run->stopped()) {
+    return;
+  }
+  if (!answer->refused.empty()) {
+    set_status(app, fmt::format("{}{}", done.error_prefix, answer->refused), kStatusError);
+    return;
+  }
+  if (answer->failed) {
     set_status(app,
-               fmt::format("{}{}", error_prefix,
-                           dialog_failure_text(app.settings.language, *answer.failed)),
+               fmt::format("{}{}", done.error_prefix,
+                           dialog_failure_text(app.settings.language, *answer->failed)),
                kStatusError);
-    return {};
+    return;
   }
-  return std::move(answer.paths);
+  if (!answer->paths.empty()) {
+    done.apply(app, std::move(answer->paths));
+  }
+}
+
+bool file_dialog_open(const App& app) noexcept {
+  return app.jobs.file_dialog.has_value();
+}
+
+bool app_ready_to_end(App& app) {
+  if (app.jobs.file_dialog) {
+    app.jobs.file_dialog->run->stop();
+    return false;
+  }
+  return app.jobs.jobs_in_flight == 0;
 }
 
 bool start_job(App& app, std::function<void(const JobReply&)> job) {

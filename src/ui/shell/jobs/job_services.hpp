@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -30,6 +31,9 @@ struct App;
 
 struct JobServices {
   std::shared_ptr<platform::FileDialogs> dialogs;
+  /// How a dialog runs: on a thread of its own; empty: at once on the UI
+  /// thread (tests).
+  platform::DialogRun::Starter start_dialog;
   /// May be null: nobody to wake (tests).
   std::shared_ptr<platform::RepaintSink> repaint;
   /// Starts one job; an empty value starts nothing.
@@ -88,14 +92,28 @@ extern const toolkit::LocalText kDialogToolExitedText;  ///< tool, exit code
 extern const toolkit::LocalText kDialogToolNotRunText;  ///< tool
 std::vector<toolkit::LocalText> job_service_texts();
 
-/// Shows a dialog through the App's services; no services act as a cancel.
-/// A refused answer (a name with a line break) gives no paths and the error
-/// toast `error_prefix` + the reason, so nothing is done with a wrong path;
-/// a dialog tool that failed gives no paths and the error toast
+/// What a file dialog's chosen paths go to (UI thread).
+using FileDialogApply = std::function<void(App&, std::vector<std::filesystem::path>)>;
+
+/// Opens a file dialog through the App's services, off the UI thread; false
+/// (and nothing opens) without services or while another dialog is open.
+/// Once it returns, a frame's `poll_file_dialog` hands the chosen paths to
+/// `apply`; a cancel does nothing; a refused answer (a name with a line
+/// break) gives the error toast `error_prefix` + the reason, so nothing is
+/// done with a wrong path; a dialog tool that failed gives the error toast
 /// `error_prefix` + what became of the tool.
-std::vector<std::filesystem::path> show_file_dialog(App& app,
-                                                    const platform::FileDialogRequest& request,
-                                                    std::string_view error_prefix);
+bool open_file_dialog(App& app, platform::FileDialogRequest request, std::string_view error_prefix,
+                      FileDialogApply apply);
+/// UI thread, each frame: applies the answer of a dialog that has returned.
+void poll_file_dialog(App& app);
+/// Whether a file dialog is open.
+bool file_dialog_open(const App& app) noexcept;
+/// Whether the program may end now, asked on each frame once the window was
+/// closed or a quit asked for. An open file dialog is ended (its tool is
+/// killed, its answer dropped) rather than waited for, so that it never holds
+/// the end; the frame after, `poll_file_dialog` lets it go. A job still
+/// writing (a save, an export) is waited for.
+bool app_ready_to_end(App& app);
 
 /// Starts `job` on the App's pool with a reply handle. Returns false (and
 /// starts nothing) without services.

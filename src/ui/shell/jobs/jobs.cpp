@@ -27,7 +27,7 @@ void scripted_run_frame(App& app, ScriptedRun& run) {
     s->repaint->request_repaint();
   }
   constexpr int kDone = 5;
-  if (run.step >= kDone || app.jobs.jobs_in_flight != 0) {
+  if (run.step >= kDone || app.jobs.jobs_in_flight != 0 || file_dialog_open(app)) {
     return;
   }
   if (run.step > 0 && app.jobs.status_kind != kStatusInfo) {
@@ -58,7 +58,10 @@ void scripted_run_frame(App& app, ScriptedRun& run) {
 
 void install_jobs(ShellHooks& hooks, std::shared_ptr<JobServices> services) {
   hooks.job_services = std::move(services);
-  hooks.poll_app_messages = [](App& app) { poll_app_messages(app); };
+  hooks.poll_app_messages = [](App& app) {
+    poll_file_dialog(app);
+    poll_app_messages(app);
+  };
   hooks.spawn_import = [](App& app, std::vector<std::filesystem::path> paths) {
     spawn_import(app, std::move(paths));
   };
@@ -73,6 +76,7 @@ void install_jobs(ShellHooks& hooks, std::shared_ptr<platform::RepaintSink> repa
   install_jobs(hooks, make_pool_job_services(std::move(repaint), std::move(dialogs)));
   if (const char* smoke = std::getenv("VORLANE_SMOKE_JOBS"); smoke != nullptr && *smoke != '\0') {
     hooks.poll_app_messages = [run = std::make_shared<ScriptedRun>()](App& app) {
+      poll_file_dialog(app);
       poll_app_messages(app);
       scripted_run_frame(app, *run);
     };

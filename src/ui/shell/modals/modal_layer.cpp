@@ -147,7 +147,9 @@ void lift_window() {
 
 /// Paints the frame of the window just begun (drawn without ImGui's
 /// background): its shadow, which reaches outside the window, the fill and
-/// the outline.
+/// the outline. All under the screen's clip: the window's own is inset by
+/// half its side padding, which would cut off the rounded corners and the
+/// outline.
 void paint_window_frame(const FrameStyle& f, const Shadow& shadow) {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   ImDrawList& dl = *w->DrawList;
@@ -156,9 +158,9 @@ void paint_window_frame(const FrameStyle& f, const Shadow& shadow) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   dl.PushClipRect(vp->Pos, ImVec2(vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y), false);
   paint_shadow(dl, min, max, f.rounding, shadow);
-  dl.PopClipRect();
   dl.AddRectFilled(min, max, toolkit::to_imu32(f.fill), f.rounding);
   dl.AddRect(min, max, toolkit::to_imu32(f.outline), f.rounding, 0, 1.0f);
+  dl.PopClipRect();
 }
 
 PanelFrame frame_of(const App& app, toolkit::FrameInput* input = nullptr) {

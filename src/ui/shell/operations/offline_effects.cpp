@@ -185,21 +185,20 @@ void process_offline_effect(const OfflineEffect& effect, std::span<float> left,
           dsp::compressor_process(c, l, r);
         } else if constexpr (std::is_same_v<T, E::NoiseReduction>) {
           noise_reduce(fx, l, r);
-        } else if constexpr (std::is_same_v<T, E::Delay>) {
+        } else if constexpr (std::is_same_v<T, E::Delay> || std::is_same_v<T, E::Reverb>) {
           const float fr = static_cast<float>(dsp::floor_rate(rate));
-          dsp::StereoDelay d = dsp::stereo_delay_new(fr);
           auto config = fx.config;
           config.enabled = true;
-          // A fresh line starts its smoothed delay at the configured time.
-          dsp::delay_set_params(d, fr, config);
-          dsp::delay_process(d, l, r);
-        } else if constexpr (std::is_same_v<T, E::Reverb>) {
-          const float fr = static_cast<float>(dsp::floor_rate(rate));
-          dsp::StereoReverb rv = dsp::stereo_reverb_new(fr);
-          auto config = fx.config;
-          config.enabled = true;
-          dsp::reverb_set_params(rv, fr, config);
-          dsp::reverb_process(rv, l, r);
+          if constexpr (std::is_same_v<T, E::Delay>) {
+            dsp::StereoDelay d = dsp::stereo_delay_new(fr);
+            // A fresh line starts its smoothed delay at the configured time.
+            dsp::delay_set_params(d, fr, config);
+            dsp::delay_process(d, l, r);
+          } else {
+            dsp::StereoReverb rv = dsp::stereo_reverb_new(fr);
+            dsp::reverb_set_params(rv, fr, config);
+            dsp::reverb_process(rv, l, r);
+          }
         }
       },
       effect.kind);
