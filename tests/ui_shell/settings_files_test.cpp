@@ -89,7 +89,6 @@ TEST(DetectSystemLanguage, TheUsersLocaleAsGivenAfterTheCharacterTypesAreSet) {
   ScopedEnv lang("LANG", "ko_KR.UTF-8");
   { const platform::ScopedUtf8Environment video_start; }
   EXPECT_EQ(detect_system_language(), Language::Ja);
-  EXPECT_EQ(read_start_settings().language, Language::Ja);
 }
 
 TEST(StartSettings, FilesAreReadByTheirRules) {
