@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "shell_fixture.hpp"
+#include "ui/shell/commands/command_texts.hpp"
 #include "ui/shell/frame/app_update.hpp"
 #include "ui/shell/operations/demo_clips.hpp"
 

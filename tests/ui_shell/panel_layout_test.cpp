@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shell_fixture.hpp"
+#include "ui/bars/transport_bar.hpp"
 #include "ui/shell/frame/app_update.hpp"
 #include "ui/shell/frame/panel_layout.hpp"
 
@@ -112,7 +113,9 @@ TEST_F(HeadlessFrames, FourPanelsAndTheirRequests) {
     central.push_back({p.x, p.y, s.x, s.y});
     a.code = timeline::TimelineActionCode::AddTrack;
   };
-  hooks.show_transport_bar = [](App&, const PanelFrame&) { ImGui::Dummy(ImVec2(10, 30)); };
+  hooks.show_transport_bar = [](bars::TransportBarRequest&, App&, const PanelFrame&) {
+    ImGui::Dummy(ImVec2(10, 30));
+  };
   app = make_app();
   frame();
   frame();
@@ -142,6 +145,45 @@ TEST_F(HeadlessFrames, FourPanelsAndTheirRequests) {
   EXPECT_EQ(fx_calls, 3);
   EXPECT_EQ(app->jobs.status_text, "");
   EXPECT_FALSE(app->overlay.tour_targets[4]);
+}
+
+TEST_F(HeadlessFrames, RequestsApplyOnceEveryPanelHasDrawn) {
+  // What each later panel and window of the frame saw of the earlier
+  // panels' requests: the track count and the status line.
+  std::vector<std::pair<std::size_t, std::string>> seen;
+  const auto note = [&](const App& a) {
+    seen.emplace_back(a.doc.project.tracks.size(), a.jobs.status_text);
+  };
+  hooks.show_transport_bar = [&](bars::TransportBarRequest& r, App& a, const PanelFrame&) {
+    ImGui::Dummy(ImVec2(10, 30));
+    note(a);
+    r.pending_command = toolkit::Command{toolkit::CommandCode::ToggleFxPanel};
+  };
+  hooks.show_bottom_toolbar = [&](bars::ToolbarRequests&, App& a, const PanelFrame&) { note(a); };
+  hooks.show_track_fx_panel = [&](fx::FxPanelAction& r, App& a, const PanelFrame&,
+                                  const fx::AnalyserSnapshot&) {
+    note(a);
+    r.code = static_cast<std::uint8_t>(fx::FxPanelCode::ResetMeters);
+  };
+  hooks.show_timeline_panel = [&](timeline::TimelineAction& r, App& a, const PanelFrame&) {
+    note(a);
+    r.code = timeline::TimelineActionCode::AddTrack;
+  };
+  hooks.show_modals = [&](App& a, toolkit::FrameInput&) { note(a); };
+  app = make_app();
+  const bool fx_open = app->ui.fx_panel_open;
+  frame();
+  // The status line may already hold the start-up's device message: what
+  // matters is that no panel sees it change within the frame.
+  using Seen = std::pair<std::size_t, std::string>;
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].first, 0u);
+  EXPECT_NE(seen[0].second, "Reset LUFS & True Peak Hold meters.");
+  EXPECT_EQ(seen, (std::vector<Seen>(5, seen[0])))
+      << "no request of the frame runs before the last window has drawn";
+  EXPECT_EQ(app->doc.project.tracks.size(), 1u);
+  EXPECT_EQ(app->jobs.status_text, "Reset LUFS & True Peak Hold meters.");
+  EXPECT_NE(app->ui.fx_panel_open, fx_open) << "the transport bar's command ran once";
 }
 
 TEST_F(HeadlessFrames, SplitterDragStopsAtTheRange) {

@@ -3,12 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <set>
-#include <thread>
 
-#include "engine/active_recording.hpp"
 #include "model/tracks.hpp"
 #include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/track_lanes.hpp"
@@ -217,11 +214,8 @@ class NullSink final : public model::ByteSink {
 
 TEST(Lanes, RecordingRegionIsAtLeast256FramesAndShowsLiveColumns) {
   LaneFixture f;
-  engine::ActiveRecording live;
-  live.shared = std::make_shared<engine::RecordingShared>();
-  live.shared->sink = std::make_unique<model::RecordingSink>(1, std::make_unique<NullSink>());
   f.recording = true;
-  f.recording_view = {f.project.tracks[0].id, 100, 10, 0.0f, &live};
+  f.recording_view = {f.project.tracks[0].id, 100, 10, 0.0f, true, {}, 64};
   f.draw();
   const auto outline = f.painter.of_kind(PaintKind::Rect);
   ASSERT_FALSE(outline.empty());
@@ -232,39 +226,49 @@ TEST(Lanes, RecordingRegionIsAtLeast256FramesAndShowsLiveColumns) {
   EXPECT_NE(f.painter.find_text("REC"), nullptr);
   // No bins yet: a flat line of zero columns, one range quad per column.
   EXPECT_EQ(f.painter.of_kind(PaintKind::Quad).size(), 256u);
+  // Without a peak record the region shows no waveform at all.
+  f.recording_view.live = false;
+  f.draw();
+  EXPECT_TRUE(f.painter.of_kind(PaintKind::Quad).empty());
 }
 
-// The recorder's writer appends bins while the lane is drawn again and
-// again; under ThreadSanitizer this checks the locking of the live region.
-TEST(Lanes, RecordingRegionDrawsWhileTheWriterAppends) {
-  LaneFixture f;
-  engine::ActiveRecording live;
-  live.shared = std::make_shared<engine::RecordingShared>();
-  live.shared->sink = std::make_unique<model::RecordingSink>(2, std::make_unique<NullSink>());
-  f.recording = true;
-  f.recording_view = {f.project.tracks[0].id, 0, 0, 0.0f, &live};
-  std::atomic<bool> done{false};
-  std::thread writer([&] {
-    const std::vector<float> block(2 * 64, 0.25f);
-    for (int i = 0; i < 300; ++i) {
-      std::unique_lock lock(live.shared->sink_lock);
-      if (!model::write_recording_block(*live.shared->sink, block).has_value()) {
-        ADD_FAILURE() << "write failed";
-        break;
-      }
-      live.shared->recorded_frames.store(live.shared->sink->frames_written(),
-                                         std::memory_order_release);
-    }
-    done.store(true, std::memory_order_release);
-  });
-  int frames = 0;
-  while (!done.load(std::memory_order_acquire) || frames == 0) {
-    f.recording_view.frames_recorded = live.recorded_frames();
-    f.draw();
-    ++frames;
+TEST(Lanes, RecordingRegionDrawsTheBinsOfItsView) {
+  // 512 frames recorded in eight 64-frame bins: loud in the first half only.
+  std::vector<model::PeakBin> bins(8, model::PeakBin{});
+  for (std::size_t i = 0; i < 4; ++i) {
+    bins[i] = {-0.5f, 0.5f, 0.35f};
   }
-  writer.join();
-  EXPECT_GT(frames, 0);
+  LaneFixture f;
+  f.recording = true;
+  f.recording_view = {f.project.tracks[0].id, 0, 512, 0.0f, true, bins, 64};
+  f.draw();
+  // Each column draws its range (and, where it has level, its RMS core):
+  // the tallest quad of the first half stands above every quad of the second.
+  const auto quads = f.painter.of_kind(PaintKind::Quad);
+  ASSERT_GE(quads.size(), 512u);
+  float left = 1e9f;
+  float right = -1e9f;
+  for (const auto* q : quads) {
+    for (const ImVec2& p : q->points) {
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+    }
+  }
+  const float mid = (left + right) / 2.0f;
+  float loud = 0.0f;
+  float quiet = 0.0f;
+  for (const auto* q : quads) {
+    float lo = q->points[0].y;
+    float hi = q->points[0].y;
+    float x = 0.0f;
+    for (const ImVec2& p : q->points) {
+      lo = std::min(lo, p.y);
+      hi = std::max(hi, p.y);
+      x += p.x / static_cast<float>(q->points.size());
+    }
+    (x < mid ? loud : quiet) = std::max(x < mid ? loud : quiet, hi - lo);
+  }
+  EXPECT_GT(loud, quiet + 10.0f) << "the loud half stands higher";
 }
 
 }  // namespace

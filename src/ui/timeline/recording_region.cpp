@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <shared_mutex>
 
 #include "dsp/numeric.hpp"
-#include "engine/active_recording.hpp"
 
 namespace vorlane::ui::timeline {
 
@@ -44,29 +41,6 @@ void aggregate_recording_bins(std::span<const model::PeakBin> bins, double frame
     }
     out.push_back({lo, hi, static_cast<float>(std::sqrt(sum_sq / static_cast<double>(end - i0)))});
   }
-}
-
-bool live_recording_columns(const engine::ActiveRecording& recording, std::uint64_t a,
-                            std::uint64_t span, std::size_t n, std::vector<PeakColumn>& out) {
-  out.clear();
-  if (!recording.shared) {
-    return false;
-  }
-  std::shared_lock slot(recording.shared->sink_lock);
-  const model::RecordingSink* sink = recording.shared->sink.get();
-  if (sink == nullptr) {
-    return false;
-  }
-  bool built = false;
-  sink->visit_live_bins([&](std::span<const std::vector<model::PeakBin>> channels) {
-    if (channels.empty()) {
-      return;
-    }
-    aggregate_recording_bins(channels[0], static_cast<double>(sink->frames_per_bin()), a, span, n,
-                             out);
-    built = true;
-  });
-  return built;
 }
 
 }  // namespace vorlane::ui::timeline

@@ -3,10 +3,9 @@
 // its waveform columns aggregated from the recorder's live peak bins, and
 // the drawing of region, columns, dot and "REC" label.
 //
-// Concurrency: the recorder's writer thread appends bins while the UI draws.
-// The bins are read under the recording's shared read locks, held only for
-// the one pass that builds at most 1500 columns; the frame counter is read
-// without a lock.
+// The bins come in the frame's engine view (`toolkit::RecordingView`): the
+// shell copies the ones finished since the last frame under the recorder's
+// lock, so nothing here touches what the writer thread writes.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +14,6 @@
 
 #include "model/peak_pyramid.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
-
-namespace vorlane::engine {
-struct ActiveRecording;
-}
 
 namespace vorlane::ui::timeline {
 
@@ -36,11 +31,5 @@ std::size_t recording_column_count(float width) noexcept;
 void aggregate_recording_bins(std::span<const model::PeakBin> bins, double frames_per_bin,
                               std::uint64_t a, std::uint64_t span, std::size_t n,
                               std::vector<PeakColumn>& out);
-
-/// The columns of a running recording's first channel, built under its read
-/// locks. False (and `out` empty) when there is no peak record yet or it
-/// has no channel.
-bool live_recording_columns(const engine::ActiveRecording& recording, std::uint64_t a,
-                            std::uint64_t span, std::size_t n, std::vector<PeakColumn>& out);
 
 }  // namespace vorlane::ui::timeline

@@ -12,6 +12,7 @@
 #include "ui/timeline/lane_layout.hpp"
 #include "ui/timeline/timeline_coords.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/local_format.hpp"
 #include "ui/toolkit/time_format.hpp"
 
 namespace vorlane::ui::timeline {
@@ -19,14 +20,7 @@ namespace vorlane::ui::timeline {
 using toolkit::Color32;
 using toolkit::with_alpha;
 
-namespace {
-
-std::string fill_label(toolkit::Language language, const LocalText& table, std::string_view name) {
-  // The templates are our own texts; the name only ever fills the braces.
-  return fmt::format(fmt::runtime(toolkit::tr(language, table)), name);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- snap naming ----------------------------------------------------------------
 
@@ -36,7 +30,7 @@ std::vector<LocalText> snap_label_texts() {
 }
 
 std::string format_exact_match(toolkit::Language language, std::string_view name) {
-  return fill_label(language, kSnapExactMatch, name);
+  return toolkit::tr_format(language, kSnapExactMatch, name);
 }
 
 std::optional<SnapGuide> describe_snap_target(const model::Timeline& project,
@@ -81,14 +75,14 @@ std::optional<SnapGuide> describe_snap_target(const model::Timeline& project,
     }
   }
   if (best_table != nullptr) {
-    guide.label =
-        fill_label(language, *best_table, truncate_label(best_clip->name, kSnapClipNameChars));
+    guide.label = toolkit::tr_format(language, *best_table,
+                                     truncate_label(best_clip->name, kSnapClipNameChars));
     return guide;
   }
   const auto marker = std::ranges::find(project.markers, c, &model::Marker::frame);
   if (marker != project.markers.end()) {
-    guide.label =
-        fill_label(language, kSnapMarker, truncate_label(marker->name, kSnapMarkerNameChars));
+    guide.label = toolkit::tr_format(language, kSnapMarker,
+                                     truncate_label(marker->name, kSnapMarkerNameChars));
   } else if (c == playhead) {
     guide.label = std::string(toolkit::tr(language, kSnapPlayhead));
   } else if (c == 0) {

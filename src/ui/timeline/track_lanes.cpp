@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "dsp/numeric.hpp"
-#include "engine/active_recording.hpp"
 #include "ui/timeline/recording_region.hpp"
 #include "ui/timeline/spectrogram_tiles.hpp"
 #include "ui/timeline/timeline_coords.hpp"
@@ -498,7 +497,9 @@ void draw_recording_region(toolkit::Painter& painter, LanesContext& ctx, float l
   const std::uint64_t a = f0 > rec.start_frame ? f0 - rec.start_frame : 0;
   const std::uint64_t b_raw = f1 > rec.start_frame ? f1 - rec.start_frame : 0;
   const std::uint64_t b = std::max(a + 1, b_raw);
-  if (rec.live != nullptr && live_recording_columns(*rec.live, a, b - a, n, ctx.scratch.columns)) {
+  if (rec.live) {
+    aggregate_recording_bins(rec.live_bins, static_cast<double>(rec.frames_per_bin), a, b - a, n,
+                             ctx.scratch.columns);
     draw_waveform_columns(painter, ctx.scratch, pal.dark, x0, top + 18.0f, x1, bottom - 18.0f,
                           ctx.scratch.columns, pal.danger);
   }

@@ -4,15 +4,14 @@
 // Panels take this view, never the engine, so a frame draws one consistent
 // state and no panel can change the engine while it draws.
 //
-// Plain values only, except the running recording's live region, which the
-// timeline reads for the growing waveform during this frame.
+// Plain values only, except the running recording's live peak bins: a view
+// of the shell's own copy of them, valid during this frame.
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
-namespace vorlane::engine {
-struct ActiveRecording;
-}
+#include "model/peak_pyramid.hpp"
 
 namespace vorlane::ui::toolkit {
 
@@ -22,8 +21,13 @@ struct RecordingView {
   std::uint64_t start_frame = 0;      ///< S, timeline frames
   std::uint64_t frames_recorded = 0;  ///< N, written so far
   float input_peak = 0.0f;            ///< linear
-  /// The live region for the waveform being recorded; valid this frame only.
-  const engine::ActiveRecording* live = nullptr;
+  /// Whether the recorder keeps a peak record with a channel yet: the
+  /// growing waveform is drawn (flat before the first bin).
+  bool live = false;
+  /// The first channel's finished peak bins so far, each `frames_per_bin`
+  /// frames; valid this frame only.
+  std::span<const model::PeakBin> live_bins;
+  std::uint64_t frames_per_bin = 0;
 };
 
 /// The master meter readings of the engine's shared block.

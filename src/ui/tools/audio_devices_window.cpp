@@ -8,6 +8,7 @@
 #include "model/timeline.hpp"
 #include "ui/toolkit/frame_scope.hpp"
 #include "ui/toolkit/label.hpp"
+#include "ui/toolkit/local_format.hpp"
 #include "ui/tools/tool_window_items.hpp"
 #include "ui/tools/tool_window_rows.hpp"
 
@@ -295,8 +296,7 @@ std::string system_default_row_text(std::span<const engine::AudioDeviceInfo> out
   const auto it = std::ranges::find_if(outputs, &engine::AudioDeviceInfo::is_default);
   const std::string_view name = it != outputs.end() ? std::string_view(it->name) : kSystemDefault;
   const std::uint32_t rate = it != outputs.end() ? it->sample_rate : shown_rate_hz;
-  return fmt::format(fmt::runtime(toolkit::tr(language, kSystemDefaultRow)), kSystemWord, name,
-                     khz(rate));
+  return toolkit::tr_format(language, kSystemDefaultRow, kSystemWord, name, khz(rate));
 }
 
 std::string device_state_text(toolkit::Language language,

@@ -7,6 +7,7 @@
 #include "media/silence_truncation.hpp"
 #include "ui/toolkit/frame_scope.hpp"
 #include "ui/toolkit/label.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::tools {
 namespace {
@@ -100,12 +101,12 @@ constexpr media::SilenceReport kWidestPreview{99999, 99999.9, 99999.9, 99999.99}
 }  // namespace
 
 std::string loudness_measurement_text(toolkit::Language language, float lufs, float peak_dbfs) {
-  return fmt::format(fmt::runtime(toolkit::tr(language, kMeasuredText)), lufs, peak_dbfs);
+  return toolkit::tr_format(language, kMeasuredText, lufs, peak_dbfs);
 }
 
 std::string silence_preview_text(toolkit::Language language, const media::SilenceReport& preview) {
-  return fmt::format(fmt::runtime(toolkit::tr(language, kPreviewText)), preview.cuts,
-                     preview.removed_s, preview.before_s, preview.after_s);
+  return toolkit::tr_format(language, kPreviewText, preview.cuts, preview.removed_s,
+                            preview.before_s, preview.after_s);
 }
 
 ToolWindowReport show_tool_window_content(AmplifySelectionModal& window,

@@ -9,6 +9,7 @@
 #include "media/export_names.hpp"
 #include "ui/toolkit/keycodes.hpp"
 #include "ui/toolkit/label.hpp"
+#include "ui/toolkit/local_format.hpp"
 #include "ui/toolkit/time_format.hpp"
 #include "ui/tools/tool_window_items.hpp"
 #include "ui/tools/tool_window_rows.hpp"
@@ -179,7 +180,7 @@ std::vector<std::string> export_preview_lines(const model::Timeline& project,
 }
 
 std::string export_count_text(toolkit::Language language, std::size_t count) {
-  return fmt::format(fmt::runtime(toolkit::tr(language, kCountLabel)), count);
+  return toolkit::tr_format(language, kCountLabel, count);
 }
 
 // ---- the windows ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "ui/toolkit/frame_scope.hpp"
 #include "ui/toolkit/keycodes.hpp"
 #include "ui/toolkit/label.hpp"
+#include "ui/toolkit/local_format.hpp"
 #include "ui/tools/tool_window_items.hpp"
 #include "ui/tools/tool_window_rows.hpp"
 #include "ui/widgets/chip_button.hpp"
@@ -505,7 +506,7 @@ std::vector<plugins::PluginListEntry> plugin_list_entries(
 
 std::string format_target_track(toolkit::Language language, std::string_view track_name) {
   // The template is ours; the name is outside text and only ever a value.
-  return fmt::format(fmt::runtime(toolkit::tr(language, kTargetTrack)), track_name);
+  return toolkit::tr_format(language, kTargetTrack, track_name);
 }
 
 // ---- the window

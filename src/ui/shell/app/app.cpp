@@ -1,5 +1,9 @@
 #include "ui/shell/app/app.hpp"
 
+#include <mutex>
+#include <shared_mutex>
+#include <span>
+
 #include "engine/recorder.hpp"
 
 namespace vorlane::ui::shell {
@@ -59,8 +63,59 @@ toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept {
   v.playhead = playhead_position(engine);
   if (engine.recording) {
     const engine::ActiveRecording& r = *engine.recording;
-    v.recording =
-        toolkit::RecordingView{r.track_id, r.start_frame, r.recorded_frames(), r.input_peak(), &r};
+    toolkit::RecordingView rec;
+    rec.track_id = r.track_id;
+    rec.start_frame = r.start_frame;
+    rec.frames_recorded = r.recorded_frames();
+    rec.input_peak = r.input_peak();
+    v.recording = rec;
+  }
+  return v;
+}
+
+void copy_live_bins(const engine::ActiveRecording* recording, LiveBinsCopy& copy) {
+  const void* source = recording != nullptr ? recording->shared.get() : nullptr;
+  if (source == nullptr || source != copy.source || recording->track_id != copy.track_id ||
+      recording->start_frame != copy.start_frame) {
+    copy.bins.clear();
+    copy.live = false;
+    copy.source = source;
+    copy.track_id = recording != nullptr ? recording->track_id : 0;
+    copy.start_frame = recording != nullptr ? recording->start_frame : 0;
+  }
+  if (source == nullptr) {
+    return;
+  }
+  // The writer takes the write side once per block: held only for this
+  // append of the bins finished since the last frame.
+  std::shared_lock slot(recording->shared->sink_lock);
+  const model::RecordingSink* sink = recording->shared->sink.get();
+  copy.live = false;
+  if (sink == nullptr) {
+    return;
+  }
+  copy.frames_per_bin = sink->frames_per_bin();
+  sink->visit_live_bins([&](std::span<const std::vector<model::PeakBin>> channels) {
+    if (channels.empty()) {
+      return;
+    }
+    const std::vector<model::PeakBin>& first = channels[0];
+    if (first.size() < copy.bins.size()) {
+      copy.bins.clear();
+    }
+    copy.bins.insert(copy.bins.end(), first.begin() + static_cast<std::ptrdiff_t>(copy.bins.size()),
+                     first.end());
+    copy.live = true;
+  });
+}
+
+toolkit::EngineView engine_view_of(const engine::AudioEngine& engine, LiveBinsCopy& bins) {
+  toolkit::EngineView v = engine_view_of(engine);
+  copy_live_bins(engine.recording ? &*engine.recording : nullptr, bins);
+  if (v.recording && bins.live) {
+    v.recording->live = true;
+    v.recording->live_bins = bins.bins;
+    v.recording->frames_per_bin = bins.frames_per_bin;
   }
   return v;
 }

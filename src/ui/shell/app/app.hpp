@@ -104,8 +104,23 @@ struct ViewGroup {
 };
 
 /// Engine and devices.
+/// The shell's copy of a running recording's live peak bins (first channel),
+/// grown each frame by the bins finished since the last: the timeline draws
+/// the growing waveform from it without touching the recorder.
+struct LiveBinsCopy {
+  /// The recording copied: its shared block, track and start.
+  const void* source = nullptr;
+  std::uint64_t track_id = 0;
+  std::uint64_t start_frame = 0;
+  bool live = false;  ///< the recorder keeps a peak record with a channel
+  std::uint64_t frames_per_bin = 0;
+  std::vector<model::PeakBin> bins;
+};
+
 struct AudioGroup {
   engine::AudioEngine engine;
+  /// The running recording's bins as the last frame's view showed them.
+  LiveBinsCopy recording_bins;
   std::vector<engine::AudioDeviceInfo> output_devices;
   std::vector<engine::AudioDeviceInfo> input_devices;
   /// The last plug-in scan; none: never scanned.
@@ -245,8 +260,17 @@ using engine::output_stream_rate;
 /// else the engine's playhead while a stream is open, else 0.
 std::uint64_t playhead_position(const engine::AudioEngine& engine) noexcept;
 
-/// What the panels read of the engine this frame.
+/// What the panels read of the engine this frame, without the recording's
+/// live bins.
 toolkit::EngineView engine_view_of(const engine::AudioEngine& engine) noexcept;
+/// The same with the running recording's live bins, brought up to date in
+/// `bins` first (`copy_live_bins`); the view points into `bins`.
+toolkit::EngineView engine_view_of(const engine::AudioEngine& engine, LiveBinsCopy& bins);
+
+/// Brings `copy` up to the bins of `recording`'s first channel (none: no
+/// recording runs), appending the ones finished since the last call under
+/// the recorder's read lock; a new recording starts the copy afresh.
+void copy_live_bins(const engine::ActiveRecording* recording, LiveBinsCopy& copy);
 
 /// Lists the output and input devices again into the App and, while the
 /// audio devices window is open, into that window's copies too (so the

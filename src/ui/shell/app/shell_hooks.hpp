@@ -24,6 +24,11 @@
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
+namespace vorlane::ui::bars {
+struct TransportBarRequest;
+struct ToolbarRequests;
+}  // namespace vorlane::ui::bars
+
 namespace vorlane::ui::shell {
 
 struct App;
@@ -57,9 +62,9 @@ struct ShellHooks {
   std::function<void(App&, toolkit::FrameInput&)> handle_shortcuts;
   std::function<void(App&, bool user_initiated)> spawn_update_check;
 
-  // ---- panels -------------------------------------------------------------
-  std::function<void(App&, const PanelFrame&)> show_transport_bar;
-  std::function<void(App&, const PanelFrame&)> show_bottom_toolbar;
+  // ---- panels: each fills in its request, applied once the frame has drawn ----
+  std::function<void(bars::TransportBarRequest&, App&, const PanelFrame&)> show_transport_bar;
+  std::function<void(bars::ToolbarRequests&, App&, const PanelFrame&)> show_bottom_toolbar;
   std::function<void(fx::FxPanelAction&, App&, const PanelFrame&, const fx::AnalyserSnapshot&)>
       show_track_fx_panel;
   std::function<void(timeline::TimelineAction&, App&, const PanelFrame&)> show_timeline_panel;

@@ -1,6 +1,7 @@
 #include "ui/shell/app/ui_language.hpp"
 
 #include "ui/shell/app/theme_fonts.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 #include <fmt/format.h>
 
@@ -23,11 +24,6 @@ constexpr LocalText kKeymapSwitched = {
     "已切换快捷键方案：{}",
     "단축키 프리셋 변경됨: {}",
 };
-
-// The template is ours; the argument is outside text and only ever a value.
-std::string format_one(Language lang, const LocalText& text, std::string_view arg) {
-  return fmt::format(fmt::runtime(toolkit::tr(lang, text)), arg);
-}
 
 }  // namespace
 
@@ -73,11 +69,11 @@ ThemePalette toggle_theme(bool& dark_theme) {
 }
 
 std::string format_exact_match(Language lang, std::string_view name) {
-  return format_one(lang, kExactMatch, name);
+  return toolkit::tr_format(lang, kExactMatch, name);
 }
 
 std::string format_keymap_switched(Language lang, std::string_view preset_name) {
-  return format_one(lang, kKeymapSwitched, preset_name);
+  return toolkit::tr_format(lang, kKeymapSwitched, preset_name);
 }
 
 std::vector<LocalText> ui_language_texts() {

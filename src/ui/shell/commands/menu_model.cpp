@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ui/shell/commands/menu_texts.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -237,7 +238,7 @@ void add_file_menu(Builder& b) {
   b.end_submenu(b.text(T::ExportTrackStems));
 
   if (in.marker_count > 0) {
-    b.add_menu_item(fmt::format(fmt::runtime(b.text(T::ExportByMarkersCount)), in.marker_count),
+    b.add_menu_item(toolkit::fill_text(b.text(T::ExportByMarkersCount), in.marker_count),
                     menu_command(C::ExportMarkerSegments));
   } else {
     b.add_menu_item(T::ExportByMarkers, C::ExportMarkerSegments, kNoAccel, false);

@@ -183,13 +183,18 @@ std::chrono::milliseconds app_update(App& app, FrameContext& frame) {
   want_outside_glyphs(app);
   // Every panel of the frame reads the engine through one view, taken after
   // the commands and chores above and before anything is drawn.
-  show_panels(app, PanelFrame{palette, language, &frame.input, engine_view_of(app.audio.engine)});
+  const PanelRequests requests =
+      show_panels(app, PanelFrame{palette, language, &frame.input,
+                                  engine_view_of(app.audio.engine, app.audio.recording_bins)});
   if (app.hooks.show_modals) {
     app.hooks.show_modals(app, frame.input);
   }
   if (app.overlay.tour_state != kTourOff && app.hooks.show_tour_overlay) {
     app.hooks.show_tour_overlay(app, frame.input);
   }
+  // Once, at the end: no panel or window of this frame drew a state another
+  // one's request had already changed.
+  apply_panel_requests(app, requests, language);
   refresh_menu_model(app, frame.text_focus);
   return repaint_delay(app);
 }

@@ -86,10 +86,14 @@ bars::TransportBarRequest show_top_chrome(App& app, const PanelFrame& frame,
   return bars::show_transport_bar(in);
 }
 
-void apply_transport_bar_request(App& app, const bars::TransportBarRequest& request) {
+void place_transport_tour_targets(App& app, const bars::TransportBarRequest& request) {
   app.overlay.tour_targets[0] = screen_rect(request.tools);
   app.overlay.tour_targets[1] = screen_rect(request.transport);
   app.overlay.tour_targets[5] = screen_rect(request.meters);
+}
+
+void apply_transport_bar_request(App& app, const bars::TransportBarRequest& request) {
+  place_transport_tour_targets(app, request);
   if (request.pending_command) {
     apply_command(app, *request.pending_command);
   }
@@ -130,11 +134,13 @@ void apply_toolbar_requests(App& app, const bars::ToolbarRequests& req) {
 }
 
 void install_transport_and_toolbar(ShellHooks& hooks, platform::WindowControl* window) {
-  hooks.show_transport_bar = [window](App& app, const PanelFrame& frame) {
-    apply_transport_bar_request(app, show_top_chrome(app, frame, window));
+  hooks.show_transport_bar = [window](bars::TransportBarRequest& request, App& app,
+                                      const PanelFrame& frame) {
+    request = show_top_chrome(app, frame, window);
   };
-  hooks.show_bottom_toolbar = [](App& app, const PanelFrame& frame) {
-    apply_toolbar_requests(app, show_bottom_bar(app, frame));
+  hooks.show_bottom_toolbar = [](bars::ToolbarRequests& requests, App& app,
+                                 const PanelFrame& frame) {
+    requests = show_bottom_bar(app, frame);
   };
 }
 

@@ -2,8 +2,8 @@
 // The three bars behind the shell's top-chrome and bottom-bar dispatch
 // points: the menu bar and the window actions, then the transport bar with
 // its status area, and the bottom toolbar. Each bar draws from the App's
-// facts and hands back a request; the requests are carried out here, after
-// the bar is drawn, in the same frame.
+// facts and hands back a request; the shell carries the requests out here
+// once every panel and window of the frame has drawn.
 
 #include <cstdint>
 
@@ -41,6 +41,9 @@ bars::StatusAreaInputs status_area_inputs(const App& app, const toolkit::EngineV
 /// bar; gives the bar's request.
 bars::TransportBarRequest show_top_chrome(App& app, const PanelFrame& frame,
                                           platform::WindowControl* window);
+/// Records the tour's targets of the bar (the tour overlay of the same
+/// frame points at them).
+void place_transport_tour_targets(App& app, const bars::TransportBarRequest& request);
 /// Records the tour's targets and runs the bar's command.
 void apply_transport_bar_request(App& app, const bars::TransportBarRequest& request);
 

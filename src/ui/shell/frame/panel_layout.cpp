@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/shell/frame/panel_requests.hpp"
+#include "ui/shell/frame/bars_hook.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -162,7 +162,8 @@ void side_splitter(App& app, const ScreenRect& side) {
 
 }  // namespace
 
-void show_panels(App& app, const PanelFrame& frame) {
+PanelRequests show_panels(App& app, const PanelFrame& frame) {
+  PanelRequests requests;
   const toolkit::ThemePalette& pal = frame.palette;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   PanelLayoutMemory& mem = app.ui.layout;
@@ -176,7 +177,10 @@ void show_panels(App& app, const PanelFrame& frame) {
   const PanelFrameStyle top_frame{pal.chrome_bg, pal.border, 6.0f, 6.0f, 5.0f, 6.0f};
   begin_panel(kTopChromeId, top_frame);
   if (app.hooks.show_transport_bar) {
-    app.hooks.show_transport_bar(app, frame);
+    bars::TransportBarRequest bar;
+    app.hooks.show_transport_bar(bar, app, frame);
+    place_transport_tour_targets(app, bar);
+    requests.transport_command = bar.pending_command;
   }
   mem.top_height = end_panel(top_frame).h;
 
@@ -187,7 +191,7 @@ void show_panels(App& app, const PanelFrame& frame) {
   const PanelFrameStyle bottom_frame{pal.chrome_bg, pal.border, 12.0f, 12.0f, 4.0f, 4.0f};
   begin_panel(kBottomBarId, bottom_frame);
   if (app.hooks.show_bottom_toolbar) {
-    app.hooks.show_bottom_toolbar(app, frame);
+    app.hooks.show_bottom_toolbar(requests.toolbar, app, frame);
   }
   mem.bottom_height = end_panel(bottom_frame).h;
 
@@ -195,34 +199,31 @@ void show_panels(App& app, const PanelFrame& frame) {
   if (rects.side) {
     const ScreenRect& side = *rects.side;
     const fx::AnalyserSnapshot snapshot = analyser_snapshot(app.audio.engine);
-    fx::FxPanelAction action;
     ImGui::SetNextWindowPos(ImVec2(side.x, side.y));
     ImGui::SetNextWindowSize(ImVec2(side.w, side.h));
     const PanelFrameStyle side_frame{pal.panel_bg, pal.border, 10.0f, 10.0f, 8.0f, 8.0f};
     begin_panel(kSidePanelId, side_frame);
     if (app.hooks.show_track_fx_panel) {
-      app.hooks.show_track_fx_panel(action, app, frame, snapshot);
+      app.hooks.show_track_fx_panel(requests.fx, app, frame, snapshot);
     }
     side_splitter(app, side);
     const ScreenRect drawn = end_panel(side_frame);
     app.overlay.tour_targets[4] = tour_target_fx_panel(drawn);
-    dispatch_fx_panel_action(app, action, frame.language);
   }
 
   // 4. Central panel.
   const ScreenRect& c = rects.central;
-  timeline::TimelineAction action;
   ImGui::SetNextWindowPos(ImVec2(c.x, c.y));
   ImGui::SetNextWindowSize(ImVec2(c.w, c.h));
   const PanelFrameStyle central_frame{pal.bg, std::nullopt, 0.0f, 0.0f, 0.0f, 0.0f};
   begin_panel(kCentralPanelId, central_frame);
   if (app.hooks.show_timeline_panel) {
-    app.hooks.show_timeline_panel(action, app, frame);
+    app.hooks.show_timeline_panel(requests.timeline, app, frame);
   }
   const ScreenRect drawn = end_panel(central_frame);
   app.overlay.tour_targets[2] = tour_target_track_headers(drawn);
   app.overlay.tour_targets[3] = tour_target_lanes(drawn);
-  dispatch_timeline_action(app, action);
+  return requests;
 }
 
 }  // namespace vorlane::ui::shell

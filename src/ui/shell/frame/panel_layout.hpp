@@ -12,8 +12,11 @@
 
 #include <optional>
 
+#include "ui/bars/bottom_toolbar.hpp"
 #include "ui/fx/fx_panel_action.hpp"
 #include "ui/shell/app/app.hpp"
+#include "ui/timeline/timeline_view_state.hpp"
+#include "ui/toolkit/command.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -65,8 +68,18 @@ ScreenRect tour_target_lanes(const ScreenRect& central) noexcept;
 /// -70, the rest 0).
 fx::AnalyserSnapshot analyser_snapshot(const engine::AudioEngine& engine);
 
-/// Step 9 of the frame: draws the four panels and dispatches their requests.
+/// The requests the four panels handed back in one frame.
+struct PanelRequests {
+  std::optional<toolkit::Command> transport_command;  ///< the transport bar's
+  bars::ToolbarRequests toolbar;
+  fx::FxPanelAction fx;  ///< none while the side panel is hidden
+  timeline::TimelineAction timeline;
+};
+
+/// Step 9 of the frame: draws the four panels and gives their requests,
+/// which the caller applies (`apply_panel_requests`) once every panel and
+/// window of the frame has drawn. The tour's targets are placed at once.
 /// Needs a current ImGui frame.
-void show_panels(App& app, const PanelFrame& frame);
+PanelRequests show_panels(App& app, const PanelFrame& frame);
 
 }  // namespace vorlane::ui::shell

@@ -9,6 +9,9 @@
 #include "media/noise_profile_learner.hpp"
 #include "model/tracks.hpp"
 #include "ui/fx/shown_track.hpp"
+#include "ui/shell/frame/bars_hook.hpp"
+#include "ui/shell/operations/apply_command.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -80,6 +83,15 @@ void clear_spectrograms(App& app) {
 
 model::Track* fx_target_track(App& app) {
   return fx::shown_track(app.doc.project, app.ui.view.selected_track);
+}
+
+void apply_panel_requests(App& app, const PanelRequests& requests, toolkit::Language language) {
+  if (requests.transport_command) {
+    apply_command(app, *requests.transport_command);
+  }
+  apply_toolbar_requests(app, requests.toolbar);
+  dispatch_fx_panel_action(app, requests.fx, language);
+  dispatch_timeline_action(app, requests.timeline);
 }
 
 void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Language language) {
@@ -155,8 +167,7 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
         model::push_undo_snapshot(project);
         slot->list->erase(slot->list->begin() + static_cast<std::ptrdiff_t>(slot->index));
         project.mark_edited();
-        set_status(app, fmt::format(fmt::runtime(toolkit::tr(language, kRemovedPluginText)), name),
-                   kStatusInfo);
+        set_status(app, toolkit::tr_format(language, kRemovedPluginText, name), kStatusInfo);
       }
       break;
     case FxPanelCode::MovePluginSlot:

@@ -4,6 +4,7 @@
 #include "ui/bars/transport_bar.hpp"
 #include "ui/fx/fx_panel.hpp"
 #include "ui/shell/app/ui_language.hpp"
+#include "ui/shell/commands/command_texts.hpp"
 #include "ui/shell/commands/menu_texts.hpp"
 #include "ui/shell/frame/panel_requests.hpp"
 #include "ui/shell/jobs/export_jobs.hpp"

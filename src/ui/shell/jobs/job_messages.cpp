@@ -7,6 +7,7 @@
 #include "model/tracks.hpp"
 #include "ui/shell/jobs/job_services.hpp"
 #include "ui/timeline/timeline_panel.hpp"
+#include "ui/toolkit/local_format.hpp"
 #include "update/update_platform.hpp"
 
 namespace vorlane::ui::shell {
@@ -55,12 +56,6 @@ std::vector<toolkit::LocalText> job_message_texts() {
 
 namespace {
 
-template <typename... Args>
-std::string local(const App& app, const toolkit::LocalText& text, Args&&... args) {
-  return fmt::format(fmt::runtime(toolkit::tr(app.settings.language, text)),
-                     std::forward<Args>(args)...);
-}
-
 void info(App& app, const std::string& text) {
   set_status(app, text, kStatusInfo);
 }
@@ -97,7 +92,8 @@ void place_import(App& app, ImportDone& m, ImportBatch* batch) {
     timeline::zoom_to_fit(app.ui.view, project);
   }
   if (batch == nullptr || !batch->error_shown) {
-    info(app, local(app, kImportedText, name, seconds, m.elapsed_ms));
+    info(app,
+         toolkit::tr_format(app.settings.language, kImportedText, name, seconds, m.elapsed_ms));
   }
 }
 
@@ -127,7 +123,7 @@ void on_export(App& app, ExportDone& m) {
     error(app, kExportErrorPrefix, m.result.error());
     return;
   }
-  info(app, local(app, kExportDoneText, *m.result, m.elapsed_ms));
+  info(app, toolkit::tr_format(app.settings.language, kExportDoneText, *m.result, m.elapsed_ms));
 }
 
 void on_save(App& app, SaveDone& m) {
@@ -147,7 +143,7 @@ void on_save(App& app, SaveDone& m) {
       project.modified = false;
     }
   }
-  info(app, local(app, kSavedText, m.name, m.elapsed_ms));
+  info(app, toolkit::tr_format(app.settings.language, kSavedText, m.name, m.elapsed_ms));
 }
 
 void on_project_loaded(App& app, ProjectLoaded& m) {
@@ -174,8 +170,8 @@ void on_project_loaded(App& app, ProjectLoaded& m) {
     app.audio.engine.stop_transport();
   }
   sync_engine_snapshot(app);
-  info(app, local(app, kOpenedText, project.name, project.tracks.size(), project.markers.size(),
-                  m.elapsed_ms));
+  info(app, toolkit::tr_format(app.settings.language, kOpenedText, project.name,
+                               project.tracks.size(), project.markers.size(), m.elapsed_ms));
 }
 
 void on_scan(App& app, AuScanDone& m) {
@@ -186,8 +182,8 @@ void on_scan(App& app, AuScanDone& m) {
         return c.component_manufacturer != plugins::kAppleManufacturer;
       }));
   app.audio.plugin_list = std::move(m.components);
-  info(app,
-       local(app, kScanDoneText, total, others, total - std::min(others, total), m.elapsed_ms));
+  info(app, toolkit::tr_format(app.settings.language, kScanDoneText, total, others,
+                               total - std::min(others, total), m.elapsed_ms));
 }
 
 void on_update_check(App& app, UpdateCheckDone& m) {
@@ -213,9 +209,9 @@ void on_update_check(App& app, UpdateCheckDone& m) {
     app.overlay.modal = SoftwareUpdateModal{};
   }
   if (u.update_available) {
-    info(app, local(app, kUpdateAvailableText, version));
+    info(app, toolkit::tr_format(app.settings.language, kUpdateAvailableText, version));
   } else if (m.user_initiated) {
-    info(app, local(app, kUpToDateText, update::app_version));
+    info(app, toolkit::tr_format(app.settings.language, kUpToDateText, update::app_version));
   }
 }
 
@@ -232,8 +228,9 @@ void on_update_install(App& app, UpdateInstallDone& m) {
     u.update_package_saved = true;
   }
   std::string text = o.kind == update::UpdateInstallOutcome::Kind::Installed
-                         ? local(app, kInstalledText, o.version)
-                         : local(app, kArchiveSavedText, o.version, o.path.string());
+                         ? toolkit::tr_format(app.settings.language, kInstalledText, o.version)
+                         : toolkit::tr_format(app.settings.language, kArchiveSavedText, o.version,
+                                              o.path.string());
   u.update_install_status = text;
   info(app, text);
 }

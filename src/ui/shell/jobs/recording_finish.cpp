@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "model/tracks.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -39,13 +40,10 @@ void place_finished_take(App& app, engine::RecordingResult take) {
   if (failure) {
     // The take ended where the disk stopped taking it: say so, and why.
     set_status(app,
-               fmt::format(fmt::runtime(toolkit::tr(language, kRecordingStoppedText)), seconds,
-                           failure->display()),
+               toolkit::tr_format(language, kRecordingStoppedText, seconds, failure->display()),
                kStatusError);
   } else {
-    set_status(app,
-               fmt::format(fmt::runtime(toolkit::tr(language, kRecordingFinishedText)), seconds),
-               kStatusInfo);
+    set_status(app, toolkit::tr_format(language, kRecordingFinishedText, seconds), kStatusInfo);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "ui/shell/operations/app_keyboard.hpp"
 #include "ui/shell/operations/key_actions.hpp"
 #include "ui/shell/operations/menu_commands.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -63,11 +64,6 @@ constexpr LocalText kMarkerDeletedText{
 
 constexpr std::string_view kMasterBusName = "Master Bus";
 
-template <typename... Args>
-std::string local_format(toolkit::Language language, const LocalText& text, Args&&... args) {
-  return fmt::format(fmt::runtime(toolkit::tr(language, text)), std::forward<Args>(args)...);
-}
-
 void clear_tiles(App& app) {
   if (app.hooks.clear_spectrogram_cache) {
     app.hooks.clear_spectrogram_cache(app);
@@ -95,8 +91,8 @@ void truncate_silence(App& app, const TruncateSilenceModal& w) {
   }
   clear_tiles(app);
   set_status(app,
-             local_format(app.settings.language, kSilenceTruncatedText, report->cuts,
-                          report->removed_s, report->before_s, report->after_s),
+             toolkit::tr_format(app.settings.language, kSilenceTruncatedText, report->cuts,
+                                report->removed_s, report->before_s, report->after_s),
              kStatusInfo);
 }
 
@@ -111,7 +107,7 @@ void time_pitch(App& app, const TimePitchModal& w) {
     return;
   }
   clear_tiles(app);
-  set_status(app, local_format(app.settings.language, kTimePitchAppliedText, name, *seconds),
+  set_status(app, toolkit::tr_format(app.settings.language, kTimePitchAppliedText, name, *seconds),
              kStatusInfo);
 }
 
@@ -184,7 +180,7 @@ void run_tool_window_action(App& app, const ModalState& window) {
           const std::string_view name = model::trim_unicode_space(w.name);
           if (!name.empty()) {
             rename_marker(app, w.marker_id, name);
-            set_status(app, local_format(app.settings.language, kMarkerRenamedText, name),
+            set_status(app, toolkit::tr_format(app.settings.language, kMarkerRenamedText, name),
                        kStatusInfo);
           }
         } else if constexpr (std::is_same_v<T, ExportByMarkersModal>) {
@@ -231,8 +227,8 @@ void run_tool_window_requests(App& app, const ToolWindowReport& report) {
   if (report.input_device) {
     engine::set_input_device(e, *report.input_device);
     set_status(app,
-               fmt::format(fmt::runtime(menu_text(MenuText::InputChosen, app.settings.language)),
-                           *report.input_device),
+               toolkit::fill_text(menu_text(MenuText::InputChosen, app.settings.language),
+                                  *report.input_device),
                kStatusInfo);
   }
   if (report.recording_channels) {
@@ -245,8 +241,8 @@ void run_tool_window_requests(App& app, const ToolWindowReport& report) {
   if (report.test_tone && output_stream_open(e)) {
     engine::request_test_tone(e);
     set_status(app,
-               fmt::format(fmt::runtime(menu_text(MenuText::TestChime, app.settings.language)),
-                           e.output_device_name.value_or("None")),
+               toolkit::fill_text(menu_text(MenuText::TestChime, app.settings.language),
+                                  e.output_device_name.value_or("None")),
                kStatusInfo);
   }
   if (report.seek_frame && output_stream_open(e)) {
@@ -285,7 +281,7 @@ void insert_generated_asset(App& app, core::CoreResult<model::AssetHandle> resul
   }
   const double seconds = static_cast<double>(asset->total_frames()) /
                          static_cast<double>(std::max(asset->sample_rate(), 1u));
-  set_status(app, local_format(app.settings.language, kGeneratedText, asset->name(), seconds),
+  set_status(app, toolkit::tr_format(app.settings.language, kGeneratedText, asset->name(), seconds),
              kStatusInfo);
 }
 
@@ -327,8 +323,8 @@ void add_plugin(App& app, const PluginPick& r) {
     }
   }
   set_status(app,
-             local_format(app.settings.language, kPluginAddedText, slot.name,
-                          slot.manufacturer_name, target),
+             toolkit::tr_format(app.settings.language, kPluginAddedText, slot.name,
+                                slot.manufacturer_name, target),
              kStatusInfo);
 }
 

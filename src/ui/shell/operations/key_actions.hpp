@@ -79,7 +79,4 @@ bool primary_click_released();
 /// "mm:ss.mmm" of a frame position at a rate (0 counts as 1).
 std::string format_minutes_seconds(std::uint64_t frames, std::uint32_t rate);
 
-/// Every text table of the key actions (for the font atlas's glyphs).
-std::vector<toolkit::LocalText> key_action_texts();
-
 }  // namespace vorlane::ui::shell

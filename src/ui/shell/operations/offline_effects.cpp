@@ -18,6 +18,7 @@
 #include "dsp/stereo_reverb.hpp"
 #include "media/selection_tools.hpp"
 #include "model/asset.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -241,7 +242,7 @@ EffectOutcome apply_offline_effect(model::Timeline& project, const OfflineEffect
     return error_toast(core::CoreError::io("out of memory"));
   }
   project.mark_edited();
-  return {{fmt::format(fmt::runtime(toolkit::tr(language, kAppliedText)), display_name), 0}, true};
+  return {{toolkit::tr_format(language, kAppliedText, display_name), 0}, true};
 }
 
 std::vector<toolkit::LocalText> offline_effect_texts() {
