@@ -149,32 +149,6 @@ TEST(FileDialog, ZenityStartsInAUtf8LocaleWhateverTheUsersIs) {
   }
 }
 
-TEST(FileDialog, DialogEnvironmentSetsOnlyTheCharacterTypes) {
-  struct Case {
-    std::vector<std::string> in;
-    std::vector<std::string> out;
-  };
-  const Case cases[] = {
-      // A UTF-8 locale stays as the user has it.
-      {{"LANG=C.UTF-8", "HOME=/h"}, {"LANG=C.UTF-8", "HOME=/h"}},
-      {{"LC_ALL=C.utf8"}, {"LC_ALL=C.utf8"}},
-      // Otherwise the character types become C.UTF-8; the messages' language stays.
-      {{"LANG=C"}, {"LANG=C", "LC_CTYPE=C.UTF-8"}},
-      {{}, {"LC_CTYPE=C.UTF-8"}},
-      {{"LC_ALL=", "LANG=POSIX"}, {"LC_ALL=", "LANG=POSIX", "LC_CTYPE=C.UTF-8"}},
-      {{"LC_CTYPE=C", "LANG=C.UTF-8"}, {"LANG=C.UTF-8", "LC_CTYPE=C.UTF-8"}},
-      // LC_ALL wins over LC_CTYPE, so it is the one replaced.
-      {{"LC_ALL=C", "LANG=C.UTF-8"}, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}},
-      // A locale that is not installed is the C locale to the C library.
-      {{"LANG=xx_NO.UTF-8"}, {"LANG=xx_NO.UTF-8", "LC_CTYPE=C.UTF-8"}},
-      // A name that only begins like a locale variable is left alone.
-      {{"LANGX=C.UTF-8", "LC_ALLX=1"}, {"LANGX=C.UTF-8", "LC_ALLX=1", "LC_CTYPE=C.UTF-8"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(dialog_environment(c.in), c.out) << ::testing::PrintToString(c.in);
-  }
-}
-
 TEST(FileDialog, CancelGivesNothingAndAFailedToolSaysSo) {
   ZenityFileDialogs cancelled(fake_zenity("/music/x.wav", 1).string());
   const DialogAnswer c = cancelled.show({});

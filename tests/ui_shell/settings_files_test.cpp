@@ -3,6 +3,7 @@
 
 #include "core/settings.hpp"
 #include "support/test_env.hpp"
+#include "ui/platform/character_types.hpp"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,18 @@ TEST(DetectSystemLanguage, LcAllThenLang) {
     EXPECT_EQ(s.language, Language::Vi);
     EXPECT_FALSE(s.language_from_file);
   }
+}
+
+TEST(DetectSystemLanguage, TheUsersLocaleAsGivenAfterTheCharacterTypesAreSet) {
+  // While the video system starts the environment names UTF-8 character
+  // types. A first attempt left LC_ALL rewritten: a Japanese LC_ALL that is
+  // not installed here read as C.UTF-8 afterwards, and a first start showed
+  // Korean from LANG.
+  ScopedEnv all("LC_ALL", "ja_JP.UTF-8");
+  ScopedEnv ctype("LC_CTYPE", std::nullopt);
+  ScopedEnv lang("LANG", "ko_KR.UTF-8");
+  { const platform::ScopedUtf8Environment video_start; }
+  EXPECT_EQ(detect_system_language(), Language::Ja);
 }
 
 TEST(StartSettings, FilesAreReadByTheirRules) {

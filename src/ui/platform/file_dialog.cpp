@@ -1,7 +1,5 @@
 #include "ui/platform/file_dialog.hpp"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -10,8 +8,7 @@
 #include <string_view>
 
 #include "core/child_process.hpp"
-
-extern char** environ;
+#include "ui/platform/character_types.hpp"
 
 namespace vorlane::ui::platform {
 
@@ -36,58 +33,7 @@ std::string filter_argument(const FileFilter& f) {
   return arg;
 }
 
-/// Whether the environment entry `entry` ("NAME=value") sets `name`.
-bool sets_variable(std::string_view entry, std::string_view name) {
-  return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
-}
-
-/// The value of `name` in `environment`; empty when unset.
-std::string_view env_value(const std::vector<std::string>& environment, std::string_view name) {
-  for (const std::string& entry : environment) {
-    if (sets_variable(entry, name)) {
-      return std::string_view(entry).substr(name.size() + 1);
-    }
-  }
-  return {};
-}
-
-/// Whether `name` is an installed locale whose character set is UTF-8.
-bool is_utf8_locale(const std::string& name) {
-  locale_t loc = ::newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
-  if (loc == static_cast<locale_t>(nullptr)) {
-    return false;
-  }
-  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
-  ::freelocale(loc);
-  return utf8;
-}
-
-/// `environment` with `name` set to `value` (any earlier entry replaced).
-void set_env_value(std::vector<std::string>& environment, std::string_view name,
-                   std::string_view value) {
-  std::erase_if(environment,
-                [name](const std::string& entry) { return sets_variable(entry, name); });
-  environment.push_back(std::string(name) + "=" + std::string(value));
-}
-
 }  // namespace
-
-std::vector<std::string> dialog_environment(std::vector<std::string> environment) {
-  // The locale for character types, as the C library picks it: the first
-  // non-empty of LC_ALL, LC_CTYPE and LANG, else "C".
-  const std::string_view all = env_value(environment, "LC_ALL");
-  std::string_view ctype = all;
-  for (const std::string_view name : {"LC_CTYPE", "LANG"}) {
-    if (ctype.empty()) {
-      ctype = env_value(environment, name);
-    }
-  }
-  if (is_utf8_locale(ctype.empty() ? std::string("C") : std::string(ctype))) {
-    return environment;
-  }
-  set_env_value(environment, all.empty() ? "LC_CTYPE" : "LC_ALL", "C.UTF-8");
-  return environment;
-}
 
 std::vector<std::string> zenity_arguments(const FileDialogRequest& r, const std::string& program) {
   std::vector<std::string> args{program, "--file-selection", "--modal"};
@@ -152,18 +98,10 @@ DialogAnswer dialog_answer(FileDialogKind kind, int exit_status, const std::stri
 }
 
 DialogAnswer ZenityFileDialogs::show(const FileDialogRequest& request, DialogStop& stop) {
-  std::vector<std::string> environment;
-  if (environment_) {
-    environment = *environment_;
-  } else {
-    for (char** e = environ; *e != nullptr; ++e) {
-      environment.emplace_back(*e);
-    }
-  }
   // GTK's warnings on standard error are of no use to the user.
-  const core::ChildResult r =
-      core::run_capturing(zenity_arguments(request, program_), core::ChildErrors::Discard,
-                          dialog_environment(std::move(environment)), &stop);
+  const core::ChildResult r = core::run_capturing(
+      zenity_arguments(request, program_), core::ChildErrors::Discard,
+      utf8_ctype_environment(environment_ ? *environment_ : process_environment()), &stop);
   if (stop.stopped()) {
     return {};  // ended by the program, not answered by the user
   }

@@ -129,18 +129,11 @@ std::vector<std::string> zenity_arguments(const FileDialogRequest& request,
 DialogAnswer dialog_answer(FileDialogKind kind, int exit_status, const std::string& output,
                            std::string_view tool = "zenity");
 
-/// The environment ("NAME=value" entries) the dialog tool starts with:
-/// `environment` itself when the locale it names for character types is an
-/// installed UTF-8 one; otherwise the character types are set to C.UTF-8
-/// (through LC_ALL when that is set, else through LC_CTYPE, so the messages
-/// keep the user's language where they can).
-std::vector<std::string> dialog_environment(std::vector<std::string> environment);
-
 /// The dialogs through zenity, looked up on PATH.
 class ZenityFileDialogs final : public FileDialogs {
  public:
-  /// `environment`: what the tool's environment is made from
-  /// (`dialog_environment`); none: this process's.
+  /// `environment`: what the tool's environment is made from (with UTF-8
+  /// character types, `utf8_ctype_environment`); none: this process's.
   explicit ZenityFileDialogs(std::string program = "zenity",
                              std::optional<std::vector<std::string>> environment = std::nullopt)
       : program_(std::move(program)), environment_(std::move(environment)) {}

@@ -1,6 +1,7 @@
 #include "ui/platform/window.hpp"
 
 #include "ui/platform/app_icon.hpp"
+#include "ui/platform/character_types.hpp"
 #include "ui/platform/font_texture.hpp"
 #include "ui/platform/input_queue.hpp"
 
@@ -125,8 +126,14 @@ std::expected<Uint32, std::string> start_video(const WindowOptions& options, Ses
   // unset, the class is the executable's file name.
   ::setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 1);
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 1);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    return std::unexpected(sdl_error("could not start the video system"));
+  {
+    // The X input method opens now, in the locale the environment names:
+    // UTF-8 character types for it, so that dead keys compose every
+    // language's letters; the user's locale is back for the rest.
+    const ScopedUtf8Environment utf8_ctype;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      return std::unexpected(sdl_error("could not start the video system"));
+    }
   }
   s.sdl_up = true;
   const Uint32 repaint_event = SDL_RegisterEvents(1);

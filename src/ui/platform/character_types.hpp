@@ -1,0 +1,62 @@
+#pragma once
+// The character types (LC_CTYPE) of what this process starts and of the
+// window system's input method: UTF-8 whatever the user's locale, so that
+// typed text and file names of every language get through.
+//
+// Design notes:
+// - SDL opens the X input method while its video system starts, in the
+//   locale the environment names: it calls setlocale(LC_ALL, "") around
+//   XOpenIM and puts the process's locale back afterwards; when a locale it
+//   names is not installed the call fails and the method opens in the "C"
+//   locale of this process. Dead keys compose through the method's locale:
+//   in "C" the Vietnamese tones typed with them are lost (an a with an
+//   acute is kept). So while the video system starts, the environment names
+//   an installed UTF-8 locale; before and after, it is as the user gave it
+//   (the UI language of a first start is read from it).
+// - This process itself keeps the "C" locale: with UTF-8 character types
+//   of its own, SDL 2.26 reads past a buffer when a dead key composes.
+// - The dialog tool starts with UTF-8 character types too: zenity refuses a
+//   title it cannot convert (exit 255).
+// - The locale variables are only ever read here; the environment is
+//   changed for the span of the video system's start alone.
+
+#include <string>
+#include <vector>
+
+namespace vorlane::ui::platform {
+
+/// The locale `environment` ("NAME=value" entries) names for character
+/// types, as the C library picks it: the first non-empty of LC_ALL, LC_CTYPE
+/// and LANG, else "C".
+std::string environment_ctype(const std::vector<std::string>& environment);
+
+/// Whether `name` is an installed locale whose character set is UTF-8.
+bool is_utf8_locale(const std::string& name);
+
+/// `environment` with UTF-8 character types: itself when the locale it
+/// names for them is an installed UTF-8 one; otherwise the character types
+/// are set to C.UTF-8 (through LC_ALL when that is set, else through
+/// LC_CTYPE, so the messages keep the user's language where they can).
+std::vector<std::string> utf8_ctype_environment(std::vector<std::string> environment);
+
+/// This process's environment, as "NAME=value" entries.
+std::vector<std::string> process_environment();
+
+/// While it lives, this process's environment names a locale that loads in
+/// every category with UTF-8 character types: itself when it does, else
+/// LC_ALL is C.UTF-8. LC_ALL is put back as it was when it goes. Only while
+/// no other thread reads the environment.
+class ScopedUtf8Environment {
+ public:
+  ScopedUtf8Environment();
+  ~ScopedUtf8Environment();
+  ScopedUtf8Environment(const ScopedUtf8Environment&) = delete;
+  ScopedUtf8Environment& operator=(const ScopedUtf8Environment&) = delete;
+
+ private:
+  bool set_ = false;      ///< whether LC_ALL was set here
+  std::string old_;       ///< its value before
+  bool had_old_ = false;  ///< whether it was set before
+};
+
+}  // namespace vorlane::ui::platform
