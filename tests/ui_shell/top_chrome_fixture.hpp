@@ -14,6 +14,7 @@
 #include "ui/platform/window_control.hpp"
 #include "ui/shell/commands/command.hpp"
 #include "ui/shell/frame/bars_hook.hpp"
+#include "ui/shell/operations/apply_command.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {
@@ -32,10 +33,11 @@ class TopChromeFrames : public ShellTest {
     return [this](toolkit::FrameInput& in) {
       const bars::TransportBarRequest r = show_top_chrome(
           *app, PanelFrame{dark, language, &in, engine_view_of(app->audio.engine)}, &window);
+      place_transport_tour_targets(*app, r);
       if (r.pending_command) {
         commands.push_back(*r.pending_command);
+        apply_command(*app, *r.pending_command);
       }
-      apply_transport_bar_request(*app, r);
     };
   }
   /// The item's rectangle in the last frame (an empty one when it was not drawn).

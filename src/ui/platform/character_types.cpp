@@ -39,6 +39,18 @@ void set_env_value(std::vector<std::string>& environment, std::string_view name,
   environment.push_back(std::string(name) + "=" + std::string(value));
 }
 
+/// Whether the locale `name` loads in the categories of `mask` with UTF-8
+/// character types ("" names the environment's).
+bool loads_as_utf8(int mask, const char* name) {
+  locale_t loc = ::newlocale(mask, name, static_cast<locale_t>(nullptr));
+  if (loc == static_cast<locale_t>(nullptr)) {
+    return false;
+  }
+  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
+  ::freelocale(loc);
+  return utf8;
+}
+
 }  // namespace
 
 std::string environment_ctype(const std::vector<std::string>& environment) {
@@ -51,13 +63,7 @@ std::string environment_ctype(const std::vector<std::string>& environment) {
 }
 
 bool is_utf8_locale(const std::string& name) {
-  locale_t loc = ::newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
-  if (loc == static_cast<locale_t>(nullptr)) {
-    return false;
-  }
-  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
-  ::freelocale(loc);
-  return utf8;
+  return loads_as_utf8(LC_CTYPE_MASK, name.c_str());
 }
 
 std::vector<std::string> utf8_ctype_environment(std::vector<std::string> environment) {
@@ -80,13 +86,7 @@ std::vector<std::string> process_environment() {
 ScopedUtf8Environment::ScopedUtf8Environment() {
   // What setlocale(LC_ALL, "") would take: every category from the
   // environment.
-  locale_t loc = ::newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-  const bool utf8 = loc != static_cast<locale_t>(nullptr) &&
-                    std::strcmp(::nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
-  if (loc != static_cast<locale_t>(nullptr)) {
-    ::freelocale(loc);
-  }
-  if (utf8) {
+  if (loads_as_utf8(LC_ALL_MASK, "")) {
     return;
   }
   if (const char* old = std::getenv("LC_ALL"); old != nullptr) {

@@ -748,21 +748,11 @@ std::string truncate_to_width(std::string_view text, float max_width,
 
 namespace {
 
+/// The code point of the `n`-byte sequence at `i`, as ImGui decodes it.
 char32_t code_point_at(std::string_view s, std::size_t i, std::size_t n) {
-  const auto byte = [&](std::size_t k) {
-    return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]));
-  };
-  switch (n) {
-    case 2:
-      return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3:
-      return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    case 4:
-      return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
-             (byte(3) & 0x3F);
-    default:
-      return byte(0);
-  }
+  unsigned int c = 0;
+  ImTextCharFromUtf8(&c, s.data() + i, s.data() + i + n);
+  return static_cast<char32_t>(c);
 }
 
 /// Han, kana, their punctuation and the full-width forms: scripts that put no

@@ -78,11 +78,11 @@ void copy_live_bins(const engine::ActiveRecording* recording, LiveBinsCopy& copy
   if (source == nullptr || source != copy.source || recording->track_id != copy.track_id ||
       recording->start_frame != copy.start_frame) {
     copy.bins.clear();
-    copy.live = false;
     copy.source = source;
     copy.track_id = recording != nullptr ? recording->track_id : 0;
     copy.start_frame = recording != nullptr ? recording->start_frame : 0;
   }
+  copy.live = false;
   if (source == nullptr) {
     return;
   }
@@ -90,7 +90,6 @@ void copy_live_bins(const engine::ActiveRecording* recording, LiveBinsCopy& copy
   // append of the bins finished since the last frame.
   std::shared_lock slot(recording->shared->sink_lock);
   const model::RecordingSink* sink = recording->shared->sink.get();
-  copy.live = false;
   if (sink == nullptr) {
     return;
   }

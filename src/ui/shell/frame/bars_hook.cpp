@@ -97,13 +97,6 @@ void place_transport_tour_targets(App& app, const bars::TransportBarRequest& req
   app.overlay.tour_targets[5] = screen_rect(request.meters);
 }
 
-void apply_transport_bar_request(App& app, const bars::TransportBarRequest& request) {
-  place_transport_tour_targets(app, request);
-  if (request.pending_command) {
-    apply_command(app, *request.pending_command);
-  }
-}
-
 bars::ToolbarRequests show_bottom_bar(const App& app, const PanelFrame& frame) {
   const bars::ToolbarInputs in{
       frame.palette,

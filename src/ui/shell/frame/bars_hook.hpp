@@ -44,8 +44,6 @@ bars::TransportBarRequest show_top_chrome(App& app, const PanelFrame& frame,
 /// Records the tour's targets of the bar (the tour overlay of the same
 /// frame points at them).
 void place_transport_tour_targets(App& app, const bars::TransportBarRequest& request);
-/// Records the tour's targets and runs the bar's command.
-void apply_transport_bar_request(App& app, const bars::TransportBarRequest& request);
 
 /// The bottom bar's content; gives the strip's requests.
 bars::ToolbarRequests show_bottom_bar(const App& app, const PanelFrame& frame);
