@@ -9,6 +9,7 @@
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/frame_scope.hpp"
 #include "ui/toolkit/label.hpp"
+#include "ui/toolkit/local_format.hpp"
 #include "ui/toolkit/row_end.hpp"
 #include "ui/tools/card_items.hpp"
 #include "ui/widgets/spinner.hpp"
@@ -124,7 +125,7 @@ void show_update_progress(const ThemePalette& pal, toolkit::Language l) {
 }
 
 void show_update_checking(const ThemePalette& pal, toolkit::Language l) {
-  const std::string line = fmt::format(fmt::runtime(tr(l, kCheckingLine)), update::update_host);
+  const std::string line = toolkit::tr_format(l, kCheckingLine, update::update_host);
   spinner_row(line, LabelStyle{kDefaultText, pal.text_dim});
 }
 

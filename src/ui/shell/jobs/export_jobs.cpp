@@ -13,6 +13,7 @@
 #include "model/navigation.hpp"
 #include "model/segments.hpp"
 #include "ui/shell/jobs/job_services.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -82,11 +83,6 @@ namespace {
 /// The core layer's own text for a segment export without segments.
 constexpr const char* kNoSegmentsCoreText =
     "Cần ít nhất 1 Marker trong phạm vi audio để xuất nhiều đoạn";
-
-template <typename... Args>
-std::string local(toolkit::Language language, const toolkit::LocalText& text, Args&&... args) {
-  return fmt::format(fmt::runtime(toolkit::tr(language, text)), std::forward<Args>(args)...);
-}
 
 void error_toast(App& app, const toolkit::LocalText& text) {
   set_status(app, toolkit::tr(app.settings.language, text), kStatusError);
@@ -163,7 +159,7 @@ ExportDone export_mixdown_job(const model::Timeline& project, const std::filesys
   try {
     auto written = media::render_mixdown(project, path, format, start, end);
     if (written) {
-      m.result = local(language, kExportedFileText, shown);
+      m.result = toolkit::tr_format(language, kExportedFileText, shown);
     } else {
       m.result = std::unexpected(written.error().display());
     }
@@ -248,7 +244,7 @@ ExportDone export_stems_job(const model::Timeline& project, const std::filesyste
   try {
     auto n = write_stems(project, folder, format);
     if (n) {
-      m.result = local(language, kExportedStemsText, *n);
+      m.result = toolkit::tr_format(language, kExportedStemsText, *n);
     } else {
       m.result = std::unexpected(std::move(n.error()));
     }
@@ -267,7 +263,7 @@ ExportDone export_segments_job(const model::Timeline& project, const std::filesy
   try {
     auto n = write_segments(project, folder, format, include_intro);
     if (n) {
-      m.result = local(language, kExportedSegmentsText, *n);
+      m.result = toolkit::tr_format(language, kExportedSegmentsText, *n);
     } else {
       m.result = std::unexpected(std::move(n.error()));
     }
@@ -303,8 +299,8 @@ void spawn_export_mixdown(App& app, const media::ExportFormat& format, bool sele
   const std::string_view ext = media::export_format_extension(format);
   platform::FileDialogRequest r;
   r.kind = platform::FileDialogKind::SaveFile;
-  r.title =
-      local(language, selection_only ? kExportSelectionTitle : kExportMixdownTitle, description);
+  r.title = toolkit::tr_format(
+      language, selection_only ? kExportSelectionTitle : kExportMixdownTitle, description);
   r.filters = {platform::FileFilter{std::string(description), {std::string(ext)}}};
   r.suggested_name =
       fmt::format("{}.{}", selection_only ? "vorlane_selection" : "vorlane_mix", ext);
@@ -315,7 +311,7 @@ void spawn_export_mixdown(App& app, const media::ExportFormat& format, bool sele
          language](const JobReply& reply) {
           reply.send(export_mixdown_job(copy, path, format, start, end, language));
         },
-        local(language, kExportingText, description));
+        toolkit::tr_format(language, kExportingText, description));
   });
 }
 
@@ -329,7 +325,7 @@ void spawn_export_stems(App& app, const media::ExportFormat& format) {
   const std::string_view description = export_format_description(format);
   platform::FileDialogRequest r;
   r.kind = platform::FileDialogKind::Folder;
-  r.title = local(language, kStemFolderTitle, description);
+  r.title = toolkit::tr_format(language, kStemFolderTitle, description);
   open_export_dialog(app, std::move(r), [=](App& a, const std::filesystem::path& folder) {
     start_export(
         a,
@@ -337,7 +333,7 @@ void spawn_export_stems(App& app, const media::ExportFormat& format) {
          language](const JobReply& reply) {
           reply.send(export_stems_job(copy, folder, format, language));
         },
-        local(language, kExportingStemsText, description));
+        toolkit::tr_format(language, kExportingStemsText, description));
   });
 }
 
@@ -352,7 +348,7 @@ void spawn_export_segments(App& app, const media::ExportFormat& format, bool inc
   const std::string_view description = export_format_description(format);
   platform::FileDialogRequest r;
   r.kind = platform::FileDialogKind::Folder;
-  r.title = local(language, kSegmentFolderTitle, count, description);
+  r.title = toolkit::tr_format(language, kSegmentFolderTitle, count, description);
   open_export_dialog(app, std::move(r), [=](App& a, const std::filesystem::path& folder) {
     start_export(
         a,
@@ -360,7 +356,7 @@ void spawn_export_segments(App& app, const media::ExportFormat& format, bool inc
          language](const JobReply& reply) {
           reply.send(export_segments_job(copy, folder, format, include_intro, language));
         },
-        local(language, kExportingSegmentsText, count, description));
+        toolkit::tr_format(language, kExportingSegmentsText, count, description));
   });
 }
 

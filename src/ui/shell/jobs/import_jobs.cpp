@@ -9,6 +9,7 @@
 #include "media/media_import.hpp"
 #include "project/project_io.hpp"
 #include "ui/shell/jobs/job_services.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -49,10 +50,6 @@ const platform::FileFilter kProjectFilter{"Vorlane Project", {"vorlane"}};
 constexpr std::string_view kImportFallbackName = "file";
 constexpr std::string_view kProjectFallbackName = "project.vorlane";
 
-std::string local(const App& app, const toolkit::LocalText& text, std::string_view arg) {
-  return fmt::format(fmt::runtime(toolkit::tr(app.settings.language, text)), arg);
-}
-
 /// The position of the dot that starts the extension of `name`, or npos.
 std::size_t extension_dot(const std::string& name) {
   const std::size_t dot = name.rfind('.');
@@ -75,7 +72,9 @@ bool start_import_job(App& app, const std::filesystem::path& path, ImportBatch& 
   }
   batch.arrived.emplace_back();
   ++app.jobs.jobs_in_flight;
-  set_status(app, local(app, kDecodingText, path_display_name(path, kImportFallbackName)),
+  set_status(app,
+             toolkit::tr_format(app.settings.language, kDecodingText,
+                                path_display_name(path, kImportFallbackName)),
              kStatusInfo);
   return true;
 }
@@ -253,7 +252,8 @@ void spawn_project_load(App& app, std::filesystem::path path) {
     return;
   }
   ++app.jobs.jobs_in_flight;
-  set_status(app, local(app, kOpeningProjectText, shown), kStatusInfo);
+  set_status(app, toolkit::tr_format(app.settings.language, kOpeningProjectText, shown),
+             kStatusInfo);
 }
 
 namespace {
@@ -271,7 +271,9 @@ void start_project_save(App& app, const std::filesystem::path& target) {
     return;
   }
   ++app.jobs.jobs_in_flight;
-  set_status(app, local(app, kSavingText, path_display_name(target, kProjectFallbackName)),
+  set_status(app,
+             toolkit::tr_format(app.settings.language, kSavingText,
+                                path_display_name(target, kProjectFallbackName)),
              kStatusInfo);
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "ui/shell/app/app.hpp"
+#include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -32,10 +33,9 @@ namespace {
 /// What the user is told of a dialog tool that showed nothing.
 std::string dialog_failure_text(toolkit::Language language, const platform::DialogFailure& f) {
   if (f.exit_status < 0) {
-    return fmt::format(fmt::runtime(toolkit::tr(language, kDialogToolNotRunText)), f.tool);
+    return toolkit::tr_format(language, kDialogToolNotRunText, f.tool);
   }
-  return fmt::format(fmt::runtime(toolkit::tr(language, kDialogToolExitedText)), f.tool,
-                     f.exit_status);
+  return toolkit::tr_format(language, kDialogToolExitedText, f.tool, f.exit_status);
 }
 
 /// The pool's task group; its destruction waits for the jobs still running.
