@@ -10,13 +10,15 @@
 
 #include "ui/platform/window.hpp"
 #include "ui/shell/app/app.hpp"
+#include "ui/shell/frame/smoke_script.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
 
 class ShellWindowClient final : public platform::WindowClient {
  public:
-  ShellWindowClient(std::vector<std::string> args, Instant start_instant);
+  /// `smoke`: what the window smoke test asks for (empty in a user's start).
+  ShellWindowClient(std::vector<std::string> args, Instant start_instant, SmokeScript smoke = {});
   ~ShellWindowClient() override;
 
   bool start(platform::PlatformServices& services) override;
@@ -39,14 +41,7 @@ class ShellWindowClient final : public platform::WindowClient {
   Instant start_instant_;
   toolkit::ToolkitContext toolkit_;
   std::unique_ptr<App> app_;
-  /// Smoke-test hook: the top-level menu to open on the second frame.
-  std::optional<std::size_t> smoke_open_menu_;
-  /// Smoke-test hook: languages to switch to, one every other frame.
-  std::vector<toolkit::Language> smoke_languages_;
-  /// Smoke-test hook: menu ids to queue, each with the frame that queues it.
-  std::vector<std::pair<std::int32_t, int>> smoke_menu_ids_;
-  /// Smoke-test hook: fit the view to the project on the fourth frame.
-  bool smoke_fit_ = false;
+  SmokeRun smoke_;
   int frames_ = 0;
 };
 

@@ -21,8 +21,6 @@ namespace vorlane::ui::shell {
 /// Fills the job hooks (message polling, import of dropped files and from
 /// the dialog, the plug-in browser) and the job services: zenity dialogs,
 /// the worker pool, and `repaint` to wake the window when a job is done.
-/// With VORLANE_SMOKE_JOBS set in the environment, the frames also run the
-/// window smoke test's scripted import, save as, open and export.
 void install_jobs(ShellHooks& hooks, std::shared_ptr<platform::RepaintSink> repaint,
                   std::shared_ptr<platform::FileDialogs> dialogs = nullptr);
 
