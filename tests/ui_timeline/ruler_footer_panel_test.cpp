@@ -58,14 +58,14 @@ struct PartsPanelFixture {
   }
 };
 
-TEST(PartsInPanel, RulerClickSeeksToTheFrameUnderThePointer) {
+TEST(RulerAndFooterInPanel, RulerClickSeeksToTheFrameUnderThePointer) {
   PartsPanelFixture f;
   const ImRect r = f.ruler();
   const TimelineAction a = f.click({r.Min.x + 250.0f, r.Max.y - 6.0f});
   EXPECT_EQ(a, (TimelineAction{TimelineActionCode::Seek, 2500}));
 }
 
-TEST(PartsInPanel, FooterRangeClickZoomsToFit) {
+TEST(RulerAndFooterInPanel, FooterRangeClickZoomsToFit) {
   PartsPanelFixture f;
   f.view.scroll_s = 40.0;
   f.view.px_per_s = 2000.0;
@@ -80,7 +80,7 @@ TEST(PartsInPanel, FooterRangeClickZoomsToFit) {
 
 // Zoom and scroll go on while a drag holds the pointer: a range drag in a
 // lane, a scrub on the ruler.
-TEST(PartsInPanel, WheelWorksWhileADragIsHeld) {
+TEST(RulerAndFooterInPanel, WheelWorksWhileADragIsHeld) {
   for (const bool on_ruler : {false, true}) {
     PartsPanelFixture f;
     const ImRect r = f.ruler();
@@ -113,7 +113,7 @@ TEST(PartsInPanel, WheelWorksWhileADragIsHeld) {
 
 // The pan's grabbing hand wins over what the ruler, a lane or the footer
 // would show under the pointer.
-TEST(PartsInPanel, MiddleButtonPanShowsTheGrabbingHandEverywhere) {
+TEST(RulerAndFooterInPanel, MiddleButtonPanShowsTheGrabbingHandEverywhere) {
   PartsPanelFixture f;
   f.view.scroll_s = 5.0;
   f.frame();
@@ -137,7 +137,7 @@ TEST(PartsInPanel, MiddleButtonPanShowsTheGrabbingHandEverywhere) {
   }
 }
 
-TEST(PartsInPanel, LaneEditsTheEnvelopeOnlyWhileItsSwitchIsOn) {
+TEST(RulerAndFooterInPanel, LaneEditsTheEnvelopeOnlyWhileItsSwitchIsOn) {
   PartsPanelFixture f;
   f.project.tracks[0].volume_automation = {{0, -6.0f}};
   const ImRect r = f.ruler();
@@ -155,7 +155,7 @@ TEST(PartsInPanel, LaneEditsTheEnvelopeOnlyWhileItsSwitchIsOn) {
 
 // A frame draws what is visible, whatever the project holds: vertices of a
 // zoomed-out view over a small project and over a huge one of the same kind.
-TEST(PartsInPanel, AFrameGrowsWithWhatIsVisibleNotWithTheProject) {
+TEST(RulerAndFooterInPanel, AFrameGrowsWithWhatIsVisibleNotWithTheProject) {
   enum class Kind { Tracks, ClipsOnOneTrack, Markers };
   const auto vertices = [](Kind kind, int n) {
     PartsPanelFixture f;
