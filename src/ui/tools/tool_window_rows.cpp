@@ -1,6 +1,5 @@
 #include "ui/tools/tool_window_rows.hpp"
 
-#include <fmt/format.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "core/utf8.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/label.hpp"
+#include "ui/toolkit/local_format.hpp"
 #include "ui/widgets/value_slider.hpp"
 
 namespace vorlane::ui::tools {
@@ -152,9 +152,8 @@ bool show_value_row(toolkit::Language language, const toolkit::ThemePalette& pal
 bool show_value_row(const ToolWindowContext& ctx, float& value, const ValueRowSpec& spec,
                     toolkit::Color32 fill) {
   return show_value_row(ctx.language, ctx.palette, value, spec.caption, spec.min, spec.max,
-                        spec.default_value, fill, spec.track_width, [&spec](float v) {
-                          return fmt::format(fmt::runtime(spec.value_format), v);
-                        });
+                        spec.default_value, fill, spec.track_width,
+                        [&spec](float v) { return toolkit::fill_text(spec.value_format, v); });
 }
 
 bool show_choice_row(toolkit::Language language, const toolkit::ThemePalette& palette,
