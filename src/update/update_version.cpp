@@ -82,14 +82,24 @@ std::string_view trim_white_space(std::string_view text) {
   return text;
 }
 
-bool is_plain_version(std::string_view text) {
-  if (text.size() > max_version_bytes) {
-    return false;
-  }
+namespace {
+
+/// `text` within its white space and without the letters v before it.
+std::string_view version_body(std::string_view text) {
   text = trim_white_space(text);
   while (!text.empty() && (text.front() == 'v' || text.front() == 'V')) {
     text.remove_prefix(1);
   }
+  return text;
+}
+
+}  // namespace
+
+bool is_plain_version(std::string_view text) {
+  if (text.size() > max_version_bytes) {
+    return false;
+  }
+  text = version_body(text);
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   if (text.empty() || !digit(text.front())) {
     return false;
@@ -108,10 +118,7 @@ bool is_plain_version(std::string_view text) {
 }
 
 VersionTriple parse_version(std::string_view text) {
-  text = trim_white_space(text);
-  while (!text.empty() && (text.front() == 'v' || text.front() == 'V')) {
-    text.remove_prefix(1);
-  }
+  text = version_body(text);
   text = text.substr(0, text.find_first_of("-+"));
   std::uint32_t parts[3] = {0, 0, 0};
   for (std::uint32_t& part : parts) {
