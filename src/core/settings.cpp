@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <span>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
@@ -73,15 +72,15 @@ std::optional<std::string> read_setting_file(std::string_view name) {
     std::size_t got = 0;
     bool failed = false;
     while (got < buf.size()) {
-      const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
-      if (n > 0) {
-        got += static_cast<std::size_t>(n);
-      } else if (n == 0) {
+      const ssize_t n = read_some(fd, buf.data() + got, buf.size() - got);
+      if (n == 0) {
         break;
-      } else if (errno != EINTR) {
+      }
+      if (n < 0) {
         failed = true;
         break;
       }
+      got += static_cast<std::size_t>(n);
     }
     if (got > kSettingFileMaxBytes) {
       spdlog::warn("settings file {} holds more than {} bytes; ignored", path.string(),
@@ -113,6 +112,10 @@ std::optional<std::string> read_setting(std::string_view name) {
 }
 
 bool write_setting(std::string_view name, std::string_view value) {
+  return write_setting(name, value, ::write);
+}
+
+bool write_setting(std::string_view name, std::string_view value, const WriteCall& call) {
   auto dir = app_data_dir();
   if (!dir) {
     return false;
@@ -122,13 +125,28 @@ bool write_setting(std::string_view name, std::string_view value) {
   if (ec) {
     return false;
   }
-  std::ofstream out(*dir / std::filesystem::path(name), std::ios::binary | std::ios::trunc);
-  if (!out) {
+  // Never opened by its name: a FIFO there would hold the window until a
+  // reader came. The value goes to a new file beside it, which then takes
+  // the name, so that a crash never leaves a half-written setting. Whatever
+  // had the name (a FIFO, a device, a link) is replaced; a folder cannot be
+  // and is refused.
+  const std::filesystem::path path = *dir / std::filesystem::path(name);
+  auto file = ReplacingFile::create(path);
+  if (!file) {
+    spdlog::warn("settings file {} could not be written: {}", path.string(),
+                 file.error().display());
     return false;
   }
-  out.write(value.data(), static_cast<std::streamsize>(value.size()));
-  out.flush();
-  return static_cast<bool>(out);
+  auto done = write_all(file->fd(), std::as_bytes(std::span(value.data(), value.size())), call);
+  if (done) {
+    done = file->commit();
+  }
+  if (!done) {
+    spdlog::warn("settings file {} could not be written: {}", path.string(),
+                 done.error().display());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vorlane::core

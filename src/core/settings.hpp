@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_io.hpp"
+
 namespace vorlane::core {
 
 /// The settings folder: $APPDATA/Vorlane, else $USERPROFILE/AppData/Roaming/
@@ -33,5 +35,7 @@ std::optional<std::string> read_setting(std::string_view name);
 /// Writes `value` (as given, no line end added) to the settings file `name`,
 /// creating the folder first. Failures are ignored; returns whether it wrote.
 bool write_setting(std::string_view name, std::string_view value);
+/// The same through `call` in place of write(2).
+bool write_setting(std::string_view name, std::string_view value, const WriteCall& call);
 
 }  // namespace vorlane::core

@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 #include "core/error.hpp"
+#include "core/file_io.hpp"
 #include "core/settings.hpp"
 #include "support/test_env.hpp"
 
@@ -104,6 +108,54 @@ TEST(Settings, OnlyASmallRegularFileIsRead) {
       EXPECT_TRUE(text->starts_with("logic"));
     }
   }
+}
+
+TEST(Settings, AWriteNeverOpensWhatIsNotARegularFile) {
+  // A FIFO named language.txt froze the window when the onboarding wrote
+  // the chosen language: opening it for writing waits for a reader. Now the
+  // value goes to a new file that replaces whatever had the name; a folder
+  // cannot be replaced and is refused. (The test holds the FIFO's read end
+  // open, so that a write into it would not wait but show in the pipe.)
+  const auto folder = test::temp_dir() / "fifo-settings";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto dir = folder / "Vorlane";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "language.txt").c_str(), 0600), 0);
+  const int reader = ::open((dir / "language.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(write_setting("language.txt", "ja"));
+  char byte = 0;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "written into the FIFO";
+  ::close(reader);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "language.txt"));
+  EXPECT_EQ(read_setting("language.txt"), "ja");
+
+  std::filesystem::create_directories(dir / "theme.txt");
+  EXPECT_FALSE(write_setting("theme.txt", "dark"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "theme.txt"));
+  // Nothing half-made is left beside the settings.
+  EXPECT_EQ(test::count_files(dir, ".tmp"), 0u);
+}
+
+TEST(Settings, ACrashBeforeTheNewValueIsInPlaceKeepsTheOldOne) {
+  // The process dies after writing the new value and before it takes the
+  // setting's name: the old value is read on the next start.
+  const auto folder = test::temp_dir() / "crash-settings";
+  ScopedEnv a("APPDATA", folder.string());
+  ASSERT_TRUE(write_setting("theme.txt", "light"));
+  const WriteCall write_then_die = [](int fd, const void* data, std::size_t n) {
+    const ssize_t written = ::write(fd, data, n);
+    if (written > 0) {
+      std::raise(SIGKILL);
+    }
+    return written;
+  };
+  EXPECT_EXIT(write_setting("theme.txt", "dark", write_then_die),
+              ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(read_setting("theme.txt"), "light");
+  // Without the crash the same write goes through.
+  EXPECT_TRUE(write_setting("theme.txt", "dark"));
+  EXPECT_EQ(read_setting("theme.txt"), "dark");
 }
 
 TEST(Settings, NoFolderReadsNothingAndWritesNothing) {
