@@ -119,10 +119,11 @@ struct TiedExec {
   ::_exit(127);
 }
 
-/// As `spawn` with `own_group`, and the child is killed (SIGKILL) when the
-/// thread that started it ends, so it cannot outlive the program however the
-/// program ends. posix_spawn cannot ask for that: the child is started with
-/// vfork and does it itself before the exec.
+/// As `spawn`, but the child leads a process group of its own (for
+/// `ChildStop`) and is killed (SIGKILL) when the thread that started it
+/// ends, so it cannot outlive the program however the program ends.
+/// posix_spawn cannot ask for the latter: the child is started with vfork
+/// and asks for it itself before the exec.
 bool spawn_tied(std::span<const std::string> args, int out_fd, ChildErrors errors, pid_t& pid,
                 const std::vector<std::string>* environment) {
   if (args.empty()) {

@@ -18,11 +18,12 @@
 //   drops its last reference.
 // - Each range is a hint (`Asset::read_ahead`): the system reads in the
 //   background. The thread may allocate, makes system calls and waits for
-//   the disk (below): it is no real-time thread, and neither the mixer nor
-//   the UI thread ever waits for it.
+//   the disk (below): it is no real-time thread. The mixer never waits for
+//   it, and the UI thread only when the output stops (the join, within one
+//   pass).
 // - Waking: the thread passes every `kReadAheadPeriodMs`, and at once when
 //   the UI thread wakes it (`EngineShared::wake_read_ahead`: a new
-//   snapshot, play, seek), so the pages of a start are asked for before
+//   snapshot, play, seek, stop), so the pages of a start are asked for before
 //   the first block needs them, not up to a period later. The UI thread
 //   only notifies; the hints themselves are system calls that may wait for
 //   the disk queue, so they stay on this thread.
