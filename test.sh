@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the include order, installs dependencies, checks format, then
 # builds with ASan+UBSan and runs every test: the checks that take seconds
-# come before the build that takes minutes.
+# come before the build that takes minutes. Last the fuzz targets, our clang
+# build, are built and run once over their seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/check_includes.sh
@@ -22,3 +23,6 @@ cmake --build build/test -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd build/test && ctest --output-on-failure -j "$JOBS")
+
+# Clang 16 builds nothing else of ours, so only this keeps its build whole.
+FUZZ_JOBS="$JOBS" ./scripts/fuzz.sh 0

@@ -26,11 +26,11 @@ rules=(
   "ui/bars:ui/bars ui/widgets ui/toolkit ui/platform $below_platform"
   "ui/shell:ui/shell $below_panels"
   # The shell's folders, bottom to top: commands <- app <- jobs <-
-  # {operations, modals} <- frame.
+  # operations <- modals <- frame.
   "ui/shell/commands:ui/shell/commands ui/toolkit ui/platform $below_platform"
   "ui/shell/app:ui/shell/app ui/shell/commands $below_panels"
   "ui/shell/jobs:ui/shell/jobs ui/shell/app ui/shell/commands $below_panels"
-  "ui/shell/operations:ui/shell/operations ui/shell/modals ui/shell/jobs ui/shell/app ui/shell/commands $below_panels"
+  "ui/shell/operations:ui/shell/operations ui/shell/jobs ui/shell/app ui/shell/commands $below_panels"
   "ui/shell/modals:ui/shell/modals ui/shell/operations ui/shell/jobs ui/shell/app ui/shell/commands $below_panels"
   "ui/shell/frame:ui/shell/frame ui/shell/operations ui/shell/modals ui/shell/jobs ui/shell/app ui/shell/commands $below_panels"
 )

@@ -4,6 +4,10 @@
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]
 #
+# With 0 seconds each target only runs its seeds and corpus once, without
+# fuzzing: ./test.sh does that, so a change that breaks the clang build or a
+# reader's known inputs fails CI.
+#
 # Targets are the names of fuzz/*.cpp (all of them by default). Seeds live in
 # fuzz/seeds/<target>/ and are only read; what a run finds goes to
 # build/fuzz/corpus/<target>/ and is reused by the next run. A crash stops the
@@ -32,11 +36,18 @@ CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=
   -DVORLANE_FUZZ=ON -DVORLANE_TESTS=OFF -DVORLANE_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j "${FUZZ_JOBS:-4}" --target "${targets[@]/#/fuzz_}"
 
+if ((seconds > 0)); then
+  length=(-max_total_time="$seconds")
+  how="for ${seconds}s"
+else
+  length=(-runs=0)
+  how="over its seeds"
+fi
 mkdir -p build/fuzz/artifacts
 for t in "${targets[@]}"; do
   corpus="build/fuzz/corpus/$t"
   mkdir -p "$corpus"
-  args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1
+  args=("${length[@]}" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1
     -artifact_prefix="build/fuzz/artifacts/$t-")
   if [[ -f "fuzz/$t.dict" ]]; then
     args+=(-dict="fuzz/$t.dict")
@@ -45,7 +56,7 @@ for t in "${targets[@]}"; do
   if [[ -d "fuzz/seeds/$t" ]]; then
     dirs+=("fuzz/seeds/$t")
   fi
-  echo "== fuzz_$t for ${seconds}s"
+  echo "== fuzz_$t $how"
   # Each target writes its temporary files into a folder of its own.
   scratch="$(mktemp -d)"
   TMPDIR="$scratch" "build/fuzz/fuzz/fuzz_$t" "${args[@]}" "${dirs[@]}"

@@ -3,6 +3,19 @@
 // string), argv[0] looked up on PATH, standard input from /dev/null. The one
 // home of the spawn, the pipe read and the wait (each retried on EINTR) for
 // the file dialogs, the updater's file manager and the tests' peer tools.
+//
+// Design notes:
+// - The output is read until the pipe's end, or, once the child has ended,
+//   for a short grace at most: a helper the child started in a session of
+//   its own may hold the pipe open for as long as it lives, and nothing
+//   the child wrote comes after its end.
+// - A child that can be stopped (a dialog) is started with vfork instead of
+//   posix_spawn, which cannot ask for it: before its exec the child makes
+//   itself the leader of a process group (for the stop) and asks to be
+//   killed when the thread that started it ends, so no dialog is left on
+//   screen when the program ends without its quit path (a crash, a kill).
+//   That thread waits for the child in `run_capturing`, so only the
+//   program's end can end it first.
 
 #include <sys/types.h>
 
@@ -27,8 +40,9 @@ struct ChildResult {
 
 /// Lets another thread end a child that `run_capturing` waits for (a dialog
 /// the user left open when the program is asked to quit). Such a child leads
-/// a process group of its own, and `stop` kills the whole group, so a script
-/// that started helpers cannot keep the output pipe open; a child that starts
+/// a process group of its own, and `stop` kills the whole group; a helper it
+/// started in a session of its own is out of reach, but its open pipe holds
+/// the reader only for the grace after the child's end. A child that starts
 /// after `stop` is killed at once. Once stopped, stays stopped.
 class ChildStop {
  public:
@@ -55,7 +69,9 @@ class ChildStop {
 /// An empty `argv` starts nothing. `environment` ("NAME=value" entries) is
 /// the child's whole environment; none: this process's. argv[0] is looked up
 /// on this process's PATH either way. With `stop`, another thread can end
-/// the child (its exit status is then -1).
+/// the child (its exit status is then -1), and the child ends with the
+/// program. Returns once the child has ended and its output is read (see the
+/// design notes).
 ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors,
                           const std::optional<std::vector<std::string>>& environment = std::nullopt,
                           ChildStop* stop = nullptr);

@@ -9,6 +9,10 @@
 
 #if defined(__x86_64__)
 #define VORLANE_SINC_X86 1
+// Each function of a vector set names its instruction set itself: g++ and
+// clang both honour the attribute, while clang knows no target pragma.
+#define VORLANE_AVX2 __attribute__((target("avx2")))
+#define VORLANE_AVX512 __attribute__((target("avx512f")))
 #else
 #define VORLANE_SINC_X86 0
 #endif
@@ -254,12 +258,9 @@ void convert_with(const SincRun& run) noexcept {
 
 // ---- the AVX2 set -------------------------------------------------------------------
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
 typedef float V8 __attribute__((vector_size(32)));
 
-inline V8 load8(const float* p) noexcept {
+VORLANE_AVX2 inline V8 load8(const float* p) noexcept {
   V8 v;
   std::memcpy(&v, p, sizeof v);
   return v;
@@ -269,7 +270,8 @@ inline V8 load8(const float* p) noexcept {
 // portable set (lanes 0-7 in lo, 8-15 in hi; blocks a, b in lo, c, d in hi),
 // met in its order: s = (a + b) + (c + d), then (s0 + s1) + (s2 + s3). Both
 // sums run side by side in the halves of one vector; x + y equals y + x.
-inline void reduce_pair8(V8 lo0, V8 hi0, V8 lo1, V8 hi1, float* dst0, float* dst1) noexcept {
+VORLANE_AVX2 inline void reduce_pair8(V8 lo0, V8 hi0, V8 lo1, V8 hi1, float* dst0,
+                                      float* dst1) noexcept {
   const V8 ab = __builtin_shufflevector(lo0, lo1, 0, 1, 2, 3, 8, 9, 10, 11) +
                 __builtin_shufflevector(lo0, lo1, 4, 5, 6, 7, 12, 13, 14, 15);
   const V8 cd = __builtin_shufflevector(hi0, hi1, 0, 1, 2, 3, 8, 9, 10, 11) +
@@ -283,8 +285,8 @@ inline void reduce_pair8(V8 lo0, V8 hi0, V8 lo1, V8 hi1, float* dst0, float* dst
 
 // Sum j of (lo[j], hi[j]) to out[(j / c) * out_step + j % c].
 template <int N>
-inline void store_sums(const V8 (&lo)[N], const V8 (&hi)[N], float* out, std::size_t out_step,
-                       int c) noexcept {
+VORLANE_AVX2 inline void store_sums(const V8 (&lo)[N], const V8 (&hi)[N], float* out,
+                                    std::size_t out_step, int c) noexcept {
   auto dst = [&](int j) {
     return out + static_cast<std::size_t>(j / c) * out_step + static_cast<std::size_t>(j % c);
   };
@@ -304,8 +306,9 @@ struct Avx2Set {
   static constexpr int kFrames = 2;
 
   template <int F, int C>
-  static void dots(const float* k, const float* x, std::size_t stride, std::size_t step,
-                   std::size_t taps, float* out, std::size_t out_step) noexcept {
+  VORLANE_AVX2 static void dots(const float* k, const float* x, std::size_t stride,
+                                std::size_t step, std::size_t taps, float* out,
+                                std::size_t out_step) noexcept {
     constexpr int N = F * C;
     V8 lo[N] = {}, hi[N] = {};
     for (std::size_t i = 0; i < taps; i += 16) {
@@ -324,9 +327,10 @@ struct Avx2Set {
   static constexpr int kFramesInterpolated = 2;
 
   template <int F, int C>
-  static void interpolated_dots(const CubicRows* rows, const float* const* x, std::size_t offset,
-                                std::size_t stride, std::size_t taps, float* out,
-                                std::size_t out_step) noexcept {
+  VORLANE_AVX2 static void interpolated_dots(const CubicRows* rows, const float* const* x,
+                                             std::size_t offset, std::size_t stride,
+                                             std::size_t taps, float* out,
+                                             std::size_t out_step) noexcept {
     constexpr int N = F * C;
     V8 lo[N] = {}, hi[N] = {};
     for (std::size_t i = 0; i < taps; i += 16) {
@@ -347,34 +351,30 @@ struct Avx2Set {
   }
 };
 
-void convert_avx2(const SincRun& run) noexcept {
+VORLANE_AVX2 void convert_avx2(const SincRun& run) noexcept {
   convert_with<Avx2Set>(run);
 }
 
-#pragma GCC pop_options
-
 // ---- the AVX-512 set ----------------------------------------------------------------
-
-#pragma GCC push_options
-#pragma GCC target("avx512f")
 
 typedef float V16 __attribute__((vector_size(64)));
 
-inline V16 load16(const float* p) noexcept {
+VORLANE_AVX512 inline V16 load16(const float* p) noexcept {
   V16 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 // Blocks a, b, c, d of two accumulators x and y: [a+b, c+d] of x, then of y.
-inline V16 pair_sums16(V16 x, V16 y) noexcept {
+VORLANE_AVX512 inline V16 pair_sums16(V16 x, V16 y) noexcept {
   return __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27) +
          __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
 }
 
 // Sum k of v[k] to *dst[k], for k < 4: the portable set's order (see
 // reduce_pair8), four sums side by side in the blocks of one vector.
-inline void reduce_four16(V16 v0, V16 v1, V16 v2, V16 v3, float* const dst[4]) noexcept {
+VORLANE_AVX512 inline void reduce_four16(V16 v0, V16 v1, V16 v2, V16 v3,
+                                         float* const dst[4]) noexcept {
   const V16 p = pair_sums16(v0, v1);  // [ab0, cd0, ab1, cd1]
   const V16 r = pair_sums16(v2, v3);  // [ab2, cd2, ab3, cd3]
   const V16 s =
@@ -392,7 +392,8 @@ inline void reduce_four16(V16 v0, V16 v1, V16 v2, V16 v3, float* const dst[4]) n
 
 // Sum j of acc[j] to out[(j / c) * out_step + j % c].
 template <int N>
-inline void store_sums(const V16 (&acc)[N], float* out, std::size_t out_step, int c) noexcept {
+VORLANE_AVX512 inline void store_sums(const V16 (&acc)[N], float* out, std::size_t out_step,
+                                      int c) noexcept {
   float spare[3];
   for (int j = 0; j < N; j += 4) {
     float* dst[4];
@@ -414,8 +415,9 @@ struct Avx512Set {
   static constexpr int kFrames = 4;
 
   template <int F, int C>
-  static void dots(const float* k, const float* x, std::size_t stride, std::size_t step,
-                   std::size_t taps, float* out, std::size_t out_step) noexcept {
+  VORLANE_AVX512 static void dots(const float* k, const float* x, std::size_t stride,
+                                  std::size_t step, std::size_t taps, float* out,
+                                  std::size_t out_step) noexcept {
     constexpr int N = F * C;
     V16 acc[N] = {};
     for (std::size_t i = 0; i < taps; i += 16) {
@@ -432,9 +434,10 @@ struct Avx512Set {
   static constexpr int kFramesInterpolated = 4;
 
   template <int F, int C>
-  static void interpolated_dots(const CubicRows* rows, const float* const* x, std::size_t offset,
-                                std::size_t stride, std::size_t taps, float* out,
-                                std::size_t out_step) noexcept {
+  VORLANE_AVX512 static void interpolated_dots(const CubicRows* rows, const float* const* x,
+                                               std::size_t offset, std::size_t stride,
+                                               std::size_t taps, float* out,
+                                               std::size_t out_step) noexcept {
     constexpr int N = F * C;
     V16 acc[N] = {};
     for (std::size_t i = 0; i < taps; i += 16) {
@@ -451,11 +454,9 @@ struct Avx512Set {
   }
 };
 
-void convert_avx512(const SincRun& run) noexcept {
+VORLANE_AVX512 void convert_avx512(const SincRun& run) noexcept {
   convert_with<Avx512Set>(run);
 }
-
-#pragma GCC pop_options
 
 #endif  // VORLANE_SINC_X86
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 #include "dsp/hann_window.hpp"
 #include "dsp/numeric.hpp"
@@ -33,30 +32,6 @@ StereoChannels copy_common(std::span<const float> left, std::span<const float> r
                            std::size_t n) {
   return {std::vector<float>(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(n)),
           std::vector<float>(right.begin(), right.begin() + static_cast<std::ptrdiff_t>(n))};
-}
-
-// What a change of duration starts from: the frames both channels have and
-// the clamped ratio. `done` holds the result already where there is nothing
-// to change (no frames, or a ratio within 1e-4 of 1).
-struct DurationChange {
-  std::size_t n = 0;
-  double ratio = 1.0;
-  std::optional<StereoChannels> done;
-};
-
-DurationChange start_duration_change(std::span<const float> left, std::span<const float> right,
-                                     float ratio_in) {
-  DurationChange c;
-  c.n = std::min(left.size(), right.size());
-  if (c.n == 0) {
-    c.done.emplace();
-    return c;
-  }
-  c.ratio = clamp_ratio(ratio_in);
-  if (std::fabs(c.ratio - 1.0) < 1e-4) {
-    c.done = copy_common(left, right, c.n);
-  }
-  return c;
 }
 
 // Similarity search of one grain. The guide signal is kept split by parity,
@@ -163,12 +138,11 @@ StereoChannels linear_interpolate(std::span<const float> left, std::span<const f
 
 StereoChannels time_stretch(std::span<const float> left, std::span<const float> right,
                             std::uint32_t sample_rate, float ratio_in) {
-  DurationChange change = start_duration_change(left, right, ratio_in);
-  if (change.done) {
-    return std::move(*change.done);
+  const std::size_t n = std::min(left.size(), right.size());
+  const double ratio = clamp_ratio(ratio_in);
+  if (n == 0 || std::fabs(ratio - 1.0) < 1e-4) {
+    return copy_common(left, right, n);  // nothing to change
   }
-  const std::size_t n = change.n;
-  const double ratio = change.ratio;
   const std::uint64_t rate = floor_rate(sample_rate);
   const std::size_t out_len =
       std::max<std::size_t>(1, saturate_round<std::size_t>(static_cast<double>(n) / ratio));
@@ -222,12 +196,11 @@ StereoChannels time_stretch(std::span<const float> left, std::span<const float> 
 
 StereoChannels varispeed_resample(std::span<const float> left, std::span<const float> right,
                                   std::uint32_t sample_rate, float ratio_in) {
-  DurationChange change = start_duration_change(left, right, ratio_in);
-  if (change.done) {
-    return std::move(*change.done);
+  const std::size_t n = std::min(left.size(), right.size());
+  const double ratio = clamp_ratio(ratio_in);
+  if (n == 0 || std::fabs(ratio - 1.0) < 1e-4) {
+    return copy_common(left, right, n);  // nothing to change
   }
-  const std::size_t n = change.n;
-  const double ratio = change.ratio;
   const std::uint32_t rate = floor_rate(sample_rate);
   const double scaled = std::clamp(std::round(static_cast<double>(rate) * ratio),
                                    static_cast<double>(kMinSampleRate), 768000.0);

@@ -1,7 +1,5 @@
 #include "engine/active_recording.hpp"
 
-#include <mutex>
-
 namespace vorlane::engine {
 
 ActiveRecording::~ActiveRecording() {
@@ -38,7 +36,7 @@ std::vector<std::vector<model::PeakBin>> ActiveRecording::live_bins() const {
   if (!shared) {
     return {};
   }
-  std::shared_lock lock(shared->sink_lock);
+  // UI thread: the sink is read without `sink_lock` (recording_shared.hpp).
   return shared->sink ? shared->sink->live_bins() : std::vector<std::vector<model::PeakBin>>{};
 }
 

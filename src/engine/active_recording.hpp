@@ -66,7 +66,8 @@ struct ActiveRecording {
   /// recording (keeping what reached the file) as soon as it sees this.
   bool write_failed() const noexcept;
   /// The sink's finished live peak bins, one list per recorded channel; empty
-  /// once the sink is taken.
+  /// once the sink is taken. UI thread (it reads the sink slot without its
+  /// lock, see recording_shared.hpp).
   std::vector<std::vector<model::PeakBin>> live_bins() const;
 
   /// Drops the capture stream, sets the stop flag and waits for the writer

@@ -48,6 +48,9 @@ void AudioEngine::update_project(const model::Timeline& project) {
     prepare_plugin_instances(*registry, *snapshot);
     output->snapshot_lock->publish(std::move(snapshot));
     output->published_revision = project.revision;
+    if (output->shared) {
+      output->shared->wake_read_ahead();
+    }
   }
   registry->retain_instances(project_plugin_slot_ids(project));
   registry->reclaim_views();
@@ -60,6 +63,7 @@ void AudioEngine::play() {
   }
   s->restart_at(s->playhead.load(std::memory_order_relaxed));
   s->playing.store(true, std::memory_order_release);
+  s->wake_read_ahead();
   s->wake_mixer();
 }
 
@@ -70,6 +74,7 @@ void AudioEngine::seek(std::uint64_t frame) {
   }
   s->playhead.store(frame, std::memory_order_relaxed);
   s->restart_at(frame);
+  s->wake_read_ahead();
   s->wake_mixer();
 }
 
@@ -88,6 +93,7 @@ void AudioEngine::stop_transport() {
   s->playhead.store(0, std::memory_order_relaxed);
   s->restart_at(0);
   s->reset_meter_readings();
+  s->wake_read_ahead();
   s->wake_mixer();
 }
 

@@ -11,6 +11,8 @@
 //   position first, then the generation raised with release order.
 // - `update_project` publishes a new snapshot only when the project's revision
 //   changed; it then prunes the plug-in registry to the project's slots.
+// - A published snapshot, play, seek and stop wake the clip read-ahead, so
+//   the pages of what plays next are asked for at once.
 // - Opening and closing the output (`start_engine`, `open_output`,
 //   `build_output_stream`, `stop_output_stream`, `stop_output`,
 //   `request_test_tone`, `output_failed`) live with the output stream.
@@ -79,23 +81,23 @@ struct AudioEngine {
   /// Hands the project to the engine (UI thread, once per frame and right
   /// before playback or recording starts). With an output block and a new
   /// revision: builds a snapshot, publishes it, records the revision and
-  /// prunes the registry to the project's plug-in slots; with an unchanged
-  /// revision: nothing. Without an output block: only the pruning. First it
-  /// logs the errors the device streams posted since the last call.
+  /// prunes the registry to the project's plug-in slots, and wakes the clip
+  /// read-ahead; with an unchanged revision: nothing. Without an output block: only the pruning.
+  /// First it logs the errors the device streams posted since the last call.
   void update_project(const model::Timeline& project);
 
   // ---- transport (UI thread; no-ops without an output block) --------------
 
   /// Plays from the playhead: seek position = playhead, new generation,
-  /// playing, mixer woken.
+  /// playing, read-ahead and mixer woken.
   void play();
   /// Moves playhead and seek position to `frame` and raises the generation;
-  /// the playing flag stays as it is. Wakes the mixer.
+  /// the playing flag stays as it is. Wakes the read-ahead and the mixer.
   void seek(std::uint64_t frame);
   /// Clears the playing flag; no generation change, no wake.
   void pause();
   /// Stops and rewinds to 0 with a new generation, resets the loudness and
-  /// true-peak meters (-70) and wakes the mixer.
+  /// true-peak meters (-70) and wakes the read-ahead and the mixer.
   void stop_transport();
   /// Resets the loudness and true-peak meters (-70) and wakes the mixer.
   void reset_meters();

@@ -1,12 +1,14 @@
 #include "engine/clip_read_ahead.hpp"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "dsp/numeric.hpp"
@@ -18,6 +20,24 @@ namespace {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
   return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// Waits until the pages of `r` are in memory, by reading a sample of each.
+void wait_for_pages(const ReadAheadRange& r) noexcept {
+  const std::span<const float> samples = r.asset->samples();
+  const std::uint64_t channels = std::max<std::uint16_t>(r.asset->channels(), 1);
+  const std::uint64_t begin = r.first_frame * channels;
+  const std::uint64_t end =
+      std::min<std::uint64_t>(saturating_add(r.first_frame, r.frames) * channels, samples.size());
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  const std::uint64_t step =
+      page_size > 0 ? static_cast<std::uint64_t>(page_size) / sizeof(float) : 1024;
+  for (std::uint64_t i = begin; i < end; i += step) {
+    (void)*static_cast<const volatile float*>(&samples[i]);
+  }
+  if (begin < end) {
+    (void)*static_cast<const volatile float*>(&samples[end - 1]);
+  }
 }
 
 }  // namespace
@@ -72,6 +92,18 @@ void clips_ahead(const PlaybackSnapshot& snapshot, std::uint64_t position, std::
   }
 }
 
+std::size_t heads_first(std::vector<ReadAheadRange>& ranges, std::uint64_t head_frames) {
+  const std::size_t count = ranges.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    ReadAheadRange& r = ranges[i];
+    if (r.frames > head_frames) {
+      ranges.push_back({r.asset, r.first_frame + head_frames, r.frames - head_frames});
+      ranges[i].frames = head_frames;  // `r` may have moved with the growth
+    }
+  }
+  return count;
+}
+
 bool read_ahead_pass(ReadAheadState& state, const EngineShared& shared,
                      const SnapshotLock& snapshot_lock) {
   const bool playing = shared.playing.load(std::memory_order_acquire);
@@ -92,38 +124,57 @@ bool read_ahead_pass(ReadAheadState& state, const EngineShared& shared,
   state.ranges.clear();
   const std::uint64_t rate = dsp::floor_rate(snapshot->sample_rate);
   clips_ahead(*snapshot, position, kReadAheadSeconds * rate, state.ranges);
-  for (const ReadAheadRange& r : state.ranges) {
+  const std::size_t heads =
+      heads_first(state.ranges, std::max<std::uint64_t>(1, kReadAheadHeadMs * rate / 1000));
+  const auto ranges = std::span<const ReadAheadRange>(state.ranges);
+  for (const ReadAheadRange& r : ranges.first(heads)) {
+    r.asset->read_ahead(r.first_frame, r.frames);
+  }
+  // The rest goes to the disk only once the heads are in: asked for at once,
+  // seconds of every clip would share the disk with them.
+  for (const ReadAheadRange& r : ranges.first(heads)) {
+    wait_for_pages(r);
+  }
+  for (const ReadAheadRange& r : ranges.subspan(heads)) {
     r.asset->read_ahead(r.first_frame, r.frames);
   }
   return true;
 }
 
-ClipReadAhead::ClipReadAhead(const EngineShared& shared, const SnapshotLock& snapshot_lock)
-    : shared_(shared), snapshot_lock_(snapshot_lock), thread_([this] { thread_main(); }) {}
+ClipReadAhead::ClipReadAhead(EngineShared& shared, const SnapshotLock& snapshot_lock,
+                             std::chrono::milliseconds period)
+    : shared_(shared),
+      snapshot_lock_(snapshot_lock),
+      period_(period),
+      thread_([this] { thread_main(); }) {}
 
 ClipReadAhead::~ClipReadAhead() {
   {
-    std::lock_guard lock(lock_);
+    std::lock_guard lock(shared_.read_ahead_lock);
     stopping_ = true;
   }
-  wake_.notify_all();
+  shared_.read_ahead_wake.notify_all();
   thread_.join();
 }
 
 void ClipReadAhead::thread_main() noexcept {
   pthread_setname_np(pthread_self(), "vorlane-ahead");
   ReadAheadState state;
-  std::unique_lock lock(lock_);
+  std::unique_lock lock(shared_.read_ahead_lock);
   while (!stopping_) {
+    // A wake while the pass runs brings the next pass at once.
+    const std::uint64_t seen = shared_.read_ahead_calls;
     lock.unlock();
     try {
       read_ahead_pass(state, shared_, snapshot_lock_);
     } catch (const std::bad_alloc&) {
       state = ReadAheadState{};  // a hint skipped; the next pass tries again
     }
+    passes_.fetch_add(1, std::memory_order_release);
+    passes_.notify_all();
     lock.lock();
-    wake_.wait_for(lock, std::chrono::milliseconds(kReadAheadPeriodMs),
-                   [this] { return stopping_; });
+    shared_.read_ahead_wake.wait_for(lock, period_,
+                                     [&] { return stopping_ || shared_.read_ahead_calls != seen; });
   }
 }
 

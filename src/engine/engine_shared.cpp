@@ -17,6 +17,12 @@ void EngineShared::wake_mixer() {
   wake.notify_all();
 }
 
+void EngineShared::wake_read_ahead() {
+  std::lock_guard lock(read_ahead_lock);
+  ++read_ahead_calls;
+  read_ahead_wake.notify_all();
+}
+
 void EngineShared::restart_at(std::uint64_t frame) noexcept {
   seek_position.store(frame, std::memory_order_relaxed);
   // Release: whoever sees the new generation (acquire) sees the position too.

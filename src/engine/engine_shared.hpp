@@ -22,6 +22,10 @@
 // - `wake`/`wake_lock`: the mixer alone waits on `wake`, only while idle and
 //   with a deadline. Notifiers hold `wake_lock` while they notify
 //   (`wake_mixer`). The device callbacks never take `wake_lock`.
+// - `read_ahead_wake`/`read_ahead_lock`: the same for the clip read-ahead
+//   "vorlane-ahead", which waits between its passes; the UI thread wakes it
+//   (`wake_read_ahead`) when what plays next changed: a new snapshot, play,
+//   seek. Neither the mixer nor the device callbacks take that lock.
 // - Who writes what: the UI thread the transport and request fields; the
 //   mixer the meter fields, `spectrum_bands`, `scope_points`, and at the end
 //   of playback `playing` and `playhead`; the output callback `playhead`,
@@ -117,10 +121,21 @@ struct EngineShared {
   /// Calls of `wake_mixer` so far, guarded by `wake_lock`: a waiter that
   /// compares it tells a notification from a spurious wake-up.
   std::uint64_t wake_calls = 0;
+  /// Wakes the clip read-ahead between its passes; paired with
+  /// `read_ahead_lock`.
+  std::condition_variable_any read_ahead_wake;
+  /// The mutex paired with `read_ahead_wake`.
+  core::Mutex read_ahead_lock;
+  /// Calls of `wake_read_ahead` so far, guarded by `read_ahead_lock`.
+  std::uint64_t read_ahead_calls = 0;
 
   /// Notifies every waiter of `wake` while holding `wake_lock`. The mixer is
   /// the only waiter. Never call from a device callback.
   void wake_mixer();
+
+  /// Has the clip read-ahead pass at once (it stays idle for its period
+  /// otherwise). UI thread; never from the mixer or a device callback.
+  void wake_read_ahead();
 
   /// Stores `frame` as the seek position, then raises the generation by one
   /// (release): the mixer restarts there and only frames of the new

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -307,9 +308,14 @@ void render_block(MixerState& state, const CycleContext& cycle) {
       const std::uint64_t delay = latency < max_latency ? max_latency - latency : 0;
       dsp::PdcDelayLine* line = nullptr;
       if (!own) {
-        // Some audible track has latency, so the snapshot's tracks may
-        // compensate and every audible one was given room for its line.
-        take_compensation_room(*state.processors[i]);
+        // Room for the lines was made only when the snapshot's bit says its
+        // tracks compensate. Latency comes only from the parts that set the
+        // bit; should the two ever part, the line grows here (allocating)
+        // rather than take memory the UI thread may still be making.
+        assert(snap.compensate && "latency in a snapshot made without compensation room");
+        if (snap.compensate) {
+          take_compensation_room(*state.processors[i]);
+        }
         line = &state.processors[i]->pdc;
       } else {
         const core::RealtimeAllowed allowed("the state's own line of a track with latency");

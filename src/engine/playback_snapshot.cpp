@@ -43,13 +43,16 @@ PlaybackSnapshot build_playback_snapshot(const model::Timeline& project) {
   s.sample_rate = project.sample_rate;
   s.master_gain_db = project.master_gain_db;
   s.loop_enabled = project.loop_enabled;
+  const bool any_solo =
+      std::any_of(s.tracks.begin(), s.tracks.end(), [](const model::Track& t) { return t.solo; });
+  s.compensate = tracks_may_compensate(s.tracks, any_solo);
   return s;
 }
 
 PlaybackSnapshot build_prepared_snapshot(const model::Timeline& project,
                                          TrackProcessorCache& cache) {
   PlaybackSnapshot s = build_playback_snapshot(project);
-  s.processors = cache.prepare(s.tracks, s.sample_rate, kMixerBlockFrames);
+  s.processors = cache.prepare(s.tracks, s.sample_rate, kMixerBlockFrames, s.compensate);
   return s;
 }
 

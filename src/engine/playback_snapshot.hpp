@@ -59,6 +59,11 @@ struct PlaybackSnapshot {
   std::uint32_t sample_rate = 48000;
   float master_gain_db = 0.0f;
   bool loop_enabled = false;
+  /// Some audible track may add latency (`tracks_may_compensate`), so every
+  /// audible track may be delayed: only then was room made for their
+  /// delay-compensation lines, and only then may the mixer take it. The one
+  /// bit both sides follow; set by the builders.
+  bool compensate = false;
   /// One processor per track, in track order, or empty.
   std::vector<std::shared_ptr<TrackProcessor>> processors;
 };

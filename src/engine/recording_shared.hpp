@@ -10,9 +10,16 @@
 //   capture callback touches `input_peak` only, with a plain store; its error
 //   callback posts `capture_error`.
 // - The sink slot (`sink` and the cache file it fills) is guarded by
-//   `sink_lock`: the writer takes the write side once per block, the stop
-//   takes it once to take the sink out, views take the read side for the live
-//   peak bins. The capture callback never takes it.
+//   `sink_lock`: the writer takes the write side once per block and holds it
+//   across the block's disk write (as long as a slow or failing disk takes),
+//   the stop takes it once to take the sink out. The capture callback never
+//   takes it.
+// - The UI thread takes `sink_lock` only to take the sink out: it is the one
+//   thread that ever changes `sink` (the start puts it in before the writer
+//   starts), so it reads the pointer without the lock. The live peak bins it
+//   draws every frame are read under the sink's own peaks lock
+//   (`RecordingSink::visit_live_bins`), which the writer holds only for the
+//   bin update after each write: a frame never waits for the disk.
 // - The first write that fails (a full disk, a file-size limit, a failing
 //   device) ends what the take keeps: the writer stores why in `write_error`
 //   under the lock and then raises `write_failed`, and writes nothing more,
@@ -58,7 +65,8 @@ struct RecordingShared {
   /// stopped): from then on no audio reaches the file.
   std::atomic<bool> write_failed{false};
 
-  /// Guards `sink`, `file` and `write_error`.
+  /// Guards `sink`, `file` and `write_error` (the UI thread reads `sink`
+  /// without it; see the design notes).
   core::SharedMutex sink_lock;
   /// The streaming sink; none once the stop has taken it out.
   std::unique_ptr<model::RecordingSink> sink;

@@ -49,7 +49,8 @@ void take_compensation_room(TrackProcessor& p) noexcept {
 }
 
 std::vector<std::shared_ptr<TrackProcessor>> TrackProcessorCache::prepare(
-    const std::vector<model::Track>& tracks, std::uint32_t rate, std::size_t block_frames) {
+    const std::vector<model::Track>& tracks, std::uint32_t rate, std::size_t block_frames,
+    bool compensate) {
   const auto r = static_cast<float>(dsp::floor_rate(rate));
   if (r != rate_) {
     by_id_.clear();
@@ -57,7 +58,6 @@ std::vector<std::shared_ptr<TrackProcessor>> TrackProcessorCache::prepare(
   }
   const bool any_solo =
       std::any_of(tracks.begin(), tracks.end(), [](const model::Track& t) { return t.solo; });
-  const bool compensate = tracks_may_compensate(tracks, any_solo);
   std::unordered_map<std::uint64_t, Entry> next;
   std::vector<std::shared_ptr<TrackProcessor>> list;
   list.reserve(tracks.size());

@@ -23,9 +23,9 @@
 // - The room's hand-over needs no lock: the cache makes each part of a
 //   processor's room at most once, before it publishes the first snapshot
 //   that switches the part on, and the mixer touches a part only while it
-//   plays a snapshot that switches it on (`track_room_parts` is the one rule
-//   both sides follow). The snapshot lock orders the making before the
-//   taking; making another part meanwhile touches other memory.
+//   plays a snapshot that switches it on (`track_room_parts` over the
+//   snapshot's `compensate` bit is the one rule both sides follow). The snapshot lock orders the
+//   making before the taking; making another part meanwhile touches other memory.
 
 #include <cstdint>
 #include <memory>
@@ -75,7 +75,7 @@ bool tracks_may_compensate(const std::vector<model::Track>& tracks, bool any_sol
 
 /// The room track `track` needs in a snapshot of these settings: the strip
 /// parts its settings switch on, and kTrackCompensation when it is audible
-/// and `compensate` (tracks_may_compensate of the snapshot) holds.
+/// and `compensate` (the snapshot's bit, tracks_may_compensate) holds.
 std::uint8_t track_room_parts(const model::Track& track, bool any_solo, bool compensate) noexcept;
 
 /// Makes room in `p` for `parts` at `rate` Hz (allocates and writes it).
@@ -87,19 +87,20 @@ void make_track_room(TrackProcessor& p, float rate, std::uint8_t parts);
 void take_strip_room(TrackProcessor& p, const model::Track& track) noexcept;
 
 /// The mixer's side: moves the compensation room into the line when the line
-/// has less. Only for an audible track of a snapshot whose tracks may
-/// compensate (some audible track has latency). Never allocates.
+/// has less. Only for an audible track of a snapshot whose `compensate` bit
+/// is set. Never allocates.
 void take_compensation_room(TrackProcessor& p) noexcept;
 
 class TrackProcessorCache {
  public:
   /// One processor per track (in track order): the cached one of the same
   /// id, or a new one at `rate` Hz, with room made for what these settings
-  /// switch on; processors of tracks that are gone are dropped from the
-  /// cache, and all of them when the rate changed. UI thread only.
+  /// switch on (compensation lines when `compensate`, the snapshot's bit);
+  /// processors of tracks that are gone are dropped from the cache, and all
+  /// of them when the rate changed. UI thread only.
   std::vector<std::shared_ptr<TrackProcessor>> prepare(const std::vector<model::Track>& tracks,
-                                                       std::uint32_t rate,
-                                                       std::size_t block_frames);
+                                                       std::uint32_t rate, std::size_t block_frames,
+                                                       bool compensate);
 
   std::size_t size() const noexcept { return by_id_.size(); }
 

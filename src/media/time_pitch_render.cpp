@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <span>
 
 #include "dsp/loudness.hpp"
 #include "dsp/time_pitch.hpp"
@@ -23,6 +24,10 @@ using model::Track;
 using model::write_sample_cache;
 
 namespace {
+
+/// Frames the loudness measurement mixes between two looks at its cancel
+/// flag.
+constexpr std::uint64_t kLoudnessBlockFrames = 65536;
 
 dsp::StereoChannels process(TimePitchMode mode, float amount, std::vector<float>&& left,
                             std::vector<float>&& right, std::uint32_t rate) {
@@ -118,33 +123,52 @@ CoreResult<double> render_time_pitch(Timeline& tl, TimePitchMode mode, float amo
   }
 }
 
-std::optional<std::pair<float, float>> measure_selection_loudness(const Timeline& tl) {
+std::optional<std::pair<float, float>> measure_selection_loudness(const Timeline& tl,
+                                                                  const std::atomic<bool>* cancel) {
   const auto range = find_tool_range(tl);
   if (!range) {
     return std::nullopt;
   }
+  const auto cancelled = [cancel] {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+  };
   try {
     const std::uint64_t n =
         std::min<std::uint64_t>(range->frames(), std::uint64_t{tl.sample_rate} * 600);
     std::vector<float> mix_l(n, 0.0f);
     std::vector<float> mix_r(n, 0.0f);
-    std::vector<float> l(n, 0.0f);
-    std::vector<float> r(n, 0.0f);
+    const auto cap = static_cast<std::size_t>(std::min(kLoudnessBlockFrames, n));
+    std::vector<float> l(cap);
+    std::vector<float> r(cap);
     const bool any_solo =
         std::any_of(tl.tracks.begin(), tl.tracks.end(), [](const Track& t) { return t.solo; });
-    for (const Track& t : tl.tracks) {
-      if (!track_in_scope(*range, t) || !track_audible(t, any_solo)) {
-        continue;
+    // Block by block, the tracks summed in order from zero: the mix a whole
+    // range at once would give, with a look at the cancel flag per block.
+    for (std::uint64_t done = 0; done < n; done += kLoudnessBlockFrames) {
+      if (cancelled()) {
+        return std::nullopt;
       }
-      std::fill(l.begin(), l.end(), 0.0f);
-      std::fill(r.begin(), r.end(), 0.0f);
-      render_clip_block(t.clips, range->start, l, r);
-      apply_volume_automation(t.volume_automation, range->start, l, r);
-      const auto [gl, gr] = track_pan_factors(t.gain_db, t.pan);
-      for (std::uint64_t i = 0; i < n; ++i) {
-        mix_l[i] += gl * l[i];
-        mix_r[i] += gr * r[i];
+      const auto k = static_cast<std::size_t>(std::min(kLoudnessBlockFrames, n - done));
+      const std::uint64_t at = range->start + done;
+      const std::span<float> bl(l.data(), k);
+      const std::span<float> br(r.data(), k);
+      for (const Track& t : tl.tracks) {
+        if (!track_in_scope(*range, t) || !track_audible(t, any_solo)) {
+          continue;
+        }
+        std::fill(bl.begin(), bl.end(), 0.0f);
+        std::fill(br.begin(), br.end(), 0.0f);
+        render_clip_block(t.clips, at, bl, br);
+        apply_volume_automation(t.volume_automation, at, bl, br);
+        const auto [gl, gr] = track_pan_factors(t.gain_db, t.pan);
+        for (std::size_t i = 0; i < k; ++i) {
+          mix_l[done + i] += gl * bl[i];
+          mix_r[done + i] += gr * br[i];
+        }
       }
+    }
+    if (cancelled()) {
+      return std::nullopt;
     }
     const auto m = dsp::measure_loudness(mix_l, mix_r, tl.sample_rate);
     return std::make_pair(m.integrated_lufs, m.peak_dbfs);

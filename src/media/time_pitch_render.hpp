@@ -1,7 +1,8 @@
 #pragma once
 // Selection renders: change the tempo, pitch or speed of the selected range
-// on every affected track, and measure the range's loudness. UI thread only.
+// on every affected track (UI thread), and measure the range's loudness.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,7 +35,9 @@ CoreResult<double> render_time_pitch(Timeline& tl, TimePitchMode mode, float amo
 
 /// Integrated loudness (LUFS) and sample peak (dBFS) of the first 600 s of
 /// the range, over the audible tracks with automation, gain and pan; none
-/// when there is nothing to measure.
-std::optional<std::pair<float, float>> measure_selection_loudness(const Timeline& tl);
+/// when there is nothing to measure, or when `cancel` was seen set (it is
+/// looked at once per block of the mix). Any thread; reads only `tl`.
+std::optional<std::pair<float, float>> measure_selection_loudness(
+    const Timeline& tl, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace vorlane::media

@@ -31,17 +31,11 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "model/peak_bin.hpp"
 #include "model/sample_cache.hpp"
 
 namespace vorlane::model {
 using core::CoreResult;
-
-struct PeakBin {
-  float min = 0.0f;
-  float max = 0.0f;
-  float rms = 0.0f;
-  bool operator==(const PeakBin&) const = default;
-};
 
 /// Allocator of bin arrays. Growing an array does not write the new bins: the
 /// builders write every bin they make room for, and zero-filling tens of MB

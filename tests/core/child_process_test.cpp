@@ -4,7 +4,12 @@
 #include "core/child_process.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -109,6 +114,83 @@ TEST(ChildProcess, AStopEndsTheChildAndWhatItStarted) {
                                          ChildErrors::Discard, std::nullopt, &unused);
   EXPECT_EQ(done.exit_status, 3);
   EXPECT_EQ(done.output, "hi\n");
+}
+
+TEST(ChildProcess, AHelperHoldingTheOutputDoesNotHoldTheReader) {
+  // A dialog tool may start a helper in a session of its own that keeps the
+  // output pipe open: neither the tool's end nor a stop (whose kill does not
+  // reach another session) may leave the reader waiting for the helper.
+  struct Case {
+    const char* name;
+    const char* script;  // $0: the FIFO the helper's id goes to
+    bool stop;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"the tool ends", "setsid sleep 100000 & echo $! > \"$0\"; echo picked", false, 0,
+       "picked\n"},
+      {"the tool is stopped", "setsid sleep 100000 & echo $! > \"$0\"; wait", true, -1, ""},
+  };
+  for (const Case& c : cases) {
+    test::ScriptTool tool{test::temp_dir() / "leaves-a-helper", test::temp_dir() / "helper", {}};
+    std::filesystem::remove(tool.started);
+    ASSERT_EQ(::mkfifo(tool.started.c_str(), 0600), 0);
+    const std::vector<std::string> argv{"sh", "-c", c.script, tool.started.string()};
+    ChildStop stop;
+    ChildResult r;
+    std::thread reader([&] { r = run_capturing(argv, ChildErrors::Discard, std::nullopt, &stop); });
+    const pid_t helper = test::started_tool(tool);
+    EXPECT_GT(helper, 0) << c.name;
+    if (c.stop) {
+      stop.stop();
+    }
+    reader.join();  // returns while the helper still runs
+    EXPECT_EQ(r.exit_status, c.status) << c.name;
+    EXPECT_EQ(r.output, c.output) << c.name;
+    if (helper > 0) {
+      EXPECT_FALSE(test::process_gone(helper)) << c.name;
+      ::kill(helper, SIGKILL);
+    }
+  }
+}
+
+TEST(ChildProcess, AStoppableChildEndsWithTheProgram) {
+  // A program that ends without its quit path (a crash, a kill) must not
+  // leave its dialog on screen. Here a forked copy of this process is the
+  // program; this process takes in its orphans, so it can reap the dialog.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  test::ScriptTool tool{test::temp_dir() / "dialog", test::temp_dir() / "dialog-started", {}};
+  std::filesystem::remove(tool.started);
+  ASSERT_EQ(::mkfifo(tool.started.c_str(), 0600), 0);
+  const std::vector<std::string> argv{"sh", "-c", "echo $$ > \"$0\"; exec sleep 100000",
+                                      tool.started.string()};
+  const pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    ChildStop stop;
+    run_capturing(argv, ChildErrors::Discard, std::nullopt, &stop);
+    ::_exit(0);
+  }
+  const pid_t dialog = test::started_tool(tool);
+  ::kill(program, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(program, &status, 0), program);
+  ASSERT_GT(dialog, 0);
+  // Bounded only so that a dialog that lives on fails the test instead of
+  // hanging it.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, dialog, 0));
+  ASSERT_GE(pidfd, 0);
+  pollfd ended{pidfd, POLLIN, 0};
+  const bool gone = ::poll(&ended, 1, 60000) == 1;
+  ::close(pidfd);
+  if (!gone) {
+    ::kill(dialog, SIGKILL);
+  }
+  ASSERT_EQ(::waitpid(dialog, &status, 0), dialog);
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
 }
 
 }  // namespace

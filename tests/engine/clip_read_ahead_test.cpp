@@ -5,13 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "engine/audio_engine.hpp"
+#include "engine/output_block.hpp"
 #include "model/asset.hpp"
+#include "model/timeline.hpp"
 
 namespace vorlane::engine {
 namespace {
@@ -165,13 +173,111 @@ TEST(ClipReadAhead, PassesReadAheadWhilePlayingOrAfterAChangeElseOnceInAWhile) {
   EXPECT_EQ(state.ranges, (std::vector<ReadAheadRange>{{f.b.get(), 0, 500}}));
 }
 
-TEST(ClipReadAhead, TheThreadStopsWhenDropped) {
+TEST(ClipReadAhead, HeadsComeBeforeTheRestOfAnyRange) {
+  Fixture f;
+  const model::Asset* a = f.a.get();
+  const model::Asset* b = f.b.get();
+  struct Case {
+    const char* name;
+    std::vector<ReadAheadRange> ranges;
+    std::uint64_t head;
+    std::vector<ReadAheadRange> expected;
+  };
+  const Case cases[] = {
+      {"none", {}, 10, {}},
+      {"short ranges stay whole", {{a, 5, 10}, {b, 0, 3}}, 10, {{a, 5, 10}, {b, 0, 3}}},
+      {"every head, then every rest",
+       {{a, 5, 25}, {b, 0, 3}, {a, 100, 11}},
+       10,
+       {{a, 5, 10}, {b, 0, 3}, {a, 100, 10}, {a, 15, 15}, {a, 110, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<ReadAheadRange> ranges = c.ranges;
+    heads_first(ranges, c.head);
+    EXPECT_EQ(ranges, c.expected) << c.name;
+  }
+
+  // A pass asks in that order: 200 ms are 1600 frames at 8000 Hz.
+  Fixture long_clips;
+  long_clips.a = asset_of(4000);
+  long_clips.snapshot.tracks[0].clips = {clip_at(long_clips.a, 0, 0, 4000)};
+  long_clips.snapshot.tracks[1].clips = {clip_at(long_clips.a, 0, 1000, 3000)};
+  EngineShared shared;
+  SnapshotLock lock(std::make_shared<const PlaybackSnapshot>(long_clips.snapshot));
+  ReadAheadState state;
+  ASSERT_TRUE(read_ahead_pass(state, shared, lock));
+  const model::Asset* la = long_clips.a.get();
+  EXPECT_EQ(state.ranges,
+            (std::vector<ReadAheadRange>{
+                {la, 0, 1600}, {la, 1000, 1600}, {la, 1600, 2400}, {la, 2600, 1400}}));
+}
+
+// The names of this process's threads.
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::size_t read_ahead_threads() {
+  const std::vector<std::string> names = thread_names();
+  return static_cast<std::size_t>(std::count(names.begin(), names.end(), "vorlane-ahead"));
+}
+
+// Far longer than any test: a pass that comes is one that was woken.
+constexpr std::chrono::hours kNoTimedPass{1};
+
+TEST(ClipReadAhead, TheThreadPassesAtItsStartAndStopsWhenDropped) {
   Fixture f;
   EngineShared shared;
   shared.playing.store(true);
   SnapshotLock lock(std::make_shared<const PlaybackSnapshot>(f.snapshot));
-  for (int i = 0; i < 20; ++i) {
-    const ClipReadAhead read_ahead(shared, lock);
+  for (int i = 0; i < 5; ++i) {
+    {
+      const ClipReadAhead read_ahead(shared, lock, kNoTimedPass);
+      read_ahead.passes().wait(0);  // returns once the first pass is made
+      EXPECT_EQ(read_ahead_threads(), 1u);
+    }
+    EXPECT_EQ(read_ahead_threads(), 0u) << "joined when dropped";
+  }
+}
+
+TEST(ClipReadAhead, EveryChangeOfWhatPlaysNextWakesTheThread) {
+  // Opening a project and pressing Play at once, or seeking while playing,
+  // must not wait for the next timed pass: the first blocks would find
+  // their pages still on the disk.
+  Fixture f;
+  AudioEngine engine;
+  OutputBlock block;
+  block.shared = std::make_shared<EngineShared>();
+  block.snapshot_lock = std::make_shared<SnapshotLock>(std::make_shared<const PlaybackSnapshot>());
+  block.registry = engine.registry;
+  engine.output = std::move(block);
+  const ClipReadAhead read_ahead(*engine.shared(), *engine.output->snapshot_lock, kNoTimedPass);
+  read_ahead.passes().wait(0);
+
+  model::Timeline project = model::new_project(8000);
+  model::Track track;
+  track.id = model::next_id();
+  track.clips.push_back(clip_at(f.a, 0, 0, 1000));
+  project.tracks.push_back(track);
+  project.mark_edited();
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"a new snapshot", [&] { engine.update_project(project); }},
+      {"play", [&] { engine.play(); }},
+      {"seek", [&] { engine.seek(500); }},
+      {"stop", [&] { engine.stop_transport(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    const std::uint64_t seen = read_ahead.passes().load();
+    change();
+    read_ahead.passes().wait(seen);  // returns once a pass followed
+    EXPECT_GT(read_ahead.passes().load(), seen) << name;
   }
 }
 

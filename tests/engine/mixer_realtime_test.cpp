@@ -267,6 +267,39 @@ TEST(MixerRealTime, SwitchingEffectsOnDuringPlaybackTouchesNoFreshMemory) {
   EXPECT_EQ(snap.processors.at(1)->pdc.left.size(), 2048u);
 }
 
+TEST(MixerRealTime, CompensationRoomIsTakenOnlyFromASnapshotThatMadeIt) {
+  // The UI thread makes room for the tracks' compensation lines by the
+  // snapshot's bit; the mixer took it whenever some track had latency, a
+  // rule of its own that only agreed with the other by chance. Should they
+  // part, the mixer must not take memory the UI thread may still be making.
+  model::Timeline tl = looping_project(noise_asset(48000), 2);
+  tl.noise_profile = flat_profile();
+  TrackProcessorCache cache;
+  EXPECT_FALSE(build_prepared_snapshot(tl, cache).compensate) << "nothing adds latency";
+  tl.tracks[0].fx.noise_reduction.enabled = true;
+  tl.mark_edited();
+  PlaybackSnapshot prepared = build_prepared_snapshot(tl, cache);
+  ASSERT_TRUE(prepared.compensate);
+  ASSERT_GE(prepared.processors.at(1)->compensation_room.left.capacity(), kCompensationRoom);
+
+  prepared.compensate = false;  // the two rules parted
+  const auto parted = std::make_shared<const PlaybackSnapshot>(std::move(prepared));
+#ifndef NDEBUG
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        PlayingMixer mixer(parted);
+        mixer.pass();
+      },
+      "without compensation room");
+#else
+  PlayingMixer mixer(parted);
+  mixer.pass();
+  EXPECT_GE(parted->processors.at(1)->compensation_room.left.capacity(), kCompensationRoom);
+  EXPECT_GE(parted->processors.at(1)->pdc.left.size(), 2048u) << "a line of its own";
+#endif
+}
+
 TEST(MixerRealTime, SnapshotsReplacedDuringPassesAreReleasedOffTheMixer) {
   // The UI thread publishes edit after edit while the mixer thread passes:
   // a snapshot replaced while a pass holds it must not die at the end of

@@ -28,7 +28,7 @@ TEST(TrackProcessor, ATrackWithoutEffectsCostsLittle) {
   const std::vector<model::Track> tracks = plain_tracks(64);
   TrackProcessorCache cache;
   const std::size_t before = test::heap_bytes_in_use();
-  const auto processors = cache.prepare(tracks, 48000, kMixerBlockFrames);
+  const auto processors = cache.prepare(tracks, 48000, kMixerBlockFrames, false);
   const std::size_t per_track = (test::heap_bytes_in_use() - before) / tracks.size();
   EXPECT_LT(per_track, 16u * 1024u);
   EXPECT_EQ(processors.size(), tracks.size());
@@ -40,7 +40,8 @@ TEST(TrackProcessor, RoomIsMadeOnceWhenASnapshotSwitchesAPartOn) {
   std::vector<model::Track> tracks = plain_tracks(3);
   tracks[2].muted = true;
   TrackProcessorCache cache;
-  auto prepare = [&] { return cache.prepare(tracks, 48000, kMixerBlockFrames); };
+  auto compensate = [&] { return tracks_may_compensate(tracks, false); };
+  auto prepare = [&] { return cache.prepare(tracks, 48000, kMixerBlockFrames, compensate()); };
   const auto first = prepare();
   for (const auto& p : first) {
     EXPECT_EQ(p->room.noise_reducer, nullptr);
@@ -84,7 +85,7 @@ TEST(TrackProcessor, RoomIsMadeOnceWhenASnapshotSwitchesAPartOn) {
                                    kCompensationRoom * sizeof(float)));
 
   // Another project rate: new processors, with room for that rate.
-  const auto other = cache.prepare(tracks, 44100, kMixerBlockFrames);
+  const auto other = cache.prepare(tracks, 44100, kMixerBlockFrames, compensate());
   EXPECT_NE(other[0], fourth[0]);
   EXPECT_GE(other[0]->room.delay.line_left.capacity(), dsp::delay_line_length(44100));
   EXPECT_LT(other[0]->room.delay.line_left.capacity(), len);

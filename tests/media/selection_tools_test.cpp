@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -343,6 +344,20 @@ TEST(SelectionLoudness, MeasuresAudibleTracksOverTheFirstTenMinutes) {
   ASSERT_TRUE(solo && plain);
   EXPECT_NEAR(solo->second, -26.02f, 0.05f);  // 0.5 at -20 dB
   EXPECT_FLOAT_EQ(solo->first, plain->first);
+}
+
+TEST(SelectionLoudness, StopsWhenCancelled) {
+  // Closing the Loudness window, or quitting, right after it opened waited
+  // for the whole measurement.
+  Timeline tl = make_project();
+  Track& t = add_track(tl, "tone");
+  t.clips.push_back(test::whole_clip(make_asset({true, true}), 0));
+  const std::atomic<bool> going{false};
+  const std::atomic<bool> cancelled{true};
+  const auto measured = measure_selection_loudness(tl, &going);
+  ASSERT_TRUE(measured.has_value());
+  EXPECT_EQ(measured, measure_selection_loudness(tl));
+  EXPECT_FALSE(measure_selection_loudness(tl, &cancelled).has_value());
 }
 
 }  // namespace

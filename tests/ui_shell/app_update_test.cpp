@@ -365,6 +365,28 @@ TEST_F(UpdateTest, AddTrackNamesItAfterTheCountAndSelectsIt) {
   EXPECT_FALSE(app->ui.fx_panel_master_tab);
 }
 
+TEST_F(UpdateTest, TheRowsRequestsAreCarriedOutBeforeTheCode) {
+  // The timeline hands its rows' requests back with its code; the track
+  // deleted by the rows is gone before the code (which selects it) runs.
+  app = make_app();
+  model::Timeline& p = app->doc.project;
+  for (const char* n : {"a", "b"}) {
+    model::add_default_track(p, n);
+  }
+  const std::uint64_t a = p.tracks[0].id;
+  const std::uint64_t b = p.tracks[1].id;
+  const std::size_t undo_steps = p.undo_stack.size();
+  timeline::TimelineAction action{timeline::TimelineActionCode::SelectTrack, a};
+  action.rows.delete_track = a;
+  action.rows.arm = b;
+  dispatch_timeline_action(*app, action);
+  ASSERT_EQ(p.tracks.size(), 1u);
+  EXPECT_EQ(p.tracks[0].id, b);
+  EXPECT_TRUE(p.tracks[0].armed);
+  EXPECT_EQ(p.undo_stack.size(), undo_steps + 1);
+  EXPECT_EQ(app->ui.view.selected_track, a) << "the code ran after";
+}
+
 TEST_F(UpdateTest, SeekOnlyWithAStreamOpen) {
   add_default_output("Speakers");
   app = make_app();

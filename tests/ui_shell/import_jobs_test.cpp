@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "engine/fake_device_layer.hpp"
 #include "engine/recorder.hpp"
@@ -13,6 +15,7 @@
 #include "model/tracks.hpp"
 #include "support/run_tool.hpp"
 #include "support/test_env.hpp"
+#include "ui/shell/jobs/job_messages.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
@@ -208,6 +211,43 @@ TEST_F(JobsTest, AFailedDialogToolIsAnErrorThatNamesItAndItsExitCode) {
   spawn_project_save(*app, true);
   EXPECT_EQ(app->jobs.status_text,
             "Save error: the file dialog could not be shown (no-such-zenity could not be run)");
+}
+
+TEST_F(JobsTest, ASaveAsWhoseProjectWasReplacedMeanwhileSaysNothingWasSaved) {
+  // An Open that finished behind the save dialog replaced the project the
+  // name was chosen for: nothing was saved, and nothing said so.
+  std::function<void()> dialog;
+  services->start_dialog = [&](std::function<void()> body) {
+    dialog = std::move(body);  // answered by hand below
+    return std::thread();
+  };
+  struct Case {
+    toolkit::Language language;
+    std::string toast;
+  };
+  const Case cases[] = {
+      {toolkit::Language::En,
+       "Save error: nothing was saved: another project was opened while the dialog was open"},
+      {toolkit::Language::Vi,
+       "Save error: chưa lưu gì: một dự án khác đã được mở trong khi hộp thoại đang mở"},
+      {toolkit::Language::Ko,
+       "Save error: 저장되지 않았습니다: 대화 상자가 열려 있는 동안 다른 프로젝트가 열렸습니다"},
+  };
+  for (const Case& c : cases) {
+    app->settings.language = c.language;
+    app->jobs.status_text.clear();
+    model::add_default_track(app->doc.project, "T");
+    dialogs->answers.push_back({"/d/mine"});
+    spawn_project_save(*app, true);
+    ASSERT_TRUE(dialog);
+    adopt_project(*app, model::new_project());
+    std::exchange(dialog, {})();
+    poll_file_dialog(*app);
+    EXPECT_EQ(app->jobs.status_text, c.toast);
+    EXPECT_EQ(app->jobs.status_kind, kStatusError);
+    EXPECT_TRUE(jobs.queued.empty()) << "the other project is not saved under that name";
+    EXPECT_FALSE(app->doc.project.file_path.has_value());
+  }
 }
 
 TEST_F(JobsTest, SaveAsOntoAnotherProjectByTheAddedExtensionAsksAgain) {

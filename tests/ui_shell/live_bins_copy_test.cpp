@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "engine/active_recording.hpp"
+#include "engine/recorder_writer.hpp"
 #include "ui/shell/app/app.hpp"
 
 namespace vorlane::ui::shell::testing {
@@ -99,6 +101,60 @@ TEST(LiveBinsCopy, WriterAppendsBinsWhileTheCopyReadsThem) {
   writer.join();
   copy_live_bins(&rec, copy);
   EXPECT_EQ(copy.bins, rec.live_bins()[0]);
+}
+
+// A disk that takes its time: once held, its next write waits until the
+// test lets it go.
+class HeldSink final : public model::ByteSink {
+ public:
+  HeldSink(std::latch& entered, std::latch& release) : entered_(entered), release_(release) {}
+  core::CoreResult<void> write_all(std::span<const std::byte>) override {
+    if (hold.exchange(false)) {
+      entered_.count_down();
+      release_.wait();
+    }
+    return {};
+  }
+  std::atomic<bool> hold{false};
+
+ private:
+  std::latch& entered_;
+  std::latch& release_;
+};
+
+TEST(LiveBinsCopy, TheCopyDoesNotWaitForADiskWrite) {
+  // A write to a slow disk (a USB stick, a network folder) froze every frame
+  // of the window until it was done: meters, record head, the Stop button.
+  std::latch entered(1);
+  std::latch release(1);
+  auto held = std::make_unique<HeldSink>(entered, release);
+  HeldSink& disk = *held;
+  engine::ActiveRecording rec;
+  rec.shared = std::make_shared<engine::RecordingShared>();
+  // 64 frames per bin; the sink writes to the disk every 64 mono samples.
+  rec.shared->sink = std::make_unique<model::RecordingSink>(1, std::move(held), 64, 64 * 4);
+  auto [producer, consumer] = engine::ring_new<float>(4096);
+  engine::RecorderWriter writer =
+      engine::make_recorder_writer(std::move(consumer), rec.shared, 1, 48000, 48000);
+  const std::vector<float> block(192, 0.5f);
+
+  ASSERT_EQ(ring_push_slice(producer, std::span<const float>(block)), block.size());
+  ASSERT_EQ(engine::recorder_writer_pass(writer, false), engine::WriterPass::Wrote);
+  LiveBinsCopy copy;
+  copy_live_bins(&rec, copy);
+  ASSERT_EQ(copy.bins.size(), 3u);
+
+  disk.hold = true;
+  ASSERT_EQ(ring_push_slice(producer, std::span<const float>(block)), block.size());
+  std::thread writer_thread([&] { engine::recorder_writer_pass(writer, false); });
+  entered.wait();  // the writer is inside the disk write, its block's lock held
+  copy_live_bins(&rec, copy);
+  EXPECT_TRUE(copy.live);
+  EXPECT_EQ(copy.bins.size(), 3u) << "the bins finished before the write";
+  release.count_down();
+  writer_thread.join();
+  copy_live_bins(&rec, copy);
+  EXPECT_EQ(copy.bins.size(), 6u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/shell/modals/modal_actions.hpp"
 #include "ui/shell/modals/modal_layer.hpp"
 #include "ui/shell/modals/quick_tour.hpp"
+#include "ui/shell/operations/key_actions.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {

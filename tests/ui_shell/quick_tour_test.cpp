@@ -8,6 +8,7 @@
 #include "support/test_env.hpp"
 #include "ui/shell/commands/shortcuts.hpp"
 #include "ui/shell/modals/quick_tour.hpp"
+#include "ui/shell/operations/key_actions.hpp"
 #include "ui/toolkit/animation.hpp"
 #include "ui/toolkit/headless.hpp"
 

@@ -9,6 +9,7 @@
 
 #include "model/tracks.hpp"
 #include "ui/timeline/clip_drag.hpp"
+#include "ui/timeline/row_requests.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/timeline/timeline_parts.hpp"
 #include "ui/timeline/timeline_text.hpp"
@@ -354,6 +355,7 @@ struct GestureFixture {
     return [this](toolkit::FrameInput&) {
       last = show_timeline_panel(palette, toolkit::Language::En, project, engine, view, cache,
                                  settings);
+      apply_row_requests(project, view, last.rows);  // as the App does after the frame
     };
   }
   // Screen position of a time on a row, y points below the row's top

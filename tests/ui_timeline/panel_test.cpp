@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/tracks.hpp"
+#include "ui/timeline/row_requests.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/engine_view.hpp"
@@ -24,12 +25,26 @@ struct PanelFixture {
   SpectrogramSettings settings;
   toolkit::ThemePalette palette = toolkit::theme_palette(true);
   TimelineAction last;
+  /// The tracks' ids when the panel of the last frame returned.
+  std::vector<std::uint64_t> drawn;
 
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput&) {
       last = show_timeline_panel(palette, toolkit::Language::En, project, engine, view, cache,
                                  settings);
+      drawn.clear();
+      for (const model::Track& t : project.tracks) {
+        drawn.push_back(t.id);
+      }
+      apply_row_requests(project, view, last.rows);  // as the App does after the frame
     };
+  }
+  std::vector<std::uint64_t> ids() const {
+    std::vector<std::uint64_t> out;
+    for (const model::Track& t : project.tracks) {
+      out.push_back(t.id);
+    }
+    return out;
   }
   void frame() { ui.frame(body()); }
   TimelineAction click(const char* widget) {
@@ -55,6 +70,38 @@ struct PanelFixture {
     }
   }
 };
+
+TEST(Panel, RowRequestsLeaveWithTheActionAndChangeNoRowWhileDrawing) {
+  // The rows deleted, moved and armed tracks while the panel drew, so a
+  // window drawn later in the same frame saw another project than the one
+  // the frame began with. Each press is one frame of its own.
+  PanelFixture f;
+  f.add_tracks(3);
+  f.frame();
+  const std::vector<std::uint64_t> start = f.ids();
+  struct Case {
+    const char* widget;
+    std::vector<std::uint64_t> after;  // the rows once the App has carried it out
+  };
+  const Case cases[] = {
+      {"icon_button:14", {start[0], start[2], start[1]}},  // up, on the last row
+      {"icon_button:13", {start[0], start[2]}},            // delete, on the last row
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint64_t> before = f.ids();
+    const ImRect* r = f.ui.rect_of(c.widget);
+    ASSERT_NE(r, nullptr) << c.widget;
+    f.ui.move_mouse(r->GetCenter());
+    f.frame();
+    f.ui.set_button(0, true);
+    f.frame();
+    f.ui.set_button(0, false);
+    f.frame();  // the click
+    EXPECT_EQ(f.drawn, before) << c.widget << ": the panel changed no row";
+    EXPECT_NE(f.last.rows, RowRequests{}) << c.widget << ": the request left with the action";
+    EXPECT_EQ(f.ids(), c.after) << c.widget;
+  }
+}
 
 TEST(Panel, LaneWidthIsThePanelWidthLessTheHeaderAtLeast100) {
   PanelFixture narrow({300.0f, 600.0f});

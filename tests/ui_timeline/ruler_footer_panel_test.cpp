@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "model/tracks.hpp"
+#include "ui/timeline/row_requests.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/engine_view.hpp"
@@ -36,6 +37,7 @@ struct PartsPanelFixture {
     return [this](toolkit::FrameInput&) {
       last = show_timeline_panel(palette, toolkit::Language::En, project, engine, view, cache,
                                  settings);
+      apply_row_requests(project, view, last.rows);  // as the App does after the frame
     };
   }
   void frame() { ui.frame(body()); }

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "model/peak_pyramid.hpp"
+#include "model/peak_bin.hpp"
 #include "ui/timeline/timeline_view_state.hpp"
 
 namespace vorlane::ui::timeline {

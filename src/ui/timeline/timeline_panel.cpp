@@ -8,7 +8,6 @@
 #include <string>
 
 #include "model/navigation.hpp"
-#include "ui/timeline/row_requests.hpp"
 #include "ui/timeline/timeline_coords.hpp"
 #include "ui/timeline/timeline_parts.hpp"
 #include "ui/timeline/timeline_text.hpp"
@@ -288,8 +287,10 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
                          playhead);
   }
 
-  // 11. Row requests, after all rows.
-  apply_row_requests(project, view, requests);
+  // 11. The rows' requests leave with the action (set last: a code written
+  // above replaces the whole action): the App carries them out once every
+  // panel and window of the frame has drawn.
+  action.rows = requests;
 
   // The pan's hand, asked for after the ruler, the rows and the footer so
   // that it wins over the cursor of whatever lies under the pointer.

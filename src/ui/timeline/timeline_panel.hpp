@@ -1,11 +1,16 @@
 #pragma once
 // The timeline panel of the central area: corner box, ruler, track rows in a
 // vertical scroll area, footer, or the empty-timeline screen; zoom, scroll
-// and follow-playhead; the row requests carried out after the rows; and the
-// one request handed back to the App.
+// and follow-playhead; and the one request handed back to the App.
 //
-// UI thread, once per frame, inside the central panel. The panel never opens
-// dialogs or starts jobs: those leave as the returned `TimelineAction`.
+// UI thread, once per frame, inside the central panel. What the panel edits
+// in place while it draws: the view state, and the fields its value widgets
+// are bound to (mute, solo, gain, pan, names, a clip or fade or envelope
+// point while dragged, a marker while dragged). Everything else leaves as the
+// returned `TimelineAction`: its code (dialogs, jobs, seeking, a new track)
+// and the rows' requests (delete, reorder, arm, Razor cut, and the revision
+// raise of the rows' in-place edits), which the App carries out after every
+// panel and window of the frame has drawn.
 
 #include <cstdint>
 

@@ -13,6 +13,7 @@
 //   otherwise (assets never change once written).
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,11 +37,40 @@ enum class TimelineActionCode : std::uint8_t {
   None = 255,
 };
 
-/// The one request of a frame; the last writer of the frame wins.
+/// A Razor cut of one track at one frame.
+struct RazorCut {
+  std::uint64_t track_id = 0;
+  std::uint64_t frame = 0;
+  bool operator==(const RazorCut&) const = default;
+};
+
+/// What the track rows leave during a frame: the structural requests
+/// (delete, reorder, arm, Razor cut) and whether a value widget of theirs
+/// edited the project in place. Each starts empty.
+struct RowRequests {
+  std::optional<std::uint64_t> delete_track;  ///< track id
+  std::optional<std::size_t> move_up;         ///< row index
+  std::optional<std::size_t> move_down;       ///< row index
+  std::optional<std::uint64_t> arm;           ///< track id
+  std::optional<RazorCut> razor_cut;
+  bool changed = false;  ///< an edit inside the rows (mute, solo, clips...)
+  bool operator==(const RowRequests&) const = default;
+};
+
+/// The one request of a frame: a code (the last writer of the frame wins)
+/// and the rows' requests, which the App carries out (`apply_row_requests`)
+/// before the code, once every panel and window of the frame has drawn.
+/// A code is written as a whole ({code, value}); the panel puts the rows'
+/// requests in last.
 struct TimelineAction {
+  constexpr TimelineAction() = default;
+  constexpr TimelineAction(TimelineActionCode c, std::uint64_t v) noexcept : code(c), value(v) {}
+
   TimelineActionCode code = TimelineActionCode::None;
   std::uint64_t value = 0;  ///< frame, track id or marker id, by code
+  RowRequests rows;
 
+  /// No code (the rows may still hold requests).
   bool is_none() const noexcept { return code == TimelineActionCode::None; }
   bool operator==(const TimelineAction&) const = default;
 };

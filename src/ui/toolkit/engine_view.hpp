@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "model/peak_pyramid.hpp"
+#include "model/peak_bin.hpp"
 
 namespace vorlane::ui::toolkit {
 

@@ -115,11 +115,15 @@ void ProjectMeasures::request_loudness(const MeasureKey& key, const model::Timel
   if (!due(loudness_, key)) {
     return;
   }
-  request(
-      loudness_, key,
-      [copy = loudness_source(project)](const std::atomic<bool>&) -> std::optional<LoudnessResult> {
-        return media::measure_selection_loudness(copy);
-      });
+  request(loudness_, key,
+          [copy = loudness_source(project)](
+              const std::atomic<bool>& cancel) -> std::optional<LoudnessResult> {
+            LoudnessResult measured = media::measure_selection_loudness(copy, &cancel);
+            if (cancel.load(std::memory_order_relaxed)) {
+              return std::nullopt;  // stopped early: no answer
+            }
+            return measured;
+          });
 }
 
 void ProjectMeasures::take_results() {

@@ -1,7 +1,5 @@
 #include "ui/shell/app/app.hpp"
 
-#include <mutex>
-#include <shared_mutex>
 #include <span>
 
 #include "engine/recorder.hpp"
@@ -86,9 +84,9 @@ void copy_live_bins(const engine::ActiveRecording* recording, LiveBinsCopy& copy
   if (source == nullptr) {
     return;
   }
-  // The writer takes the write side once per block: held only for this
-  // append of the bins finished since the last frame.
-  std::shared_lock slot(recording->shared->sink_lock);
+  // No `sink_lock`: the writer holds it across each disk write, and only
+  // this thread ever takes the sink out (recording_shared.hpp). The bins
+  // are read under the sink's own peaks lock.
   const model::RecordingSink* sink = recording->shared->sink.get();
   if (sink == nullptr) {
     return;

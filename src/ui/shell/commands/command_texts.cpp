@@ -37,7 +37,8 @@ std::vector<toolkit::LocalText> key_action_texts() {
           kMarkerAddedText,
           kAutomationText,
           kAutomationShownWord,
-          kAutomationHiddenWord};
+          kAutomationHiddenWord,
+          kGeneratedText};
 }
 
 }  // namespace vorlane::ui::shell

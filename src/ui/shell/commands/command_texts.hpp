@@ -123,6 +123,10 @@ inline constexpr toolkit::LocalText kAutomationText{
     "'{1}' のボリュームオートメーション: {0}（クリックでノード追加、ドラッグで dB 調整）。",
     "'{1}' 的音量自动化{0}（点击添加节点，拖动调整 dB）。",
     "'{1}' 볼륨 오토메이션 {0} (클릭하여 노드 추가, 드래그하여 dB 조정)."};
+inline constexpr toolkit::LocalText kGeneratedText{
+    "Đã tạo '{}' ({:.2f}s)", "Generated '{}' ({:.2f}s)", "「{}」を生成しました ({:.2f}s)",
+    "已生成「{}」({:.2f}s)", "'{}' 생성됨 ({:.2f}s)",
+};
 inline constexpr toolkit::LocalText kAutomationShownWord{"Bật", "enabled", "ON", "开启", "켜짐"};
 inline constexpr toolkit::LocalText kAutomationHiddenWord{"Tắt", "hidden", "OFF", "隐藏", "숨김"};
 

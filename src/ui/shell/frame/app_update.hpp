@@ -8,14 +8,18 @@
 //   3. job messages (spectrogram tiles first)
 //   4. dropped files, one import for all of them
 //   5. keyboard shortcuts
-//   6. selection range (while looping or not playing)
+//   6. selection range (while looping or not playing); a recording that can
+//      no longer write ends
 //   7. engine snapshot, analyser target
 //   8. chores
-//   9. panels with their requests
+//   9. panels: each draws (over one engine view taken here) and leaves its
+//      request; value widgets edit their field in place
 //  10. modal or tool window
 //  11. quick-tour overlay
-//  12. menu model refresh
-//  13. the delay until the next repaint
+//  12. the panels' requests, in the order the panels drew
+//      (`apply_panel_requests`; the frame's rule is in panel_requests.hpp)
+//  13. menu model refresh
+//  14. the delay until the next repaint
 
 #include <chrono>
 #include <filesystem>
@@ -59,10 +63,10 @@ void frame_steps_before_panels(App& app, FrameContext& frame);
 /// text focus comes from the GUI.
 void gather_menu_inputs(MenuInputs& out, const App& app, bool text_focus);
 
-/// Step 12: rebuilds the menu when its inputs changed; gives whether it did.
+/// Step 13: rebuilds the menu when its inputs changed; gives whether it did.
 bool refresh_menu_model(App& app, bool text_focus);
 
-/// Step 13.
+/// Step 14.
 std::chrono::milliseconds repaint_delay(const App& app) noexcept;
 
 }  // namespace vorlane::ui::shell

@@ -11,6 +11,7 @@
 #include "ui/fx/shown_track.hpp"
 #include "ui/shell/frame/bars_hook.hpp"
 #include "ui/shell/operations/apply_command.hpp"
+#include "ui/timeline/row_requests.hpp"
 #include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
@@ -210,6 +211,7 @@ void dispatch_fx_panel_action(App& app, const fx::FxPanelAction& a, toolkit::Lan
 void dispatch_timeline_action(App& app, const timeline::TimelineAction& a) {
   using timeline::TimelineActionCode;
   model::Timeline& project = app.doc.project;
+  timeline::apply_row_requests(project, app.ui.view, a.rows);
   switch (a.code) {
     case TimelineActionCode::Seek:
       if (output_stream_open(app.audio.engine)) {

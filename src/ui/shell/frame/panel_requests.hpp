@@ -1,10 +1,21 @@
 #pragma once
 // Acting on the one request each panel hands back in a frame: the bars'
 // command and strip requests, the effects side panel's `FxPanelAction` and
-// the timeline's `TimelineAction`. All run on the UI thread once every panel
-// and window of the frame has drawn, so every panel of a frame draws the
-// state the frame began with; unknown codes and requests whose target is
-// gone do nothing.
+// the timeline's `TimelineAction` (its code and its rows' requests). All run
+// on the UI thread once every panel and window of the frame has drawn;
+// unknown codes and requests whose target is gone do nothing.
+//
+// The frame's rule. While it draws, a panel changes the project only through
+// a value widget bound to one field (a knob, slider or switch, a name field,
+// a clip, fade, envelope point or marker being dragged), which edits that
+// field in place as the user moves it; the effects panel and the ruler raise
+// the revision with such an edit, the timeline's rows leave theirs with
+// their requests. Everything else is a request carried out here after the
+// frame has drawn: adding, deleting, reordering and arming tracks, Razor
+// cuts, commands, dialogs, jobs and the transport. So every panel, and the
+// modal or tool window drawn after them, sees the tracks and clips as the
+// frame began, and a value edited in place as it now is. (A modal or tool
+// window applies its own report when it closes, right after it drew.)
 
 #include <vector>
 

@@ -36,9 +36,16 @@ const toolkit::LocalText kSaveDialogTitle{
     "Vorlane プロジェクトを保存 (.vorlane)", "保存 Vorlane 项目 (.vorlane)",
     "Vorlane 프로젝트 저장 (.vorlane)"};
 
+const toolkit::LocalText kSaveTargetGoneText{
+    "chưa lưu gì: một dự án khác đã được mở trong khi hộp thoại đang mở",
+    "nothing was saved: another project was opened while the dialog was open",
+    "保存されていません：ダイアログを開いている間に別のプロジェクトが開かれました",
+    "未保存：对话框打开期间已打开另一个项目",
+    "저장되지 않았습니다: 대화 상자가 열려 있는 동안 다른 프로젝트가 열렸습니다"};
+
 std::vector<toolkit::LocalText> import_job_texts() {
-  return {kDecodingText,      kOpeningProjectText, kSavingText,
-          kImportDialogTitle, kOpenDialogTitle,    kSaveDialogTitle};
+  return {kDecodingText,    kOpeningProjectText, kSavingText,        kImportDialogTitle,
+          kOpenDialogTitle, kSaveDialogTitle,    kSaveTargetGoneText};
 }
 
 namespace {
@@ -290,7 +297,13 @@ void show_save_dialog(App& app, std::string suggested) {
       app, std::move(r), kSaveErrorPrefix,
       [serial](App& a, std::vector<std::filesystem::path> paths) {
         if (a.doc.project_serial != serial) {
-          return;  // another project came in meanwhile; the name was for the one before
+          // Another project came in meanwhile; the name was for the one
+          // before, and the user must not believe it saved.
+          set_status(a,
+                     fmt::format("{}{}", kSaveErrorPrefix,
+                                 toolkit::tr(a.settings.language, kSaveTargetGoneText)),
+                     kStatusError);
+          return;
         }
         const std::filesystem::path target = save_target_for(paths.front());
         // The dialog asked before replacing the name chosen in it; the name

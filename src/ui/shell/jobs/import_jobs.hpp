@@ -70,6 +70,9 @@ extern const toolkit::LocalText kSavingText;          ///< display name
 extern const toolkit::LocalText kImportDialogTitle;
 extern const toolkit::LocalText kOpenDialogTitle;
 extern const toolkit::LocalText kSaveDialogTitle;
+/// After the save error prefix: a Save As whose project was replaced while
+/// its dialog was open.
+extern const toolkit::LocalText kSaveTargetGoneText;
 
 std::vector<toolkit::LocalText> import_job_texts();
 

@@ -52,10 +52,6 @@ constexpr LocalText kPluginAddedText{
     "Audio Unit「{}」({}) を「{}」に追加しました。",   "已将 Audio Unit「{}」({}) 添加到「{}」。",
     "Audio Unit '{}' ({})을(를) '{}'에 추가했습니다.",
 };
-constexpr LocalText kGeneratedText{
-    "Đã tạo '{}' ({:.2f}s)", "Generated '{}' ({:.2f}s)", "「{}」を生成しました ({:.2f}s)",
-    "已生成「{}」({:.2f}s)", "'{}' 생성됨 ({:.2f}s)",
-};
 
 constexpr LocalText kMarkerDeletedText{
     "Đã xóa Marker.", "Deleted marker.",      "マーカーを削除しました。",
@@ -263,28 +259,6 @@ void run_tool_window_requests(App& app, const ToolWindowReport& report) {
   }
 }
 
-void insert_generated_asset(App& app, core::CoreResult<model::AssetHandle> result) {
-  if (!result) {
-    set_status(app, fmt::format("Generate error: {}", result.error().display()), kStatusError);
-    return;
-  }
-  const model::AssetHandle asset = std::move(*result);
-  model::Timeline& p = app.doc.project;
-  const std::uint64_t position = playhead_position(app.audio.engine);
-  timeline::TimelineViewState& v = app.ui.view;
-  v.selected_track = model::add_track(p, asset, position);
-  if (p.tracks.size() == 1) {
-    v.scroll_s = 0.0;
-    v.px_per_s = std::clamp(std::max<double>(v.lane_width, 300.0) * 0.85 /
-                                std::max(model::project_duration_secs(p), 2.0),
-                            0.15, 4000.0);
-  }
-  const double seconds = static_cast<double>(asset->total_frames()) /
-                         static_cast<double>(std::max(asset->sample_rate(), 1u));
-  set_status(app, toolkit::tr_format(app.settings.language, kGeneratedText, asset->name(), seconds),
-             kStatusInfo);
-}
-
 void add_plugin(App& app, const PluginPick& r) {
   model::Timeline& p = app.doc.project;
   dsp::AuPluginSlot slot;
@@ -329,8 +303,8 @@ void add_plugin(App& app, const PluginPick& r) {
 }
 
 std::vector<toolkit::LocalText> modal_action_texts() {
-  return {kSilenceTruncatedText, kMarkerRenamedText, kTimePitchAppliedText,
-          kPluginAddedText,      kGeneratedText,     kMarkerDeletedText};
+  return {kSilenceTruncatedText, kMarkerRenamedText, kTimePitchAppliedText, kPluginAddedText,
+          kMarkerDeletedText};
 }
 
 }  // namespace vorlane::ui::shell

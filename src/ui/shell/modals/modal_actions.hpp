@@ -36,11 +36,6 @@ void list_devices_into(const engine::AudioEngine& e, ModalState& window);
 /// "Input: Stereo · Input 1–2"; empty for Auto.
 std::string recording_channels_text(engine::RecordingChannels channels);
 
-/// Adds a track holding the generated asset at the record head, else the
-/// playhead of an open stream, else frame 0, selects it, fits the view when
-/// it is the only track, and reports; a failure becomes an error toast.
-void insert_generated_asset(App& app, core::CoreResult<model::AssetHandle> result);
-
 /// Puts a new plug-in slot on the pick's track (dropped silently when the
 /// track is gone) or on the master bus, as one undoable edit, and opens its
 /// window or instantiates it in the background.

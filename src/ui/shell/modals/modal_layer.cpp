@@ -14,6 +14,7 @@
 #include "ui/shell/modals/layer_paint.hpp"
 #include "ui/shell/modals/modal_actions.hpp"
 #include "ui/shell/modals/quick_tour.hpp"
+#include "ui/shell/operations/key_actions.hpp"
 #include "ui/toolkit/keycodes.hpp"
 
 namespace vorlane::ui::shell {
@@ -418,14 +419,6 @@ void apply_update_window_report(App& app, const UpdateWindowReport& report) {
                                       u.update_check->latest_version);
     }
   }
-}
-
-void close_modal_on_request(App& app) {
-  if (std::holds_alternative<SoftwareUpdateModal>(app.overlay.modal) &&
-      (app.update.update_install_in_flight || update_holds_program(app))) {
-    return;
-  }
-  app.overlay.modal = std::monostate{};
 }
 
 ToolWindowSize tool_window_size(const ModalState& modal) {

@@ -53,11 +53,6 @@ std::uint8_t onboarding_keys(OnboardingState& state, std::uint8_t& keymap_preset
 /// A required update makes the modal the update window; gives whether it did.
 bool force_required_update(App& app);
 
-/// Closes the open modal as its close control would (Escape): the update
-/// window stays while its download runs or a required update holds the
-/// program.
-void close_modal_on_request(App& app);
-
 /// What the onboarding's result does (the modal is the wizard with `state`):
 /// finish (1, 2, 3), cancel (0), or keep the state (anything else).
 void apply_onboarding_result(App& app, const OnboardingState& state, std::uint8_t result);

@@ -391,18 +391,6 @@ std::array<ImVec2, 3> tour_arrow_points(const CardPlace& place, const TourRect& 
 
 // ---- starting and ending ---------------------------------------------------------------------
 
-void start_quick_tour(App& app) {
-  app.overlay.modal = std::monostate{};
-  const bool has_clip = std::ranges::any_of(app.doc.project.tracks,
-                                            [](const model::Track& t) { return !t.clips.empty(); });
-  if (!has_clip && app.hooks.load_demo_clips) {
-    app.hooks.load_demo_clips(app);
-    sync_engine_snapshot(app);
-  }
-  app.overlay.tour_step = 0;
-  app.overlay.tour_state = kTourRunning;
-}
-
 void end_quick_tour(App& app) {
   app.overlay.tour_state = kTourOff;
   (void)core::write_setting(kTourSeenFileName, "1");

@@ -123,10 +123,6 @@ std::array<ImVec2, 3> tour_arrow_points(const CardPlace& place, const TourRect& 
 
 // ---- the App ---------------------------------------------------------------------------
 
-/// Closes the open modal, loads the demo clips into a project without clips,
-/// and starts the tour at its first step.
-void start_quick_tour(App& app);
-
 /// Ends the tour and writes "1" to the tour-seen file in the settings folder
 /// (nothing without a folder; write errors are ignored).
 void end_quick_tour(App& app);

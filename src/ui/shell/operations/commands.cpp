@@ -28,9 +28,6 @@
 #include "ui/shell/jobs/job_messages.hpp"
 #include "ui/shell/jobs/jobs.hpp"
 #include "ui/shell/jobs/recording_finish.hpp"
-#include "ui/shell/modals/modal_actions.hpp"
-#include "ui/shell/modals/modal_layer.hpp"
-#include "ui/shell/modals/quick_tour.hpp"
 #include "ui/shell/operations/app_keyboard.hpp"
 #include "ui/shell/operations/edit_operations.hpp"
 #include "ui/shell/operations/key_actions.hpp"
@@ -61,6 +58,30 @@ void zoom_to_selection_or_fit(App& app) {
     timeline::zoom_to_fit(app.ui.view, p);
   }
 }
+
+}  // namespace
+
+void start_quick_tour(App& app) {
+  app.overlay.modal = std::monostate{};
+  const bool has_clip = std::ranges::any_of(app.doc.project.tracks,
+                                            [](const model::Track& t) { return !t.clips.empty(); });
+  if (!has_clip && app.hooks.load_demo_clips) {
+    app.hooks.load_demo_clips(app);
+    sync_engine_snapshot(app);
+  }
+  app.overlay.tour_step = 0;
+  app.overlay.tour_state = kTourRunning;
+}
+
+void close_modal_on_request(App& app) {
+  if (std::holds_alternative<SoftwareUpdateModal>(app.overlay.modal) &&
+      (app.update.update_install_in_flight || update_holds_program(app))) {
+    return;
+  }
+  app.overlay.modal = std::monostate{};
+}
+
+namespace {
 
 void toggle_quick_tour(App& app) {
   if (app.overlay.tour_state != kTourOff) {

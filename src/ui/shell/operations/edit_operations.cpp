@@ -316,6 +316,28 @@ void toggle_volume_automation(App& app) {
            t->name);
 }
 
+void insert_generated_asset(App& app, core::CoreResult<model::AssetHandle> result) {
+  if (!result) {
+    set_status(app, fmt::format("Generate error: {}", result.error().display()), kStatusError);
+    return;
+  }
+  const model::AssetHandle asset = std::move(*result);
+  model::Timeline& p = app.doc.project;
+  const std::uint64_t position = playhead_position(app.audio.engine);
+  timeline::TimelineViewState& v = app.ui.view;
+  v.selected_track = model::add_track(p, asset, position);
+  if (p.tracks.size() == 1) {
+    v.scroll_s = 0.0;
+    v.px_per_s = std::clamp(std::max<double>(v.lane_width, 300.0) * 0.85 /
+                                std::max(model::project_duration_secs(p), 2.0),
+                            0.15, 4000.0);
+  }
+  const double seconds = static_cast<double>(asset->total_frames()) /
+                         static_cast<double>(std::max(asset->sample_rate(), 1u));
+  set_status(app, toolkit::tr_format(app.settings.language, kGeneratedText, asset->name(), seconds),
+             kStatusInfo);
+}
+
 std::optional<ClipHit> find_clip_at(std::span<const model::Track> tracks, std::uint64_t frame,
                                     std::optional<std::uint64_t> track_id) {
   for (const model::Track& t : tracks) {

@@ -1,7 +1,8 @@
 #pragma once
 // The operations the commands share with the rest of the shell (play/pause,
 // recording, marker at the playhead, automation lane switch, the playhead
-// position), and the small pure helpers of the keyboard's actions.
+// position, a generated asset's track, closing the modal, starting the
+// tour), and the small pure helpers of the keyboard's actions.
 //
 // Design notes:
 // - UI thread only. Every operation changes the App it is handed; the one
@@ -17,7 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.hpp"
 #include "engine/audio_engine.hpp"
+#include "model/asset.hpp"
 #include "model/clip_edit.hpp"
 #include "model/timeline.hpp"
 #include "ui/shell/app/app.hpp"
@@ -56,6 +59,20 @@ void add_marker_at_playhead(App& app);
 /// Shows or hides the volume-automation lane of the selected (or first)
 /// track, which becomes the selected track.
 void toggle_volume_automation(App& app);
+
+/// Adds a track holding the generated asset at the record head, else the
+/// playhead of an open stream, else frame 0, selects it, fits the view when
+/// it is the only track, and reports; a failure becomes an error toast.
+void insert_generated_asset(App& app, core::CoreResult<model::AssetHandle> result);
+
+/// Closes the open modal as its close control would (Escape): the update
+/// window stays while its download runs or a required update holds the
+/// program.
+void close_modal_on_request(App& app);
+
+/// Closes the open modal, loads the demo clips into a project without clips,
+/// and starts the quick tour at its first step.
+void start_quick_tour(App& app);
 
 /// A clip found under a frame.
 struct ClipHit {

@@ -32,6 +32,13 @@ constexpr float kMaxLoudnessGainDb = 48.0f;
 // At or below this the range is too quiet to measure (LUFS).
 constexpr float kLoudnessFloorLufs = -90.0f;
 
+// A render applies its effect even where the settings have it switched off.
+template <class Config>
+Config switched_on(Config config) {
+  config.enabled = true;
+  return config;
+}
+
 void scale(std::span<float> buf, float g) noexcept {
   for (float& x : buf) {
     x *= g;
@@ -173,33 +180,26 @@ void process_offline_effect(const OfflineEffect& effect, std::span<float> left,
           remove_dc(r);
         } else if constexpr (std::is_same_v<T, E::Eq>) {
           dsp::ParametricEq eq;
-          auto config = fx.config;
-          config.enabled = true;
-          dsp::eq_set_params(eq, static_cast<float>(rate), config);
+          dsp::eq_set_params(eq, static_cast<float>(rate), switched_on(fx.config));
           dsp::eq_process(eq, l, r);
         } else if constexpr (std::is_same_v<T, E::Compress>) {
           dsp::Compressor c;  // the detector starts at -120 dB
-          auto config = fx.config;
-          config.enabled = true;
           dsp::compressor_set_params(c, static_cast<float>(std::max<std::uint32_t>(rate, 1)),
-                                     config);
+                                     switched_on(fx.config));
           dsp::compressor_process(c, l, r);
         } else if constexpr (std::is_same_v<T, E::NoiseReduction>) {
           noise_reduce(fx, l, r);
-        } else if constexpr (std::is_same_v<T, E::Delay> || std::is_same_v<T, E::Reverb>) {
+        } else if constexpr (std::is_same_v<T, E::Delay>) {
           const float fr = static_cast<float>(dsp::floor_rate(rate));
-          auto config = fx.config;
-          config.enabled = true;
-          if constexpr (std::is_same_v<T, E::Delay>) {
-            dsp::StereoDelay d = dsp::stereo_delay_new(fr);
-            // A fresh line starts its smoothed delay at the configured time.
-            dsp::delay_set_params(d, fr, config);
-            dsp::delay_process(d, l, r);
-          } else {
-            dsp::StereoReverb rv = dsp::stereo_reverb_new(fr);
-            dsp::reverb_set_params(rv, fr, config);
-            dsp::reverb_process(rv, l, r);
-          }
+          dsp::StereoDelay d = dsp::stereo_delay_new(fr);
+          // A fresh line starts its smoothed delay at the configured time.
+          dsp::delay_set_params(d, fr, switched_on(fx.config));
+          dsp::delay_process(d, l, r);
+        } else if constexpr (std::is_same_v<T, E::Reverb>) {
+          const float fr = static_cast<float>(dsp::floor_rate(rate));
+          dsp::StereoReverb rv = dsp::stereo_reverb_new(fr);
+          dsp::reverb_set_params(rv, fr, switched_on(fx.config));
+          dsp::reverb_process(rv, l, r);
         }
       },
       effect.kind);
