@@ -59,7 +59,6 @@ class ReplacingFile {
 
   /// The temporary file's descriptor, open for reading and writing.
   int fd() const noexcept { return fd_; }
-  const std::filesystem::path& temp_path() const noexcept { return temp_; }
 
   /// fsync, close, rename over the target, then fsync the folder (best
   /// effort: the file is in place by then). After a failure the target is as

@@ -58,47 +58,4 @@ void set_input_device(AudioEngine& engine, const std::optional<std::string>& nam
   engine.input_device_name = name;
 }
 
-OutputWatchAction watch_output_device(AudioEngine& engine, const model::Timeline& project) {
-  if (!engine.devices) {
-    return OutputWatchAction::None;
-  }
-  DeviceLayer& layer = *engine.devices;
-  OutputWatchFacts facts;
-  facts.has_output_block = engine.output.has_value();
-  facts.output_failed = output_failed(engine);
-  facts.follow_default_output = engine.follow_default_output;
-  if (engine.output) {
-    facts.device_name = engine.output->device_name;
-    facts.device_rate = engine.output->device_rate;
-  }
-  facts.default_info = default_output_info(layer);
-  if (facts.has_output_block && !facts.follow_default_output && engine.output_device_name) {
-    facts.chosen = find_output_device(layer, *engine.output_device_name);
-  }
-  const OutputWatchAction action = decide_output_watch(facts);
-  switch (action) {
-    case OutputWatchAction::None:
-      break;
-    case OutputWatchAction::OpenDefault:
-      open_output(engine, std::nullopt, project);
-      break;
-    case OutputWatchAction::Reopen:
-      if (engine.follow_default_output) {
-        open_output(engine, std::nullopt, project);
-      } else {
-        open_output(engine, engine.output_device_name, project);
-        if (engine.last_error) {
-          engine.follow_default_output = true;
-          open_output(engine, std::nullopt, project);
-        }
-      }
-      break;
-    case OutputWatchAction::FollowDefault:
-      engine.follow_default_output = true;
-      open_output(engine, std::nullopt, project);
-      break;
-  }
-  return action;
-}
-
 }  // namespace vorlane::engine

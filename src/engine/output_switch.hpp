@@ -1,7 +1,7 @@
 #pragma once
 // Switching the engine's output device (with rollback on failure and the
-// saved choice in `audio_output.txt`), the input device choice for
-// recording, and the periodic output watch of the shell. UI thread only.
+// saved choice in `audio_output.txt`) and the input device choice for
+// recording. UI thread only.
 
 #include <optional>
 #include <string>
@@ -34,11 +34,5 @@ void start_output_from_settings(AudioEngine& engine, const model::Timeline& proj
 
 /// The input device for the next recording (none: the system default).
 void set_input_device(AudioEngine& engine, const std::optional<std::string>& name);
-
-/// One look of the shell's periodic output watch: opens the default output
-/// when none is open, reopens a failed output, follows a changed system
-/// default and a named device that changed rate or went away. Rates are
-/// compared after the 8000 Hz floor. Gives what it did.
-OutputWatchAction watch_output_device(AudioEngine& engine, const model::Timeline& project);
 
 }  // namespace vorlane::engine

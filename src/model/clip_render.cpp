@@ -119,10 +119,6 @@ void render_clip_block(std::span<const Clip> clips, std::uint64_t position, std:
   }
 }
 
-float automation_gain_db(std::span<const AutomationPoint> points, std::uint64_t t) noexcept {
-  return gain_between(points, last_at_or_before(points, t), t);
-}
-
 void apply_volume_automation(std::span<const AutomationPoint> points, std::uint64_t position,
                              std::span<float> left, std::span<float> right) noexcept {
   if (points.empty()) {

@@ -29,7 +29,4 @@ void render_clip_block(std::span<const Clip> clips, std::uint64_t position, std:
 void apply_volume_automation(std::span<const AutomationPoint> points, std::uint64_t position,
                              std::span<float> left, std::span<float> right) noexcept;
 
-/// The envelope's gain in dB at frame `t` (points non-empty and sorted).
-float automation_gain_db(std::span<const AutomationPoint> points, std::uint64_t t) noexcept;
-
 }  // namespace vorlane::model

@@ -100,7 +100,6 @@ CoreResult<void> CacheWriter::append(std::span<const float> samples) {
     used_ += take * 4;
     i += take;
   }
-  appended_ += samples.size();
   return {};
 }
 
@@ -114,7 +113,6 @@ CoreResult<void> CacheWriter::append_direct(std::span<const float> samples) {
   if (auto r = sink_->write_all(std::as_bytes(samples)); !r) {
     return r;
   }
-  appended_ += samples.size();
   return {};
 }
 

@@ -106,14 +106,11 @@ class CacheWriter {
   CoreResult<void> flush();
   /// Flushes and closes the sink (its descriptor). The writer is unusable after.
   CoreResult<void> finish();
-  /// Samples appended so far (written or still buffered).
-  std::uint64_t samples_appended() const noexcept { return appended_; }
 
  private:
   std::unique_ptr<ByteSink> sink_;
   std::vector<std::byte> buf_;
   std::size_t used_ = 0;
-  std::uint64_t appended_ = 0;
 };
 
 }  // namespace vorlane::model

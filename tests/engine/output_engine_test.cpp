@@ -352,58 +352,5 @@ TEST(SetInputDevice, RemembersTheChoice) {
   EXPECT_EQ(rig.engine.input_device_name, std::nullopt);
 }
 
-TEST(WatchOutputDevice, OpensFollowsAndReopens) {
-  Rig rig;
-  // No block yet: the default is opened.
-  EXPECT_EQ(watch_output_device(rig.engine, rig.project), OutputWatchAction::OpenDefault);
-  EXPECT_EQ(rig.engine.output_device_name, "Speakers");
-  EXPECT_EQ(watch_output_device(rig.engine, rig.project), OutputWatchAction::None);
-  // The system default moves: follow it.
-  rig.layer->default_output = 1;
-  EXPECT_EQ(watch_output_device(rig.engine, rig.project), OutputWatchAction::Reopen);
-  EXPECT_EQ(rig.engine.output_device_name, "Headphones");
-  // A failed stream is reopened.
-  rig.stream()->raise_error("lost");
-  EXPECT_EQ(watch_output_device(rig.engine, rig.project), OutputWatchAction::Reopen);
-  EXPECT_FALSE(output_failed(rig.engine));
-  // A chosen named device that goes away: follow the default.
-  set_output_device(rig.engine, std::string("Speakers"), rig.project);
-  rig.layer->outputs[0].handle.friendly_name = "Speakers (unplugged)";
-  EXPECT_EQ(watch_output_device(rig.engine, rig.project), OutputWatchAction::FollowDefault);
-  EXPECT_TRUE(rig.engine.follow_default_output);
-  EXPECT_EQ(rig.engine.output_device_name, "Headphones");
-}
-
-TEST(WatchOutputDevice, ADeviceBelowTheFloorRateIsNotReopenedOnEveryLook) {
-  for (const bool follow : {true, false}) {
-    SCOPED_TRACE(follow);
-    Rig rig;
-    rig.layer->default_output = 2;  // "Phone" reports 4000 Hz
-    set_output_device(rig.engine, follow ? std::nullopt : std::optional<std::string>("Phone"),
-                      rig.project);
-    ASSERT_EQ(rig.engine.output->device_rate, 8000u);
-    const std::size_t built = rig.layer->streams_built();
-    for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(watch_output_device(rig.engine, rig.project), OutputWatchAction::None);
-    }
-    EXPECT_EQ(rig.layer->streams_built(), built);
-    // A real rate change is still seen.
-    rig.layer->outputs[2].config = DeviceConfig{1, 16000};
-    EXPECT_EQ(watch_output_device(rig.engine, rig.project), OutputWatchAction::Reopen);
-    EXPECT_EQ(rig.engine.output->device_rate, 16000u);
-  }
-}
-
-TEST(WatchOutputDevice, AFailingNamedDeviceFallsBackToTheDefault) {
-  Rig rig;
-  set_output_device(rig.engine, std::string("Headphones"), rig.project);
-  rig.stream()->raise_error("lost");
-  rig.layer->outputs[1].start_error = "still lost";
-  EXPECT_EQ(watch_output_device(rig.engine, rig.project), OutputWatchAction::Reopen);
-  EXPECT_TRUE(rig.engine.follow_default_output);
-  EXPECT_EQ(rig.engine.last_error, std::nullopt);
-  EXPECT_EQ(rig.engine.output_device_name, "Speakers");
-}
-
 }  // namespace
 }  // namespace vorlane::engine

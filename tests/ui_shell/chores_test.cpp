@@ -212,17 +212,47 @@ TEST_F(ChoreTest, AReopenThatFailsSaysNothing) {
 }
 
 TEST_F(ChoreTest, ADeviceBelowTheRateFloorStaysOpen) {
-  add_default_output("Old Card", 4000);
-  app = make_app();
-  ASSERT_TRUE(output_stream_open(app->audio.engine));
-  EXPECT_EQ(app->audio.engine.output->device_rate, 8000u);
-  const std::size_t built = devices->streams_built();
-  const std::string status = app->jobs.status_text;
-  for (int i = 0; i < 4; ++i) {
+  // Followed as the default, or chosen by name: compared after the floor,
+  // it is not reopened on every look; a real change of its rate still is.
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen);
+    SetUp();
+    if (chosen) {
+      write_setting_file("audio_output.txt", "Old Card");
+    }
+    add_default_output("Old Card", 4000);
+    app = make_app();
+    ASSERT_TRUE(output_stream_open(app->audio.engine));
+    ASSERT_EQ(app->audio.engine.follow_default_output, !chosen);
+    EXPECT_EQ(app->audio.engine.output->device_rate, 8000u);
+    const std::size_t built = devices->streams_built();
+    const std::string status = app->jobs.status_text;
+    for (int i = 0; i < 4; ++i) {
+      step(1500ms);
+    }
+    EXPECT_EQ(devices->streams_built(), built);
+    EXPECT_EQ(app->jobs.status_text, status);
+    devices->outputs[0].config = engine::DeviceConfig{1, 16000};
     step(1500ms);
+    EXPECT_EQ(app->audio.engine.output->device_rate, 16000u);
+    EXPECT_EQ(app->jobs.status_text, "CoreAudio tự chuyển → Old Card · 16.0 kHz");
+    app.reset();
   }
-  EXPECT_EQ(devices->streams_built(), built);
-  EXPECT_EQ(app->jobs.status_text, status);
+}
+
+TEST_F(ChoreTest, AChosenDeviceThatFailsToReopenFallsBackToTheDefault) {
+  write_setting_file("audio_output.txt", "Headphones");
+  add_default_output("Speakers", 48000);
+  const std::size_t headphones = devices->add_output("Headphones", 48000);
+  app = make_app();
+  ASSERT_EQ(app->audio.engine.output_device_name, "Headphones");
+  output_stream()->raise_error("lost");
+  devices->outputs[headphones].start_error = "still lost";
+  step(1500ms);
+  EXPECT_TRUE(app->audio.engine.follow_default_output);
+  EXPECT_EQ(app->audio.engine.last_error, std::nullopt);
+  EXPECT_EQ(app->audio.engine.output_device_name, "Speakers");
+  EXPECT_EQ(app->jobs.status_text, "CoreAudio tự chuyển → Speakers · 48.0 kHz");
 }
 
 TEST(WatchToasts, OneDecimalKilohertz) {

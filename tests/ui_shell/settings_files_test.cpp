@@ -4,6 +4,7 @@
 #include "core/settings.hpp"
 #include "support/test_env.hpp"
 #include "ui/platform/character_types.hpp"
+#include "ui/shell/frame/startup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +74,10 @@ TEST(DetectSystemLanguage, LcAllThenLang) {
     EXPECT_EQ(detect_system_language(), Language::Unset);
     // No file and no language from the environment: Vietnamese, and the
     // onboarding opens.
-    const StartSettings s = read_start_settings();
-    EXPECT_EQ(s.language, Language::Vi);
-    EXPECT_FALSE(s.language_from_file);
+    const StartupPlan plan = plan_startup(read_startup_settings(), {"vorlane"});
+    EXPECT_EQ(plan.language, Language::Vi);
+    EXPECT_FALSE(plan.language_from_file);
+    EXPECT_TRUE(plan.want_onboarding);
   }
 }
 
@@ -91,29 +93,33 @@ TEST(DetectSystemLanguage, TheUsersLocaleAsGivenAfterTheCharacterTypesAreSet) {
   EXPECT_EQ(detect_system_language(), Language::Ja);
 }
 
-TEST(StartSettings, FilesAreReadByTheirRules) {
+TEST(StartupSettingsFiles, FilesAreReadByTheirRules) {
   ScopedEnv all("LC_ALL", std::nullopt);
   ScopedEnv lang("LANG", "zh_CN.UTF-8");
   put(kLanguageFile, "JA\n");
   put(kThemeFile, " Dark ");
   put(kKeymapFile, "\tlogic\n");
-  StartSettings s = read_start_settings();
-  EXPECT_EQ(s.language, Language::Ja);
-  EXPECT_TRUE(s.language_from_file);
+  StartupSettings s = read_startup_settings();
+  EXPECT_EQ(s.language_file, Language::Ja);
   EXPECT_TRUE(s.dark_theme);
-  EXPECT_EQ(s.keymap, KeymapPreset::Logic);
+  EXPECT_EQ(s.keymap_preset, static_cast<std::uint8_t>(KeymapPreset::Logic));
+  StartupPlan plan = plan_startup(s, {"vorlane"});
+  EXPECT_EQ(plan.language, Language::Ja);
+  EXPECT_TRUE(plan.language_from_file);
 
   put(kLanguageFile, "japanese");
   put(kThemeFile, "black");
   put(kKeymapFile, "Premiere");
-  s = read_start_settings();
-  EXPECT_EQ(s.language, Language::Zh);  // from LANG
-  EXPECT_FALSE(s.language_from_file);
+  s = read_startup_settings();
+  EXPECT_EQ(s.language_file, Language::Unset);
   EXPECT_FALSE(s.dark_theme);
-  EXPECT_EQ(s.keymap, KeymapPreset::Vorlane);
+  EXPECT_EQ(s.keymap_preset, static_cast<std::uint8_t>(KeymapPreset::Vorlane));
+  plan = plan_startup(s, {"vorlane"});
+  EXPECT_EQ(plan.language, Language::Zh);  // from LANG
+  EXPECT_FALSE(plan.language_from_file);
 }
 
-TEST(StartSettings, KeymapAndThemeWords) {
+TEST(StartupSettingsFiles, KeymapAndThemeWords) {
   struct Keymap {
     std::string_view text;
     KeymapPreset want;

@@ -81,8 +81,6 @@ TEST(Theme, ToggleFlipsRestylesAndSaves) {
 }
 
 TEST(Formatters, FiveLanguagesSameArgument) {
-  EXPECT_EQ(format_exact_match(Language::En, "Clip 1"), "Exact match 'Clip 1'");
-  EXPECT_EQ(format_exact_match(Language::Ja, "A"), "完全一致「A」");
   EXPECT_EQ(format_keymap_switched(Language::Vi, "Logic"), "Đã chuyển bộ phím tắt: Logic.");
   EXPECT_EQ(format_keymap_switched(Language::Zh, "Logic"), "已切换快捷键方案：Logic");
 }

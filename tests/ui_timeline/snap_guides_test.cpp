@@ -123,6 +123,8 @@ TEST(SnapGuides, NamesAreCutTo15And14CodePoints) {
   EXPECT_EQ(p.describe(ClipEdge::Start, 4000)->label, "Snap Marker 'ABCDEFGHIJKLMN…'");
   EXPECT_EQ(p.describe(ClipEdge::Start, 5000)->label, "Snap Marker '한국어마커이름이아주길어요요'");
   EXPECT_EQ(format_exact_match(Language::Vi, "X"), "Khớp trọn 'X'");
+  EXPECT_EQ(format_exact_match(Language::En, "Clip 1"), "Exact match 'Clip 1'");
+  EXPECT_EQ(format_exact_match(Language::Ja, "A"), "完全一致「A」");
 }
 
 TEST(SnapGuides, ReadoutsRoundBeforeSplitting) {

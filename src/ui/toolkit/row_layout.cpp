@@ -51,10 +51,6 @@ void HorizontalRow::skip(float points) {
   left_x_ += points;
 }
 
-void HorizontalRow::skip_from_right(float points) {
-  right_x_ -= points;
-}
-
 float HorizontalRow::remaining() const {
   const float gaps = (has_left_ ? spacing_ : 0.0f) + (has_right_ ? spacing_ : 0.0f);
   return std::max(right_x_ - left_x_ - gaps, 0.0f);

@@ -28,7 +28,6 @@ class HorizontalRow {
   ImRect next_from_right(ImVec2 size);
   /// Leaves `points` of room after the left items (before the right ones).
   void skip(float points);
-  void skip_from_right(float points);
 
   /// Room between the left and the right items, less the spacing the next
   /// item would take on each side that has items; never negative.

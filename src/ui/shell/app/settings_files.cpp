@@ -183,22 +183,6 @@ KeymapPreset read_keymap_file() {
   return text ? parse_keymap_word(*text) : KeymapPreset::Vorlane;
 }
 
-StartSettings read_start_settings() {
-  StartSettings s;
-  const Language from_file = read_language_file();
-  if (from_file != Language::Unset) {
-    s.language = from_file;
-    s.language_from_file = true;
-  } else {
-    const Language sys = detect_system_language();
-    s.language = sys == Language::Unset ? Language::Vi : sys;
-    s.language_from_file = false;
-  }
-  s.dark_theme = read_theme_file();
-  s.keymap = read_keymap_file();
-  return s;
-}
-
 void save_language(Language lang) {
   // Only 0..4 are ever passed; the low byte picks the code.
   const std::string_view code = language_file_code(lang);

@@ -48,15 +48,6 @@ Language read_language_file();
 bool read_theme_file();
 KeymapPreset read_keymap_file();
 
-/// The three values as read at start.
-struct StartSettings {
-  Language language = Language::Vi;  // never Unset
-  bool language_from_file = false;   // false opens the language onboarding
-  bool dark_theme = false;
-  KeymapPreset keymap = KeymapPreset::Vorlane;
-};
-StartSettings read_start_settings();
-
 /// The writers: create the folder, replace the file with the word (no line
 /// end). With no settings folder they do nothing; write errors are dropped.
 void save_language(Language lang);

@@ -14,9 +14,6 @@ constexpr LocalText kLanguageSwitched = {
     "表示言語を日本語に切り替えました。", "界面语言已切换为简体中文。",
     "언어가 한국어로 변경되었습니다.",
 };
-constexpr LocalText kExactMatch = {
-    "Khớp trọn '{}'", "Exact match '{}'", "完全一致「{}」", "完全对齐「{}」", "완전 일치 '{}'",
-};
 constexpr LocalText kKeymapSwitched = {
     "Đã chuyển bộ phím tắt: {}.",
     "Switched keymap preset: {}.",
@@ -68,16 +65,12 @@ ThemePalette toggle_theme(bool& dark_theme) {
   return p;
 }
 
-std::string format_exact_match(Language lang, std::string_view name) {
-  return toolkit::tr_format(lang, kExactMatch, name);
-}
-
 std::string format_keymap_switched(Language lang, std::string_view preset_name) {
   return toolkit::tr_format(lang, kKeymapSwitched, preset_name);
 }
 
 std::vector<LocalText> ui_language_texts() {
-  return {kLanguageSwitched, kExactMatch, kKeymapSwitched};
+  return {kLanguageSwitched, kKeymapSwitched};
 }
 
 }  // namespace vorlane::ui::shell

@@ -40,7 +40,6 @@ std::string_view language_switched_message(Language lang);
 /// new palette for the caller to keep.
 ThemePalette toggle_theme(bool& dark_theme);
 
-std::string format_exact_match(Language lang, std::string_view name);
 std::string format_keymap_switched(Language lang, std::string_view preset_name);
 
 /// Every text this file shows, for the font atlas's glyph ranges.
