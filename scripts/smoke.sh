@@ -19,6 +19,7 @@
 #   play        a click on Play moves the time display
 #   rss         the editor's resident size after start-up
 #   dialogs     a file dialog left open, and SIGTERM while it is
+#   zenity      Save As through the real zenity under locales not installed
 #   master      the Master Bus tab's meters moving while the demo plays
 #   onboarding  the language onboarding of a first start
 #   update      the update window against a loopback update server
@@ -28,7 +29,7 @@
 #   scripts/smoke.sh all ...      every scene in turn
 #   scripts/smoke.sh --scenes     the scene names, one a line
 set -euo pipefail
-scenes=(themes layout tour windows jobs outside play rss dialogs master onboarding update)
+scenes=(themes layout tour windows jobs outside play rss dialogs zenity master onboarding update)
 if [[ ${1:-} == --scenes ]]; then
   printf '%s\n' "${scenes[@]}"
   exit 0
@@ -460,6 +461,34 @@ scene_dialogs() {
     dialog_tool_gone "SIGTERM with a file dialog open"
   }
   dialog_sigterm || fail=1
+}
+
+scene_zenity() {
+  # Save As through the real zenity, under a LANG that names a locale not
+  # installed here (Japanese, with the program in Japanese: a title the C
+  # locale cannot convert; English: a chosen name's letters came back as
+  # "?"). A user's typing names a file with Vietnamese letters; the project
+  # must be written under exactly that name. The dialog as typed into is
+  # zenity-<locale>.png.
+  zenity_run() {  # <LANG> <program language>
+    local lang=$1 code=$2 dir="$work/zenity-$1" log
+    export APPDATA="$work/zenity-settings-$1"
+    mkdir -p "$APPDATA/Vorlane" "$dir"
+    printf '%s' "$code" >"$APPDATA/Vorlane/language.txt"
+    printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+    if locale -a 2>/dev/null | grep -qix "${lang/UTF-8/utf8}"; then
+      echo "smoke: zenity: $lang is installed here; run as it is" >&2
+    fi
+    log=$(env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANGUAGE LANG="$lang" SCREEN=1600x1000 \
+      VORLANE_SMOKE_DEMO=1 timeout 300 xvfb-run -a -s "-screen 0 1600x1000x24" \
+      "$root/tests/smoke/zenity_round_trip.sh" "$exe" "$dir/Phỏng vấn.vorlane" \
+      "$out/zenity-$lang.png" 2>&1) || {
+      echo "smoke: zenity ($lang): $log" >&2; cat "$out/zenity-$lang.png.log" >&2; return 1
+    }
+    [[ -s "$dir/Phỏng vấn.vorlane" ]] || { echo "smoke: zenity ($lang): no project written" >&2; return 1; }
+  }
+  zenity_run ja_JP.UTF-8 ja || fail=1
+  zenity_run en_US.UTF-8 en || fail=1
 }
 
 scene_master() {

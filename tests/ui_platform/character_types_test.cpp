@@ -48,9 +48,8 @@ TEST(CharacterTypes, TheEnvironmentNamesUtf8OnlyWhileTheScopeLives) {
     const std::vector<std::string> before = process_environment();
     {
       const ScopedUtf8Environment utf8;
-      EXPECT_EQ(environment_ctype(process_environment()), c.within)
+      EXPECT_EQ(environment_locale(process_environment(), "LC_CTYPE"), c.within)
           << ::testing::PrintToString(before);
-      EXPECT_TRUE(is_utf8_locale(c.within));
       EXPECT_NE(::setlocale(LC_ALL, ""), nullptr) << "the whole loads";
       EXPECT_STREQ(::nl_langinfo(CODESET), "UTF-8");
       ::setlocale(LC_ALL, "C");
@@ -59,29 +58,37 @@ TEST(CharacterTypes, TheEnvironmentNamesUtf8OnlyWhileTheScopeLives) {
   }
 }
 
-TEST(CharacterTypes, AUtf8EnvironmentSetsOnlyTheCharacterTypes) {
+TEST(CharacterTypes, AnEnvironmentWhoseLocaleDoesNotLoadAsUtf8GetsLcAllCUtf8) {
+  // GTK takes the locale as a whole (setlocale(LC_ALL, "")): one category
+  // that names a locale not installed here makes all of it C, and a chosen
+  // path's letters came back as "?". (xx_NO and yy_ZZ are never installed.)
   struct Case {
     std::vector<std::string> in;
     std::vector<std::string> out;
   };
   const Case cases[] = {
-      // A UTF-8 locale stays as the user has it.
+      // A UTF-8 locale that loads stays as the user has it.
       {{"LANG=C.UTF-8", "HOME=/h"}, {"LANG=C.UTF-8", "HOME=/h"}},
       {{"LC_ALL=C.utf8"}, {"LC_ALL=C.utf8"}},
-      // Otherwise the character types become C.UTF-8; the messages' language stays.
-      {{"LANG=C"}, {"LANG=C", "LC_CTYPE=C.UTF-8"}},
-      {{}, {"LC_CTYPE=C.UTF-8"}},
-      {{"LC_ALL=", "LANG=POSIX"}, {"LC_ALL=", "LANG=POSIX", "LC_CTYPE=C.UTF-8"}},
-      {{"LC_CTYPE=C", "LANG=C.UTF-8"}, {"LANG=C.UTF-8", "LC_CTYPE=C.UTF-8"}},
-      // LC_ALL wins over LC_CTYPE, so it is the one replaced.
+      {{"LC_ALL=C.UTF-8", "LANG=xx_NO.UTF-8"}, {"LC_ALL=C.UTF-8", "LANG=xx_NO.UTF-8"}},
+      // Not UTF-8: LC_ALL=C.UTF-8, the rest as given.
+      {{"LANG=C"}, {"LANG=C", "LC_ALL=C.UTF-8"}},
+      {{}, {"LC_ALL=C.UTF-8"}},
+      {{"LC_ALL=", "LANG=POSIX"}, {"LANG=POSIX", "LC_ALL=C.UTF-8"}},
+      {{"LC_CTYPE=C", "LANG=C.UTF-8"}, {"LC_CTYPE=C", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"}},
       {{"LC_ALL=C", "LANG=C.UTF-8"}, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}},
-      // A locale that is not installed is the C locale to the C library.
-      {{"LANG=xx_NO.UTF-8"}, {"LANG=xx_NO.UTF-8", "LC_CTYPE=C.UTF-8"}},
+      // Not installed: LANGUAGE, the language of the tool's own texts, stays.
+      {{"LANG=xx_NO.UTF-8", "LANGUAGE=ja"}, {"LANG=xx_NO.UTF-8", "LANGUAGE=ja", "LC_ALL=C.UTF-8"}},
+      // UTF-8 character types, but other categories that do not load.
+      {{"LC_CTYPE=C.UTF-8", "LANG=yy_ZZ.UTF-8"},
+       {"LC_CTYPE=C.UTF-8", "LANG=yy_ZZ.UTF-8", "LC_ALL=C.UTF-8"}},
+      {{"LANG=C.UTF-8", "LC_MESSAGES=xx_NO.UTF-8"},
+       {"LANG=C.UTF-8", "LC_MESSAGES=xx_NO.UTF-8", "LC_ALL=C.UTF-8"}},
       // A name that only begins like a locale variable is left alone.
-      {{"LANGX=C.UTF-8", "LC_ALLX=1"}, {"LANGX=C.UTF-8", "LC_ALLX=1", "LC_CTYPE=C.UTF-8"}},
+      {{"LANGX=C.UTF-8", "LC_ALLX=1"}, {"LANGX=C.UTF-8", "LC_ALLX=1", "LC_ALL=C.UTF-8"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(utf8_ctype_environment(c.in), c.out) << ::testing::PrintToString(c.in);
+    EXPECT_EQ(utf8_environment(c.in), c.out) << ::testing::PrintToString(c.in);
   }
 }
 

@@ -94,14 +94,17 @@ TEST(FileDialog, OnlyTheFinalLineBreakEndsAnAnswer) {
   }
 }
 
-/// A stand-in for zenity: records its arguments one per line, prints
-/// `answer` and exits with `status`. Like zenity, it gives up with 255 when
-/// its locale's character set is not UTF-8 (GTK cannot convert a non-ASCII
-/// title then).
+/// A stand-in for zenity: records its arguments one per line and its
+/// environment, prints `answer` and exits with `status`. Like zenity, it
+/// gives up with 255 when its locale does not load as a whole (GTK's
+/// setlocale(LC_ALL, "") then falls back to C) or its character set is not
+/// UTF-8 (GTK cannot convert a non-ASCII title then).
 std::filesystem::path fake_zenity(const std::string& answer, int status) {
   const auto dir = test::temp_dir();
   const auto script = dir / "fake-zenity";
   std::ofstream(script) << "#!/bin/sh\n"
+                        << "env > '" << (dir / "environment").string() << "'\n"
+                        << "[ -z \"$(locale 2>&1 >/dev/null)\" ] || exit 255\n"
                         << "[ \"$(locale charmap 2>/dev/null)\" = UTF-8 ] || exit 255\n"
                         << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
                         << (dir / "args").string() << "'\nprintf '%s' '" << answer << "'\nexit "
@@ -135,8 +138,15 @@ TEST(FileDialog, ZenityRunsAsAChildWithItsArgumentsUntouched) {
 TEST(FileDialog, ZenityStartsInAUtf8LocaleWhateverTheUsersIs) {
   // Under LANG=C, or with no locale at all, the title "Lưu dự án" made
   // zenity exit with 255 before it showed anything.
-  for (const std::vector<std::string>& env : std::vector<std::vector<std::string>>{
-           {"LANG=C"}, {}, {"LC_ALL=POSIX", "LANG=C.UTF-8"}, {"LC_CTYPE=C", "LANG=C.UTF-8"}}) {
+  // Under a LANG whose locale is not installed every dialog failed so, even
+  // with UTF-8 character types (the other categories do not load).
+  for (const std::vector<std::string>& env :
+       std::vector<std::vector<std::string>>{{"LANG=C"},
+                                             {},
+                                             {"LC_ALL=POSIX", "LANG=C.UTF-8"},
+                                             {"LC_CTYPE=C", "LANG=C.UTF-8"},
+                                             {"LANG=xx_NO.UTF-8"},
+                                             {"LC_CTYPE=C.UTF-8", "LANG=xx_NO.UTF-8"}}) {
     ZenityFileDialogs dialogs(fake_zenity("/music/mix.vorlane\n", 0).string(),
                               environment_with_path(env));
     FileDialogRequest save;
@@ -146,6 +156,20 @@ TEST(FileDialog, ZenityStartsInAUtf8LocaleWhateverTheUsersIs) {
     EXPECT_THAT(a.paths, ElementsAre(std::filesystem::path("/music/mix.vorlane")))
         << ::testing::PrintToString(env);
     EXPECT_FALSE(a.failed) << ::testing::PrintToString(env);
+  }
+}
+
+TEST(FileDialog, UnderALocaleThatIsNotInstalledTheToolKeepsItsLanguageOfTexts) {
+  // LC_ALL=C.UTF-8 makes the whole locale load; LANGUAGE, which names the
+  // language of the tool's own texts, and the rest are passed on as given.
+  ZenityFileDialogs dialogs(
+      fake_zenity("/music/mix.vorlane\n", 0).string(),
+      environment_with_path({"LANG=xx_NO.UTF-8", "LANGUAGE=ja:en", "HOME=/h"}));
+  EXPECT_THAT(dialogs.show({}).paths, ElementsAre(std::filesystem::path("/music/mix.vorlane")));
+  const std::string env = read_file(test::temp_dir() / "environment");
+  for (const char* line :
+       {"LC_ALL=C.UTF-8\n", "LANG=xx_NO.UTF-8\n", "LANGUAGE=ja:en\n", "HOME=/h\n"}) {
+    EXPECT_NE(env.find(line), std::string::npos) << line << " in\n" << env;
   }
 }
 

@@ -14,7 +14,7 @@ namespace vorlane::ui::platform {
 
 namespace {
 
-constexpr const char* kUtf8Ctype = "C.UTF-8";
+constexpr const char* kUtf8Locale = "C.UTF-8";
 
 /// Whether the environment entry `entry` ("NAME=value") sets `name`.
 bool sets_variable(std::string_view entry, std::string_view name) {
@@ -39,22 +39,32 @@ void set_env_value(std::vector<std::string>& environment, std::string_view name,
   environment.push_back(std::string(name) + "=" + std::string(value));
 }
 
-/// Whether the locale `name` loads in the categories of `mask` with UTF-8
-/// character types ("" names the environment's).
-bool loads_as_utf8(int mask, const char* name) {
-  locale_t loc = ::newlocale(mask, name, static_cast<locale_t>(nullptr));
-  if (loc == static_cast<locale_t>(nullptr)) {
-    return false;
-  }
-  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
-  ::freelocale(loc);
-  return utf8;
-}
+/// The categories of the C library's locale with their variables.
+struct Category {
+  int mask;
+  std::string_view variable;
+};
+constexpr Category kCategories[] = {
+    {LC_CTYPE_MASK, "LC_CTYPE"},
+    {LC_NUMERIC_MASK, "LC_NUMERIC"},
+    {LC_TIME_MASK, "LC_TIME"},
+    {LC_COLLATE_MASK, "LC_COLLATE"},
+    {LC_MONETARY_MASK, "LC_MONETARY"},
+    {LC_MESSAGES_MASK, "LC_MESSAGES"},
+    {LC_PAPER_MASK, "LC_PAPER"},
+    {LC_NAME_MASK, "LC_NAME"},
+    {LC_ADDRESS_MASK, "LC_ADDRESS"},
+    {LC_TELEPHONE_MASK, "LC_TELEPHONE"},
+    {LC_MEASUREMENT_MASK, "LC_MEASUREMENT"},
+    {LC_IDENTIFICATION_MASK, "LC_IDENTIFICATION"},
+};
 
 }  // namespace
 
-std::string environment_ctype(const std::vector<std::string>& environment) {
-  for (const std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+std::string environment_locale(const std::vector<std::string>& environment,
+                               std::string_view category) {
+  for (const std::string_view name :
+       {std::string_view("LC_ALL"), category, std::string_view("LANG")}) {
     if (const std::string_view v = env_value(environment, name); !v.empty()) {
       return std::string(v);
     }
@@ -62,16 +72,29 @@ std::string environment_ctype(const std::vector<std::string>& environment) {
   return "C";
 }
 
-bool is_utf8_locale(const std::string& name) {
-  return loads_as_utf8(LC_CTYPE_MASK, name.c_str());
+bool loads_as_utf8(const std::vector<std::string>& environment) {
+  // What setlocale(LC_ALL, "") takes, built category by category.
+  locale_t loc = static_cast<locale_t>(nullptr);
+  for (const Category& c : kCategories) {
+    const std::string name = environment_locale(environment, c.variable);
+    const locale_t next = ::newlocale(c.mask, name.c_str(), loc);
+    if (next == static_cast<locale_t>(nullptr)) {
+      if (loc != static_cast<locale_t>(nullptr)) {
+        ::freelocale(loc);
+      }
+      return false;
+    }
+    loc = next;
+  }
+  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
+  ::freelocale(loc);
+  return utf8;
 }
 
-std::vector<std::string> utf8_ctype_environment(std::vector<std::string> environment) {
-  if (is_utf8_locale(environment_ctype(environment))) {
-    return environment;
+std::vector<std::string> utf8_environment(std::vector<std::string> environment) {
+  if (!loads_as_utf8(environment)) {
+    set_env_value(environment, "LC_ALL", kUtf8Locale);
   }
-  set_env_value(environment, env_value(environment, "LC_ALL").empty() ? "LC_CTYPE" : "LC_ALL",
-                kUtf8Ctype);
   return environment;
 }
 
@@ -84,16 +107,14 @@ std::vector<std::string> process_environment() {
 }
 
 ScopedUtf8Environment::ScopedUtf8Environment() {
-  // What setlocale(LC_ALL, "") would take: every category from the
-  // environment.
-  if (loads_as_utf8(LC_ALL_MASK, "")) {
+  if (loads_as_utf8(process_environment())) {
     return;
   }
   if (const char* old = std::getenv("LC_ALL"); old != nullptr) {
     old_ = old;
     had_old_ = true;
   }
-  set_ = ::setenv("LC_ALL", kUtf8Ctype, 1) == 0;
+  set_ = ::setenv("LC_ALL", kUtf8Locale, 1) == 0;
 }
 
 ScopedUtf8Environment::~ScopedUtf8Environment() {

@@ -15,29 +15,35 @@
 //   (the UI language of a first start is read from it).
 // - This process itself keeps the "C" locale: with UTF-8 character types
 //   of its own, SDL 2.26 reads past a buffer when a dead key composes.
-// - The dialog tool starts with UTF-8 character types too: zenity refuses a
-//   title it cannot convert (exit 255).
+// - The dialog tool starts in a locale that loads with UTF-8 character
+//   types too: zenity refuses a title it cannot convert (exit 255), and GTK
+//   takes the locale as a whole (setlocale(LC_ALL, "")), so that one
+//   category naming a locale that is not installed makes all of it C and
+//   turns the letters of a chosen path into "?".
 // - The locale variables are only ever read here; the environment is
 //   changed for the span of the video system's start alone.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlane::ui::platform {
 
-/// The locale `environment` ("NAME=value" entries) names for character
-/// types, as the C library picks it: the first non-empty of LC_ALL, LC_CTYPE
-/// and LANG, else "C".
-std::string environment_ctype(const std::vector<std::string>& environment);
+/// The locale `environment` ("NAME=value" entries) names for the category
+/// whose variable is `category` ("LC_CTYPE", "LC_MESSAGES", ...), as the C
+/// library picks it: the first non-empty of LC_ALL, `category` and LANG,
+/// else "C".
+std::string environment_locale(const std::vector<std::string>& environment,
+                               std::string_view category);
 
-/// Whether `name` is an installed locale whose character set is UTF-8.
-bool is_utf8_locale(const std::string& name);
+/// Whether the locale `environment` names loads in every category (all of
+/// them installed) with UTF-8 character types.
+bool loads_as_utf8(const std::vector<std::string>& environment);
 
-/// `environment` with UTF-8 character types: itself when the locale it
-/// names for them is an installed UTF-8 one; otherwise the character types
-/// are set to C.UTF-8 (through LC_ALL when that is set, else through
-/// LC_CTYPE, so the messages keep the user's language where they can).
-std::vector<std::string> utf8_ctype_environment(std::vector<std::string> environment);
+/// `environment` itself when its locale loads as UTF-8; otherwise with
+/// LC_ALL=C.UTF-8 (the rest, LANGUAGE among it, as given: the tool's own
+/// texts keep their language where they can).
+std::vector<std::string> utf8_environment(std::vector<std::string> environment);
 
 /// This process's environment, as "NAME=value" entries.
 std::vector<std::string> process_environment();

@@ -101,7 +101,7 @@ DialogAnswer ZenityFileDialogs::show(const FileDialogRequest& request, DialogSto
   // GTK's warnings on standard error are of no use to the user.
   const core::ChildResult r = core::run_capturing(
       zenity_arguments(request, program_), core::ChildErrors::Discard,
-      utf8_ctype_environment(environment_ ? *environment_ : process_environment()), &stop);
+      utf8_environment(environment_ ? *environment_ : process_environment()), &stop);
   if (stop.stopped()) {
     return {};  // ended by the program, not answered by the user
   }

@@ -132,8 +132,8 @@ DialogAnswer dialog_answer(FileDialogKind kind, int exit_status, const std::stri
 /// The dialogs through zenity, looked up on PATH.
 class ZenityFileDialogs final : public FileDialogs {
  public:
-  /// `environment`: what the tool's environment is made from (with UTF-8
-  /// character types, `utf8_ctype_environment`); none: this process's.
+  /// `environment`: what the tool's environment is made from (in a locale
+  /// that loads as UTF-8, `utf8_environment`); none: this process's.
   explicit ZenityFileDialogs(std::string program = "zenity",
                              std::optional<std::vector<std::string>> environment = std::nullopt)
       : program_(std::move(program)), environment_(std::move(environment)) {}
