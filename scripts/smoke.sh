@@ -16,6 +16,7 @@
 #               browser over an invented catalogue
 #   jobs        import, save, open and export through stand-in file dialogs
 #   outside     the real window grabbed from outside, no input sent
+#   pointer     the pointer's cursor read back from outside over the window
 #   play        a click on Play moves the time display
 #   rss         the editor's resident size after start-up
 #   dialogs     a file dialog left open, and SIGTERM while it is
@@ -29,7 +30,7 @@
 #   scripts/smoke.sh all ...      every scene in turn
 #   scripts/smoke.sh --scenes     the scene names, one a line
 set -euo pipefail
-scenes=(themes layout tour windows jobs outside play rss dialogs zenity master onboarding update)
+scenes=(themes layout tour windows jobs outside pointer play rss dialogs zenity master onboarding update)
 if [[ ${1:-} == --scenes ]]; then
   printf '%s\n' "${scenes[@]}"
   exit 0
@@ -326,6 +327,42 @@ scene_outside() {
     done < <(tail -n +2 <<<"$pixels")
   }
   outside_run || fail=1
+}
+
+scene_pointer() {
+  # The real pointer moved over the real window from outside (XTest), and the
+  # cursor the X server shows read back (XFixes), in the light theme with the
+  # demo project: the arrow over the menu bar, the vertical-resize cursor
+  # over the first track's height handle, the I-beam in its name field, the
+  # pointing hand over the ruler and the closed hand while the middle button
+  # pans the view. Each step's picture (the pointer drawn in) is
+  # pointer-<step>.png.
+  pointer_run() {
+    export APPDATA="$work/pointer-settings"
+    mkdir -p "$APPDATA/Vorlane"
+    printf 'en' >"$APPDATA/Vorlane/language.txt"
+    printf 'light' >"$APPDATA/Vorlane/theme.txt"
+    printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+    local got want
+    want=$'menu_bar left_ptr\nheight_handle sb_v_double_arrow\nname_field xterm\nruler hand2\npan closed_hand'
+    got=$(SCREEN=1600x1000 VORLANE_SMOKE_DEMO=1 timeout 600 xvfb-run -a -s "-screen 0 1600x1000x24" \
+      "$root/tests/smoke/pointer_walk.sh" "$exe" "$(dirname "$probe")/pointer_probe" \
+      "$out/pointer" <<'STEPS'
+menu_bar 1000 10 left_ptr
+height_handle 60 270 sb_v_double_arrow
+name_field 82 152 xterm
+ruler 750 119 hand2
+pan 700 330 closed_hand
+STEPS
+    ) || {
+      echo "smoke: pointer: the walk failed: $got" >&2; cat "$out/pointer.log" >&2; return 1
+    }
+    if [[ $got != "$want" ]]; then
+      echo "smoke: pointer: the cursors read back were"$'\n'"$got"$'\n'"expected"$'\n'"$want" >&2
+      return 1
+    fi
+  }
+  pointer_run || fail=1
 }
 
 scene_play() {

@@ -26,15 +26,22 @@ enum class CursorIcon : std::uint8_t {
 extern const char* const kOpenHandArt[16];
 extern const char* const kClosedHandArt[16];
 
-class SdlCursors {
+/// Shows the pointer's cursor over the window.
+class CursorSetter {
+ public:
+  virtual ~CursorSetter() = default;
+  virtual void set(CursorIcon icon) = 0;
+};
+
+class SdlCursors final : public CursorSetter {
  public:
   SdlCursors();
-  ~SdlCursors();
+  ~SdlCursors() override;
   SdlCursors(const SdlCursors&) = delete;
   SdlCursors& operator=(const SdlCursors&) = delete;
 
   /// Shows `icon`; does nothing when it is already shown.
-  void set(CursorIcon icon);
+  void set(CursorIcon icon) override;
 
  private:
   std::array<SDL_Cursor*, static_cast<std::size_t>(CursorIcon::Count)> cursors_{};

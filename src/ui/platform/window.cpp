@@ -318,10 +318,9 @@ FrameResult build_frame(LoopState& loop, WindowClient& client, const WindowOptio
 }
 
 // The frame to the screen: cleared, drawn, the screenshot taken when it is
-// due (which ends the loop), swapped; then the textures let go of and the
-// cursor set.
+// due (which ends the loop), swapped; then the textures let go of.
 void present_frame(LoopState& loop, const WindowOptions& options, SDL_Window* window,
-                   const FrameResult& r, GlTextureStore& textures, SdlCursors& cursors) {
+                   const FrameResult& r, GlTextureStore& textures) {
   int dw = 0;
   int dh = 0;
   SDL_GL_GetDrawableSize(window, &dw, &dh);
@@ -340,7 +339,6 @@ void present_frame(LoopState& loop, const WindowOptions& options, SDL_Window* wi
   }
   SDL_GL_SwapWindow(window);
   textures.collect();
-  cursors.set(r.cursor);
   if (loop.frame_no == 1 && options.resize_after_first_frame) {
     SDL_SetWindowSize(window, options.resize_after_first_frame->first,
                       options.resize_after_first_frame->second);
@@ -388,7 +386,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
   auto repaint = std::make_shared<SdlRepaintSink>(*repaint_event);
   SdlWindowControl control(s.window);
   SdlCursors cursors;
-  PlatformServices services{textures, repaint, control};
+  PlatformServices services{textures, repaint, control, cursors};
 
   if (!client.start(services)) {
     repaint->shut_down();
@@ -416,7 +414,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
                                          std::chrono::duration<double>(kAnimatingRepaintSeconds));
       continue;
     }
-    present_frame(loop, options, s.window, r, textures, cursors);
+    present_frame(loop, options, s.window, r, textures);
     after_frame(loop, client, control, options, r);
   }
 

@@ -122,7 +122,6 @@ class WindowEnd {
 
 struct FrameResult {
   double repaint_after_s = kIdleRepaintSeconds;
-  CursorIcon cursor = CursorIcon::Default;
   float clear_rgba[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   /// Background work whose result will change the picture is still running
   /// (a screenshot waits for it, up to kScreenshotSettleFrames more frames).
@@ -140,6 +139,8 @@ struct PlatformServices {
   TextureStore& textures;
   std::shared_ptr<RepaintSink> repaint;
   WindowControl& window;
+  /// The pointer's cursor over the window: the client sets it every frame.
+  CursorSetter& cursors;
 };
 
 class WindowClient {

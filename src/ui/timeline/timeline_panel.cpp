@@ -230,7 +230,8 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
   const ImVec2 mouse = io.MousePos;
   const bool over_lanes = panel_hovered_during_own_drags() && mouse.x >= lane_left &&
                           mouse.x < x1 && mouse.y >= y0 && mouse.y < y1;
-  bool panned = false;
+  // The middle button holds the view while the pointer is over it.
+  const bool middle_pan = over_lanes && io.MouseDown[ImGuiMouseButton_Middle];
   if (over_lanes) {
     WheelInput in;
     in.dx = io.MouseWheelH * toolkit::kWheelPointsPerNotch;
@@ -240,7 +241,7 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
     in.middle_down = io.MouseDown[ImGuiMouseButton_Middle];
     in.pointer_move_x = io.MouseDelta.x;
     in.pointer_dx = mouse.x - lane_left;
-    panned = apply_wheel(view, in) == WheelEffect::Panned;
+    apply_wheel(view, in);
   }
 
   // 8. Backgrounds between ruler and footer.
@@ -293,8 +294,10 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
   action.rows = requests;
 
   // The pan's hand, asked for after the ruler, the rows and the footer so
-  // that it wins over the cursor of whatever lies under the pointer.
-  if (panned) {
+  // that it wins over the cursor of whatever lies under the pointer; also in
+  // a frame in which the pointer rests, else the lane's cursor would show
+  // between two movements.
+  if (middle_pan) {
     toolkit::set_cursor(toolkit::CursorIcon::Grabbing);
   }
   ImGui::SetCursorScreenPos({x0, y1});

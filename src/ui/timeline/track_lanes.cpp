@@ -17,6 +17,7 @@
 #include "ui/timeline/timeline_coords.hpp"
 #include "ui/timeline/timeline_parts.hpp"
 #include "ui/timeline/timeline_text.hpp"
+#include "ui/toolkit/cursor.hpp"
 #include "ui/toolkit/pointer.hpp"
 
 namespace vorlane::ui::timeline {
@@ -277,7 +278,7 @@ void draw_row(LanesContext& ctx, std::size_t index, const RowGeometry& g) {
                         {header_right, g.bottom + kHeightHandleBelow});
     const toolkit::PointerResponse r = toolkit::pointer_response(id, handle);
     if (r.hovered || r.dragged) {
-      ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+      toolkit::set_cursor(toolkit::CursorIcon::ResizeVertical);
     }
     if (r.dragged) {
       // View state kept in the project: no undo step, no revision.

@@ -21,6 +21,7 @@
 #include "ui/shell/operations/app_keyboard.hpp"
 #include "ui/shell/operations/menu_commands.hpp"
 #include "ui/toolkit/animation.hpp"
+#include "ui/toolkit/cursor.hpp"
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
@@ -32,6 +33,7 @@ ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant star
 ShellWindowClient::~ShellWindowClient() = default;
 
 bool ShellWindowClient::start(platform::PlatformServices& services) {
+  cursors_ = &services.cursors;
   toolkit::attach_toolkit_context(toolkit_);
   toolkit_.ui_texts = all_ui_texts();
   toolkit_.bake_in_background = true;
@@ -63,33 +65,42 @@ bool ShellWindowClient::before_frame() {
   return toolkit::apply_pending_fonts();
 }
 
-platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
+platform::FrameResult shell_frame(App& app, platform::FrameEvents events,
+                                  platform::CursorSetter& cursors) {
   FrameContext frame;
   frame.input = toolkit::FrameInput::from_events(std::move(events));
   frame.text_focus = ImGui::GetIO().WantTextInput;
-  smoke_.frame(*app_, ++frames_);
-  const std::chrono::milliseconds delay = app_update(*app_, frame);
+  const std::chrono::milliseconds delay = app_update(app, frame);
+  // The cursor a widget asked for, else the one ImGui's own widgets want
+  // (the I-beam over a text field); the arrow when neither asks.
+  cursors.set(toolkit::take_frame_cursor());
   platform::FrameResult r;
   r.repaint_after_s = std::chrono::duration<double>(delay).count();
-  if (smoke_.switching_languages()) {
-    r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
-  }
   // A widget still easing (a switch's slide) needs the next frame soon even
   // when nothing else is moving.
   if (toolkit::take_animation_running()) {
     r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
   }
-  r.settling = app_->ui.spectrogram_cache.pending_count() > 0;
+  r.settling = app.ui.spectrogram_cache.pending_count() > 0;
   r.fonts_changing = toolkit::fonts_pending();
   // A bake's atlas goes in at the start of the first frame after it is done.
   if (toolkit::fonts_baking()) {
     r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
   }
-  const ImVec4 bg = toolkit::to_imvec4(app_->settings.palette.bg);
+  const ImVec4 bg = toolkit::to_imvec4(app.settings.palette.bg);
   r.clear_rgba[0] = bg.x;
   r.clear_rgba[1] = bg.y;
   r.clear_rgba[2] = bg.z;
   r.clear_rgba[3] = 1.0f;
+  return r;
+}
+
+platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
+  smoke_.frame(*app_, ++frames_);
+  platform::FrameResult r = shell_frame(*app_, std::move(events), *cursors_);
+  if (smoke_.switching_languages()) {
+    r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
+  }
   return r;
 }
 

@@ -15,6 +15,13 @@
 
 namespace vorlane::ui::shell {
 
+/// One frame of the App in the window (between ImGui's NewFrame and Render):
+/// its update; the cursor the frame asked for, shown through `cursors`; the
+/// next repaint deadline, the clear colour and whether the frame may be
+/// shown.
+platform::FrameResult shell_frame(App& app, platform::FrameEvents events,
+                                  platform::CursorSetter& cursors);
+
 class ShellWindowClient final : public platform::WindowClient {
  public:
   /// `smoke`: what the window smoke test asks for (empty in a user's start).
@@ -41,6 +48,7 @@ class ShellWindowClient final : public platform::WindowClient {
   Instant start_instant_;
   toolkit::ToolkitContext toolkit_;
   std::unique_ptr<App> app_;
+  platform::CursorSetter* cursors_ = nullptr;  // the window's, from `start` on
   SmokeRun smoke_;
   int frames_ = 0;
 };

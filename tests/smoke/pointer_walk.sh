@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs inside an X session (xvfb-run, no window manager): starts the program,
+# moves the real pointer over the window and reads back, from
+# outside, the cursor the X server shows there (pointer_probe: XTest moves
+# the pointer, XFixes reads the cursor).
+#   pointer_walk.sh <vorlane executable> <pointer_probe executable> <shot prefix>
+# Each step is "<name> <x> <y> <cursor wanted>" in the window's coordinates
+# (the steps come on standard input); a step "pan <x> <y> <cursor>" holds the
+# middle button there and drags the view while the cursor is read. Prints
+# "<name> <cursor seen>" per step. Each step waits for the wanted cursor (the
+# sanitized program draws a frame in about half a second under load), and
+# grabs the screen with the pointer drawn into <shot prefix>-<name>.png.
+set -euo pipefail
+exe=$1
+probe=$2
+shots=$3
+
+"$exe" >"$shots.log" 2>&1 &
+pid=$!
+mover=""
+trap 'kill $mover "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+
+geometry=""
+for _ in $(seq 1 240); do
+  geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Vorlane"/ { print $(NF-1); exit }')
+  [[ -n $geometry ]] && break
+  sleep 0.25
+done
+if [[ -z $geometry ]]; then
+  echo "pointer_walk: no window named Vorlane appeared" >&2
+  exit 1
+fi
+IFS='x+' read -r _ _ wx wy <<<"$geometry"
+# With no window manager nothing gives the window the keyboard focus, and
+# the GUI toolkit takes the pointer's position only from a focused window.
+xdotool search --name '^Vorlane$' windowfocus --sync
+
+cursor_now() { "$probe" cursor </dev/null | cut -d' ' -f1; }
+# Waits up to 30 s for `want`; prints what showed last.
+wait_for() {
+  local want=$1 seen=""
+  for _ in $(seq 1 120); do
+    seen=$(cursor_now)
+    [[ $seen == "$want" ]] && break
+    sleep 0.25
+  done
+  echo "$seen"
+}
+grab() {
+  ffmpeg -nostdin -v error -f x11grab -draw_mouse 1 -video_size "$SCREEN" -i "$DISPLAY" -frames:v 1 \
+    -y "$shots-$1.png"
+}
+
+# The steps are read before the walk: nothing in it may eat them.
+mapfile -t steps
+for step in "${steps[@]}"; do
+  read -r name x y want <<<"$step"
+  [[ -n ${name:-} ]] || continue
+  "$probe" move $((wx + x)) $((wy + y))
+  if [[ $name == pan ]]; then
+    # The view pans while the pointer moves with the middle button down: a
+    # mover keeps it moving, a few points at a time, while the cursor is read.
+    "$probe" down 2
+    (
+      for _ in $(seq 1 600); do
+        "$probe" move_by -1 0
+        sleep 0.1
+      done
+    ) &
+    mover=$!
+    seen=$(wait_for "$want")
+    grab "$name"
+    kill "$mover" 2>/dev/null || true
+    wait "$mover" 2>/dev/null || true
+    mover=""
+    "$probe" up 2
+  else
+    seen=$(wait_for "$want")
+    grab "$name"
+  fi
+  echo "$name $seen"
+done
