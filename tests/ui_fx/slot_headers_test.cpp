@@ -19,6 +19,7 @@
 #include "ui/fx/slot_headers.hpp"
 #include "ui/fx/track_rack.hpp"
 #include "ui/toolkit/label.hpp"
+#include "ui/toolkit/redraw.hpp"
 
 namespace vorlane::ui::fx::testing {
 namespace {
@@ -433,6 +434,52 @@ TEST(TrackRack, EqKnobsTurnOnInTheFrameTheGraphSwitchesTheEqOn) {
   rig.ui.frame(body);
   ASSERT_TRUE(eq.enabled);
   EXPECT_EQ(rig.last(RackEffect::Eq), knob_colours(rig.palette, true));
+  rig.ui.set_button(0, false);
+  rig.ui.frame(body);
+}
+
+/// Whether the frame just drawn paints `colour` inside `rect`.
+bool painted_in(const toolkit::HeadlessUi& ui, const ImRect& rect, toolkit::Color32 colour) {
+  const ImDrawData* dd = ui.draw_data();
+  for (int l = 0; dd != nullptr && l < dd->CmdListsCount; ++l) {
+    for (const ImDrawVert& v : dd->CmdLists[l]->VtxBuffer) {
+      if (v.col == toolkit::to_imu32(colour) && rect.Contains(v.pos)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The EQ's header is drawn before its graph: in the frame in which a drag on
+// the graph switched the EQ on, the header's switch had been drawn off. That
+// frame asks to be drawn again before it is shown, and the frame drawn again
+// shows the switch on, as the knobs below it.
+TEST(TrackRack, TheFrameInWhichTheGraphSwitchesTheEqOnIsDrawnAgain) {
+  RackRig rig;
+  const dsp::ParametricEqConfig& eq = rig.project.tracks[0].fx.eq;
+  const auto body = [&rig](toolkit::FrameInput&) { rig.run(); };
+  rig.ui.frame(body);
+  const ImRect* graph = rig.ui.rect_of("eq_graph:");
+  const ImRect* eq_switch = rig.ui.rect_of("Parametric EQ/switch");
+  ASSERT_NE(graph, nullptr);
+  ASSERT_NE(eq_switch, nullptr);
+  const ImRect switch_rect = *eq_switch;
+  const ImVec2 h2 = eq_handle_positions(eq_graph_geometry(*graph), eq)[1];
+  rig.ui.move_mouse(h2);
+  rig.ui.frame(body);
+  rig.ui.set_button(0, true);
+  rig.ui.frame(body);
+  EXPECT_FALSE(toolkit::take_redraw_request());
+  rig.ui.move_mouse(ImVec2(h2.x, h2.y - 30.0f));
+  rig.ui.frame(body);
+  ASSERT_TRUE(eq.enabled);
+  EXPECT_FALSE(painted_in(rig.ui, switch_rect, rig.palette.accent)) << "drawn before the graph";
+  EXPECT_TRUE(toolkit::take_redraw_request());
+  EXPECT_FALSE(toolkit::take_redraw_request()) << "taken once";
+  rig.ui.frame(body);  // the frame drawn again, with the pointer where it was
+  EXPECT_TRUE(painted_in(rig.ui, switch_rect, rig.palette.accent));
+  EXPECT_FALSE(toolkit::take_redraw_request()) << "the EQ was on already";
   rig.ui.set_button(0, false);
   rig.ui.frame(body);
 }

@@ -9,6 +9,7 @@
 #include "ui/toolkit/color.hpp"
 #include "ui/toolkit/painter.hpp"
 #include "ui/toolkit/pointer.hpp"
+#include "ui/toolkit/redraw.hpp"
 #include "ui/widgets/widget_item.hpp"
 
 namespace vorlane::ui::fx {
@@ -293,8 +294,13 @@ bool eq_response_graph(const toolkit::ThemePalette& palette, dsp::ParametricEqCo
   int band = storage.GetInt(item->id, 0);
   const bool moved = !r.drag_stopped || r.delta.x != 0.0f || r.delta.y != 0.0f;
   if (r.dragged && moved && band != 0 && ImGui::IsMousePosValid(&r.pos)) {
+    const bool was_on = eq.enabled;
     eq_drag_step(eq, band, g, r.pos);
     changed = true;
+    if (!was_on) {
+      // The card's header above drew the EQ off in this frame.
+      toolkit::request_redraw();
+    }
   }
   if ((r.drag_stopped || !r.held) && band != 0) {
     storage.SetInt(item->id, 0);

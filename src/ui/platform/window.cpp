@@ -220,6 +220,7 @@ struct LoopState {
   FrameEvents events;
   InputQueue input_queue;
   FramePacer pacer;
+  bool redrawn = false;  // the last frame drawn was not shown, to be drawn again
 };
 
 // A close of the window or a quit event: the client is asked to agree.
@@ -414,6 +415,13 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
                                          std::chrono::duration<double>(kAnimatingRepaintSeconds));
       continue;
     }
+    if (r.redraw && !loop.redrawn) {
+      // Not shown (drawn from two states): drawn again at once.
+      loop.redrawn = true;
+      loop.deadline = Clock::now();
+      continue;
+    }
+    loop.redrawn = false;
     present_frame(loop, options, s.window, r, textures);
     after_frame(loop, client, control, options, r);
   }

@@ -130,6 +130,10 @@ struct FrameResult {
   /// with the old atlas, which lacks the new glyphs: it is not shown, and the
   /// next frame, which bakes the fonts first, follows at once.
   bool fonts_changing = false;
+  /// Drawing the frame changed what an earlier part of it had drawn: it is
+  /// not shown, and the next frame follows at once (once: the frame after a
+  /// redrawn one is shown whatever it asks).
+  bool redraw = false;
 };
 
 inline constexpr int kScreenshotSettleFrames = 600;

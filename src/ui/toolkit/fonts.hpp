@@ -233,6 +233,7 @@ struct ToolkitContext {
   WidgetRectLog* rect_log = nullptr;
   std::optional<platform::CursorIcon> cursor;  // asked for this frame (cursor.hpp)
   bool animation_running = false;              // set by animate_bool, taken by the frame loop
+  bool redraw = false;                         // asked for this frame (redraw.hpp)
 };
 
 /// Attaches `ctx` to the current ImGui context (io.UserData).

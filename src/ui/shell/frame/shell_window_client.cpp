@@ -23,6 +23,7 @@
 #include "ui/toolkit/animation.hpp"
 #include "ui/toolkit/cursor.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/redraw.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -83,6 +84,7 @@ platform::FrameResult shell_frame(App& app, platform::FrameEvents events,
   }
   r.settling = app.ui.spectrogram_cache.pending_count() > 0;
   r.fonts_changing = toolkit::fonts_pending();
+  r.redraw = toolkit::take_redraw_request();
   // A bake's atlas goes in at the start of the first frame after it is done.
   if (toolkit::fonts_baking()) {
     r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
