@@ -74,7 +74,7 @@ TEST(MenuAcceleratorText, PresetTable) {
       {P::ExportMixdown, {"Ctrl+E", "Ctrl+E", "Ctrl+E", "Ctrl+Shift+E"}},
       {P::SplitAtPlayhead, {"Ctrl+K", "Ctrl+K", "Ctrl+T", "Ctrl+I"}},
       {P::AddMarker, {"", "", "Ctrl+B", "Ctrl+B"}},
-      {P::SilenceSelection, {"Alt+L", "Alt+L", "Alt+L", "Ctrl+L"}},
+      {P::SilenceSelection, {"Alt+L", "", "Alt+L", "Ctrl+L"}},
       {P::ZoomToSelection, {"", "", "", "Ctrl+E"}},
       {P::ZoomFitAll, {"Ctrl+0", "", "Ctrl+0", "Ctrl+F"}},
   };

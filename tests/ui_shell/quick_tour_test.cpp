@@ -182,7 +182,7 @@ TEST(QuickTourTexts, PresetKeysOfTheFirstStep) {
   EXPECT_EQ(premiere.hints[0].key, "1/2/3");
   EXPECT_EQ(premiere.hints[1].key, "Ctrl+K");
   EXPECT_EQ(premiere.hints[1].label, "Split clip");
-  EXPECT_EQ(premiere.hints[2].key, "S");
+  EXPECT_EQ(premiere.hints[2].key, "N");  // S splits under the Premiere keys
   const TourStepTexts plain = tour_step_texts(0, KeymapPreset::Vorlane, toolkit::Language::En);
   EXPECT_EQ(plain.hints[1].key, "S");
   EXPECT_EQ(plain.hints[2].key, "N");

@@ -22,7 +22,8 @@ TEST(ShortcutSections, RowsPerSectionAndPreset) {
   };
   const Case cases[] = {
       {KeymapPreset::Vorlane, {10, 7, 13, 8}},
-      {KeymapPreset::Premiere, {11, 7, 13, 8}},
+      // No Silence Selection row: ⌥L loops under the Premiere keys.
+      {KeymapPreset::Premiere, {11, 7, 12, 8}},
       {KeymapPreset::Logic, {10, 8, 12, 8}},
       {KeymapPreset::Audacity, {10, 7, 12, 8}},
   };

@@ -162,8 +162,9 @@ constexpr Binding kEditing[] = {
      {"G  /  H", "G  /  H", "G  /  H", "G  /  H"}},
     {{"Làm câm vùng chọn", "Silence Selection", "選択範囲を無音化", "选区静音",
       "선택 영역 무음 처리"},
-     {7, 8, 5, 7},
-     {"⌥L", "⌥L", "⌥L", "⌘L"}},
+     // The Premiere keys give ⌥L to the loop and no key to this.
+     {7, 0, 5, 7},
+     {"⌥L", "", "⌥L", "⌘L"}},
     {{"Nhích clip ±100ms (⇧: ±500ms)", "Nudge Clip ±100ms (⇧: ±500ms)",
       "クリップを ±100ms 移動 (⇧: ±500ms)", "微移片段 ±100ms (⇧: ±500ms)",
       "클립 ±100ms 이동 (⇧: ±500ms)"},

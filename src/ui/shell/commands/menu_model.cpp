@@ -47,9 +47,9 @@ constexpr std::array<std::array<Accel, 4>, 7> kPresetAccels{{
     {ctrl('e'), ctrl('e'), ctrl('e'), ctrl_shift('e')},  // ExportMixdown
     {ctrl('k'), ctrl('k'), ctrl('t'), ctrl('i')},        // SplitAtPlayhead
     {kNoAccel, kNoAccel, ctrl('b'), ctrl('b')},          // AddMarker
-    {alt('l'), alt('l'), alt('l'), ctrl('l')},           // SilenceSelection
-    {kNoAccel, kNoAccel, kNoAccel, ctrl('e')},           // ZoomToSelection
-    {ctrl('0'), kNoAccel, ctrl('0'), ctrl('f')},         // ZoomFitAll
+    {alt('l'), kNoAccel, alt('l'), ctrl('l')},    // SilenceSelection (⌥L loops under Premiere)
+    {kNoAccel, kNoAccel, kNoAccel, ctrl('e')},    // ZoomToSelection
+    {ctrl('0'), kNoAccel, ctrl('0'), ctrl('f')},  // ZoomFitAll
 }};
 
 // ---- the builder ------------------------------------------------------------

@@ -71,24 +71,24 @@ const std::array<StepTable, kTourSteps>& step_table() {
         "들어갑니다."},
        {{{same("1/2/3"), {"Đổi công cụ", "Switch tool", "ツール切替", "切换工具", "도구 전환"}},
          {same(""), {"Tách clip", "Split clip", "クリップ分割", "分割片段", "클립 분할"}},
-         {same(""), {"Hít (Snap)", "Snap", "スナップ", "吸附", "스냅"}}}},
+         {same("N"), {"Hít (Snap)", "Snap", "スナップ", "吸附", "스냅"}}}},
        3},
       {{"Phát WASAPI, Ghi âm Micro & Timecode", "WASAPI Transport, Mic Rec & Timecode",
         "WASAPI トランスポート・マイク録音・タイムコード", "WASAPI 走带、麦克风录音与时间码",
         "WASAPI 트랜스포트 · 마이크 녹음 · 타임코드"},
        {"Nhấn Space để phát WASAPI với độ trễ cực thấp, R để ghi âm thẳng từ micro hoặc "
-        "sound card, và L để phát lặp vùng đang chọn.",
+        "sound card, và ⇧L để phát lặp vùng đang chọn.",
         "Press Space for ultra-low-latency WASAPI playback, R to record straight from your "
-        "microphone or audio interface, and L to loop your active selection.",
+        "microphone or audio interface, and ⇧L to loop your active selection.",
         "Spaceで超低レイテンシーのWASAPI再生、"
-        "Rでマイクやオーディオインターフェースから直接録音、Lで選択範囲をループ再生します。",
-        "按Space以超低延迟WASAPI播放，按R直接从麦克风或音频接口录音，按L循环播放当前选区。",
-        "Space로 초저지연 WASAPI 재생, R로 마이크나 오디오 인터페이스에서 바로 녹음, L로 "
+        "Rでマイクやオーディオインターフェースから直接録音、⇧Lで選択範囲をループ再生します。",
+        "按Space以超低延迟WASAPI播放，按R直接从麦克风或音频接口录音，按⇧L循环播放当前选区。",
+        "Space로 초저지연 WASAPI 재생, R로 마이크나 오디오 인터페이스에서 바로 녹음, ⇧L로 "
         "선택 구간을 반복 재생합니다."},
        {{{same("Space"),
           {"Phát / Tạm dừng", "Play / Pause", "再生 / 一時停止", "播放 / 暂停", "재생 / 일시정지"}},
          {same("R"), {"Ghi âm Micro", "Record Mic", "マイク録音", "麦克风录音", "마이크 녹음"}},
-         {same("L"), {"Phát lặp", "Loop", "ループ", "循环", "반복 재생"}}}},
+         {same("⇧L"), {"Phát lặp", "Loop", "ループ", "循环", "반복 재생"}}}},
        3},
       {{"Mixer track, Phổ tần & Tự động hóa", "Track Mixer, Spectrogram & Automation",
         "トラックミキサー・スペクトログラム・オートメーション", "轨道混音、频谱图与自动化",
@@ -106,7 +106,7 @@ const std::array<StepTable, kTourSteps>& step_table() {
         "트랙마다 게인(dB), 스테레오 팬, 뮤트(M) / 솔로(S) / 녹음 대기(R)를 조절하세요. "
         "파형 / STFT 스펙트로그램 / 분할 보기를 전환하거나, Auto를 켜서 볼륨 곡선을 그릴 수 "
         "있습니다."},
-       {{{same("M / S"),
+       {{{same("⌥M / ⌥S"),
           {"Mute / Solo", "Mute / Solo", "ミュート / ソロ", "静音 / 独奏", "뮤트 / 솔로"}},
          {{"Nhấp đúp", "2×Click", "ダブルクリック", "双击", "더블클릭"},
           {"Về 0 dB", "Reset 0 dB", "0 dB に戻す", "复位到 0 dB", "0 dB로 초기화"}},
@@ -116,22 +116,20 @@ const std::array<StepTable, kTourSteps>& step_table() {
         "120fps GPU タイムラインと mmap 即時読み込み", "120fps GPU 时间线与 mmap 即时加载",
         "120fps GPU 타임라인 · mmap 즉시 로딩"},
        {"Kéo thả tệp WAV, FLAC, MP3, M4A hoặc AIFF vào bất kỳ đâu để nạp tức thì qua ánh xạ "
-        "bộ nhớ. Kéo mép clip để cắt gọn không phá hủy, hoặc nhấp đúp lên thước thời gian để "
-        "đặt Marker.",
+        "bộ nhớ. Kéo mép clip để cắt gọn không phá hủy, hoặc nhấn {} để đặt Marker.",
         "Drop WAV, FLAC, MP3, M4A, or AIFF files anywhere for instant memory-mapped loading. "
-        "Drag clip edges for non-destructive trims or double-click the ruler to place Markers.",
+        "Drag clip edges for non-destructive trims or press {} to place Markers.",
         "WAV・FLAC・MP3・M4A・AIFFファイルをどこにでもドロップすれば、"
         "メモリマップで瞬時に読み込めます。クリップの端をドラッグして非破壊でトリム、"
-        "ルーラーをダブルクリックしてマーカーを配置できます。",
+        "{}でマーカーを配置できます。",
         "将WAV、FLAC、MP3、M4A或AIFF文件拖放到任意位置，即可通过内存映射瞬间加载。"
-        "拖动片段边缘进行无损修剪，或双击标尺放置标记。",
+        "拖动片段边缘进行无损修剪，或按{}放置标记。",
         "WAV, FLAC, MP3, M4A, AIFF 파일을 아무 곳에나 끌어다 놓으면 메모리 매핑으로 즉시 "
-        "불러옵니다. 클립 가장자리를 끌어 비파괴 트림하거나, 눈금자를 더블클릭해 마커를 "
-        "추가하세요."},
+        "불러옵니다. 클립 가장자리를 끌어 비파괴 트림하거나, {} 키로 마커를 추가하세요."},
        {{{same("Q / W"),
           {"Cắt gọn đầu / cuối", "Trim Start / End", "先頭 / 末尾をトリム", "修剪开头 / 结尾",
            "시작 / 끝 트림"}},
-         {same("D / G"),
+         {same("G / H"),
           {"Fade In / Out", "Fade In / Out", "フェードイン / アウト", "淡入 / 淡出",
            "페이드 인 / 아웃"}},
          {same("⌘+ / −"), {"Thu phóng", "Zoom", "ズーム", "缩放", "확대 / 축소"}}}},
@@ -189,15 +187,24 @@ const std::array<StepTable, kTourSteps>& step_table() {
   return kSteps;
 }
 
+/// The step whose body names the marker key.
+constexpr std::size_t kTimelineStep = 3;
+/// The step whose second hint is ⌘1/2, the effects panel's tabs.
+constexpr std::size_t kFxStep = 4;
 /// The step whose first hint is ⇧⌘E.
 constexpr std::size_t kExportStep = 5;
 
-/// Step 0's split and snap keys per preset.
-constexpr std::array<std::array<std::string_view, 2>, 4> kPresetKeys{{
-    {"S", "N"},
-    {"⌘K", "S"},
-    {"⌘T", "N"},
-    {"⌘I", "N"},
+/// Per preset: step 0's split key, and the key that adds a marker (M mutes
+/// under the Logic keys).
+struct PresetKeys {
+  std::string_view split;
+  std::string_view marker;
+};
+constexpr std::array<PresetKeys, 4> kPresetKeys{{
+    {"S", "M"},
+    {"⌘K", "M"},
+    {"⌘T", "⌘B"},
+    {"⌘I", "M"},
 }};
 
 constexpr LocalText kBadgeTitle{"Quick Tour", "Quick Tour", "クイックツアー", "快速导览",
@@ -221,12 +228,19 @@ TourStepTexts tour_step_texts(std::size_t step, KeymapPreset preset, toolkit::La
   const StepTable& s = step_table()[std::min(step, kTourSteps - 1)];
   TourStepTexts t;
   t.title = widgets::platform_shortcut_text(toolkit::tr(language, s.title));
-  t.body = widgets::platform_shortcut_text(toolkit::tr(language, s.body));
   const auto preset_index = std::min<std::size_t>(static_cast<std::size_t>(preset), 3);
+  const PresetKeys& keys = kPresetKeys[preset_index];
+  const std::string_view body = toolkit::tr(language, s.body);
+  t.body = widgets::platform_shortcut_text(
+      step == kTimelineStep ? fmt::format(fmt::runtime(body), keys.marker) : std::string(body));
   for (std::size_t i = 0; i < s.hint_count; ++i) {
+    // The Audacity keys give ⌘1/2 to the zoom: no key shows the panel's tabs.
+    if (step == kFxStep && i == 1 && preset == KeymapPreset::Audacity) {
+      continue;
+    }
     std::string_view k = toolkit::tr(language, s.hints[i].key);
-    if (step == 0 && i > 0) {
-      k = kPresetKeys[preset_index][i - 1];
+    if (step == 0 && i == 1) {
+      k = keys.split;
     }
     const LocalText& label = step == kExportStep && i == 0 && preset == KeymapPreset::Audacity
                                  ? kExportWavHint
@@ -827,16 +841,15 @@ std::vector<toolkit::LocalText> quick_tour_texts() {
     all.push_back(s.title);
     all.push_back(s.body);
     for (std::size_t i = 0; i < s.hint_count; ++i) {
-      if (!s.hints[i].key[0].empty()) {  // step 0's preset keys come below
+      if (!s.hints[i].key[0].empty()) {  // step 0's split keys come below
         all.push_back(s.hints[i].key);
       }
       all.push_back(s.hints[i].label);
     }
   }
-  for (const auto& keys : kPresetKeys) {
-    for (std::string_view k : keys) {
-      all.push_back(same(k));
-    }
+  for (const PresetKeys& keys : kPresetKeys) {
+    all.push_back(same(keys.split));
+    all.push_back(same(keys.marker));
   }
   return all;
 }
