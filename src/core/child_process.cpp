@@ -89,9 +89,16 @@ struct TiedExec {
   int out_fd;  ///< standard output
   int err_fd;  ///< standard error
   pid_t parent;
-  const sigset_t* mask;      ///< the parent thread's, restored right before the exec
-  volatile int* exec_error;  ///< set when the child cannot start the program
+  const sigset_t* mask;  ///< the parent thread's, restored right before the exec
+  int error_fd;          ///< close-on-exec: gets the errno when the program cannot start
 };
+
+/// In the child: says why the program could not start, and ends.
+[[noreturn]] void exec_failed(const TiedExec& e) noexcept {
+  const int error = errno != 0 ? errno : ECHILD;
+  (void)!::write(e.error_fd, &error, sizeof error);
+  ::_exit(127);
+}
 
 [[noreturn]] void exec_tied(const TiedExec& e) noexcept {
   // Until it execs, the child runs in this process's memory: none of this
@@ -110,13 +117,11 @@ struct TiedExec {
   // after it covers a parent that ended before the call.
   if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != e.parent ||
       ::dup2(e.in_fd, 0) < 0 || ::dup2(e.out_fd, 1) < 0 || ::dup2(e.err_fd, 2) < 0) {
-    *e.exec_error = errno != 0 ? errno : ECHILD;
-    ::_exit(127);
+    exec_failed(e);
   }
   ::sigprocmask(SIG_SETMASK, e.mask, nullptr);
   ::execvpe(e.file, e.argv, e.envp);
-  *e.exec_error = errno;
-  ::_exit(127);
+  exec_failed(e);
 }
 
 /// As `spawn`, but the child leads a process group of its own (for
@@ -133,6 +138,14 @@ bool spawn_tied(std::span<const std::string> args, int out_fd, ChildErrors error
   if (null_fd < 0) {
     return false;
   }
+  // Closed by the exec, or written by a child that could not get there: the
+  // read below tells which, whether the child ran in this memory until then
+  // (vfork) or in a copy (a sanitizer's fork in its place).
+  int error_pipe[2];
+  if (::pipe2(error_pipe, O_CLOEXEC) != 0) {
+    ::close(null_fd);
+    return false;
+  }
   const std::vector<char*> argv = argv_array(args);
   std::vector<char*> envp;
   if (environment != nullptr) {
@@ -142,20 +155,27 @@ bool spawn_tied(std::span<const std::string> args, int out_fd, ChildErrors error
   sigset_t mask;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &mask);
-  volatile int exec_error = 0;
   const TiedExec e{argv[0],    argv.data(), environment != nullptr ? envp.data() : environ,
                    null_fd,    out_fd,      errors == ChildErrors::WithOutput ? out_fd : null_fd,
-                   ::getpid(), &mask,       &exec_error};
+                   ::getpid(), &mask,       error_pipe[1]};
   const pid_t child = ::vfork();
   if (child == 0) {
     exec_tied(e);
   }
   ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   ::close(null_fd);
+  ::close(error_pipe[1]);
   if (child < 0) {
+    ::close(error_pipe[0]);
     return false;
   }
-  if (exec_error != 0) {
+  // The group is made on both sides, so that it is there for a stop however
+  // the two run (this call fails harmlessly once the child has exec'd).
+  (void)::setpgid(child, child);
+  int error = 0;
+  const ssize_t n = read_some(error_pipe[0], &error, sizeof error);
+  ::close(error_pipe[0]);
+  if (n > 0) {
     wait_child(child);
     return false;
   }
