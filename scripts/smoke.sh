@@ -47,6 +47,8 @@ if [[ $scene == all ]]; then
 fi
 mkdir -p "$out"
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Every program run gets an X server of its own.
+in_x=$root/tests/smoke/in_x.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-smoke-$scene-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -83,7 +85,7 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
     VORLANE_SMOKE_OPEN_MENU="$menu" VORLANE_SMOKE_MENU_ID="${SMOKE_MENU_ID:-}" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_FX="${SMOKE_FX:-1}" \
-    VORLANE_SMOKE_PLUGINS="${SMOKE_PLUGINS:-}" timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    VORLANE_SMOKE_PLUGINS="${SMOKE_PLUGINS:-}" "$in_x" 240 \
     "$exe" "${args[@]}" >"$out/$2.log" 2>&1 || {
     echo "smoke: the program failed ($2)" >&2; cat "$out/$2.log" >&2; return 1
   }
@@ -271,7 +273,7 @@ scene_jobs() {
     rm -f "$out/jobs.png"
     PATH="$bin:$PATH" VORLANE_SMOKE_JOBS="$dir" VORLANE_SCREENSHOT="$out/jobs.png" \
       VORLANE_SCREENSHOT_FRAMES=300 \
-      timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$log" 2>&1 || {
+      "$in_x" 240 "$exe" >"$log" 2>&1 || {
       echo "smoke: the program failed (jobs)" >&2; cat "$log" >&2; return 1
     }
     local want
@@ -307,8 +309,8 @@ scene_outside() {
     printf 'light' >"$APPDATA/Vorlane/theme.txt"
     printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
     local got wx wy pixels
-    got=$(SCREEN=1600x1000 VORLANE_SMOKE_DEMO=1 timeout 240 xvfb-run -a \
-      -s "-screen 0 1600x1000x24" "$root/tests/smoke/outside_grab.sh" "$exe" "$probe" \
+    got=$(SCREEN=1600x1000 VORLANE_SMOKE_DEMO=1 "$in_x" 240 \
+      "$root/tests/smoke/outside_grab.sh" "$exe" "$probe" \
       "$out/outside.png") || {
       echo "smoke: outside: $got" >&2; cat "$out/outside.png.log" >&2; return 1
     }
@@ -345,7 +347,7 @@ scene_pointer() {
     printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
     local got want
     want=$'menu_bar left_ptr\nheight_handle sb_v_double_arrow\nname_field xterm\nruler hand2\npan closed_hand'
-    got=$(SCREEN=1600x1000 VORLANE_SMOKE_DEMO=1 timeout 600 xvfb-run -a -s "-screen 0 1600x1000x24" \
+    got=$(SCREEN=1600x1000 VORLANE_SMOKE_DEMO=1 "$in_x" 600 \
       "$root/tests/smoke/pointer_walk.sh" "$exe" "$(dirname "$probe")/pointer_probe" \
       "$out/pointer" <<'STEPS'
 menu_bar 1000 10 left_ptr
@@ -378,7 +380,7 @@ scene_play() {
     printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
     rm -f "$out/$shot"
     VORLANE_SCREENSHOT="$out/$shot" VORLANE_SCREENSHOT_FRAMES=$frames VORLANE_SMOKE_CLICK="$click" \
-      timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$out/$shot.log" 2>&1 || {
+      "$in_x" 240 "$exe" >"$out/$shot.log" 2>&1 || {
       echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
     }
     [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
@@ -414,7 +416,7 @@ scene_rss() {
     mkdir -p "$APPDATA/Vorlane"
     printf 'en' >"$APPDATA/Vorlane/language.txt"
     printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
-    timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" "$@" >"$log" 2>&1 &
+    "$in_x" 240 "$exe" "$@" >"$log" 2>&1 &
     runner=$!
     for ((i = 0; i < 1200; ++i)); do
       [[ -n $pid ]] || pid=$(editor_pid "$runner") || true
@@ -483,8 +485,8 @@ scene_dialogs() {
     printf 'en' >"$APPDATA/Vorlane/language.txt"
     printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
     rm -f "$work/dialog-tool"
-    PATH="$dialog_bin:$PATH" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_MENU_ID=102 timeout 120 \
-      xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" >"$log" 2>&1 &
+    PATH="$dialog_bin:$PATH" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_MENU_ID=102 "$in_x" 120 \
+      "$exe" >"$log" 2>&1 &
     runner=$!
     for ((i = 0; i < 1200; ++i)); do
       [[ -n $pid ]] || pid=$(editor_pid "$runner") || true
@@ -517,7 +519,7 @@ scene_zenity() {
       echo "smoke: zenity: $lang is installed here; run as it is" >&2
     fi
     log=$(env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANGUAGE LANG="$lang" SCREEN=1600x1000 \
-      VORLANE_SMOKE_DEMO=1 timeout 300 xvfb-run -a -s "-screen 0 1600x1000x24" \
+      VORLANE_SMOKE_DEMO=1 "$in_x" 300 \
       "$root/tests/smoke/zenity_round_trip.sh" "$exe" "$dir/Phỏng vấn.vorlane" \
       "$out/zenity-$lang.png" 2>&1) || {
       echo "smoke: zenity ($lang): $log" >&2; cat "$out/zenity-$lang.png.log" >&2; return 1
@@ -542,7 +544,7 @@ scene_master() {
     printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
     rm -f "$out/$shot"
     VORLANE_SCREENSHOT="$out/$shot" VORLANE_SCREENSHOT_FRAMES=$frames VORLANE_SMOKE_DEMO=1 \
-      VORLANE_SMOKE_MASTER=1 timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" \
+      VORLANE_SMOKE_MASTER=1 "$in_x" 240 "$exe" \
       >"$out/$shot.log" 2>&1 || {
       echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
     }
@@ -579,7 +581,7 @@ extra_run() {
   printf '1' >"$settings/Vorlane/tour_seen_v1.txt"
   rm -f "$out/$shot"
   env APPDATA="$settings" HOME="$work/home" PATH="$stubs:$PATH" VORLANE_SCREENSHOT="$out/$shot" \
-    VORLANE_SMOKE_DEMO=1 "$@" timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" \
+    VORLANE_SMOKE_DEMO=1 "$@" "$in_x" 240 "$exe" \
     >"$out/$shot.log" 2>&1 || {
     echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
   }

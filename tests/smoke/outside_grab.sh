@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs inside an X session (xvfb-run, no window manager): starts the program
+# Runs inside an X session (tests/smoke/in_x.sh, no window manager): starts the program
 # and, sending it no input at all, grabs the screen from outside as the
 # user's display shows it (ffmpeg x11grab of the root window) until the
 # window shows anything but black; then grabs again half a second later,

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs inside an X session (xvfb-run, no window manager): starts the program,
+# Runs inside an X session (tests/smoke/in_x.sh, no window manager): starts the program,
 # moves the real pointer over the window and reads back, from
 # outside, the cursor the X server shows there (pointer_probe: XTest moves
 # the pointer, XFixes reads the cursor).

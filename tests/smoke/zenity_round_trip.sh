@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs inside an X session (xvfb-run, no window manager), in the locale the
+# Runs inside an X session (tests/smoke/in_x.sh, no window manager), in the locale the
 # caller's environment names: starts the program, which asks for the Save As
 # dialog (menu id 106 in its second frame); the real zenity opens, a user's
 # typing (xdotool) names the file <path> in it and presses Enter; waits until
