@@ -277,7 +277,9 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
                      spectrogram_cache,
                      spectrogram_settings,
                      scratch};
-    draw_timeline(ctx);
+    // The scroll area's body: it only hands the captured context on.
+    const auto timeline_lanes_body = [&ctx] { draw_timeline(ctx); };
+    timeline_lanes_body();
   }
   ImGui::EndChild();
   ImGui::PopStyleVar();
