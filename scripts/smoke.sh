@@ -77,10 +77,7 @@ run() {  # <theme word> <shot name> [resize WxH] [menu index]: prints the probe'
   read -r -a probe_args <<<"${SMOKE_PROBE:-}"
   read -r -a pixels <<<"${PROBE_PIXELS:-5 5 655 430 950 570}"
   export APPDATA="$work/$2"
-  mkdir -p "$APPDATA/Vorlane"
-  printf '%s' "${SMOKE_LANG:-en}" >"$APPDATA/Vorlane/language.txt"
-  printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
-  printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+  settings_in "$APPDATA" "${SMOKE_LANG:-en}" "$theme"
   rm -f "$shot"
   # Two marker flags on the ruler.
   VORLANE_SCREENSHOT="$shot" VORLANE_SMOKE_RESIZE="$resize" VORLANE_SMOKE_MARKERS=1,3.5 \
@@ -122,6 +119,12 @@ check() {  # <label> <probe output> <w> <h> <colour of each probed pixel>...
 # colour, the card's fill, and the Track FX tab's "active" dot.
 rack_pixels="1116 204 1104 200 1233 122"
 timeline_pixels="5 5 700 448 950 588"
+settings_in() {  # <folder> <language code or ""> [<theme word>]: a run's settings, the tour seen
+  mkdir -p "$1/Vorlane"
+  if [[ -n $2 ]]; then printf '%s' "$2" >"$1/Vorlane/language.txt"; fi
+  if [[ -n ${3:-} ]]; then printf '%s' "$3" >"$1/Vorlane/theme.txt"; fi
+  printf '1' >"$1/Vorlane/tour_seen_v1.txt"
+}
 region_sum() {  # <png> <w:h:x:y>: checksum of the pixels of that rectangle
   ffmpeg -v error -i "$1" -vf "crop=$2" -f rawvideo -pix_fmt rgb24 - | md5sum
 }
@@ -137,6 +140,28 @@ editor_pid() {  # <pid>: the descendant of <pid> that runs $exe, if any
     if found=$(editor_pid "$c"); then echo "$found"; return 0; fi
   done
   return 1
+}
+
+# One screenshot of the demo project (VORLANE_SMOKE_DEMO= for an empty one):
+# <shot> <theme> <stored language or "" for a first start> [VAR=value...].
+# A stand-in xdg-open and a HOME of its own keep the saved update package
+# and the file manager inside $work.
+stubs="$work/stubs"
+mkdir -p "$stubs" "$work/home"
+printf '#!/bin/sh\nexit 0\n' >"$stubs/xdg-open"
+chmod +x "$stubs/xdg-open"
+shot_run() {
+  local shot=$1 theme=$2 lang=$3
+  shift 3
+  local settings="$work/$shot-settings"
+  settings_in "$settings" "$lang" "$theme"
+  rm -f "$out/$shot"
+  env APPDATA="$settings" HOME="$work/home" PATH="$stubs:$PATH" VORLANE_SCREENSHOT="$out/$shot" \
+    VORLANE_SMOKE_DEMO=1 "$@" "$in_x" 240 "$exe" \
+    >"$out/$shot.log" 2>&1 || {
+    echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
+  }
+  [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
 }
 
 scene_themes() {
@@ -267,9 +292,7 @@ scene_jobs() {
     ln -sf "$root/tests/smoke/fake_zenity.sh" "$bin/zenity"
     ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 -ar 44100 -y "$dir/in.wav"
     export APPDATA="$work/jobs-settings"
-    mkdir -p "$APPDATA/Vorlane"
-    printf 'en' >"$APPDATA/Vorlane/language.txt"
-    printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+    settings_in "$APPDATA" en
     rm -f "$out/jobs.png"
     PATH="$bin:$PATH" VORLANE_SMOKE_JOBS="$dir" VORLANE_SCREENSHOT="$out/jobs.png" \
       VORLANE_SCREENSHOT_FRAMES=300 \
@@ -304,10 +327,7 @@ scene_outside() {
   # as above, from the window's corner); its class is "Vorlane" as its title.
   outside_run() {
     export APPDATA="$work/outside-settings"
-    mkdir -p "$APPDATA/Vorlane"
-    printf 'en' >"$APPDATA/Vorlane/language.txt"
-    printf 'light' >"$APPDATA/Vorlane/theme.txt"
-    printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+    settings_in "$APPDATA" en light
     local got wx wy pixels
     got=$(SCREEN=1600x1000 VORLANE_SMOKE_DEMO=1 "$in_x" 240 \
       "$root/tests/smoke/outside_grab.sh" "$exe" "$probe" \
@@ -341,10 +361,7 @@ scene_pointer() {
   # pointer-<step>.png.
   pointer_run() {
     export APPDATA="$work/pointer-settings"
-    mkdir -p "$APPDATA/Vorlane"
-    printf 'en' >"$APPDATA/Vorlane/language.txt"
-    printf 'light' >"$APPDATA/Vorlane/theme.txt"
-    printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+    settings_in "$APPDATA" en light
     local got want
     want=$'menu_bar left_ptr\nheight_handle sb_v_double_arrow\nname_field xterm\nruler hand2\npan closed_hand'
     got=$(SCREEN=1600x1000 VORLANE_SMOKE_DEMO=1 "$in_x" 600 \
@@ -371,19 +388,9 @@ scene_play() {
   # A scripted click on Play (VORLANE_SMOKE_CLICK, the centre of the button) in
   # an empty project: a screenshot before it and one some frames after it must
   # differ at the time display and agree on the edit tools beside it.
-  play_run() {
-    local shot=$1 frames=$2 click=${3:-}
-    export APPDATA="$work/play-settings"
-    mkdir -p "$APPDATA/Vorlane"
-    printf 'en' >"$APPDATA/Vorlane/language.txt"
-    printf 'dark' >"$APPDATA/Vorlane/theme.txt"
-    printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
-    rm -f "$out/$shot"
-    VORLANE_SCREENSHOT="$out/$shot" VORLANE_SCREENSHOT_FRAMES=$frames VORLANE_SMOKE_CLICK="$click" \
-      "$in_x" 240 "$exe" >"$out/$shot.log" 2>&1 || {
-      echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
-    }
-    [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
+  play_run() {  # <shot> <frames> [click]
+    shot_run "$1" dark en VORLANE_SMOKE_DEMO= VORLANE_SCREENSHOT_FRAMES="$2" \
+      VORLANE_SMOKE_CLICK="${3:-}"
   }
   if play_run play_before.png 4 && play_run play_after.png 60 "271,79@5"; then
     time_display=176:28:392:65
@@ -413,9 +420,7 @@ scene_rss() {
     local label=$1 bakes=$2 log="$out/rss-$1.log" runner pid="" i kb n
     shift 2
     export APPDATA="$work/rss-$label"
-    mkdir -p "$APPDATA/Vorlane"
-    printf 'en' >"$APPDATA/Vorlane/language.txt"
-    printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+    settings_in "$APPDATA" en
     "$in_x" 240 "$exe" "$@" >"$log" 2>&1 &
     runner=$!
     for ((i = 0; i < 1200; ++i)); do
@@ -481,9 +486,7 @@ scene_dialogs() {
   dialog_sigterm() {
     local log="$out/dialog-sigterm.log" runner pid="" i
     export APPDATA="$work/dialog-sigterm"
-    mkdir -p "$APPDATA/Vorlane"
-    printf 'en' >"$APPDATA/Vorlane/language.txt"
-    printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+    settings_in "$APPDATA" en
     rm -f "$work/dialog-tool"
     PATH="$dialog_bin:$PATH" VORLANE_SMOKE_DEMO=1 VORLANE_SMOKE_MENU_ID=102 "$in_x" 120 \
       "$exe" >"$log" 2>&1 &
@@ -512,9 +515,8 @@ scene_zenity() {
   zenity_run() {  # <LANG> <program language>
     local lang=$1 code=$2 dir="$work/zenity-$1" log
     export APPDATA="$work/zenity-settings-$1"
-    mkdir -p "$APPDATA/Vorlane" "$dir"
-    printf '%s' "$code" >"$APPDATA/Vorlane/language.txt"
-    printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
+    mkdir -p "$dir"
+    settings_in "$APPDATA" "$code"
     if locale -a 2>/dev/null | grep -qix "${lang/UTF-8/utf8}"; then
       echo "smoke: zenity: $lang is installed here; run as it is" >&2
     fi
@@ -536,19 +538,7 @@ scene_master() {
   # frames apart must differ in the meter area (the scope's trace, the readouts
   # and the phase bar), in both themes.
   master_run() {  # <theme word> <shot name> <frames>
-    local theme=$1 shot=$2 frames=$3
-    export APPDATA="$work/master-$theme"
-    mkdir -p "$APPDATA/Vorlane"
-    printf 'en' >"$APPDATA/Vorlane/language.txt"
-    printf '%s' "$theme" >"$APPDATA/Vorlane/theme.txt"
-    printf '1' >"$APPDATA/Vorlane/tour_seen_v1.txt"
-    rm -f "$out/$shot"
-    VORLANE_SCREENSHOT="$out/$shot" VORLANE_SCREENSHOT_FRAMES=$frames VORLANE_SMOKE_DEMO=1 \
-      VORLANE_SMOKE_MASTER=1 "$in_x" 240 "$exe" \
-      >"$out/$shot.log" 2>&1 || {
-      echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
-    }
-    [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
+    shot_run "$2" "$1" en VORLANE_SCREENSHOT_FRAMES="$3" VORLANE_SMOKE_MASTER=1
   }
   # The scope with the two meter boxes beside it, and the phase bar below.
   meter_area=265:145:1108:193
@@ -562,30 +552,6 @@ scene_master() {
       fail=1
     fi
   done
-}
-
-# One screenshot with extra environment: <shot> <theme> <stored language or
-# "" for a first start> [VAR=value...]. A stand-in xdg-open and a HOME of
-# its own keep the saved update package and the file manager inside $work.
-stubs="$work/stubs"
-mkdir -p "$stubs" "$work/home"
-printf '#!/bin/sh\nexit 0\n' >"$stubs/xdg-open"
-chmod +x "$stubs/xdg-open"
-extra_run() {
-  local shot=$1 theme=$2 lang=$3
-  shift 3
-  local settings="$work/$shot-settings"
-  mkdir -p "$settings/Vorlane"
-  if [[ -n $lang ]]; then printf '%s' "$lang" >"$settings/Vorlane/language.txt"; fi
-  printf '%s' "$theme" >"$settings/Vorlane/theme.txt"
-  printf '1' >"$settings/Vorlane/tour_seen_v1.txt"
-  rm -f "$out/$shot"
-  env APPDATA="$settings" HOME="$work/home" PATH="$stubs:$PATH" VORLANE_SCREENSHOT="$out/$shot" \
-    VORLANE_SMOKE_DEMO=1 "$@" "$in_x" 240 "$exe" \
-    >"$out/$shot.log" 2>&1 || {
-    echo "smoke: the program failed ($shot)" >&2; cat "$out/$shot.log" >&2; return 1
-  }
-  [[ -s $out/$shot ]] || { echo "smoke: no screenshot ($shot)" >&2; return 1; }
 }
 
 scene_onboarding() {
@@ -604,7 +570,7 @@ scene_onboarding() {
     while read -r x y c; do
       pixels+=("$x" "$y"); want+=("$c")
     done <<<"$probes"
-    extra_run "$shot" "$theme" "" LC_ALL="$locale" "$@" || return 1
+    shot_run "$shot" "$theme" "" LC_ALL="$locale" "$@" || return 1
     got=$("$probe" "$out/$shot" "${pixels[@]}") || return 1
     check "onboarding ($shot)" "$got" 1400 860 "${want[@]}"
   }
@@ -633,7 +599,7 @@ scene_update() {
     local url rc=0
     coproc SERVER { exec "$update_server" "$mode"; }
     read -r url <&"${SERVER[0]}"
-    extra_run "$shot" "$theme" en VORLANE_UPDATE_URL="$url" VORLANE_SMOKE_MENU_ID=7 \
+    shot_run "$shot" "$theme" en VORLANE_UPDATE_URL="$url" VORLANE_SMOKE_MENU_ID=7 \
       VORLANE_SCREENSHOT_FRAMES=40 "$@" || rc=1
     kill "$SERVER_PID" 2>/dev/null || true
     wait "$SERVER_PID" 2>/dev/null || true

@@ -17,30 +17,14 @@ shot=$3
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
-grab() {
-  ffmpeg -v error -f x11grab -draw_mouse 0 -video_size "$SCREEN" -i "$DISPLAY" -frames:v 1 \
-    -y "$1"
-}
-
-# Where the window is, once it is mapped (without a window manager, where X
-# put it).
-geometry=""
-for _ in $(seq 1 240); do
-  geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Vorlane"/ { print $(NF-1); exit }')
-  [[ -n $geometry ]] && break
-  sleep 0.25
-done
-if [[ -z $geometry ]]; then
-  echo "outside_grab: no window named Vorlane appeared" >&2
-  exit 1
-fi
-# "1400x860+100+70" -> 100 70
-IFS='x+' read -r _ _ wx wy <<<"$geometry"
+# shellcheck source=tests/smoke/x_window.sh
+source "$(dirname "$0")/x_window.sh"
+window_corner outside_grab
 
 # The first picture that is not black where the top chrome lies.
 shown=0
 for _ in $(seq 1 120); do
-  grab "$shot"
+  grab_screen "$shot" 0
   if [[ $("$probe" "$shot" $((wx + 5)) $((wy + 5)) | tail -n 1) != *" 000000" ]]; then
     shown=1
     break
@@ -52,6 +36,6 @@ if ((!shown)); then
   exit 1
 fi
 sleep 0.5
-grab "$shot"
+grab_screen "$shot" 0
 echo "window $wx $wy"
 xprop -name Vorlane WM_CLASS

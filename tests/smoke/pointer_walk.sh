@@ -20,17 +20,9 @@ pid=$!
 mover=""
 trap 'kill $mover "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
-geometry=""
-for _ in $(seq 1 240); do
-  geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Vorlane"/ { print $(NF-1); exit }')
-  [[ -n $geometry ]] && break
-  sleep 0.25
-done
-if [[ -z $geometry ]]; then
-  echo "pointer_walk: no window named Vorlane appeared" >&2
-  exit 1
-fi
-IFS='x+' read -r _ _ wx wy <<<"$geometry"
+# shellcheck source=tests/smoke/x_window.sh
+source "$(dirname "$0")/x_window.sh"
+window_corner pointer_walk
 # With no window manager nothing gives the window the keyboard focus, and
 # the GUI toolkit takes the pointer's position only from a focused window.
 xdotool search --name '^Vorlane$' windowfocus --sync
@@ -46,10 +38,7 @@ wait_for() {
   done
   echo "$seen"
 }
-grab() {
-  ffmpeg -nostdin -v error -f x11grab -draw_mouse 1 -video_size "$SCREEN" -i "$DISPLAY" -frames:v 1 \
-    -y "$shots-$1.png"
-}
+grab() { grab_screen "$shots-$1.png" 1; }
 
 # The steps are read before the walk: nothing in it may eat them.
 mapfile -t steps

@@ -8,6 +8,8 @@
 #   zenity_round_trip.sh <vorlane executable> <path> <shot>
 # Fails when no dialog showed or no file was written at <path>.
 set -euo pipefail
+# shellcheck source=tests/smoke/x_window.sh
+source "$(dirname "$0")/x_window.sh"
 exe=$1
 path=$2
 shot=$3
@@ -38,8 +40,7 @@ xdotool key --clearmodifiers ctrl+a
 # xdotool reads the text in its own locale: one that is installed.
 LC_ALL=C.UTF-8 xdotool type --delay 40 "$path"
 sleep 1
-ffmpeg -nostdin -v error -f x11grab -draw_mouse 0 -video_size "$SCREEN" -i "$DISPLAY" \
-  -frames:v 1 -y "$shot"
+grab_screen "$shot" 0
 xdotool key Return
 for _ in $(seq 1 480); do
   [[ -s $path ]] && exit 0

@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "frame_hooks.hpp"
 #include "media/generators.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
 #include "support/realtime_checks.hpp"
 #include "ui/shell/frame/app_update.hpp"
-#include "ui/shell/frame/bars_hook.hpp"
-#include "ui/shell/frame/timeline_panel_hook.hpp"
-#include "ui/shell/modals/modal_layer.hpp"
-#include "ui/shell/operations/app_keyboard.hpp"
-#include "ui/shell/operations/menu_commands.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace vorlane::ui::shell::testing {
@@ -25,11 +21,7 @@ class SteadyFrame : public ShellTest {
     ShellTest::SetUp();
     skip_first_run();
     add_default_output("Speakers");
-    install_keyboard_and_effects(hooks);
-    install_timeline_panel(hooks);
-    install_modal_layer(hooks);
-    install_transport_and_toolbar(hooks, nullptr);
-    install_menus(hooks);
+    install_frame_hooks(hooks);
   }
   void TearDown() override { app.reset(); }
 

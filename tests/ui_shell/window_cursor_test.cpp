@@ -6,15 +6,11 @@
 
 #include <vector>
 
+#include "frame_hooks.hpp"
 #include "media/generators.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
-#include "ui/shell/frame/bars_hook.hpp"
 #include "ui/shell/frame/shell_window_client.hpp"
-#include "ui/shell/frame/timeline_panel_hook.hpp"
-#include "ui/shell/modals/modal_layer.hpp"
-#include "ui/shell/operations/app_keyboard.hpp"
-#include "ui/shell/operations/menu_commands.hpp"
 #include "ui/timeline/lane_layout.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -34,11 +30,7 @@ class WindowCursor : public ShellTest {
     ShellTest::SetUp();
     skip_first_run();
     add_default_output("Speakers");
-    install_keyboard_and_effects(hooks);
-    install_timeline_panel(hooks);
-    install_modal_layer(hooks);
-    install_transport_and_toolbar(hooks, nullptr);
-    install_menus(hooks);
+    install_frame_hooks(hooks);
     app = make_app();
     auto asset = media::generate_silence_asset(48000 * 4);
     ASSERT_TRUE(asset.has_value());
