@@ -13,12 +13,9 @@ exe=$1
 probe=$2
 shot=$3
 
-"$exe" >"$shot.log" 2>&1 &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
-
 # shellcheck source=tests/smoke/x_window.sh
 source "$(dirname "$0")/x_window.sh"
+start_program "$shot.log" "$exe"
 window_corner outside_grab
 
 # The first picture that is not black where the top chrome lies.

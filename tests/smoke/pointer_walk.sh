@@ -15,13 +15,9 @@ exe=$1
 probe=$2
 shots=$3
 
-"$exe" >"$shots.log" 2>&1 &
-pid=$!
-mover=""
-trap 'kill $mover "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
-
 # shellcheck source=tests/smoke/x_window.sh
 source "$(dirname "$0")/x_window.sh"
+start_program "$shots.log" "$exe"
 window_corner pointer_walk
 # With no window manager nothing gives the window the keyboard focus, and
 # the GUI toolkit takes the pointer's position only from a focused window.
@@ -48,7 +44,8 @@ for step in "${steps[@]}"; do
   "$probe" move $((wx + x)) $((wy + y))
   if [[ $name == pan ]]; then
     # The view pans while the pointer moves with the middle button down: a
-    # mover keeps it moving, a few points at a time, while the cursor is read.
+    # background loop keeps it moving, a few points at a time, while the cursor
+    # is read; it ends with the script if a step fails.
     "$probe" down 2
     (
       for _ in $(seq 1 600); do
@@ -56,12 +53,12 @@ for step in "${steps[@]}"; do
         sleep 0.1
       done
     ) &
-    mover=$!
+    also_stop=$!
     seen=$(wait_for "$want")
     grab "$name"
-    kill "$mover" 2>/dev/null || true
-    wait "$mover" 2>/dev/null || true
-    mover=""
+    kill "$also_stop" 2>/dev/null || true
+    wait "$also_stop" 2>/dev/null || true
+    also_stop=""
     "$probe" up 2
   else
     seen=$(wait_for "$want")

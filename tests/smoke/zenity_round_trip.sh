@@ -14,9 +14,7 @@ exe=$1
 path=$2
 shot=$3
 
-VORLANE_SMOKE_MENU_ID=106 "$exe" >"$shot.log" 2>&1 &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+start_program "$shot.log" env VORLANE_SMOKE_MENU_ID=106 "$exe"
 
 dialog=""
 for _ in $(seq 1 480); do

@@ -15,16 +15,8 @@
 namespace vorlane::ui::shell::testing {
 namespace {
 
-class SteadyFrame : public ShellTest {
+class SteadyFrame : public WholeFrameTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    skip_first_run();
-    add_default_output("Speakers");
-    install_frame_hooks(hooks);
-  }
-  void TearDown() override { app.reset(); }
-
   /// Allocations of one whole frame on this thread.
   std::uint64_t frame() {
     std::uint64_t counted = 0;
@@ -39,7 +31,6 @@ class SteadyFrame : public ShellTest {
   }
 
   toolkit::HeadlessUi ui;
-  std::unique_ptr<App> app;
 };
 
 TEST_F(SteadyFrame, AllocatesNothing) {

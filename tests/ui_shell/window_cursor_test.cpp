@@ -24,20 +24,16 @@ struct RecordedCursors final : platform::CursorSetter {
   std::vector<CursorIcon> shown;
 };
 
-class WindowCursor : public ShellTest {
+class WindowCursor : public WholeFrameTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    skip_first_run();
-    add_default_output("Speakers");
-    install_frame_hooks(hooks);
+    WholeFrameTest::SetUp();
     app = make_app();
     auto asset = media::generate_silence_asset(48000 * 4);
     ASSERT_TRUE(asset.has_value());
     model::add_track(app->doc.project, *asset, 0);
     frames(8);  // the layout settles
   }
-  void TearDown() override { app.reset(); }
 
   /// The cursor the window was told to show in one frame.
   CursorIcon frame() {
@@ -59,7 +55,6 @@ class WindowCursor : public ShellTest {
 
   toolkit::HeadlessUi ui;
   RecordedCursors cursors;
-  std::unique_ptr<App> app;
 };
 
 TEST_F(WindowCursor, TheCursorAPanelAsksForIsShown) {

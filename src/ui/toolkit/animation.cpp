@@ -1,6 +1,7 @@
 #include "ui/toolkit/animation.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <imgui_internal.h>
 
@@ -42,12 +43,7 @@ float animate_bool(ImGuiID id, bool value, float seconds) {
 
 bool take_animation_running() {
   ToolkitContext* tc = toolkit_context();
-  if (tc == nullptr) {
-    return false;
-  }
-  const bool running = tc->animation_running;
-  tc->animation_running = false;
-  return running;
+  return tc != nullptr && std::exchange(tc->animation_running, false);
 }
 
 }  // namespace vorlane::ui::toolkit

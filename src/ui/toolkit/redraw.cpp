@@ -1,5 +1,7 @@
 #include "ui/toolkit/redraw.hpp"
 
+#include <utility>
+
 #include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::toolkit {
@@ -12,12 +14,7 @@ void request_redraw() {
 
 bool take_redraw_request() {
   ToolkitContext* tc = toolkit_context();
-  if (tc == nullptr) {
-    return false;
-  }
-  const bool asked = tc->redraw;
-  tc->redraw = false;
-  return asked;
+  return tc != nullptr && std::exchange(tc->redraw, false);
 }
 
 }  // namespace vorlane::ui::toolkit
