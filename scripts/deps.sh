@@ -15,7 +15,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   zenity
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsoxr-dev libebur128-dev flac sox ffmpeg xvfb xauth x11-utils libxtst-dev xdotool
+  libsoxr-dev libebur128-dev flac sox ffmpeg xvfb xauth x11-utils libxtst-dev xdotool xclip
 )
 
 missing=()

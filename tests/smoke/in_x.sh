@@ -6,7 +6,9 @@
 # start together can meet on one display, where the second's program is
 # refused for want of the first's cookie.
 #   tests/smoke/in_x.sh <seconds> <command...>
-# Exits with the command's status, 124 when it ran out of time.
+# Exits with the command's status, 124 when it ran out of time. The program
+# takes SIGTERM as a request to quit, which a loop that hangs never reads:
+# whatever still runs 10 s after the limit is killed.
 set -uo pipefail
 limit=$1
 shift
@@ -36,4 +38,4 @@ if [[ -z $n ]]; then
   exit 1
 fi
 xauth -q -f "$dir/client" add ":$n" . "$cookie"
-DISPLAY=":$n" XAUTHORITY="$dir/client" timeout "$limit" "$@"
+DISPLAY=":$n" XAUTHORITY="$dir/client" timeout -k 10 "$limit" "$@"
