@@ -1,14 +1,15 @@
 // Every key the quick tour's cards and the keyboard shortcuts window name,
 // pressed under each keymap preset, does what its label says. The shown
 // texts are read as the user sees them ("Ctrl+Shift+E", "Ctrl+1/2",
-// "Q  /  W") and each key in them goes through the matcher.
+// "Q  /  W") and each key in them goes through the matcher: the first key
+// must do the first thing the label names, the second the second.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,16 +31,53 @@ constexpr KeymapPreset kPresets[] = {KeymapPreset::Vorlane, KeymapPreset::Premie
 constexpr Language kLanguages[] = {Language::Vi, Language::En, Language::Ja, Language::Zh,
                                    Language::Ko};
 
-/// What a key may do: one of the actions, or the cheat sheet.
+/// One thing a key may do: an action, and where the keys of a text differ
+/// only by it, its argument (-1: any).
+struct Act {
+  C code;
+  int arg = -1;
+};
+
+/// What the keys a text names do, by position: the i-th key does one of
+/// `at[i % at.size()]`. "Q / W: Trim Start / End" pairs Q with the start and W
+/// with the end; a label of one action ("Zoom Fit All") takes any number of
+/// keys for it.
 struct Does {
-  std::set<C> actions;
+  std::vector<std::vector<Act>> at;
   bool cheat_sheet = false;
   bool pointer = false;  ///< not a key: a pointer gesture ("2×Click", "EQ")
 };
 
+/// Keys that do these actions in this order.
 Does acts(std::initializer_list<C> codes) {
-  return {codes, false, false};
+  Does d;
+  for (const C c : codes) {
+    d.at.push_back({Act{c}});
+  }
+  return d;
 }
+
+/// Keys that do `code` with the arguments 0, 1, ... in this order.
+Does by_arg(C code, int count) {
+  Does d;
+  for (int i = 0; i < count; ++i) {
+    d.at.push_back({Act{code, i}});
+  }
+  return d;
+}
+
+/// Keys that each do one of these actions (which one the preset decides).
+Does either(std::initializer_list<C> codes) {
+  Does d;
+  d.at.emplace_back();
+  for (const C c : codes) {
+    d.at.front().push_back(Act{c});
+  }
+  return d;
+}
+
+const Does kCheatSheet{{}, true, false};
+const Does kPointer{{}, false, true};
 
 /// A key code from its shown name; none when the name is no key.
 std::optional<std::int32_t> key_named(std::string_view name) {
@@ -153,38 +191,49 @@ void expect_keys_do(KeymapPreset preset, std::string_view keys, std::string_view
   }
   EXPECT_TRUE(not_keys.empty()) << where << ": no key named " << not_keys.front();
   EXPECT_FALSE(presses.empty()) << where;
-  for (const ShortcutPress& p : presses) {
+  if (!does.cheat_sheet) {
+    ASSERT_FALSE(does.at.empty()) << where;
+    EXPECT_EQ(presses.size() % does.at.size(), 0u)
+        << where << ": " << presses.size() << " keys for " << does.at.size() << " actions";
+  }
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    const ShortcutPress& p = presses[i];
     const ShortcutMatch m = match_shortcut(preset, std::span(&p, 1), {});
     if (does.cheat_sheet) {
       EXPECT_TRUE(m.toggle_cheat_sheet) << where << ": " << shown(p);
       continue;
     }
     ASSERT_TRUE(m.action.has_value()) << where << ": " << shown(p) << " does nothing";
-    EXPECT_TRUE(does.actions.contains(m.action->code))
-        << where << ": " << shown(p) << " does action " << static_cast<int>(m.action->code);
+    const std::vector<Act>& wanted = does.at[i % does.at.size()];
+    const bool right = std::any_of(wanted.begin(), wanted.end(), [&](const Act& a) {
+      return a.code == m.action->code && (a.arg < 0 || a.arg == m.action->arg);
+    });
+    EXPECT_TRUE(right) << where << ": key " << i + 1 << " (" << shown(p) << ") does action "
+                       << static_cast<int>(m.action->code) << " with argument "
+                       << static_cast<int>(m.action->arg);
   }
 }
 
 TEST(KeyHints, EveryKeyTheTourNamesDoesWhatItsHintSays) {
   // "D / G: Fade In / Out" named a key that does nothing and the wrong fade.
   const std::map<std::string, Does> by_label{
-      {"Switch tool", acts({C::SelectEditTool})},
+      {"Switch tool", by_arg(C::SelectEditTool, 3)},
       {"Split clip", acts({C::SplitAtPlayhead})},
       {"Snap", acts({C::ToggleSmartSnap})},
       {"Play / Pause", acts({C::TogglePlayback})},
       {"Record Mic", acts({C::ToggleRecording})},
-      {"Loop", acts({C::ToggleLoop, C::LoopSelection})},
+      {"Loop", acts({C::LoopSelection})},
       {"Mute / Solo", acts({C::ToggleMute, C::ToggleSolo})},
-      {"Reset 0 dB", {{}, false, true}},
+      {"Reset 0 dB", kPointer},
       {"Trim Start / End", acts({C::TrimClipStart, C::TrimClipEnd})},
       {"Fade In / Out", acts({C::FadeInToPlayhead, C::FadeOutToPlayhead})},
       {"Zoom", acts({C::ZoomIn, C::ZoomOut})},
       {"Toggle FX", acts({C::ToggleFxPanel})},
-      {"Track / Master", acts({C::ShowFxPanelTab})},
-      {"Drag points", {{}, false, true}},
+      {"Track / Master", by_arg(C::ShowFxPanelTab, 2)},
+      {"Drag points", kPointer},
       {"Export M4A (AAC)", acts({C::ExportMixdownM4a})},
       {"Export WAV 24-bit", acts({C::ExportMixdownWav24})},
-      {"Save .vorlane", acts({C::SaveProject})},
+      {"Save .vorlane", {{{Act{C::SaveProject, 0}}}}},
       {"WASAPI", acts({C::OpenAudioDevices})},
   };
   for (const KeymapPreset preset : kPresets) {
@@ -209,36 +258,81 @@ TEST(KeyHints, EveryKeyTheTourNamesDoesWhatItsHintSays) {
 
 TEST(KeyHints, EveryKeyATourCardsTextNamesDoesWhatTheTextSays) {
   // "double-click the ruler to place Markers": a double-click on the ruler
-  // seeks. The key each text names lies between the words around it.
-  struct Named {
-    std::size_t step;
+  // seeks. The key each text names lies between the words around it, in
+  // each language where that language puts it ("MP3" holds an M too).
+  struct Around {
     std::string_view before;
     std::string_view after;
+  };
+  struct Named {
+    std::size_t step;
+    std::array<Around, 5> around;  ///< vi, en, ja, zh, ko
     Does does;
   };
   const Named named[] = {
-      {0, "Razor (", ")", acts({C::SelectEditTool})},
-      {1, "Press ", " for", acts({C::TogglePlayback})},
-      {1, "playback, ", " to record", acts({C::ToggleRecording})},
-      {1, "and ", " to loop", acts({C::LoopSelection})},
-      {3, "press ", " to place Markers", acts({C::AddMarker})},
-      {5, "Press ", " to export", acts({C::ExportMixdownM4a, C::ExportMixdownWav24})},
+      {0,
+       {{{"Dao cắt (", ")"},
+         {"Razor (", ")"},
+         {"分割ツール（", "）"},
+         {"剪刀（", "）"},
+         {"도구(", ")"}}},
+       {{{Act{C::SelectEditTool, 2}}}}},
+      {1,
+       {{{"Nhấn ", " để phát"},
+         {"Press ", " for"},
+         {"", "で超低"},
+         {"按", "以超低"},
+         {"", "로 초저지연"}}},
+       acts({C::TogglePlayback})},
+      {1,
+       {{{", ", " để ghi âm"},
+         {"playback, ", " to record"},
+         {"、", "でマイク"},
+         {"按", "直接"},
+         {", ", "로 마이크"}}},
+       acts({C::ToggleRecording})},
+      {1,
+       {{{"và ", " để phát lặp"},
+         {"and ", " to loop"},
+         {"、", "で選択範囲"},
+         {"按", "循环"},
+         {", ", "로 선택"}}},
+       acts({C::LoopSelection})},
+      {3,
+       {{{"nhấn ", " để đặt Marker"},
+         {"press ", " to place Markers"},
+         {"、", "でマーカー"},
+         {"按", "放置标记"},
+         {", ", " 키로 마커"}}},
+       acts({C::AddMarker})},
+      {5,
+       {{{"Nhấn ", " để xuất"},
+         {"Press ", " to export"},
+         {"。", "ですぐに"},
+         {"按", "立即导出"},
+         {". ", "로 바로"}}},
+       either({C::ExportMixdownM4a, C::ExportMixdownWav24})},
   };
+  constexpr auto kEn = static_cast<std::size_t>(Language::En);
   for (const KeymapPreset preset : kPresets) {
     for (const Named& n : named) {
+      const Around& en = n.around[kEn];
       const std::string body = tour_step_texts(n.step, preset, Language::En).body;
-      const std::size_t after = body.find(n.after);
-      ASSERT_NE(after, std::string::npos) << n.step << ": " << body;
-      const std::size_t before = body.rfind(n.before, after);
+      const std::size_t before = body.find(en.before);
       ASSERT_NE(before, std::string::npos) << n.step << ": " << body;
-      const std::string keys =
-          body.substr(before + n.before.size(), after - before - n.before.size());
-      const std::string label = "step " + std::to_string(n.step) + std::string(n.after);
+      const std::size_t from = before + en.before.size();
+      const std::size_t after = body.find(en.after, from);
+      ASSERT_NE(after, std::string::npos) << n.step << ": " << body;
+      const std::string keys = body.substr(from, after - from);
+      const std::string label = "step " + std::to_string(n.step) + std::string(en.after);
       expect_keys_do(preset, keys, label, {{label, n.does}});
-      // Every language names the same key.
+      // Every language names the same key at its place in that language.
       for (const Language language : kLanguages) {
-        EXPECT_NE(tour_step_texts(n.step, preset, language).body.find(keys), std::string::npos)
-            << label << " in language " << static_cast<int>(language);
+        const Around& at = n.around[static_cast<std::size_t>(language)];
+        const std::string placed = std::string(at.before) + keys + std::string(at.after);
+        EXPECT_NE(tour_step_texts(n.step, preset, language).body.find(placed), std::string::npos)
+            << label << " in language " << static_cast<int>(language) << ": no \"" << placed
+            << "\"";
       }
     }
   }
@@ -255,21 +349,21 @@ TEST(KeyHints, EveryKeyTheShortcutsWindowNamesDoesWhatItsRowSays) {
       {"Jump to Start (00:00.000)", acts({C::JumpToStart})},
       {"Jump to Project End", acts({C::JumpToEnd})},
       {"Scrub ±1s (Shift+ ±5s · Alt+ ±50ms)", acts({C::ScrubPlayhead})},
-      {"Prev / Next Clip Edge", acts({C::JumpToClipEdge})},
-      {"Prev / Next Marker", acts({C::JumpToMarker})},
+      {"Prev / Next Clip Edge", by_arg(C::JumpToClipEdge, 2)},
+      {"Prev / Next Marker", by_arg(C::JumpToMarker, 2)},
       {"Toggle Cycle / Loop Selection", acts({C::ToggleLoop, C::LoopSelection})},
       {"Toggle Loop / Loop Selection", acts({C::ToggleLoop, C::LoopSelection})},
       {"Toggle Snap / Follow Playhead", acts({C::ToggleSmartSnap, C::ToggleFollowPlayhead})},
-      {"Select Previous / Next Track", acts({C::SelectAdjacentTrack})},
+      {"Select Previous / Next Track", by_arg(C::SelectAdjacentTrack, 2)},
       {"Mute Active Track", acts({C::ToggleMute})},
       {"Solo Active Track", acts({C::ToggleSolo})},
       {"Arm Track for Recording", acts({C::ToggleArm})},
       {"Cycle Wave / Spec / Split", acts({C::CycleViewMode})},
       {"Toggle Volume Automation", acts({C::ToggleVolumeAutomation})},
       {"Toggle Master MONO Check", acts({C::ToggleMonoMonitor})},
-      {"Focus Master Bus Tab", acts({C::ShowFxPanelTab})},
-      {"Select (V) / Move / Razor (C)", acts({C::SelectEditTool})},
-      {"Select / Move / Razor Tools", acts({C::SelectEditTool})},
+      {"Focus Master Bus Tab", {{{Act{C::ShowFxPanelTab, 1}}}}},
+      {"Select (V) / Move / Razor (C)", by_arg(C::SelectEditTool, 3)},
+      {"Select / Move / Razor Tools", by_arg(C::SelectEditTool, 3)},
       {"Split Clip at Playhead", acts({C::SplitAtPlayhead})},
       {"Ripple Trim Start / End", acts({C::TrimClipStart, C::TrimClipEnd})},
       {"Non-Ripple Trim Start / End", acts({C::TrimClipStart, C::TrimClipEnd})},
@@ -279,23 +373,24 @@ TEST(KeyHints, EveryKeyTheShortcutsWindowNamesDoesWhatItsRowSays) {
       {"Fade In / Out to Playhead", acts({C::FadeInToPlayhead, C::FadeOutToPlayhead})},
       {"Silence Selection", acts({C::SilenceSelection})},
       {"Nudge Clip ±100ms (Shift+: ±500ms)", acts({C::NudgeClip})},
-      {"Delete / Ripple Delete", acts({C::DeleteSelectionOrClip})},
+      {"Delete / Ripple Delete", by_arg(C::DeleteSelectionOrClip, 2)},
       {"Add Marker at Playhead", acts({C::AddMarker})},
       {"Duplicate Selected Clip", acts({C::DuplicateClip})},
       {"Undo / Redo", acts({C::Undo, C::Redo})},
       {"Copy / Cut / Paste", acts({C::Copy, C::Cut, C::Paste})},
       {"Copy / Cut / Paste · Ctrl+D Dup", acts({C::Copy, C::Cut, C::Paste})},
       {"Select All / Deselect All", acts({C::SelectAll, C::SelectNone})},
-      {"Switch Track FX / Master Bus", acts({C::ShowFxPanelTab})},
+      {"Switch Track FX / Master Bus", by_arg(C::ShowFxPanelTab, 2)},
       {"Toggle Inspector Panel", acts({C::ToggleFxPanel})},
-      {"Zoom to Selection / Fit All", acts({C::ZoomToSelectionOrFit, C::ZoomFitAll})},
+      // One action: the selection, or all when there is none.
+      {"Zoom to Selection / Fit All", acts({C::ZoomToSelectionOrFit})},
       {"Zoom In / Zoom Out", acts({C::ZoomIn, C::ZoomOut})},
       {"Zoom Fit All", acts({C::ZoomFitAll})},
       {"Import Audio / New Track", acts({C::ImportAudio, C::NewAudioTrack})},
       {"Export WAV 24-bit / M4A (AAC)", acts({C::ExportMixdownWav24, C::ExportMixdownM4a})},
       {"Export WAV 24-bit Mixdown…", acts({C::ExportMixdownWav24})},
-      {"Save / Save As · Ctrl+, Audio Devices", acts({C::SaveProject})},
-      {"Toggle Shortcuts Cheat Sheet", {{}, true, false}},
+      {"Save / Save As · Ctrl+, Audio Devices", by_arg(C::SaveProject, 2)},
+      {"Toggle Shortcuts Cheat Sheet", kCheatSheet},
   };
   for (const KeymapPreset preset : kPresets) {
     for (const tools::ShortcutSection& section :
