@@ -298,6 +298,21 @@ TEST(KeyHints, EveryKeyATourCardsTextNamesDoesWhatTheTextSays) {
          {"按", "循环"},
          {", ", "로 선택"}}},
        acts({C::LoopSelection})},
+      // The header's M, S and R buttons are named by the keys that press
+      // them: plain M, S and R place a marker, split and record.
+      {2,
+       {{{"Mute (", ")"}, {"Mute (", ")"}, {"ミュート（", "）"}, {"静音（", "）"}, {"뮤트(", ")"}}},
+       acts({C::ToggleMute})},
+      {2,
+       {{{"Solo (", ")"}, {"Solo (", ")"}, {"ソロ（", "）"}, {"独奏（", "）"}, {"솔로(", ")"}}},
+       acts({C::ToggleSolo})},
+      {2,
+       {{{"Arm (", ")"},
+         {"Arm (", ")"},
+         {"録音待機（", "）"},
+         {"录音预备（", "）"},
+         {"녹음 대기(", ")"}}},
+       acts({C::ToggleArm})},
       {3,
        {{{"nhấn ", " để đặt Marker"},
          {"press ", " to place Markers"},
@@ -324,7 +339,8 @@ TEST(KeyHints, EveryKeyATourCardsTextNamesDoesWhatTheTextSays) {
       const std::size_t after = body.find(en.after, from);
       ASSERT_NE(after, std::string::npos) << n.step << ": " << body;
       const std::string keys = body.substr(from, after - from);
-      const std::string label = "step " + std::to_string(n.step) + std::string(en.after);
+      const std::string label = "step " + std::to_string(n.step) + " \"" + std::string(en.before) +
+                                "…" + std::string(en.after) + "\"";
       expect_keys_do(preset, keys, label, {{label, n.does}});
       // Every language names the same key at its place in that language.
       for (const Language language : kLanguages) {

@@ -93,17 +93,17 @@ const std::array<StepTable, kTourSteps>& step_table() {
       {{"Mixer track, Phổ tần & Tự động hóa", "Track Mixer, Spectrogram & Automation",
         "トラックミキサー・スペクトログラム・オートメーション", "轨道混音、频谱图与自动化",
         "트랙 믹서 · 스펙트로그램 · 오토메이션"},
-       {"Chỉnh gain (dB), pan stereo và Mute (M) / Solo (S) / Arm (R) cho từng track. Chuyển "
+       {"Chỉnh gain (dB), pan stereo và Mute (⌥M) / Solo (⌥S) / Arm (⌥R) cho từng track. Chuyển "
         "giữa dạng sóng / phổ STFT / chia đôi, hoặc bật Auto để vẽ đường âm lượng.",
-        "Dial in per-track gain (dB), stereo pan, and Mute (M) / Solo (S) / Arm (R). Toggle "
+        "Dial in per-track gain (dB), stereo pan, and Mute (⌥M) / Solo (⌥S) / Arm (⌥R). Toggle "
         "Waveform / STFT Spectrogram / Split view or enable Auto to draw volume curves.",
         "トラックごとにゲイン（dB）、ステレオパン、"
-        "ミュート（M）／ソロ（S）／録音待機（R）を設定。"
+        "ミュート（⌥M）／ソロ（⌥S）／録音待機（⌥R）を設定。"
         "波形／STFTスペクトログラム／分割表示を切り替えたり、"
         "Autoをオンにして音量カーブを描いたりできます。",
-        "为每条轨道调节增益（dB）、立体声声像以及静音（M）／独奏（S）／录音预备（R）。"
+        "为每条轨道调节增益（dB）、立体声声像以及静音（⌥M）／独奏（⌥S）／录音预备（⌥R）。"
         "可在波形／STFT频谱图／分屏视图间切换，或开启Auto绘制音量曲线。",
-        "트랙마다 게인(dB), 스테레오 팬, 뮤트(M) / 솔로(S) / 녹음 대기(R)를 조절하세요. "
+        "트랙마다 게인(dB), 스테레오 팬, 뮤트(⌥M) / 솔로(⌥S) / 녹음 대기(⌥R)를 조절하세요. "
         "파형 / STFT 스펙트로그램 / 분할 보기를 전환하거나, Auto를 켜서 볼륨 곡선을 그릴 수 "
         "있습니다."},
        {{{same("⌥M / ⌥S"),
