@@ -277,9 +277,7 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
                      spectrogram_cache,
                      spectrogram_settings,
                      scratch};
-    // The scroll area's body: it only hands the captured context on.
-    const auto timeline_lanes_body = [&ctx] { draw_timeline(ctx); };
-    timeline_lanes_body();
+    draw_timeline(ctx);
   }
   ImGui::EndChild();
   ImGui::PopStyleVar();
