@@ -103,14 +103,14 @@ RowRequests remove(std::uint64_t id) {
   r.delete_track = id;
   return r;
 }
-RowRequests up(std::size_t i) {
+RowRequests up(std::uint64_t id) {
   RowRequests r;
-  r.move_up = i;
+  r.move_up = id;
   return r;
 }
-RowRequests down(std::size_t i) {
+RowRequests down(std::uint64_t id) {
   RowRequests r;
-  r.move_down = i;
+  r.move_down = id;
   return r;
 }
 
@@ -318,17 +318,51 @@ TEST(RowRequests, MovesSwapRowsAndOutOfRangeMovesPushNoUndo) {
   RowFixture f;
   const auto a = f.id(0);
   const auto c = f.id(2);
-  apply_row_requests(f.tl, f.view, up(0));
-  apply_row_requests(f.tl, f.view, down(2));
-  apply_row_requests(f.tl, f.view, up(7));
-  apply_row_requests(f.tl, f.view, down(std::size_t(-1)));
+  apply_row_requests(f.tl, f.view, up(a));
+  apply_row_requests(f.tl, f.view, down(c));
+  apply_row_requests(f.tl, f.view, up(999999));  // no track carries it
+  apply_row_requests(f.tl, f.view, down(999999));
   EXPECT_TRUE(f.tl.undo_stack.empty());
   EXPECT_FALSE(f.tl.modified);
-  apply_row_requests(f.tl, f.view, up(2));
+  apply_row_requests(f.tl, f.view, up(c));
   EXPECT_EQ(f.id(1), c);
-  apply_row_requests(f.tl, f.view, down(0));
+  apply_row_requests(f.tl, f.view, down(a));
   EXPECT_EQ(f.id(1), a);
   EXPECT_EQ(f.tl.undo_stack.size(), 2u);
+}
+
+TEST(RowRequests, AMoveInTheFrameOfADeleteMovesTheTrackItWasFor) {
+  // The rows drew before either was carried out: the delete of an earlier
+  // track shifts the rows under the move.
+  struct Case {
+    const char* what;
+    RowRequests requests;
+    std::vector<std::size_t> order;  // of the three tracks after the frame
+  };
+  RowFixture f;
+  const auto a = f.id(0);
+  const auto b = f.id(1);
+  const auto c = f.id(2);
+  RowRequests delete_a_up_c = up(c);
+  delete_a_up_c.delete_track = a;
+  RowRequests delete_a_down_b = down(b);
+  delete_a_down_b.delete_track = a;
+  RowRequests delete_b_up_c = up(c);
+  delete_b_up_c.delete_track = b;
+  const Case cases[] = {
+      {"delete A, C up", delete_a_up_c, {2, 1}},
+      {"delete A, B down", delete_a_down_b, {2, 1}},
+      {"delete B, C up (now first)", delete_b_up_c, {2, 0}},
+  };
+  for (const Case& k : cases) {
+    RowFixture g = f;
+    apply_row_requests(g.tl, g.view, k.requests);
+    std::vector<std::size_t> order;
+    for (const model::Track& t : g.tl.tracks) {
+      order.push_back(t.id == a ? 0 : t.id == b ? 1 : 2);
+    }
+    EXPECT_EQ(order, k.order) << k.what;
+  }
 }
 
 TEST(RowRequests, ChangedRaisesTheRevisionOnce) {

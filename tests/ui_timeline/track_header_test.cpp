@@ -177,8 +177,8 @@ TEST(TrackHeaderRows, ButtonsFillTheirRequests) {
   f.ui.frame(f.body());
   const std::uint64_t id = f.track().id;
   EXPECT_EQ(f.click("icon_button:13").delete_track, id);
-  EXPECT_EQ(f.click("icon_button:14").move_up, 1u);
-  EXPECT_EQ(f.click("icon_button:15").move_down, 1u);
+  EXPECT_EQ(f.click("icon_button:14").move_up, id);
+  EXPECT_EQ(f.click("icon_button:15").move_down, id);
   EXPECT_EQ(f.click("header_toggle:R").arm, id);
   EXPECT_FALSE(f.track().armed);  // the panel arms, exclusively
 

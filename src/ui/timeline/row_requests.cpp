@@ -1,6 +1,7 @@
 #include "ui/timeline/row_requests.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "model/clip_edit.hpp"
@@ -32,6 +33,16 @@ void swap_rows(model::Timeline& project, std::size_t upper) {
   project.mark_edited();
 }
 
+// Where the track is now: a delete of the same frame may have shifted it
+// from the row it was drawn in.
+std::optional<std::size_t> row_of(const model::Timeline& project, std::uint64_t id) {
+  const auto it = std::ranges::find(project.tracks, id, &model::Track::id);
+  if (it == project.tracks.end()) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(it - project.tracks.begin());
+}
+
 }  // namespace
 
 void apply_row_requests(model::Timeline& project, TimelineViewState& view,
@@ -45,12 +56,15 @@ void apply_row_requests(model::Timeline& project, TimelineViewState& view,
   if (requests.delete_track) {
     delete_track(project, view, *requests.delete_track);
   }
-  if (const auto i = requests.move_up; i && *i > 0 && *i < project.tracks.size()) {
-    swap_rows(project, *i - 1);
+  if (requests.move_up) {
+    if (const auto i = row_of(project, *requests.move_up); i && *i > 0) {
+      swap_rows(project, *i - 1);
+    }
   }
-  if (const auto i = requests.move_down;
-      i && *i < project.tracks.size() && *i + 1 < project.tracks.size()) {
-    swap_rows(project, *i);
+  if (requests.move_down) {
+    if (const auto i = row_of(project, *requests.move_down); i && *i + 1 < project.tracks.size()) {
+      swap_rows(project, *i);
+    }
   }
   if (requests.razor_cut) {
     model::split_at(project, requests.razor_cut->frame, true, requests.razor_cut->track_id);

@@ -49,8 +49,8 @@ struct RazorCut {
 /// edited the project in place. Each starts empty.
 struct RowRequests {
   std::optional<std::uint64_t> delete_track;  ///< track id
-  std::optional<std::size_t> move_up;         ///< row index
-  std::optional<std::size_t> move_down;       ///< row index
+  std::optional<std::uint64_t> move_up;       ///< track id
+  std::optional<std::uint64_t> move_down;     ///< track id
   std::optional<std::uint64_t> arm;           ///< track id
   std::optional<RazorCut> razor_cut;
   bool changed = false;  ///< an edit inside the rows (mute, solo, clips...)

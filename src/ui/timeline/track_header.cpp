@@ -250,7 +250,7 @@ void show_track_row_menu(model::Timeline& project, std::size_t index,
     if (widgets::icon_row_button(pal, IconKind::ChevronDown, kRowButton, kRowButton, false,
                                  std::nullopt, kMoveDownHover)
             .clicked) {
-      requests.move_down = index;
+      requests.move_down = track.id;
     }
   }
   if (index > 0) {
@@ -259,7 +259,7 @@ void show_track_row_menu(model::Timeline& project, std::size_t index,
     if (widgets::icon_row_button(pal, IconKind::ChevronUp, kRowButton, kRowButton, false,
                                  std::nullopt, kMoveUpHover)
             .clicked) {
-      requests.move_up = index;
+      requests.move_up = track.id;
     }
   }
   end_row(start, row_h);
