@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,10 +23,26 @@ extern char** environ;
 namespace vorlane::core {
 namespace {
 
-/// How long the output is still read once the child has ended.
+/// How long new output is still waited for once the child has ended (what
+/// the child itself wrote is read whatever the time).
 constexpr std::chrono::milliseconds kAfterEndGrace{250};
 /// How often the child's end is looked for where no pidfd can wake the read.
 constexpr std::chrono::milliseconds kEndCheckPeriod{50};
+
+/// `fd` moved above the standard streams (close-on-exec); -1, with `fd`
+/// closed, when it cannot be. A program started with descriptors 0-2 closed
+/// hands those numbers out first, and a child's standard streams are made
+/// by copying onto 0-2: a copy onto its own number keeps close-on-exec (the
+/// stream is closed at the exec), and a copy onto 0 or 1 may close a source
+/// that a later copy still needs.
+int above_standard_streams(int fd) {
+  if (fd < 0 || fd > 2) {
+    return fd;
+  }
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
 
 /// The argv array posix_spawn wants: pointers into `args`, ended by null.
 std::vector<char*> argv_array(std::span<const std::string> args) {
@@ -134,7 +151,7 @@ bool spawn_tied(std::span<const std::string> args, int out_fd, ChildErrors error
   if (args.empty()) {
     return false;
   }
-  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const int null_fd = above_standard_streams(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (null_fd < 0) {
     return false;
   }
@@ -144,6 +161,14 @@ bool spawn_tied(std::span<const std::string> args, int out_fd, ChildErrors error
   int error_pipe[2];
   if (::pipe2(error_pipe, O_CLOEXEC) != 0) {
     ::close(null_fd);
+    return false;
+  }
+  error_pipe[0] = above_standard_streams(error_pipe[0]);
+  error_pipe[1] = above_standard_streams(error_pipe[1]);
+  if (error_pipe[0] < 0 || error_pipe[1] < 0) {
+    ::close(null_fd);
+    ::close(error_pipe[0]);
+    ::close(error_pipe[1]);
     return false;
   }
   const std::vector<char*> argv = argv_array(args);
@@ -190,11 +215,13 @@ bool child_ended(pid_t pid) {
          info.si_pid == pid;
 }
 
-/// Reads `fd` until its end into `out`, or, once `pid` has ended, for
-/// `kAfterEndGrace` at most: a helper the child left behind (in a session
-/// of its own, out of reach of a stop) may keep the pipe open for as long as
-/// it lives. What the child wrote before it ended is in the pipe by then.
-void read_until_end(int fd, pid_t pid, std::string& out) {
+/// Reads `fd` until its end into `out`. Once `pid` has ended, what it left
+/// in the pipe is read to the last byte however slowly the reads go (a
+/// loaded machine); new output is then waited for `kAfterEndGrace` at most
+/// from the child's end: a helper the child left behind (in a session of its
+/// own, out of reach of a stop) may keep the pipe open for as long as it
+/// lives.
+void read_until_end(int fd, pid_t pid, std::string& out, const ReadCall& read) {
   using Clock = std::chrono::steady_clock;
   // Wakes the poll when the child ends; without it the end is looked for
   // at a short period.
@@ -202,10 +229,29 @@ void read_until_end(int fd, pid_t pid, std::string& out) {
   // linkage in C++.)
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   std::optional<Clock::time_point> deadline;
+  // Bytes in the pipe when the child's end was seen: the child's own
+  // output, complete by then (a write to a pipe is in it when the call
+  // returns), read without a time limit. Counted rather than read until the
+  // pipe is empty, so that a helper that keeps writing cannot hold the
+  // reader.
+  std::size_t owed = 0;
   char buf[4096];
   for (;;) {
     if (!deadline && child_ended(pid)) {
       deadline = Clock::now() + kAfterEndGrace;
+      int queued = 0;
+      if (::ioctl(fd, FIONREAD, &queued) == 0 && queued > 0) {
+        owed = static_cast<std::size_t>(queued);
+      }
+    }
+    if (owed > 0) {
+      const ssize_t n = read_some(fd, buf, sizeof(buf), read);
+      if (n <= 0) {
+        break;
+      }
+      out.append(buf, static_cast<std::size_t>(n));
+      owed -= std::min(owed, static_cast<std::size_t>(n));
+      continue;
     }
     int timeout = pidfd >= 0 ? -1 : static_cast<int>(kEndCheckPeriod.count());
     if (deadline) {
@@ -223,7 +269,7 @@ void read_until_end(int fd, pid_t pid, std::string& out) {
       break;
     }
     if (ready > 0 && fds[0].revents != 0) {
-      const ssize_t n = read_some(fd, buf, sizeof(buf));
+      const ssize_t n = read_some(fd, buf, sizeof(buf), read);
       if (n <= 0) {
         break;
       }
@@ -273,11 +319,24 @@ void ChildStop::ended() {
 ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors,
                           const std::optional<std::vector<std::string>>& environment,
                           ChildStop* stop) {
+  return run_capturing(argv, errors, environment, stop, ::read);
+}
+
+ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors,
+                          const std::optional<std::vector<std::string>>& environment,
+                          ChildStop* stop, const ReadCall& read) {
   ChildResult result;
   int out_pipe[2];
   // Close-on-exec, so that no other child started meanwhile keeps the write
   // end open and the read below waits for it.
   if (argv.empty() || ::pipe2(out_pipe, O_CLOEXEC) != 0) {
+    return result;
+  }
+  out_pipe[0] = above_standard_streams(out_pipe[0]);
+  out_pipe[1] = above_standard_streams(out_pipe[1]);
+  if (out_pipe[0] < 0 || out_pipe[1] < 0) {
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
     return result;
   }
   pid_t pid = 0;
@@ -292,7 +351,7 @@ ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors,
   if (stop != nullptr) {
     stop->started(pid);
   }
-  read_until_end(out_pipe[0], pid, result.output);
+  read_until_end(out_pipe[0], pid, result.output, read);
   ::close(out_pipe[0]);
   if (stop != nullptr) {
     // The child stays known to `stop` until it has ended; only then may it
@@ -320,6 +379,21 @@ int wait_child(pid_t pid) {
     }
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void open_standard_streams() {
+  // open takes the lowest free number: each closed one of 0-2 in turn, then
+  // one above them, which is not needed.
+  for (;;) {
+    const int fd = ::open("/dev/null", O_RDWR);
+    if (fd < 0) {
+      return;
+    }
+    if (fd > 2) {
+      ::close(fd);
+      return;
+    }
+  }
 }
 
 }  // namespace vorlane::core

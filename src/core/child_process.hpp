@@ -5,10 +5,13 @@
 // the file dialogs, the updater's file manager and the tests' peer tools.
 //
 // Design notes:
-// - The output is read until the pipe's end, or, once the child has ended,
-//   for a short grace at most: a helper the child started in a session of
-//   its own may hold the pipe open for as long as it lives, and nothing
-//   the child wrote comes after its end.
+// - The output is read until the pipe's end. Once the child has ended,
+//   what it left in the pipe is read to the last byte, and new output is
+//   waited for a short grace at most: a helper the child started in a
+//   session of its own may hold the pipe open for as long as it lives, and
+//   nothing the child wrote comes after its end.
+// - The pipe and the other descriptors a child's standard streams are
+//   copied from lie above 0-2, also in a program started with those closed.
 // - A child that can be stopped (a dialog) is started with vfork instead of
 //   posix_spawn, which cannot ask for it: before its exec the child makes
 //   itself the leader of a process group (for the stop) and asks to be
@@ -24,6 +27,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "core/file_io.hpp"
 
 namespace vorlane::core {
 
@@ -75,6 +80,10 @@ class ChildStop {
 ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors,
                           const std::optional<std::vector<std::string>>& environment = std::nullopt,
                           ChildStop* stop = nullptr);
+/// The same with the output read through `read` in place of read(2).
+ChildResult run_capturing(std::span<const std::string> argv, ChildErrors errors,
+                          const std::optional<std::vector<std::string>>& environment,
+                          ChildStop* stop, const ReadCall& read);
 
 /// Starts `argv` with all three standard streams on /dev/null and returns at
 /// once: the child's id, to be reaped with `wait_child`, or none when it could
@@ -84,5 +93,12 @@ std::optional<pid_t> start_silent(std::span<const std::string> argv);
 /// Waits for `pid` to end: its exit status, or -1 when it did not end
 /// normally or could not be waited for.
 int wait_child(pid_t pid);
+
+/// Opens /dev/null on each of descriptors 0-2 that is closed. Some launchers
+/// start a program with them closed; left so, the next files and pipes the
+/// program opens take those numbers, and whatever writes to standard output
+/// or error (a library's warning, a child's standard stream) lands in them.
+/// For the program's start, before anything else opens a file.
+void open_standard_streams();
 
 }  // namespace vorlane::core

@@ -3,6 +3,7 @@
 
 #include "core/child_process.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +24,27 @@
 
 namespace vorlane::core {
 namespace {
+
+/// What the forked copy `program` of this process wrote to `report` (the
+/// read end of a pipe) before it ended. Bounded, so that a copy that hangs
+/// fails the test instead of holding it; the copy is ended and reaped.
+std::string report_of(pid_t program, int report) {
+  std::string got;
+  char buf[256];
+  pollfd readable{report, POLLIN, 0};
+  while (::poll(&readable, 1, 10000) == 1) {
+    const ssize_t n = ::read(report, buf, sizeof buf);
+    if (n <= 0) {
+      break;
+    }
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(report);
+  ::kill(program, SIGKILL);
+  int status = 0;
+  ::waitpid(program, &status, 0);
+  return got;
+}
 
 TEST(ChildProcess, ExitStatusAndOutput) {
   struct Case {
@@ -67,6 +91,90 @@ TEST(ChildProcess, ReadsMoreThanThePipeHolds) {
                                       ChildErrors::Discard);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.output.size(), 300000u);
+}
+
+TEST(ChildProcess, AnAnswerReadSlowlyComesBackWhole) {
+  // On a loaded machine the reader fell behind the child: once the child had
+  // ended it stopped reading after a short grace, and a 60,000-byte answer
+  // came back cut with exit status 0. What the child left in the pipe is
+  // read to its end, however slowly. The answer fits in the pipe, so the
+  // child ends at once; each read here takes 40 ms.
+  const ReadCall slow_read = [](int fd, void* data, std::size_t n) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    return ::read(fd, data, n);
+  };
+  const std::vector<std::string> argv{"head", "-c", "60000", "/dev/zero"};
+  for (const bool stoppable : {false, true}) {
+    ChildStop stop;
+    const ChildResult r = run_capturing(argv, ChildErrors::Discard, std::nullopt,
+                                        stoppable ? &stop : nullptr, slow_read);
+    EXPECT_EQ(r.exit_status, 0) << "stoppable " << stoppable;
+    EXPECT_EQ(r.output.size(), 60000u) << "stoppable " << stoppable;
+  }
+}
+
+TEST(ChildProcess, AnswersComeBackWhenTheProgramStartedWithoutStandardStreams) {
+  // Some launchers start the program with descriptors 0-2 closed: the output
+  // pipe then gets 0 and 1, and the child's standard output must still be
+  // the pipe's write end (and stay open across the exec). A forked copy of
+  // this process closes them and reports what came back through a pipe
+  // opened before.
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  const pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    ::close(0);
+    ::close(1);
+    ::close(2);
+    std::string got;
+    for (const ChildErrors errors : {ChildErrors::Discard, ChildErrors::WithOutput}) {
+      for (const bool stoppable : {false, true}) {
+        ChildStop stop;
+        const ChildResult r =
+            run_capturing(std::vector<std::string>{"sh", "-c", "printf out; printf err >&2"},
+                          errors, std::nullopt, stoppable ? &stop : nullptr);
+        got += std::to_string(r.exit_status) + ":" + r.output + ";";
+      }
+    }
+    (void)!::write(report[1], got.data(), got.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  EXPECT_EQ(report_of(program, report[0]), "0:out;0:out;0:outerr;0:outerr;");
+}
+
+TEST(ChildProcess, StandardStreamsAreOpenedWhereClosed) {
+  // Closed 0 and 2 get /dev/null (inherited by children, as standard
+  // streams are); an open 1 stays what it was.
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  const pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    ::close(0);
+    ::close(2);
+    ::dup2(report[1], 1);
+    open_standard_streams();
+    struct stat null_st {};
+    ::stat("/dev/null", &null_st);
+    std::string got;
+    for (int fd = 0; fd <= 2; ++fd) {
+      struct stat st {};
+      const bool open = ::fstat(fd, &st) == 0;
+      const bool is_null = open && S_ISCHR(st.st_mode) && st.st_rdev == null_st.st_rdev;
+      const bool inherited = open && (::fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
+      got += std::to_string(fd) +
+             (is_null ? "null"
+              : open  ? "open"
+                      : "closed") +
+             (inherited ? "" : "-cloexec") + ";";
+    }
+    (void)!::write(report[1], got.data(), got.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  EXPECT_EQ(report_of(program, report[0]), "0null;1open;2null;");
 }
 
 TEST(ChildProcess, StartedSilentlyAndReapedLater) {
@@ -139,13 +247,29 @@ TEST(ChildProcess, AHelperHoldingTheOutputDoesNotHoldTheReader) {
     const std::vector<std::string> argv{"sh", "-c", c.script, tool.started.string()};
     ChildStop stop;
     ChildResult r;
-    std::thread reader([&] { r = run_capturing(argv, ChildErrors::Discard, std::nullopt, &stop); });
+    std::promise<void> read;
+    std::future<void> done = read.get_future();
+    std::thread reader([&] {
+      r = run_capturing(argv, ChildErrors::Discard, std::nullopt, &stop);
+      read.set_value();
+    });
     const pid_t helper = test::started_tool(tool);
     EXPECT_GT(helper, 0) << c.name;
     if (c.stop) {
       stop.stop();
     }
-    reader.join();  // returns while the helper still runs
+    // The reader returns while the helper still runs. Should it wait for
+    // the helper instead, the helper's end (which closes the pipe) lets it
+    // go, so that the test fails here in seconds rather than hangs.
+    const bool returned = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << c.name << ": the reader still waited 10 s after the tool's end";
+    if (!returned) {
+      stop.stop();
+      if (helper > 0) {
+        ::kill(helper, SIGKILL);
+      }
+    }
+    reader.join();
     EXPECT_EQ(r.exit_status, c.status) << c.name;
     EXPECT_EQ(r.output, c.output) << c.name;
     if (helper > 0) {
