@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -259,7 +260,19 @@ TEST(ClipReadAhead, EveryChangeOfWhatPlaysNextWakesTheThread) {
   block.registry = engine.registry;
   engine.output = std::move(block);
   const ClipReadAhead read_ahead(*engine.shared(), *engine.output->snapshot_lock, kNoTimedPass);
-  read_ahead.passes().wait(0);
+  // Bounded: with no timed pass due, a change that no longer wakes the
+  // thread would otherwise wait for ever.
+  const auto passed_since = [&read_ahead](std::uint64_t seen) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (read_ahead.passes().load() == seen) {
+      if (std::chrono::steady_clock::now() > give_up) {
+        return false;
+      }
+      std::this_thread::yield();
+    }
+    return true;
+  };
+  ASSERT_TRUE(passed_since(0)) << "no pass at the thread's start";
 
   model::Timeline project = model::new_project(8000);
   model::Track track;
@@ -276,8 +289,7 @@ TEST(ClipReadAhead, EveryChangeOfWhatPlaysNextWakesTheThread) {
   for (const auto& [name, change] : changes) {
     const std::uint64_t seen = read_ahead.passes().load();
     change();
-    read_ahead.passes().wait(seen);  // returns once a pass followed
-    EXPECT_GT(read_ahead.passes().load(), seen) << name;
+    EXPECT_TRUE(passed_since(seen)) << name << " did not wake the thread within 10 s";
   }
 }
 

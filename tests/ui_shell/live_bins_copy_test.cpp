@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
+#include <chrono>
 #include <memory>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -107,27 +108,24 @@ TEST(LiveBinsCopy, WriterAppendsBinsWhileTheCopyReadsThem) {
 // test lets it go.
 class HeldSink final : public model::ByteSink {
  public:
-  HeldSink(std::latch& entered, std::latch& release) : entered_(entered), release_(release) {}
   core::CoreResult<void> write_all(std::span<const std::byte>) override {
     if (hold.exchange(false)) {
-      entered_.count_down();
-      release_.wait();
+      entered.release();
+      released.acquire();
     }
     return {};
   }
+  /// How long the test waits for either thread.
+  static constexpr std::chrono::seconds kBound{10};
   std::atomic<bool> hold{false};
-
- private:
-  std::latch& entered_;
-  std::latch& release_;
+  std::binary_semaphore entered{0};
+  std::binary_semaphore released{0};
 };
 
 TEST(LiveBinsCopy, TheCopyDoesNotWaitForADiskWrite) {
   // A write to a slow disk (a USB stick, a network folder) froze every frame
   // of the window until it was done: meters, record head, the Stop button.
-  std::latch entered(1);
-  std::latch release(1);
-  auto held = std::make_unique<HeldSink>(entered, release);
+  auto held = std::make_unique<HeldSink>();
   HeldSink& disk = *held;
   engine::ActiveRecording rec;
   rec.shared = std::make_shared<engine::RecordingShared>();
@@ -147,12 +145,24 @@ TEST(LiveBinsCopy, TheCopyDoesNotWaitForADiskWrite) {
   disk.hold = true;
   ASSERT_EQ(ring_push_slice(producer, std::span<const float>(block)), block.size());
   std::thread writer_thread([&] { engine::recorder_writer_pass(writer, false); });
-  entered.wait();  // the writer is inside the disk write, its block's lock held
-  copy_live_bins(&rec, copy);
-  EXPECT_TRUE(copy.live);
-  EXPECT_EQ(copy.bins.size(), 3u) << "the bins finished before the write";
-  release.count_down();
+  // The writer is inside the disk write, its block's lock held.
+  EXPECT_TRUE(disk.entered.try_acquire_for(HeldSink::kBound)) << "the writer never wrote";
+  // Copied on a thread of its own, so that a copy that waits for the write
+  // fails here instead of holding the suite: the disk is let go either way.
+  std::binary_semaphore copy_done{0};
+  std::thread ui_thread([&] {
+    copy_live_bins(&rec, copy);
+    copy_done.release();
+  });
+  const bool copied_during_the_write = copy_done.try_acquire_for(HeldSink::kBound);
+  EXPECT_TRUE(copied_during_the_write) << "the copy waited for the disk write";
+  disk.released.release();
+  ui_thread.join();
   writer_thread.join();
+  if (copied_during_the_write) {
+    EXPECT_TRUE(copy.live);
+    EXPECT_EQ(copy.bins.size(), 3u) << "the bins finished before the write";
+  }
   copy_live_bins(&rec, copy);
   EXPECT_EQ(copy.bins.size(), 6u);
 }
