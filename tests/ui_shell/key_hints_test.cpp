@@ -17,6 +17,7 @@
 #include "ui/shell/commands/menu_model.hpp"
 #include "ui/shell/commands/shortcuts.hpp"
 #include "ui/shell/modals/quick_tour.hpp"
+#include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/tools/shortcuts_window.hpp"
 
@@ -181,7 +182,7 @@ void expect_keys_do(KeymapPreset preset, std::string_view keys, std::string_view
   const std::string where = "preset " + std::to_string(static_cast<int>(preset)) + ", \"" +
                             std::string(keys) + "\": " + std::string(label);
   const auto it = by_label.find(std::string(label));
-  ASSERT_NE(it, by_label.end()) << "no expectation for " << where;
+  ASSERT_TRUE(it != by_label.end()) << "no expectation for " << where;
   const Does& does = it->second;
   std::vector<std::string> not_keys;
   const std::vector<ShortcutPress> presses = presses_of(keys, not_keys);
@@ -415,6 +416,33 @@ TEST(KeyHints, EveryKeyTheShortcutsWindowNamesDoesWhatItsRowSays) {
         expect_keys_do(preset, row.keys, row.action, by_label);
       }
     }
+  }
+}
+
+TEST(KeyHints, EveryKeyTheEmptyTimelineNamesDoesWhatItSays) {
+  // "⌘P: Plugins" named a key that does nothing, and "S: Split" a key that
+  // solos under the Logic keys. No key opens the plug-in browser.
+  const std::map<std::string, Does> by_label{
+      {"Play/Pause", acts({C::TogglePlayback})},
+      {"Split", acts({C::SplitAtPlayhead})},
+      {"Trim", acts({C::TrimClipStart, C::TrimClipEnd})},
+      {"Range", acts({C::SetMarkIn, C::SetMarkOut})},
+      {"Shortcuts", kCheatSheet},
+  };
+  constexpr std::string_view kApart = "  ·  ";
+  for (const KeymapPreset preset : kPresets) {
+    const std::string line = timeline::empty_timeline_key_line(preset);
+    std::size_t entries = 0;
+    for (std::size_t at = 0; at <= line.size();) {
+      const std::size_t end = std::min(line.find(kApart, at), line.size());
+      const std::string_view entry = std::string_view(line).substr(at, end - at);
+      at = end + kApart.size();
+      const std::size_t colon = entry.find(": ");
+      ASSERT_NE(colon, std::string_view::npos) << line;
+      expect_keys_do(preset, entry.substr(0, colon), entry.substr(colon + 2), by_label);
+      ++entries;
+    }
+    EXPECT_GE(entries, 4u) << line;
   }
 }
 

@@ -353,8 +353,8 @@ struct GestureFixture {
   }
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput&) {
-      last = show_timeline_panel(palette, toolkit::Language::En, project, engine, view, cache,
-                                 settings);
+      last = show_timeline_panel(palette, toolkit::Language::En, toolkit::KeymapPreset::Vorlane,
+                                 project, engine, view, cache, settings);
       apply_row_requests(project, view, last.rows);  // as the App does after the frame
     };
   }

@@ -49,7 +49,8 @@ TEST(ImportedFile, ShowsItsWaveformInTheLane) {
   SpectrogramSettings settings;
   const toolkit::ThemePalette palette = toolkit::theme_palette(true);
   const auto body = [&](toolkit::FrameInput&) {
-    show_timeline_panel(palette, toolkit::Language::En, project, engine, view, cache, settings);
+    show_timeline_panel(palette, toolkit::Language::En, toolkit::KeymapPreset::Vorlane, project,
+                        engine, view, cache, settings);
   };
   ui.frame(body);
   zoom_to_fit(view, project);

@@ -24,14 +24,15 @@ struct PanelFixture {
   SpectrogramCache cache;
   SpectrogramSettings settings;
   toolkit::ThemePalette palette = toolkit::theme_palette(true);
+  toolkit::KeymapPreset keymap = toolkit::KeymapPreset::Vorlane;
   TimelineAction last;
   /// The tracks' ids when the panel of the last frame returned.
   std::vector<std::uint64_t> drawn;
 
   std::function<void(toolkit::FrameInput&)> body() {
     return [this](toolkit::FrameInput&) {
-      last = show_timeline_panel(palette, toolkit::Language::En, project, engine, view, cache,
-                                 settings);
+      last = show_timeline_panel(palette, toolkit::Language::En, keymap, project, engine, view,
+                                 cache, settings);
       drawn.clear();
       for (const model::Track& t : project.tracks) {
         drawn.push_back(t.id);
@@ -140,6 +141,24 @@ TEST(Panel, EmptyTimelineOpenButtonLabelReadsOnItsFill) {
     EXPECT_GE(toolkit::contrast_ratio(toolkit::from_imu32(label->colour), f.palette.text), 4.5)
         << (dark ? "dark" : "light");
   }
+}
+
+// The key line under the buttons names the keys of the keymap in use
+// (under the Logic keys S solos).
+TEST(Panel, EmptyTimelineKeyLineFollowsTheKeymap) {
+  for (std::uint8_t i = 0; i < toolkit::kKeymapPresetCount; ++i) {
+    PanelFixture f;
+    f.keymap = toolkit::keymap_preset_of(i);
+    f.frame();
+    const std::string line = empty_timeline_key_line(f.keymap);
+    bool drawn = false;
+    for (const toolkit::DrawnText& t : f.ui.texts()) {
+      drawn = drawn || t.text == line;
+    }
+    EXPECT_TRUE(drawn) << line;
+  }
+  EXPECT_NE(empty_timeline_key_line(toolkit::KeymapPreset::Logic),
+            empty_timeline_key_line(toolkit::KeymapPreset::Vorlane));
 }
 
 TEST(Panel, FinalRowButtonsWriteOnlyTheirCode) {

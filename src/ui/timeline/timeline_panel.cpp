@@ -99,8 +99,8 @@ float centred_text(toolkit::Painter& painter, float size, Color32 colour, std::s
 }
 
 void draw_empty_timeline(toolkit::Painter& painter, const toolkit::ThemePalette& pal,
-                         toolkit::Language language, TimelineAction& action, float x0, float y0,
-                         float x1, float y1) {
+                         toolkit::Language language, toolkit::KeymapPreset keymap,
+                         TimelineAction& action, float x0, float y0, float x1, float y1) {
   const float header_right = x0 + kHeaderWidth;
   const float top = y0 + kRulerHeight;
   painter.rect_filled({x0, top}, {header_right, y1}, pal.panel_bg, 0.0f);
@@ -114,7 +114,7 @@ void draw_empty_timeline(toolkit::Painter& painter, const toolkit::ThemePalette&
   ImGui::SetCursorScreenPos({header_right, y});
   show_empty_timeline_actions(language, pal, action);
   y = ImGui::GetItemRectMax().y + 20.0f;
-  centred_text(painter, 10.0f, pal.text_muted, tr(language, kShortcutsLine), centre, y);
+  centred_text(painter, 10.0f, pal.text_muted, empty_timeline_key_line(keymap), centre, y);
 }
 
 /// The panel's window (or one of its children, the rows) is under the
@@ -177,8 +177,9 @@ void show_empty_timeline_actions(toolkit::Language language, const toolkit::Them
 }
 
 TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit::Language language,
-                                   model::Timeline& project, const toolkit::EngineView& engine,
-                                   TimelineViewState& view, SpectrogramCache& spectrogram_cache,
+                                   toolkit::KeymapPreset keymap, model::Timeline& project,
+                                   const toolkit::EngineView& engine, TimelineViewState& view,
+                                   SpectrogramCache& spectrogram_cache,
                                    const SpectrogramSettings& spectrogram_settings) {
   TimelineAction action;
   RowRequests requests;
@@ -215,7 +216,7 @@ TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit
 
   if (project.tracks.empty()) {
     // 5. The empty timeline.
-    draw_empty_timeline(painter, palette, language, action, x0, y0, x1, y1);
+    draw_empty_timeline(painter, palette, language, keymap, action, x0, y0, x1, y1);
     ImGui::SetCursorScreenPos({x0, y1});
     return action;
   }

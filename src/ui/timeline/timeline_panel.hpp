@@ -19,6 +19,7 @@
 #include "ui/timeline/timeline_view_state.hpp"
 #include "ui/timeline/track_lanes.hpp"
 #include "ui/toolkit/engine_view.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 #include "ui/toolkit/language.hpp"
 #include "ui/toolkit/theme_palette.hpp"
 
@@ -26,8 +27,9 @@ namespace vorlane::ui::timeline {
 
 /// Draws and operates the panel in the current window's content region.
 TimelineAction show_timeline_panel(const toolkit::ThemePalette& palette, toolkit::Language language,
-                                   model::Timeline& project, const toolkit::EngineView& engine,
-                                   TimelineViewState& view, SpectrogramCache& spectrogram_cache,
+                                   toolkit::KeymapPreset keymap, model::Timeline& project,
+                                   const toolkit::EngineView& engine, TimelineViewState& view,
+                                   SpectrogramCache& spectrogram_cache,
                                    const SpectrogramSettings& spectrogram_settings);
 
 /// Scroll to 0 and fit the project into the lane (at most 4000 px/s).

@@ -2,8 +2,12 @@
 // The timeline's own texts in the five UI languages (order vi, en, ja, zh,
 // ko).
 
+#include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "ui/toolkit/keymap_preset.hpp"
 #include "ui/toolkit/language.hpp"
 
 namespace vorlane::ui::timeline {
@@ -47,12 +51,15 @@ inline constexpr LocalText kLoadDemo = {"Nạp Demo 3-Track", "Load 3-Track Demo
                                         "3트랙 데모 열기"};
 inline constexpr LocalText kRecordMic = {"Ghi âm Micro", "Record Mic", "マイク録音", "麦克风录音",
                                          "마이크 녹음"};
-inline constexpr LocalText kShortcutsLine = {
-    "Space: Play/Pause  ·  S: Split  ·  Q/W: Trim  ·  I/O: Range  ·  ⌘P: Plugins  ·  ?: Shortcuts",
-    "Space: Play/Pause  ·  S: Split  ·  Q/W: Trim  ·  I/O: Range  ·  ⌘P: Plugins  ·  ?: Shortcuts",
-    "Space: Play/Pause  ·  S: Split  ·  Q/W: Trim  ·  I/O: Range  ·  ⌘P: Plugins  ·  ?: Shortcuts",
-    "Space: Play/Pause  ·  S: Split  ·  Q/W: Trim  ·  I/O: Range  ·  ⌘P: Plugins  ·  ?: Shortcuts",
-    "Space: Play/Pause  ·  S: Split  ·  Q/W: Trim  ·  I/O: Range  ·  ⌘P: Plugins  ·  ?: Shortcuts"};
+/// The empty timeline's key line per keymap preset, the same in every
+/// language. Each names a key that does it under that preset: the split key
+/// is the one the quick tour shows, the Logic keys mark no range (I shows the
+/// effects panel there), and no key opens the plug-in browser.
+inline constexpr std::array<std::string_view, toolkit::kKeymapPresetCount> kShortcutsLines = {
+    "Space: Play/Pause  ·  S: Split  ·  Q/W: Trim  ·  I/O: Range  ·  ?: Shortcuts",
+    "Space: Play/Pause  ·  ⌘K: Split  ·  Q/W: Trim  ·  I/O: Range  ·  ?: Shortcuts",
+    "Space: Play/Pause  ·  ⌘T: Split  ·  Q/W: Trim  ·  ?: Shortcuts",
+    "Space: Play/Pause  ·  ⌘I: Split  ·  Q/W: Trim  ·  I/O: Range  ·  ?: Shortcuts"};
 
 // ---- texts of the final row ----
 inline constexpr LocalText kDropHint = {"Kéo thả tệp WAV / FLAC / MP3 / M4A vào đây để thêm track",
@@ -64,6 +71,10 @@ inline constexpr LocalText kAddTrackButton = {"+ Thêm Track", "+ Add Track", "+
                                               "+ 新建轨道", "+ 트랙 추가"};
 inline constexpr LocalText kOpenFileButton = {"+ Mở tệp…", "+ Open File…", "+ 音声を開く…",
                                               "+ 打开音频…", "+ 파일 열기…"};
+
+/// The empty timeline's key line under `preset`, as shown (⌘ written as
+/// this platform's key).
+std::string empty_timeline_key_line(toolkit::KeymapPreset preset);
 
 /// Every text table of the timeline, for the font glyph ranges and the
 /// glyph-coverage check.
