@@ -1,5 +1,5 @@
 #pragma once
-// Test aids shared by every suite: the per-process temp folders set up by the
+// Test aids shared by every suite: the per-test temp folders set up by the
 // test main, counting leftover cache files, reading back files the code under
 // test wrote, and scoped environment changes.
 
@@ -14,7 +14,7 @@
 
 namespace vorlane::test {
 
-/// The folder this test process uses as TMPDIR (fresh and empty at start).
+/// The folder the running test uses as TMPDIR (fresh and empty at its start).
 const std::filesystem::path& temp_dir();
 
 /// Number of regular files directly in `dir` whose name ends with `suffix`.
