@@ -35,13 +35,24 @@ void capture_data_callback(CaptureCallbackState& state, std::span<const float> b
     if (free_slots < recorded) {
       free_slots = ring_free(state.producer);
     }
-    if (free_slots >= recorded) {
+    bool kept = free_slots >= recorded;
+    if (kept && state.pending_run > 0) {
+      // Told before the frame after it: the writer, once it sees that frame,
+      // sees the run too and writes its silence first.
+      kept = ring_push(state.runs, DroppedRun{state.pushed_frames, state.pending_run});
+      if (kept) {
+        state.pending_run = 0;
+      }
+    }
+    if (kept) {
       (void)ring_push(state.producer, first);
       if (recorded == 2) {
         (void)ring_push(state.producer, second);
       }
       free_slots -= recorded;
+      ++state.pushed_frames;
     } else {
+      ++state.pending_run;
       ++state.dropped_frames;
     }
     // A NaN compares false and leaves the peak as it is.
@@ -53,6 +64,7 @@ void capture_data_callback(CaptureCallbackState& state, std::span<const float> b
     }
   }
   state.shared->input_peak.store(peak, std::memory_order_relaxed);
+  state.shared->dropped_frames.store(state.dropped_frames, std::memory_order_release);
 }
 
 void capture_error_callback(RecordingShared& shared, std::string_view text) noexcept {

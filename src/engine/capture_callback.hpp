@@ -11,6 +11,12 @@
 // - Frames stay whole in the ring: a frame is pushed only when all K of its
 //   samples fit, otherwise the whole frame is dropped. The writer and the sink
 //   can then rely on the ring holding frames in channel order.
+// - A dropped frame keeps its place in time: the callback counts each run of
+//   drops and tells it (`DroppedRun`, recording_shared.hpp) on the run ring
+//   before it pushes the next frame, which the writer then finds after the
+//   run's silence. Telling the run first matters: once the writer sees that
+//   frame it also sees the run. With no room to tell a run, the frame is
+//   dropped into it.
 // - The channel choice is resolved once, when the stream is built
 //   (`ChannelPick`): the callback reads only indices below the device's
 //   channel count.
@@ -39,14 +45,23 @@ struct CaptureCallbackState {
   ChannelPick pick;
   /// The recording's shared block (for `input_peak`).
   std::shared_ptr<RecordingShared> shared;
-  /// Frames that found no room in the ring (running total; read by tests).
+  /// Producing side of the run ring: where dropped frames belong.
+  RingProducer<DroppedRun> runs;
+  /// Frames pushed into the capture ring so far.
+  std::uint64_t pushed_frames = 0;
+  /// Frames of the drop run going on, not told yet.
+  std::uint64_t pending_run = 0;
+  /// Frames that found no room (running total; stored into the shared
+  /// block's `dropped_frames` after each call).
   std::uint64_t dropped_frames = 0;
 };
 
 /// One device buffer of interleaved samples: floor(n / C) whole frames; a
 /// trailing partial frame is ignored. Pushes the recorded samples of each
-/// frame (whole frames only) and stores the peak of the recorded samples (0
-/// when the buffer held no whole frame; NaN samples leave it unchanged).
+/// frame (whole frames only; a frame without room is dropped and counted
+/// into the run of drops, which is told before the next pushed frame) and
+/// stores the peak of the recorded samples (0 when the buffer held no whole
+/// frame; NaN samples leave it unchanged) and the running drop count.
 void capture_data_callback(CaptureCallbackState& state, std::span<const float> buffer) noexcept;
 
 /// Posts the stream error for the UI thread (`capture_error`); the

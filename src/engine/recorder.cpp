@@ -125,11 +125,13 @@ EngineResult<void> open_recording_checked(AudioEngine& engine, DeviceLayer& laye
   // One second of recorded audio; whole frames, as the callback pushes them.
   auto [producer, consumer] =
       ring_new<float>(std::uint64_t{pick.recorded} * std::uint64_t{input_rate});
-  RecorderWriter writer =
-      make_recorder_writer(std::move(consumer), shared, pick.recorded, input_rate, sink_rate);
+  auto [run_producer, run_consumer] = ring_new<DroppedRun>(kDroppedRunCapacity);
+  RecorderWriter writer = make_recorder_writer(std::move(consumer), std::move(run_consumer), shared,
+                                               pick.recorded, input_rate, sink_rate);
 
   CaptureCallbackState state;
   state.producer = std::move(producer);
+  state.runs = std::move(run_producer);
   state.choice = choice;
   state.pick = pick;
   state.shared = shared;
@@ -231,6 +233,12 @@ RecordStartReport start_recording(AudioEngine& engine, model::Timeline& project,
   return start_recording(engine, none, project, language);
 }
 
+double lost_seconds(const RecordingResult& result) noexcept {
+  return result.input_rate == 0
+             ? 0.0
+             : static_cast<double>(result.dropped_frames) / static_cast<double>(result.input_rate);
+}
+
 std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine) {
   engine.pause();
   if (!engine.recording) {
@@ -279,7 +287,12 @@ std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine)
   if (!asset) {
     return std::unexpected(EngineError::core(asset.error()));
   }
-  return RecordingResult{rec.track_id, rec.start_frame, std::move(*asset), std::move(failure)};
+  return RecordingResult{rec.track_id,
+                         rec.start_frame,
+                         std::move(*asset),
+                         std::move(failure),
+                         rec.shared->dropped_frames.load(std::memory_order_acquire),
+                         rec.input_rate};
 }
 
 bool place_recording(model::Timeline& project, RecordingResult result) {

@@ -58,7 +58,15 @@ struct RecordingResult {
   /// take or at the final flush). The asset then holds the whole frames that
   /// reached the file before it.
   std::optional<core::CoreError> write_error;
+  /// Device frames the capture dropped because the disk did not keep up
+  /// (its ring was full); the take holds silence in their place.
+  std::uint64_t dropped_frames = 0;
+  /// The input device's rate in Hz, the rate `dropped_frames` counts at.
+  std::uint32_t input_rate = 0;
 };
+
+/// The audio a take lost to a disk that did not keep up, in seconds.
+double lost_seconds(const RecordingResult& result) noexcept;
 
 /// Seams for tests; empty members take the real thing.
 struct RecorderHooks {

@@ -50,13 +50,35 @@ void write_block(RecorderWriter& w, std::span<const float> block) {
   s.recorded_frames.notify_all();
 }
 
+// Converts (when the rates differ) and appends whole device frames.
+void write_frames(RecorderWriter& w, std::span<const float> frames) {
+  if (w.converter) {
+    dsp::resampler_process(*w.converter, frames, w.output_block);
+    write_block(w, w.output_block);
+  } else {
+    write_block(w, frames);
+  }
+}
+
+// Writes `frames` device frames of silence in the place of dropped ones.
+void write_silence(RecorderWriter& w, std::uint64_t frames) {
+  w.silent_frames += frames;
+  const std::uint64_t per_block = w.silence.size() / w.channels;
+  while (frames > 0) {
+    const std::uint64_t n = std::min(frames, per_block);
+    write_frames(w, std::span<const float>(w.silence.data(), n * w.channels));
+    frames -= n;
+  }
+}
+
 }  // namespace
 
-RecorderWriter make_recorder_writer(RingConsumer<float> consumer,
+RecorderWriter make_recorder_writer(RingConsumer<float> consumer, RingConsumer<DroppedRun> runs,
                                     std::shared_ptr<RecordingShared> shared, std::uint16_t channels,
                                     std::uint32_t input_rate, std::uint32_t output_rate) {
   RecorderWriter w;
   w.consumer = std::move(consumer);
+  w.runs = std::move(runs);
   w.shared = std::move(shared);
   w.channels = std::max<std::uint16_t>(channels, 1);
   w.input_rate = input_rate;
@@ -67,39 +89,64 @@ RecorderWriter make_recorder_writer(RingConsumer<float> consumer,
   }
   w.input_block.reserve(kRecorderBlockSamples);
   w.output_block.reserve(kRecorderBlockSamples);
+  // Whole frames of silence per block, at least one frame.
+  const std::size_t frames = std::max<std::size_t>(kRecorderBlockSamples / w.channels, 1);
+  w.silence.assign(frames * w.channels, 0.0f);
   return w;
 }
 
 WriterPass recorder_writer_pass(RecorderWriter& w, bool stopping) {
   std::vector<float>& in = w.input_block;
-  while (in.size() < kRecorderBlockSamples) {
-    const std::optional<float> sample = ring_pop(w.consumer);
-    if (!sample) {
-      break;
-    }
-    in.push_back(*sample);
+  // What the ring holds first, then the next run: the callback tells a run
+  // before it pushes the frame after it, so every run that belongs among
+  // these samples is seen now.
+  std::uint64_t take =
+      std::min<std::uint64_t>(ring_queued(w.consumer), kRecorderBlockSamples - in.size());
+  std::optional<DroppedRun> run;
+  if (const RingWindow<DroppedRun> next = ring_window(w.runs, 1); next.size() > 0) {
+    run = next[0];
+    take = std::min(take, run->position * w.channels - w.drained_samples);
   }
+  const RingWindow<float> window = ring_window(w.consumer, take);
+  in.insert(in.end(), window.first.begin(), window.first.end());
+  in.insert(in.end(), window.second.begin(), window.second.end());
+  ring_advance(w.consumer, window.size());
+  w.drained_samples += window.size();
+
+  bool wrote = false;
   const std::size_t whole = in.size() - in.size() % w.channels;
-  if (whole == 0) {
-    return stopping ? WriterPass::Finished : WriterPass::Idle;
+  if (whole > 0) {
+    write_frames(w, std::span<const float>(in.data(), whole));
+    in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(whole));
+    wrote = true;
   }
-  const std::span<const float> frames(in.data(), whole);
-  if (w.converter) {
-    dsp::resampler_process(*w.converter, frames, w.output_block);
-    write_block(w, w.output_block);
-  } else {
-    write_block(w, frames);
+  // Every frame before the run is written (it starts at a frame boundary,
+  // so nothing of it is left in the block): its silence comes next.
+  if (run && w.drained_samples == run->position * w.channels) {
+    write_silence(w, run->frames);
+    ring_advance(w.runs, 1);
+    wrote = true;
   }
-  in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(whole));
-  return WriterPass::Wrote;
+  if (wrote) {
+    return WriterPass::Wrote;
+  }
+  return stopping ? WriterPass::Finished : WriterPass::Idle;
 }
 
 void recorder_writer_finish(RecorderWriter& w) {
+  // Frames dropped after the last one that reached the ring: the capture
+  // ended while the ring was still full. The stop ended the capture before
+  // the writer saw it, so the count is final.
+  const std::uint64_t dropped = w.shared->dropped_frames.load(std::memory_order_acquire);
+  if (dropped > w.silent_frames) {
+    write_silence(w, dropped - w.silent_frames);
+  }
   if (w.converter) {
     dsp::resampler_flush(*w.converter, w.output_block);
     write_block(w, w.output_block);
   }
   ring_release(w.consumer);
+  ring_release(w.runs);
 }
 
 void recorder_writer_main(RecorderWriter w) {

@@ -17,6 +17,14 @@
 //   ring. The writer therefore reads `stop` before it drains the ring, and
 //   leaves only when a drain that began after `stop` was seen found no whole
 //   frame: no sample pushed before the stop is left behind.
+// - Frames the capture callback dropped become silence at their place: the
+//   writer drains the ring up to the next told run (`DroppedRun`), writes
+//   that many frames of silence (through the converter, like any input), and
+//   goes on. It reads how much the ring holds before it looks for a run, so
+//   a run told before those samples is always seen in time. At the end, the
+//   frames dropped after the last pushed one (the capture ended while the
+//   ring was full) are written as silence before the converter's tail, so
+//   the take lasts as long as the recording did.
 // - While idle it polls the ring every 2 ms.
 
 #include <cstdint>
@@ -39,6 +47,8 @@ inline constexpr std::size_t kRecorderChunkFrames = 512;
 struct RecorderWriter {
   /// Consuming side of the capture ring.
   RingConsumer<float> consumer;
+  /// Consuming side of the run ring: where the callback dropped frames.
+  RingConsumer<DroppedRun> runs;
   /// The recording's shared block (stop flag, sink slot, recorded frames).
   std::shared_ptr<RecordingShared> shared;
   /// K: samples per frame in the ring and in the sink.
@@ -53,6 +63,12 @@ struct RecorderWriter {
   std::vector<float> input_block;
   /// The converter's output; grows when a step gives more.
   std::vector<float> output_block;
+  /// `kRecorderBlockSamples` zeros: the silence written for dropped frames.
+  std::vector<float> silence;
+  /// Samples taken from the capture ring so far.
+  std::uint64_t drained_samples = 0;
+  /// Device frames written as silence for dropped ones so far.
+  std::uint64_t silent_frames = 0;
   /// Blocks not kept: the one whose write failed and every one after it;
   /// read by tests.
   std::uint64_t failed_blocks = 0;
@@ -62,7 +78,7 @@ struct RecorderWriter {
 /// 8000 Hz) to sink rate `output_rate` (at least 8000 Hz), with a `Fast`
 /// converter of 512-frame chunks when they differ. Allocates; may throw
 /// std::bad_alloc.
-RecorderWriter make_recorder_writer(RingConsumer<float> consumer,
+RecorderWriter make_recorder_writer(RingConsumer<float> consumer, RingConsumer<DroppedRun> runs,
                                     std::shared_ptr<RecordingShared> shared, std::uint16_t channels,
                                     std::uint32_t input_rate, std::uint32_t output_rate);
 
@@ -72,13 +88,15 @@ enum class WriterPass : std::uint8_t {
   Idle,      ///< no whole frame waiting; poll again later
   Finished,  ///< stopping and no whole frame waiting: leave the loop
 };
-/// One pass: drains the ring until the input block holds 4096 samples and
-/// writes its whole frames; a partial frame stays for the next pass.
-/// `stopping` is the stop flag as read before the drain.
+/// One pass: drains the ring until the input block holds 4096 samples (or
+/// the next dropped run is reached) and writes its whole frames; a partial
+/// frame stays for the next pass. When the drain has reached the next run,
+/// its silence is written. `stopping` is the stop flag as read before the
+/// drain.
 WriterPass recorder_writer_pass(RecorderWriter& w, bool stopping);
 
-/// After the loop: flushes the converter's tail into the sink and releases
-/// the ring.
+/// After the loop: writes the silence of the frames dropped at the end,
+/// flushes the converter's tail into the sink and releases the rings.
 void recorder_writer_finish(RecorderWriter& w);
 
 /// The thread body: names the thread, loops over passes (sleeping 2 ms when

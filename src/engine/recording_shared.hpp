@@ -6,9 +6,18 @@
 // - One allocation per recording, held by the `ActiveRecording` (UI thread),
 //   the capture callback state (owned by the capture stream) and the writer
 //   thread; it lives until the last of them lets go.
-// - `stop`, `recorded_frames` and `input_peak` are single-word atomics. The
-//   capture callback touches `input_peak` only, with a plain store; its error
-//   callback posts `capture_error`.
+// - `stop`, `recorded_frames`, `input_peak` and `dropped_frames` are
+//   single-word atomics. The capture callback touches `input_peak` and
+//   `dropped_frames` only, with plain stores; its error callback posts
+//   `capture_error`.
+// - Frames the callback drops (the capture ring is full: the disk did not
+//   keep up) are not lost from the take's timing: the callback tells the
+//   writer where each run of them belongs through a second small ring of
+//   `DroppedRun` records, and the writer writes that many frames of silence
+//   there, so later audio stays where it was played against. A run is told
+//   just before the first frame after it is pushed; a run still going on
+//   when the capture ends is the writer's to close at its end, from
+//   `dropped_frames`.
 // - The sink slot (`sink` and the cache file it fills) is guarded by
 //   `sink_lock`: the writer takes the write side once per block and holds it
 //   across the block's disk write (as long as a slow or failing disk takes),
@@ -43,6 +52,22 @@
 
 namespace vorlane::engine {
 
+/// A run of device frames the capture callback dropped because the capture
+/// ring was full.
+struct DroppedRun {
+  /// Frames pushed into the capture ring before the run: the run belongs
+  /// right before frame `position` of the ring's stream.
+  std::uint64_t position = 0;
+  /// Device frames dropped in the run.
+  std::uint64_t frames = 0;
+};
+
+/// Runs the callback can tell before the writer has read them. The writer
+/// reads one each time it reaches its place; when the list is full, the
+/// callback keeps dropping (and counting) until there is room to tell the
+/// run, so no run is ever left out.
+inline constexpr std::uint64_t kDroppedRunCapacity = 64;
+
 struct RecordingShared {
   RecordingShared() = default;
   RecordingShared(const RecordingShared&) = delete;
@@ -57,6 +82,9 @@ struct RecordingShared {
   /// Largest magnitude among the recorded samples of the latest capture
   /// callback, linear; replaced on every call.
   std::atomic<float> input_peak{0.0f};
+  /// Device frames the capture callback dropped so far (running total,
+  /// stored after each callback).
+  std::atomic<std::uint64_t> dropped_frames{0};
   /// The text of the capture stream's error, posted by its error callback for
   /// the UI thread to log (`log_posted_capture_error`).
   PostedError capture_error;

@@ -19,11 +19,16 @@ namespace {
 struct Harness {
   CaptureCallbackState state;
   RingConsumer<float> consumer;
+  RingConsumer<DroppedRun> runs;
 
-  Harness(RecordingChannels choice, std::uint16_t device_channels, std::uint64_t capacity) {
+  Harness(RecordingChannels choice, std::uint16_t device_channels, std::uint64_t capacity,
+          std::uint64_t run_capacity = kDroppedRunCapacity) {
     auto [p, c] = ring_new<float>(capacity);
     state.producer = std::move(p);
     consumer = std::move(c);
+    auto [rp, rc] = ring_new<DroppedRun>(run_capacity);
+    state.runs = std::move(rp);
+    runs = std::move(rc);
     state.choice = choice;
     state.pick = pick_recording_channels(choice, device_channels);
     state.shared = std::make_shared<RecordingShared>();
@@ -36,6 +41,15 @@ struct Harness {
     return out;
   }
   float peak() const { return state.shared->input_peak.load(); }
+  // The runs told so far, as (position, frames) pairs.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> told_runs() {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+    while (auto r = ring_pop(runs)) {
+      out.emplace_back(r->position, r->frames);
+    }
+    return out;
+  }
+  std::uint64_t dropped() const { return state.shared->dropped_frames.load(); }
 };
 
 // Four-channel frames whose sample values name frame and channel: 10 f + c.
@@ -114,6 +128,36 @@ TEST(CaptureCallback, ANearlyFullRingTakesOnlyWholeFrames) {
   EXPECT_EQ(h.drain(), (std::vector<float>{2, 3, 4, 9, 10}));
   // The peak counts every recorded sample, pushed or not.
   EXPECT_EQ(h.peak(), 12.0f);
+  // The writer learns where the dropped frames belong: two frames after the
+  // second pushed one, told before the frame that followed them. The third
+  // drop goes on at the end and is only counted.
+  using Run = std::pair<std::uint64_t, std::uint64_t>;
+  EXPECT_EQ(h.told_runs(), (std::vector<Run>{{2, 2}}));
+  EXPECT_EQ(h.dropped(), 3u);
+  capture_data_callback(h.state, std::vector<float>{13, 14, 15, 16});
+  EXPECT_EQ(h.told_runs(), (std::vector<Run>{{3, 1}}));
+  EXPECT_EQ(h.drain(), (std::vector<float>{13, 14, 15, 16}));
+  EXPECT_EQ(h.dropped(), 3u);
+}
+
+TEST(CaptureCallback, WithNoRoomToTellARunItKeepsDroppingUntilThereIs) {
+  // Room for one run record: a second run cannot be told, so the frames
+  // after it are dropped too (and counted into it) until the writer has
+  // read the first; no frame is ever pushed behind a run left untold.
+  Harness h(RecordingChannels::automatic(), 1, 2, 1);
+  using Run = std::pair<std::uint64_t, std::uint64_t>;
+  capture_data_callback(h.state, std::vector<float>{1, 2, 3});  // 3 dropped
+  ASSERT_EQ(ring_pop(h.consumer), 1.0f);
+  capture_data_callback(h.state, std::vector<float>{4, 5});  // run (2, 1) told, 4 pushed, 5 dropped
+  ASSERT_EQ(ring_pop(h.consumer), 2.0f);
+  capture_data_callback(h.state, std::vector<float>{6, 7});  // no room to tell: both dropped
+  EXPECT_EQ(h.drain(), (std::vector<float>{4}));
+  EXPECT_EQ(h.dropped(), 4u);
+  EXPECT_EQ(h.told_runs(), (std::vector<Run>{{2, 1}}));
+  capture_data_callback(h.state, std::vector<float>{8});
+  EXPECT_EQ(h.told_runs(), (std::vector<Run>{{3, 3}}));
+  EXPECT_EQ(h.drain(), (std::vector<float>{8}));
+  EXPECT_EQ(h.dropped(), 4u);
 }
 
 TEST(CaptureCallback, ErrorsArePostedForTheUiThreadWhichLogsThemOnTheRecorderTarget) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "dsp/resampler.hpp"
@@ -535,6 +537,109 @@ TEST(Recorder, AFullDiskEndsTheTakeAndKeepsTheWholeFramesThatReachedIt) {
     const auto& failure = (*result)->write_error;
     EXPECT_EQ(failure ? failure->display() : std::string(), c.error);
     EXPECT_EQ(count_sf32(), 1u) << "the take's file is kept";
+  }
+}
+
+// Waits, without sleeping, until `done` holds; false after 20 s.
+template <class Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(Recorder, ADiskSlowerThanTheStreamKeepsTheTakeInTime) {
+  // 12 s on a slow stick once gave a 6 s take with the holes closed up, so
+  // everything after the first drop played early against the other tracks.
+  // Here the sink's writes are held while the device goes on: the capture
+  // ring fills and frames are dropped. The take still lasts as long as the
+  // recording, with silence where the frames were dropped, and says how
+  // many were.
+  struct Case {
+    std::string what;
+    std::uint32_t rate;
+    std::uint16_t channels;
+    bool audio_after_the_drop;  // the ring had room again before the stop
+  };
+  const std::vector<Case> cases = {
+      {"a gap mid-take", 48000, 1, true},
+      {"still dropping at the stop", 48000, 1, false},
+      {"converted to the project rate", 44100, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDeviceLayer layer;
+    layer.default_input = layer.add_input("USB Stick Mic", c.rate, c.channels);
+    auto gate = std::make_shared<test_sinks::WriteGate>();
+    RecorderHooks hooks;
+    hooks.open_sink = test_sinks::gated(gate);
+    AudioEngine engine;
+    model::Timeline tl = project_with_tracks(1);  // 48000 Hz
+    start_recording(engine, layer, tl, kEn, hooks);
+    ASSERT_TRUE(engine.recording.has_value());
+    std::shared_ptr<RecordingShared> shared = engine.recording->shared;
+    FakeStream& stream = capture_stream(layer);
+    // Frames that are never silent and tell every frame apart.
+    const std::vector<float> audio = frames_of(3 * c.rate, c.channels, 1.0f);
+    std::size_t pumped = 0;  // device frames
+    const auto pump = [&](double seconds) {
+      const auto n = static_cast<std::size_t>(seconds * c.rate);
+      for (std::size_t done = 0; done < n; done += c.rate / 100) {  // 10 ms buffers
+        const std::size_t k = std::min<std::size_t>(c.rate / 100, n - done);
+        stream.pump_input(
+            std::span<const float>(audio).subspan(pumped * c.channels, k * c.channels));
+        pumped += k;
+      }
+    };
+
+    // Half a second fills the sink's 64 KiB buffer: its write waits at the
+    // gate. Then 1.25 s more: the ring takes one second at most.
+    pump(0.5);
+    ASSERT_TRUE(gate->wait_for_a_held_write()) << "the writer never wrote";
+    pump(1.25);
+    const std::uint64_t dropped = shared->dropped_frames.load();
+    EXPECT_GE(dropped, c.rate / 4);
+    gate->open();
+    if (c.audio_after_the_drop) {
+      if (c.rate == 48000) {
+        // Without conversion the sink counts device frames: wait until the
+        // writer has emptied the ring, so what follows fits.
+        ASSERT_TRUE(eventually([&] { return shared->recorded_frames.load() >= pumped - dropped; }))
+            << "the writer stalled at " << shared->recorded_frames.load();
+      }
+      pump(0.25);
+    }
+
+    auto result = stop_recording(engine);
+    ASSERT_TRUE(result && result->has_value());
+    EXPECT_FALSE(gate->gave_way());
+    const model::Asset& asset = *(*result)->asset;
+    EXPECT_EQ((*result)->dropped_frames, shared->dropped_frames.load());
+    EXPECT_EQ((*result)->input_rate, c.rate);
+    if (c.rate != 48000) {
+      EXPECT_EQ(asset.total_frames(),
+                static_cast<std::uint64_t>(std::llround(double(pumped) * 48000 / c.rate)));
+      continue;
+    }
+    ASSERT_EQ(asset.total_frames(), pumped);
+    // Every frame is the one captured at its time, or silence where it was
+    // dropped.
+    std::uint64_t silent = 0;
+    for (std::size_t f = 0; f < pumped; ++f) {
+      const float got = asset.samples()[f];
+      if (got == 0.0f) {
+        ++silent;
+      } else {
+        ASSERT_EQ(got, audio[f]) << "frame " << f << " is out of place";
+      }
+    }
+    EXPECT_EQ(silent, (*result)->dropped_frames);
+    EXPECT_EQ(asset.samples()[pumped - 1] == 0.0f, !c.audio_after_the_drop);
   }
 }
 

@@ -19,6 +19,7 @@ using test_sinks::MemorySink;
 
 struct Harness {
   RingProducer<float> producer;
+  RingProducer<DroppedRun> runs;
   std::shared_ptr<RecordingShared> shared = std::make_shared<RecordingShared>();
   std::shared_ptr<std::vector<std::byte>> bytes = std::make_shared<std::vector<std::byte>>();
   MemorySink* sink = nullptr;
@@ -31,7 +32,9 @@ struct Harness {
     auto s = std::make_unique<MemorySink>(bytes);
     sink = s.get();
     shared->sink = std::make_unique<model::RecordingSink>(channels, std::move(s), 64, write_buffer);
-    writer = make_recorder_writer(std::move(c), shared, channels, in_rate, out_rate);
+    auto [rp, rc] = ring_new<DroppedRun>(kDroppedRunCapacity);
+    runs = std::move(rp);
+    writer = make_recorder_writer(std::move(c), std::move(rc), shared, channels, in_rate, out_rate);
   }
   void push(std::span<const float> samples) {
     ASSERT_EQ(ring_push_slice(producer, samples), samples.size());
@@ -129,6 +132,23 @@ TEST(RecorderWriter, TheFirstFailedWriteEndsWhatTheTakeKeeps) {
   EXPECT_EQ(h.written(), (std::vector<float>{1, 2}));
   // The writer still drains the ring until the stop, writing nothing.
   EXPECT_EQ(recorder_writer_pass(h.writer, true), WriterPass::Finished);
+}
+
+TEST(RecorderWriter, WritesSilenceWhereTheCallbackDroppedFrames) {
+  // Stereo. As the callback tells them: one frame dropped before the first
+  // pushed one, three after the second, and two after the last (the capture
+  // ended while the ring was full), which only the count holds.
+  Harness h(2, 48000, 48000, 64);
+  ASSERT_TRUE(ring_push(h.runs, DroppedRun{0, 1}));
+  h.push(std::vector<float>{1, 1, 2, 2});
+  ASSERT_TRUE(ring_push(h.runs, DroppedRun{2, 3}));
+  h.push(std::vector<float>{3, 3});
+  h.shared->dropped_frames = 6;
+  h.shared->stop = true;
+  recorder_writer_main(std::move(h.writer));
+  EXPECT_EQ(h.written(),
+            (std::vector<float>{0, 0, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 0}));
+  EXPECT_EQ(h.shared->recorded_frames.load(), 9u);
 }
 
 TEST(RecorderWriter, WritesNothingOnceTheSinkIsTaken) {

@@ -1,10 +1,15 @@
 #pragma once
 // Byte sinks for recording tests: one that keeps the bytes in memory and
-// fails chosen writes, and one over the real cache file that runs out of room.
+// fails chosen writes, one over the real cache file that runs out of room,
+// and one over the real cache file whose writes wait for the test (a disk
+// slower than the stream).
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <span>
 #include <vector>
@@ -72,6 +77,94 @@ inline model::SinkOpener full_disk(std::size_t room, int err) {
     }
     return std::make_unique<FullDiskSink>(std::move(*real), room, err);
   };
+}
+
+/// The test's handle on a `GatedSink`: every write waits at the gate until
+/// the test opens it, so the disk is as slow as the test wants. A gate left
+/// shut gives way (and stays open) after `limit`, and says so, so a fault
+/// makes the test fail instead of hanging.
+class WriteGate {
+ public:
+  static constexpr std::chrono::seconds kGateLimit{20};
+  explicit WriteGate(std::chrono::seconds limit = kGateLimit) : limit_(limit) {}
+
+  /// Lets every write through from now on.
+  void open() {
+    {
+      std::lock_guard lock(m_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  /// Waits (at most `limit`) until a write is waiting at the shut gate.
+  bool wait_for_a_held_write(std::chrono::seconds limit = kGateLimit) {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, limit, [&] { return held_ > 0 || open_; }) && held_ > 0;
+  }
+  /// Writes that got through (at the open gate or after the limit).
+  int done() {
+    std::lock_guard lock(m_);
+    return done_;
+  }
+  /// Whether a write gave up waiting for the gate.
+  bool gave_way() {
+    std::lock_guard lock(m_);
+    return gave_way_;
+  }
+  /// Called by the sink before each write.
+  void pass() {
+    std::unique_lock lock(m_);
+    ++held_;
+    cv_.notify_all();
+    if (!cv_.wait_for(lock, limit_, [&] { return open_; })) {
+      gave_way_ = true;
+      open_ = true;  // once is enough to fail the test
+    }
+    --held_;
+  }
+  /// Called by the sink after each write.
+  void passed() {
+    std::lock_guard lock(m_);
+    ++done_;
+  }
+
+ private:
+  std::chrono::seconds limit_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  bool gave_way_ = false;
+  int held_ = 0;
+  int done_ = 0;
+};
+
+/// The real cache file behind a `WriteGate`.
+class GatedSink final : public model::ByteSink {
+ public:
+  GatedSink(std::unique_ptr<model::ByteSink> real, std::shared_ptr<WriteGate> gate)
+      : real_(std::move(real)), gate_(std::move(gate)) {}
+  core::CoreResult<void> write_all(std::span<const std::byte> bytes) override {
+    gate_->pass();
+    auto r = real_->write_all(bytes);
+    gate_->passed();
+    return r;
+  }
+
+ private:
+  std::unique_ptr<model::ByteSink> real_;
+  std::shared_ptr<WriteGate> gate_;
+};
+
+/// A sink opener for `GatedSink` over the cache file's own handle.
+inline model::SinkOpener gated(std::shared_ptr<WriteGate> gate) {
+  return
+      [gate](const model::CacheFile& file) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
+        auto real = model::open_cache_sink(file);
+        if (!real) {
+          return std::unexpected(real.error());
+        }
+        return std::make_unique<GatedSink>(std::move(*real), gate);
+      };
 }
 
 inline std::vector<float> as_floats(const std::vector<std::byte>& bytes) {

@@ -132,8 +132,9 @@ TEST(LiveBinsCopy, TheCopyDoesNotWaitForADiskWrite) {
   // 64 frames per bin; the sink writes to the disk every 64 mono samples.
   rec.shared->sink = std::make_unique<model::RecordingSink>(1, std::move(held), 64, 64 * 4);
   auto [producer, consumer] = engine::ring_new<float>(4096);
-  engine::RecorderWriter writer =
-      engine::make_recorder_writer(std::move(consumer), rec.shared, 1, 48000, 48000);
+  engine::RecorderWriter writer = engine::make_recorder_writer(
+      std::move(consumer), engine::ring_new<engine::DroppedRun>(1).second, rec.shared, 1, 48000,
+      48000);
   const std::vector<float> block(192, 0.5f);
 
   ASSERT_EQ(ring_push_slice(producer, std::span<const float>(block)), block.size());
