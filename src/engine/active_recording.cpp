@@ -6,11 +6,15 @@ ActiveRecording::~ActiveRecording() {
   end_capture();
 }
 
-void ActiveRecording::end_capture() noexcept {
+void ActiveRecording::stop_capture() noexcept {
   stream.reset();
   if (shared) {
     shared->stop.store(true, std::memory_order_release);
   }
+}
+
+void ActiveRecording::end_capture() noexcept {
+  stop_capture();
   if (writer.joinable()) {
     writer.join();
   }

@@ -9,7 +9,10 @@
 // - Ending it, by `stop_recording` or by dropping it, always goes the same
 //   way: the capture stream is dropped first (no callback runs after that),
 //   then the stop flag is set and the writer joined, so every captured sample
-//   that reached the ring is written before anything else happens. Dropping
+//   that reached the ring is written before anything else happens. The first
+//   two steps (`stop_capture`) are quick; the join waits for the disk, so the
+//   shell hands the recording to a job for it (recorder.hpp). Whoever holds
+//   the recording joins its writer: at `end_capture` or when dropping it. Dropping
 //   it without `stop_recording` then drops the sink, which deletes the
 //   unfinished cache file.
 
@@ -70,8 +73,10 @@ struct ActiveRecording {
   /// lock, see recording_shared.hpp).
   std::vector<std::vector<model::PeakBin>> live_bins() const;
 
-  /// Drops the capture stream, sets the stop flag and waits for the writer
-  /// to drain the ring and end. Safe to call twice.
+  /// Drops the capture stream and sets the stop flag: the writer drains
+  /// what the ring holds and ends. Does not wait for it. Safe to call twice.
+  void stop_capture() noexcept;
+  /// `stop_capture`, then waits for the writer to end. Safe to call twice.
   void end_capture() noexcept;
 };
 

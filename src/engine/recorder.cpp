@@ -239,13 +239,26 @@ double lost_seconds(const RecordingResult& result) noexcept {
              : static_cast<double>(result.dropped_frames) / static_cast<double>(result.input_rate);
 }
 
-std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine) {
+std::optional<ActiveRecording> end_recording_capture(AudioEngine& engine) {
   engine.pause();
   if (!engine.recording) {
     return std::nullopt;
   }
-  ActiveRecording rec = std::move(*engine.recording);
+  std::optional<ActiveRecording> rec(std::move(*engine.recording));
   engine.recording.reset();
+  rec->stop_capture();
+  return rec;
+}
+
+std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine) {
+  std::optional<ActiveRecording> rec = end_recording_capture(engine);
+  if (!rec) {
+    return std::nullopt;
+  }
+  return finish_recording_take(std::move(*rec));
+}
+
+EngineResult<RecordingResult> finish_recording_take(ActiveRecording rec) {
   rec.end_capture();
   log_posted_capture_error(*rec.shared);  // the stream's last word
 

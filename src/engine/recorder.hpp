@@ -4,13 +4,19 @@
 // edit that places the finished take on its track (`place_recording`).
 //
 // Design notes:
-// - UI thread only. The capture callback (capture_callback.hpp) and the
-//   writer thread "vorlane-recorder" (recorder_writer.hpp) do the rest.
+// - UI thread only, but for `finish_recording_take`. The capture callback
+//   (capture_callback.hpp) and the writer thread "vorlane-recorder"
+//   (recorder_writer.hpp) do the rest.
 // - The road: start picks the track and the start position, opens the input
 //   device, a temporary `.sf32` sink, the capture ring, the capture stream and
 //   the writer, and plays the project from the start position; the stop ends
 //   capture and writer (ActiveRecording::end_capture), finishes the sink and
 //   makes an asset of it.
+// - The stop comes in two halves: `end_recording_capture` (UI thread, never
+//   waits for the disk) ends the capture and tells the writer to finish;
+//   `finish_recording_take` (any thread) waits for the writer to drain what
+//   the ring holds through a disk that may be slow, and makes the asset. The
+//   shell runs the second half as a job; `stop_recording` runs both.
 // - The input device's own rate is kept all the way: a device reporting 0 Hz
 //   is refused before anything is sized from its rate, and one below 8000 Hz
 //   (which the converter cannot take at its true rate) is refused with a
@@ -117,14 +123,24 @@ RecordStartReport start_recording(AudioEngine& engine, model::Timeline& project,
 /// languages (others read as English).
 std::string_view recording_status_text(std::uint8_t language) noexcept;
 
-/// Ends the recording: pauses playback, drops the capture stream, lets the
-/// writer drain and end, finishes the sink and makes the asset. Nothing when
-/// no recording runs. A write that failed (during the take or at the final
-/// flush) costs only what did not reach the file: the asset holds the whole
-/// frames written before it, and the result carries the failure. On an
-/// error the recording is over and its audio (with its file) is gone.
-/// Errors: `Stream` "Recording sink already finalized"; `Core` when the
-/// asset cannot be made of the file.
+/// The first half of the stop, without waiting for the disk: pauses
+/// playback, takes the recording out of the engine, drops the capture stream
+/// and tells the writer to finish. Nothing when no recording runs. Give the
+/// result to `finish_recording_take`, or drop it to give the take up (its
+/// file goes with it); either waits for the writer.
+std::optional<ActiveRecording> end_recording_capture(AudioEngine& engine);
+
+/// The second half, on any thread: lets the writer drain the ring and end,
+/// finishes the sink and makes the asset. A write that failed (during the
+/// take or at the final flush) costs only what did not reach the file: the
+/// asset holds the whole frames written before it, and the result carries
+/// the failure. On an error the recording is over and its audio (with its
+/// file) is gone. Errors: `Stream` "Recording sink already finalized";
+/// `Core` when the asset cannot be made of the file.
+EngineResult<RecordingResult> finish_recording_take(ActiveRecording recording);
+
+/// Ends the recording at once: both halves above. Nothing when no recording
+/// runs.
 std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine);
 
 /// The shell's placing of a finished take: when the track still exists, one

@@ -295,9 +295,15 @@ TEST_F(JobsTest, OpeningWhileRecordingDropsTheTakeWithoutAToast) {
   ASSERT_EQ(test::count_sf32(), 1u);
   spawn_project_load(*app, "/x/p.vorlane");
   EXPECT_FALSE(app->audio.engine.recording.has_value());
-  EXPECT_EQ(test::count_sf32(), 0u) << "the take and its file are gone";
   EXPECT_EQ(app->jobs.status_text, "Opening project 'p.vorlane'...");
-  EXPECT_EQ(app->jobs.jobs_in_flight, 1u);
+  // One job gives the take up (it waits for the writer), one opens.
+  EXPECT_EQ(app->jobs.jobs_in_flight, 2u);
+  run_jobs_and_poll();
+  EXPECT_EQ(test::count_sf32(), 0u) << "the take and its file are gone";
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+  for (const model::Track& t : app->doc.project.tracks) {
+    EXPECT_TRUE(t.clips.empty()) << "no take is placed";
+  }
 }
 
 TEST_F(JobsTest, RoundTripImportSaveOpenExport) {

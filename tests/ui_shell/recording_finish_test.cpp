@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <optional>
 #include <thread>
@@ -12,7 +14,9 @@
 #include "engine/recording_test_sinks.hpp"
 #include "jobs_fixture.hpp"
 #include "model/tracks.hpp"
+#include "support/test_env.hpp"
 #include "ui/shell/frame/app_update.hpp"
+#include "ui/shell/operations/menu_commands.hpp"
 
 namespace vorlane::ui::shell::testing {
 namespace {
@@ -84,6 +88,7 @@ TEST_F(JobsTest, ARealRecordingEndsOnTheArmedTrack) {
   stream->pump_input(samples);
   finish_recording(*app);
   EXPECT_FALSE(app->audio.engine.recording.has_value());
+  run_jobs_and_poll();
   const model::Track* t = app->doc.project.find_track(*started.added_track);
   ASSERT_NE(t, nullptr);
   ASSERT_EQ(t->clips.size(), 1u);
@@ -126,8 +131,10 @@ TEST_F(JobsTest, ARecordingThatCannotWriteEndsAtOnceAndKeepsWhatReachedTheDisk) 
     ASSERT_TRUE(app->audio.engine.recording.has_value()) << "every write so far succeeded";
     EXPECT_EQ(app->jobs.status_text, "Recording from Microphone to disk (.sf32)...");
   }
-  // The frame after the failed write: no longer recording, and says why.
+  // The frame after the failed write: no longer recording, and once the
+  // take is finished, says why.
   EXPECT_FALSE(app->audio.engine.recording.has_value());
+  run_jobs_and_poll();
   EXPECT_EQ(app->jobs.status_text,
             "Recording stopped (0.36s kept): I/O error: No space left on device (os error 28)");
   EXPECT_EQ(app->jobs.status_kind, kStatusError);
@@ -137,6 +144,81 @@ TEST_F(JobsTest, ARecordingThatCannotWriteEndsAtOnceAndKeepsWhatReachedTheDisk) 
   ASSERT_EQ(t->clips.size(), 1u);
   EXPECT_EQ(t->clips[0].length, 17500u);
   EXPECT_EQ(t->clips[0].asset->samples()[17499], 0.25f);
+}
+
+TEST_F(JobsTest, StopReturnsWhileTheDiskStillWritesAndTheTakeComesWhenItIsDone) {
+  // On a disk slower than the stream, Stop froze the window for seconds: it
+  // waited for the writer to drain a full ring through the disk. And the
+  // frames the full ring dropped were lost without a word. Now Stop returns
+  // at once, the take is finished by a job, and the toast says what the
+  // disk cost.
+  devices->default_input = devices->add_input("Mic", 48000, 1);
+  app = make_app();
+  app->doc.project = model::new_project();
+  auto gate = std::make_shared<engine::test_sinks::WriteGate>(std::chrono::seconds(5));
+  engine::RecorderHooks hooks;
+  hooks.open_sink = engine::test_sinks::gated(gate);
+  const engine::RecordStartReport started =
+      engine::start_recording(app->audio.engine, *devices, app->doc.project, 1, hooks);
+  ASSERT_FALSE(started.is_error) << started.status;
+  ASSERT_TRUE(started.added_track.has_value());
+  const std::shared_ptr<engine::RecordingShared> shared = app->audio.engine.recording->shared;
+  engine::FakeStream* stream = devices->last_stream(engine::DeviceDirection::Input);
+  ASSERT_NE(stream, nullptr);
+  // Half a second reaches the sink's first write, which waits at the gate;
+  // 1.3 s more overfill the one-second ring.
+  const std::vector<float> tenth(4800, 0.25f);
+  for (int i = 0; i < 5; ++i) {
+    stream->pump_input(tenth);
+  }
+  ASSERT_TRUE(gate->wait_for_a_held_write()) << "the writer never wrote";
+  for (int i = 0; i < 13; ++i) {
+    stream->pump_input(tenth);
+  }
+  const std::uint64_t dropped = shared->dropped_frames.load();
+  ASSERT_GT(dropped, 0u);
+  const std::size_t undo = app->doc.project.undo_stack.size();
+
+  finish_recording(*app);
+  EXPECT_EQ(gate->done(), 0) << "the stop waited for the disk";
+  EXPECT_FALSE(app->audio.engine.recording.has_value());
+  EXPECT_EQ(app->jobs.status_text, "Finishing the recording...");
+  EXPECT_FALSE(app_ready_to_end(*app)) << "a quit waits for the take";
+  FrameContext frame;
+  frame_steps_before_panels(*app, frame);
+  EXPECT_EQ(app->jobs.status_text, "Finishing the recording...");
+
+  gate->open();
+  run_jobs_and_poll();
+  EXPECT_FALSE(gate->gave_way());
+  EXPECT_TRUE(app_ready_to_end(*app));
+  const model::Track* t = app->doc.project.find_track(*started.added_track);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->clips.size(), 1u);
+  EXPECT_EQ(t->clips[0].length, 18u * 4800u) << "as long as the recording";
+  EXPECT_EQ(app->doc.project.undo_stack.size(), undo + 1) << "one undoable edit";
+  EXPECT_EQ(app->jobs.status_text,
+            fmt::format("Recording finished (1.80s), but {:.2f}s of audio was lost because the "
+                        "disk could not keep up; silence stands in its place.",
+                        static_cast<double>(dropped) / 48000.0));
+  EXPECT_EQ(app->jobs.status_kind, kStatusError);
+}
+
+TEST_F(JobsTest, ATakeStillFinishingWhenTheProjectIsReplacedGoesWithTheOldOne) {
+  devices->default_input = devices->add_input("Mic", 48000, 1);
+  app = make_app();
+  app->doc.project = model::new_project();
+  const engine::RecordStartReport started =
+      engine::start_recording(app->audio.engine, *devices, app->doc.project, 1);
+  ASSERT_FALSE(started.is_error) << started.status;
+  devices->last_stream(engine::DeviceDirection::Input)->pump_input(std::vector<float>(4800, 0.25f));
+  finish_recording(*app);
+  new_project(*app);
+  run_jobs_and_poll();
+  EXPECT_TRUE(app->doc.project.tracks.empty()) << "the new project gets no take";
+  EXPECT_EQ(test::count_sf32(), 0u) << "the take's file is gone";
+  EXPECT_EQ(app->jobs.status_text, "Created new project.");
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
 }
 
 TEST_F(JobsTest, TwoBrowserOpeningsRunOneScan) {

@@ -21,6 +21,7 @@
 
 #include <tbb/concurrent_queue.h>
 
+#include "engine/recorder.hpp"
 #include "model/asset.hpp"
 #include "model/timeline.hpp"
 #include "plugins/plugin_catalogue.hpp"
@@ -66,8 +67,17 @@ struct UpdateInstallDone {
   std::expected<update::UpdateInstallOutcome, std::string> result;
 };
 
+struct RecordingDone {
+  /// The finished take, or the text of the stop's error; none when the take
+  /// was given up (its project was replaced while it recorded).
+  std::optional<std::expected<engine::RecordingResult, std::string>> result;
+  /// The App's project serial when the recording was stopped: a project
+  /// opened or made since then does not get the take.
+  std::uint64_t project_serial = 0;
+};
+
 using AppMessage = std::variant<ImportDone, ExportDone, SaveDone, ProjectLoaded, AuScanDone,
-                                UpdateCheckDone, UpdateInstallDone>;
+                                UpdateCheckDone, UpdateInstallDone, RecordingDone>;
 
 using JobQueue = tbb::concurrent_queue<AppMessage>;
 

@@ -5,10 +5,10 @@
 #include <chrono>
 
 #include "core/utf8.hpp"
-#include "engine/recorder.hpp"
 #include "media/media_import.hpp"
 #include "project/project_io.hpp"
 #include "ui/shell/jobs/job_services.hpp"
+#include "ui/shell/jobs/recording_finish.hpp"
 #include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
@@ -248,7 +248,7 @@ void spawn_project_load(App& app, std::filesystem::path path) {
   engine::AudioEngine& e = app.audio.engine;
   // The take of a running recording is given up: the opened project
   // replaces the one it was recorded for.
-  (void)engine::stop_recording(e);
+  give_up_recording(app);
   if (output_stream_open(e)) {
     e.pause();
   }

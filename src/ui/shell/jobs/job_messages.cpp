@@ -6,6 +6,7 @@
 
 #include "model/tracks.hpp"
 #include "ui/shell/jobs/job_services.hpp"
+#include "ui/shell/jobs/recording_finish.hpp"
 #include "ui/timeline/timeline_panel.hpp"
 #include "ui/toolkit/local_format.hpp"
 #include "update/update_platform.hpp"
@@ -275,8 +276,10 @@ void apply_app_message(App& app, AppMessage message) {
           on_scan(app, m);
         } else if constexpr (std::is_same_v<M, UpdateCheckDone>) {
           on_update_check(app, m);
-        } else {
+        } else if constexpr (std::is_same_v<M, UpdateInstallDone>) {
           on_update_install(app, m);
+        } else {
+          apply_recording_done(app, m);
         }
       },
       message);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "model/tracks.hpp"
+#include "ui/shell/jobs/job_services.hpp"
 #include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
@@ -16,9 +17,65 @@ const toolkit::LocalText kRecordingStoppedText{
     "録音を停止しました ({:.2f}s を保持): {}", "录音已停止（保留 {:.2f}s）：{}",
     "녹음이 중지되었습니다 ({:.2f}s 보존): {}"};
 
+const toolkit::LocalText kRecordingLostAudioText{
+    "Hoàn tất bản ghi ({:.2f}s), nhưng mất {:.2f}s âm thanh vì ổ đĩa ghi không kịp; chỗ mất "
+    "được thay bằng khoảng lặng.",
+    "Recording finished ({:.2f}s), but {:.2f}s of audio was lost because the disk could not keep "
+    "up; silence stands in its place.",
+    "録音完了 ({:.2f}s)。ただしディスクへの書き込みが追いつかず、{:.2f}s "
+    "の音声が失われました（その部分は無音です）。",
+    "录音完成 ({:.2f}s)，但磁盘写入跟不上，丢失了 {:.2f}s 音频（该部分为静音）。",
+    "녹음 완료 ({:.2f}s). 하지만 디스크 쓰기가 따라가지 못해 {:.2f}s 분량의 오디오가 "
+    "손실되었습니다 (그 부분은 무음으로 채워짐)."};
+
+const toolkit::LocalText kFinishingRecordingText{
+    "Đang hoàn tất bản ghi...", "Finishing the recording...", "録音を仕上げています…",
+    "正在完成录音…", "녹음을 마무리하는 중…"};
+
 std::vector<toolkit::LocalText> recording_finish_texts() {
-  return {kRecordingFinishedText, kRecordingStoppedText};
+  return {kRecordingFinishedText, kRecordingStoppedText, kRecordingLostAudioText,
+          kFinishingRecordingText};
 }
+
+namespace {
+
+// Ends the capture now and finishes the take, or gives it up, in a job.
+void end_recording(App& app, bool keep) {
+  std::optional<engine::ActiveRecording> stopped = engine::end_recording_capture(app.audio.engine);
+  if (!stopped) {
+    return;
+  }
+  // Shared only to fit a copyable job; the job moves the recording out and
+  // so joins its writer (and, for a take given up, deletes its file) itself.
+  auto recording = std::make_shared<engine::ActiveRecording>(std::move(*stopped));
+  const std::uint64_t serial = app.doc.project_serial;
+  auto finish = [recording, keep, serial]() -> RecordingDone {
+    engine::ActiveRecording rec(std::move(*recording));
+    RecordingDone done;
+    done.project_serial = serial;
+    if (keep) {
+      auto take = engine::finish_recording_take(std::move(rec));
+      if (take) {
+        done.result.emplace(std::move(*take));
+      } else {
+        done.result.emplace(std::unexpected(engine::engine_error_text(take.error())));
+      }
+    }
+    return done;
+  };
+  if (start_job(app, [finish](const JobReply& reply) { reply.send(finish()); })) {
+    ++app.jobs.jobs_in_flight;
+    if (keep) {
+      set_status(app, std::string(toolkit::tr(app.settings.language, kFinishingRecordingText)),
+                 kStatusInfo);
+    }
+    return;
+  }
+  RecordingDone done = finish();
+  apply_recording_done(app, done);
+}
+
+}  // namespace
 
 void place_finished_take(App& app, engine::RecordingResult take) {
   if (!take.asset) {
@@ -26,6 +83,7 @@ void place_finished_take(App& app, engine::RecordingResult take) {
     return;
   }
   const double seconds = engine::recorded_seconds(*take.asset);
+  const double lost = engine::lost_seconds(take);
   const std::optional<core::CoreError> failure = std::move(take.write_error);
   model::Timeline& project = app.doc.project;
   if (project.find_track(take.track_id) != nullptr) {
@@ -42,9 +100,27 @@ void place_finished_take(App& app, engine::RecordingResult take) {
     set_status(app,
                toolkit::tr_format(language, kRecordingStoppedText, seconds, failure->display()),
                kStatusError);
+  } else if (lost > 0.0) {
+    // The take keeps its length, but part of it is silence: not a success.
+    set_status(app, toolkit::tr_format(language, kRecordingLostAudioText, seconds, lost),
+               kStatusError);
   } else {
     set_status(app, toolkit::tr_format(language, kRecordingFinishedText, seconds), kStatusInfo);
   }
+}
+
+void apply_recording_done(App& app, RecordingDone& done) {
+  if (!done.result) {
+    return;  // given up with its project
+  }
+  if (!*done.result) {
+    set_status(app, fmt::format("Recording stop error: {}", done.result->error()), kStatusError);
+    return;
+  }
+  if (done.project_serial != app.doc.project_serial) {
+    return;  // recorded for a project that is gone; the asset takes its file along
+  }
+  place_finished_take(app, std::move(**done.result));
 }
 
 void end_recording_after_write_failure(App& app) {
@@ -54,17 +130,11 @@ void end_recording_after_write_failure(App& app) {
 }
 
 void finish_recording(App& app) {
-  auto stopped = engine::stop_recording(app.audio.engine);
-  if (!stopped) {
-    return;
-  }
-  if (!*stopped) {
-    set_status(app,
-               fmt::format("Recording stop error: {}", engine::engine_error_text(stopped->error())),
-               kStatusError);
-    return;
-  }
-  place_finished_take(app, std::move(**stopped));
+  end_recording(app, true);
+}
+
+void give_up_recording(App& app) {
+  end_recording(app, false);
 }
 
 }  // namespace vorlane::ui::shell

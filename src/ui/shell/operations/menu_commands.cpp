@@ -4,12 +4,12 @@
 // shell share (new project, language switch, language onboarding), and the
 // menu model's installation.
 
-#include "engine/recorder.hpp"
 #include "ui/shell/app/settings_files.hpp"
 #include "ui/shell/app/ui_language.hpp"
 #include "ui/shell/commands/menu_model.hpp"
 #include "ui/shell/commands/menu_texts.hpp"
 #include "ui/shell/jobs/job_messages.hpp"
+#include "ui/shell/jobs/recording_finish.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -27,9 +27,7 @@ std::string_view text(const App& app, MenuText t) {
 void new_project(App& app) {
   engine::AudioEngine& e = app.audio.engine;
   // The recorded audio is discarded with the project.
-  if (e.recording) {
-    (void)engine::stop_recording(e);
-  }
+  give_up_recording(app);
   const bool stream = output_stream_open(e);
   if (stream) {
     e.stop_transport();
