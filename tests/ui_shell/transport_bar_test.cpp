@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include <imgui.h>
 
@@ -217,6 +219,14 @@ TEST_F(TransportBarFrames, RecordShowsTheInputThenStopEndsIt) {
   ASSERT_NE(capture, nullptr);
   const std::vector<float> buffer(256, 0.5f);
   capture->pump_input(buffer);
+  // The writer thread moves the record head until it has written these 256
+  // frames; the view and the head are compared once it stands still.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (e.recording->recorded_frames() < buffer.size()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+        << "the writer stalled at " << e.recording->recorded_frames();
+    std::this_thread::yield();
+  }
   // The meter shows the input: peak, and RMS at 0.7 of it.
   const LevelReadings lv = level_readings(engine_view_of(e));
   EXPECT_TRUE(lv.recording);
