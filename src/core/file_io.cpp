@@ -1,12 +1,15 @@
 #include "core/file_io.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -73,18 +76,76 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode)
 
 // ---- ReplacingFile ------------------------------------------------------------
 
+namespace {
+
+constexpr std::string_view kTempLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTempRandomLength = 6;
+constexpr std::string_view kTempSuffix = ".tmp";
+
+/// Creates "<path>.XXXXXX.tmp" (six random letters or digits), exclusive,
+/// never through a link, close-on-exec, with 0666 before the umask: the
+/// system then gives a new file the permissions the user's umask (or the
+/// folder's default access list) asks for, as for any file a program makes,
+/// where mkstemp's fixed 0600 would hide them. Returns the descriptor and
+/// sets `name`, or -1 with errno set.
+int create_temp_beside(const std::filesystem::path& path, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[kTempRandomLength];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      return -1;
+    }
+    name = path.string() + ".";
+    for (const unsigned char r : random) {
+      name += kTempLetters[r % kTempLetters.size()];
+    }
+    name += kTempSuffix;
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+bool ReplacingFile::is_temp_name_of(std::string_view file, std::string_view name) {
+  if (file.size() != name.size() + 1 + kTempRandomLength + kTempSuffix.size() ||
+      !file.starts_with(name) || file[name.size()] != '.' || !file.ends_with(kTempSuffix)) {
+    return false;
+  }
+  return file.substr(name.size() + 1, kTempRandomLength).find_first_not_of(kTempLetters) ==
+         std::string_view::npos;
+}
+
 CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target) {
-  std::string name = target.string() + ".XXXXXX.tmp";
-  const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  struct stat st {};
+  const bool regular = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // A link to a regular file (a settings file kept elsewhere and linked in)
+  // is written through: the file it leads to is replaced beside itself and
+  // the link stays. A link to anything else is replaced as any other file.
+  std::filesystem::path where = target;
+  struct stat link_st {};
+  if (regular && ::lstat(target.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::canonical(target, ec);
+    if (ec) {
+      return std::unexpected(CoreError::io_errno(ec.value()));
+    }
+    where = std::move(resolved);
+  }
+  std::string name;
+  const int fd = create_temp_beside(where, name);
   if (fd < 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
-  ReplacingFile file(target, std::filesystem::path(name), fd);
+  ReplacingFile file(where, std::filesystem::path(name), fd);
   // The replacement keeps the permissions of the file it replaces.
-  struct stat st {};
-  const mode_t mode =
-      ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
-  ::fchmod(fd, mode);
+  if (regular) {
+    ::fchmod(fd, st.st_mode & 07777);
+  }
   return file;
 }
 
@@ -103,10 +164,10 @@ ReplacingFile::~ReplacingFile() {
   }
 }
 
-CoreResult<void> ReplacingFile::commit() {
+CoreResult<void> ReplacingFile::commit(Wait wait) {
   // Without the fsync the rename can reach the disk before the data, and a
   // power loss would leave a cut file in place of the old one.
-  if (::fsync(fd_) != 0) {
+  if (wait == Wait::ForDisk && ::fsync(fd_) != 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
   const int rc = ::close(std::exchange(fd_, -1));
@@ -117,6 +178,9 @@ CoreResult<void> ReplacingFile::commit() {
     return std::unexpected(CoreError::io_errno(errno));
   }
   temp_.clear();
+  if (wait == Wait::None) {
+    return {};
+  }
   // The rename reaches the disk with its folder. The file is complete and in
   // place by now, so a folder that cannot be forced (some file systems
   // refuse) is no failure of the export.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "core/error.hpp"
 
@@ -43,13 +44,20 @@ ssize_t read_some(int fd, void* data, std::size_t n, const ReadCall& call);
 /// the rename cannot cross file systems), and `commit` forces it to disk,
 /// renames it over the target and forces the folder. Until then the target
 /// is untouched; dropped without a successful commit (a failure anywhere,
-/// an exception) the temporary file is removed. One home of this rule for
-/// every file the program exports.
+/// an exception) the temporary file is removed. A target that is a link to
+/// a regular file is written through: the file it leads to is replaced
+/// (beside itself) and the link stays. One home of this rule for every file
+/// the program exports.
 class ReplacingFile {
  public:
   /// Creates "<target>.XXXXXX.tmp" (exclusive, close-on-exec) with the
-  /// permissions of the file it will replace, 0644 for a new one.
+  /// permissions of the file it will replace; a new one gets 0666 less the
+  /// umask, as any new file.
   static CoreResult<ReplacingFile> create(const std::filesystem::path& target);
+
+  /// Whether the file name `file` is one `create` gives the temporary file
+  /// of a target named `name` (what a crash before the commit leaves).
+  static bool is_temp_name_of(std::string_view file, std::string_view name);
 
   ReplacingFile(ReplacingFile&& o) noexcept;
   ReplacingFile& operator=(ReplacingFile&&) = delete;
@@ -60,10 +68,22 @@ class ReplacingFile {
   /// The temporary file's descriptor, open for reading and writing.
   int fd() const noexcept { return fd_; }
 
+  /// What `commit` waits for.
+  enum class Wait {
+    /// The file is forced to disk before the rename and its folder after:
+    /// a crash of the system leaves the old file or the whole new one.
+    ForDisk,
+    /// The rename alone, no wait on the disk: every reader, and a crash of
+    /// the program, sees the old file or the whole new one; a crash of the
+    /// system may lose the new one (on some file systems, leave it empty).
+    None,
+  };
+
   /// fsync, close, rename over the target, then fsync the folder (best
-  /// effort: the file is in place by then). After a failure the target is as
-  /// it was, and the temporary file goes with this object.
-  CoreResult<void> commit();
+  /// effort: the file is in place by then); with Wait::None only the close
+  /// and the rename. After a failure the target is as it was, and the
+  /// temporary file goes with this object.
+  CoreResult<void> commit(Wait wait = Wait::ForDisk);
 
  private:
   ReplacingFile(std::filesystem::path target, std::filesystem::path temp, int fd) noexcept

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <span>
 #include <system_error>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -24,6 +25,26 @@ std::optional<std::string> env(const char* name) {
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+/// Removes the regular files in `folder` that are temporary names of
+/// `name`.
+void remove_temps_of(const std::filesystem::path& folder, std::string_view name) {
+  std::vector<std::filesystem::path> stale;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code type_ec;
+    if (ReplacingFile::is_temp_name_of(it->path().filename().string(), name) &&
+        it->symlink_status(type_ec).type() == std::filesystem::file_type::regular) {
+      stale.push_back(it->path());
+    }
+  }
+  for (const auto& path : stale) {
+    if (std::filesystem::remove(path, ec)) {
+      spdlog::info("removed {}, left half-written by an earlier run", path.string());
+    }
+  }
 }
 
 }  // namespace
@@ -128,8 +149,9 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   // Never opened by its name: a FIFO there would hold the window until a
   // reader came. The value goes to a new file beside it, which then takes
   // the name, so that a crash never leaves a half-written setting. Whatever
-  // had the name (a FIFO, a device, a link) is replaced; a folder cannot be
-  // and is refused.
+  // had the name (a FIFO, a device, a link to one) is replaced; a link to a
+  // regular file is written through; a folder cannot be replaced and is
+  // refused.
   const std::filesystem::path path = *dir / std::filesystem::path(name);
   auto file = ReplacingFile::create(path);
   if (!file) {
@@ -139,7 +161,12 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   }
   auto done = write_all(file->fd(), std::as_bytes(std::span(value.data(), value.size())), call);
   if (done) {
-    done = file->commit();
+    // No wait for the disk: a choice is written on the window's thread, and
+    // a flush there stalls the window while a recording writes to the same
+    // disk. The rename alone keeps the value whole (old or new) for every
+    // reader and across a crash of the program; only a crash of the system
+    // may lose the latest choice, which is one click to make again.
+    done = file->commit(ReplacingFile::Wait::None);
   }
   if (!done) {
     spdlog::warn("settings file {} could not be written: {}", path.string(),
@@ -147,6 +174,26 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
     return false;
   }
   return true;
+}
+
+void remove_stale_setting_temps(std::span<const std::string_view> names) {
+  const auto dir = app_data_dir();
+  if (!dir) {
+    return;
+  }
+  for (const std::string_view name : names) {
+    const std::filesystem::path path = *dir / std::filesystem::path(name);
+    remove_temps_of(*dir, name);
+    // A settings file linked in from elsewhere is written beside the file
+    // the link leads to.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec) && std::filesystem::is_regular_file(path, ec)) {
+      const std::filesystem::path target = std::filesystem::canonical(path, ec);
+      if (!ec) {
+        remove_temps_of(target.parent_path(), target.filename().string());
+      }
+    }
+  }
 }
 
 }  // namespace vorlane::core

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,9 +34,18 @@ std::optional<std::string> read_setting_file(std::string_view name);
 std::optional<std::string> read_setting(std::string_view name);
 
 /// Writes `value` (as given, no line end added) to the settings file `name`,
-/// creating the folder first. Failures are ignored; returns whether it wrote.
+/// creating the folder first: atomically (a reader sees the old or the new
+/// value) but without waiting for the disk. Failures are ignored; returns
+/// whether it wrote.
 bool write_setting(std::string_view name, std::string_view value);
 /// The same through `call` in place of write(2).
 bool write_setting(std::string_view name, std::string_view value, const WriteCall& call);
+
+/// Removes what writes of the settings files `names` left when the program
+/// died between writing a value and renaming it into place: regular files
+/// named "<name>.XXXXXX.tmp" (six letters or digits) in the settings folder,
+/// and beside the file a settings file links to. Nothing else is touched.
+/// For the program's start.
+void remove_stale_setting_temps(std::span<const std::string_view> names);
 
 }  // namespace vorlane::core

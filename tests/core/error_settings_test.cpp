@@ -1,10 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +23,22 @@ namespace vorlane::core {
 namespace {
 
 using test::ScopedEnv;
+
+/// From here on every fsync and fdatasync of this process fails with EIO,
+/// as on a disk whose flushes fail; false when the system refuses the
+/// filter. For a forked copy of the test process only.
+bool fail_disk_flushes() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 TEST(CoreError, DisplayTexts) {
   EXPECT_EQ(CoreError::io("boom").display(), "I/O error: boom");
@@ -165,6 +187,118 @@ TEST(Settings, NoFolderReadsNothingAndWritesNothing) {
   ScopedEnv h("HOME", std::nullopt);
   EXPECT_FALSE(write_setting("language.txt", "en"));
   EXPECT_FALSE(read_setting("language.txt").has_value());
+}
+
+TEST(Settings, NewFilesFollowTheUmaskAndALinkedFileKeepsItsLink) {
+  // Settings were made 0644 whatever the umask, and a settings file linked
+  // in from elsewhere was replaced by a plain file while the linked one kept
+  // the old value.
+  const auto folder = test::temp_dir() / "mode-settings";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto dir = folder / "Vorlane";
+  {
+    const test::ScopedUmask mask(077);
+    ASSERT_TRUE(write_setting("theme.txt", "dark"));
+  }
+  {
+    const test::ScopedUmask mask(022);
+    ASSERT_TRUE(write_setting("keymap.txt", "logic"));
+  }
+  EXPECT_EQ(test::file_mode(dir / "theme.txt"), 0600u);
+  EXPECT_EQ(test::file_mode(dir / "keymap.txt"), 0644u);
+
+  const auto kept = test::temp_dir() / "dotfiles" / "language.txt";
+  std::filesystem::create_directories(kept.parent_path());
+  std::ofstream(kept) << "en";
+  std::filesystem::create_symlink(kept, dir / "language.txt");
+  ASSERT_TRUE(write_setting("language.txt", "ja"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "language.txt"));
+  EXPECT_EQ(test::read_file(kept), "ja");
+  EXPECT_EQ(read_setting("language.txt"), "ja");
+}
+
+TEST(Settings, AChoiceDoesNotWaitForTheDisk) {
+  // Each choice forced the new file and its folder to disk on the window's
+  // thread, which stalled the window while a recording wrote to the same
+  // disk. A setting needs only its atomic replacement: here, in a copy of
+  // this process whose every disk flush fails, settings are still written,
+  // while an export, which does wait for the disk, reports the failure.
+  const auto folder = test::temp_dir() / "flush-settings";
+  ScopedEnv a("APPDATA", folder.string());
+  ASSERT_TRUE(write_setting("theme.txt", "light"));
+  const auto exported = test::temp_dir() / "export.wav";
+  EXPECT_EXIT(
+      {
+        if (!fail_disk_flushes()) {
+          std::fprintf(stderr, "no seccomp filter");
+          std::_Exit(2);
+        }
+        const bool setting =
+            write_setting("theme.txt", "dark") && read_setting("theme.txt") == "dark";
+        auto file = ReplacingFile::create(exported);
+        const bool export_done = file && file->commit();
+        std::fprintf(stderr, "setting written %d, export done %d", setting, export_done);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "setting written 1, export done 0");
+}
+
+TEST(Settings, OurOwnStaleTemporaryFilesAreSwept) {
+  // A crash between writing a value and renaming it left a
+  // "<name>.XXXXXX.tmp" beside the settings that nothing removed. Only ours
+  // go: our names, our pattern, regular files.
+  const auto folder = test::temp_dir() / "stale-settings";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto dir = folder / "Vorlane";
+  std::filesystem::create_directories(dir);
+  const char* stale[] = {"language.txt.a1B2c3.tmp", "language.txt.ZZZZZZ.tmp",
+                         "theme.txt.000000.tmp", "theme.txt.q9W8e7.tmp", "keymap.txt.Abcdef.tmp"};
+  const char* others[] = {"language.txt",
+                          "notes.txt.a1B2c3.tmp",
+                          "language.txt.a1B2c.tmp",
+                          "language.txt.a1B2c3d.tmp",
+                          "language.txt.a1B2c3.tmp.bak",
+                          "language.txt.a1-2c3.tmp",
+                          "xlanguage.txt.a1B2c3.tmp"};
+  for (const char* name : stale) {
+    std::ofstream(dir / name) << "half";
+  }
+  for (const char* name : others) {
+    std::ofstream(dir / name) << "keep";
+  }
+  std::filesystem::create_directory(dir / "theme.txt.F0lder.tmp");
+  // What a write killed before its rename really leaves.
+  const WriteCall write_then_die = [](int fd, const void* data, std::size_t n) {
+    const ssize_t written = ::write(fd, data, n);
+    if (written > 0) {
+      std::raise(SIGKILL);
+    }
+    return written;
+  };
+  EXPECT_EXIT(write_setting("theme.txt", "dark", write_then_die),
+              ::testing::KilledBySignal(SIGKILL), "");
+  // A settings file linked in from elsewhere is written beside its target.
+  const auto kept = test::temp_dir() / "dotfiles" / "keymap.txt";
+  std::filesystem::create_directories(kept.parent_path());
+  std::ofstream(kept) << "logic";
+  std::filesystem::create_symlink(kept, dir / "keymap.txt");
+  std::ofstream(kept.parent_path() / "keymap.txt.xY12zZ.tmp") << "half";
+  std::ofstream(kept.parent_path() / "README.tmp") << "keep";
+  const std::size_t others_named_tmp = 5;
+  ASSERT_EQ(test::count_files(dir, ".tmp"), std::size(stale) + others_named_tmp + 1);
+
+  const std::string_view names[] = {"language.txt", "theme.txt", "keymap.txt"};
+  remove_stale_setting_temps(names);
+  for (const char* name : stale) {
+    EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  }
+  EXPECT_EQ(test::count_files(dir, ".tmp"), others_named_tmp) << "the killed write's file went";
+  EXPECT_FALSE(std::filesystem::exists(kept.parent_path() / "keymap.txt.xY12zZ.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(kept.parent_path() / "README.tmp"));
+  for (const char* name : others) {
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "theme.txt.F0lder.tmp"));
 }
 
 }  // namespace

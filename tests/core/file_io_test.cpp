@@ -118,5 +118,88 @@ TEST(CreateReplacing, ReplacesAFileButNeverFollowsOrRemovesAnythingElse) {
   EXPECT_TRUE(fs::is_fifo(name));
 }
 
+/// Replaces `target` with `text` through a ReplacingFile.
+CoreResult<void> replace_with(const fs::path& target, const std::string& text) {
+  auto file = ReplacingFile::create(target);
+  if (!file) {
+    return std::unexpected(file.error());
+  }
+  if (auto w = write_all(file->fd(), bytes_of(text)); !w) {
+    return w;
+  }
+  return file->commit();
+}
+
+TEST(ReplacingFile, ANewFileTakesTheUmaskAnExistingOneKeepsItsMode) {
+  // New files were made 0644 whatever the umask: with umask 077 an export or
+  // a setting others were not meant to read was open to them.
+  struct Case {
+    mode_t umask;
+    mode_t existing;  // 0: no file there yet
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {077, 0, 0600}, {022, 0, 0644}, {002, 0, 0664}, {077, 0640, 0640}, {022, 0600, 0600},
+  };
+  const fs::path dir = test::temp_dir() / "modes";
+  fs::create_directories(dir);
+  for (const Case& c : cases) {
+    const fs::path target = dir / "song.wav";
+    fs::remove(target);
+    if (c.existing != 0) {
+      std::ofstream(target) << "old";
+      ::chmod(target.c_str(), c.existing);
+    }
+    {
+      const test::ScopedUmask mask(c.umask);
+      ASSERT_TRUE(replace_with(target, "new"));
+    }
+    EXPECT_EQ(test::file_mode(target), c.mode)
+        << std::oct << "umask " << c.umask << " existing " << c.existing;
+    EXPECT_EQ(test::read_file(target), "new");
+  }
+}
+
+TEST(ReplacingFile, WritesThroughALinkToARegularFile) {
+  // A file kept elsewhere and linked in (as dotfile managers do) was
+  // replaced by a plain file, and the linked file kept the old text. Now the
+  // link stays and the file it leads to (through any chain of links,
+  // relative or absolute) gets the new text, keeping its mode.
+  const fs::path dir = test::temp_dir() / "links";
+  const fs::path real = dir / "kept" / "theme.txt";
+  fs::create_directories(real.parent_path());
+  fs::create_directories(dir / "config");
+  std::ofstream(real) << "light";
+  ::chmod(real.c_str(), 0640);
+  fs::create_symlink("../kept/theme.txt", dir / "config" / "relative.txt");
+  fs::create_symlink(real, dir / "config" / "absolute.txt");
+  fs::create_symlink(dir / "config" / "relative.txt", dir / "config" / "chain.txt");
+  for (const char* name : {"relative.txt", "absolute.txt", "chain.txt"}) {
+    const fs::path link = dir / "config" / name;
+    const std::string text = std::string("dark via ") + name;
+    ASSERT_TRUE(replace_with(link, text)) << name;
+    EXPECT_TRUE(fs::is_symlink(link)) << name;
+    EXPECT_EQ(test::read_file(real), text) << name;
+    EXPECT_EQ(test::file_mode(real), 0640u) << name;
+  }
+  EXPECT_EQ(test::count_files(dir / "kept", ".tmp"), 0u);
+  EXPECT_EQ(test::count_files(dir / "config", ".tmp"), 0u);
+
+  // A link to what is not a regular file (a FIFO, a dangling link) is
+  // replaced by a regular file as before; what it led to is untouched.
+  const fs::path fifo = dir / "kept" / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir / "config" / "to-fifo.txt");
+  fs::create_symlink(dir / "kept" / "nowhere", dir / "config" / "dangling.txt");
+  for (const char* name : {"to-fifo.txt", "dangling.txt"}) {
+    const fs::path link = dir / "config" / name;
+    ASSERT_TRUE(replace_with(link, "plain")) << name;
+    EXPECT_FALSE(fs::is_symlink(link)) << name;
+    EXPECT_EQ(test::read_file(link), "plain") << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_FALSE(fs::exists(dir / "kept" / "nowhere"));
+}
+
 }  // namespace
 }  // namespace vorlane::core

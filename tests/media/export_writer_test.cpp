@@ -505,5 +505,27 @@ TEST(ExportWriter, AKilledExportLeavesTheEarlierFileAsItWas) {
   EXPECT_LT(read_file(target).size(), earlier.size());
 }
 
+TEST(ExportWriter, ANewExportFollowsTheUmask) {
+  // Exports were made 0644 whatever the umask; with umask 077 the old
+  // writer's files were 0600.
+  const fs::path dir = test::temp_dir() / "umask_export";
+  fs::create_directories(dir);
+  struct Case {
+    mode_t umask;
+    mode_t mode;
+  };
+  for (const Case c : {Case{077, 0600}, Case{022, 0644}}) {
+    for (const ExportFormat& format :
+         {ExportFormat{ExportWav{WavSampleType::Int24}}, ExportFormat{ExportFlac{}}}) {
+      const fs::path target = dir / (format.index() == 0 ? "new.wav" : "new.flac");
+      fs::remove(target);
+      VectorSource src(ramp(4800, 0.5f), ramp(4800, 0.5f));
+      const test::ScopedUmask mask(c.umask);
+      ASSERT_TRUE(write_export_file(target, format, 48000, 4800, src)) << target;
+      EXPECT_EQ(test::file_mode(target), c.mode) << target << " umask " << std::oct << c.umask;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorlane::media

@@ -80,6 +80,17 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
+ScopedUmask::ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+
+ScopedUmask::~ScopedUmask() {
+  ::umask(old_);
+}
+
+mode_t file_mode(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
 namespace {
 
 // A script in the temp folder with the FIFOs it talks through.

@@ -65,4 +65,19 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+/// Sets the process's umask for one scope.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask);
+  ~ScopedUmask();
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+/// The permission bits of `path` (not following a link).
+mode_t file_mode(const std::filesystem::path& path);
+
 }  // namespace vorlane::test

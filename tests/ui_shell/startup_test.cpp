@@ -238,6 +238,27 @@ TEST_F(ShellTest, StartUpRemovesTheCacheFilesOfRunsThatAreGone) {
   }
 }
 
+TEST_F(ShellTest, StartUpSweepsTheSettingsFilesLeftHalfWritten) {
+  // Each crash between writing a setting and renaming it left a temporary
+  // file in the settings folder for good (5 crashes: 5 files). Other files
+  // there stay.
+  skip_first_run();
+  const char* stale[] = {"language.txt.a1B2c3.tmp", "theme.txt.Qq0000.tmp", "keymap.txt.zZ9yY8.tmp",
+                         "tour_seen_v1.txt.abcdef.tmp", "audio_output.txt.ABCDEF.tmp"};
+  for (const char* name : stale) {
+    write_setting_file(name, "half");
+  }
+  write_setting_file("notes.txt.a1B2c3.tmp", "someone else's");
+  auto app = make_app();
+  const auto dir = core::app_data_dir();
+  ASSERT_TRUE(dir);
+  for (const char* name : stale) {
+    EXPECT_FALSE(std::filesystem::exists(*dir / name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(*dir / "notes.txt.a1B2c3.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(*dir / "language.txt"));
+}
+
 TEST(StartupStatus, Texts) {
   EXPECT_EQ(startup_status_text(std::nullopt, std::nullopt, std::nullopt),
             "WASAPI · Default · 48.0 kHz");

@@ -8,6 +8,7 @@
 
 #include "core/settings.hpp"
 #include "core/temp_files.hpp"
+#include "engine/audio_devices.hpp"
 #include "engine/output_switch.hpp"
 #include "ui/shell/app/settings_files.hpp"
 #include "ui/shell/app/theme_fonts.hpp"
@@ -97,6 +98,10 @@ std::unique_ptr<App> create_app(StartupEnv env) {
   // Sample caches and export renders that a killed or crashed run left in
   // the temporary folder go first: no live process holds them.
   core::remove_orphan_temp_files(core::temp_folder());
+  // So do settings values a crash left half-written beside their files.
+  const std::string_view settings_files[] = {kLanguageFile, kThemeFile, kKeymapFile, kTourSeenFile,
+                                             engine::kAudioOutputFile};
+  core::remove_stale_setting_temps(settings_files);
 
   auto app = std::make_unique<App>();
   app->hooks = std::move(env.hooks);
