@@ -79,11 +79,24 @@ TEST(CharacterTypes, AnEnvironmentWhoseLocaleDoesNotLoadAsUtf8GetsLcAllCUtf8) {
       {{"LC_ALL=C", "LANG=C.UTF-8"}, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}},
       // Not installed: LANGUAGE, the language of the tool's own texts, stays.
       {{"LANG=xx_NO.UTF-8", "LANGUAGE=ja"}, {"LANG=xx_NO.UTF-8", "LANGUAGE=ja", "LC_ALL=C.UTF-8"}},
+      // Where it is empty or unset it names the language the locale of
+      // messages named (LC_ALL, LC_MESSAGES, LANG, as the C library picks),
+      // without the character set: a user who set only LANG=ja_JP.UTF-8 got
+      // English buttons. gettext reads "ja_JP" as "ja_JP", then "ja".
+      {{"LANG=xx_NO.UTF-8"}, {"LANG=xx_NO.UTF-8", "LC_ALL=C.UTF-8", "LANGUAGE=xx_NO"}},
+      {{"LANG=xx_NO.UTF-8", "LANGUAGE="}, {"LANG=xx_NO.UTF-8", "LC_ALL=C.UTF-8", "LANGUAGE=xx_NO"}},
+      {{"LANG=yy_ZZ.ISO-8859-1@euro"},
+       {"LANG=yy_ZZ.ISO-8859-1@euro", "LC_ALL=C.UTF-8", "LANGUAGE=yy_ZZ@euro"}},
+      {{"LANG=yy_ZZ@euro"}, {"LANG=yy_ZZ@euro", "LC_ALL=C.UTF-8", "LANGUAGE=yy_ZZ@euro"}},
+      {{"LC_ALL=xx_NO", "LANG=yy_ZZ.UTF-8"},
+       {"LANG=yy_ZZ.UTF-8", "LC_ALL=C.UTF-8", "LANGUAGE=xx_NO"}},
+      {{"LC_MESSAGES=C", "LANG=xx_NO.UTF-8"},
+       {"LC_MESSAGES=C", "LANG=xx_NO.UTF-8", "LC_ALL=C.UTF-8"}},
       // UTF-8 character types, but other categories that do not load.
       {{"LC_CTYPE=C.UTF-8", "LANG=yy_ZZ.UTF-8"},
-       {"LC_CTYPE=C.UTF-8", "LANG=yy_ZZ.UTF-8", "LC_ALL=C.UTF-8"}},
+       {"LC_CTYPE=C.UTF-8", "LANG=yy_ZZ.UTF-8", "LC_ALL=C.UTF-8", "LANGUAGE=yy_ZZ"}},
       {{"LANG=C.UTF-8", "LC_MESSAGES=xx_NO.UTF-8"},
-       {"LANG=C.UTF-8", "LC_MESSAGES=xx_NO.UTF-8", "LC_ALL=C.UTF-8"}},
+       {"LANG=C.UTF-8", "LC_MESSAGES=xx_NO.UTF-8", "LC_ALL=C.UTF-8", "LANGUAGE=xx_NO"}},
       // A name that only begins like a locale variable is left alone.
       {{"LANGX=C.UTF-8", "LC_ALLX=1"}, {"LANGX=C.UTF-8", "LC_ALLX=1", "LC_ALL=C.UTF-8"}},
   };

@@ -59,6 +59,23 @@ constexpr Category kCategories[] = {
     {LC_IDENTIFICATION_MASK, "LC_IDENTIFICATION"},
 };
 
+/// The language of the locale named `locale`, as LANGUAGE lists it: the
+/// name without its character set ("ja_JP.UTF-8" -> "ja_JP",
+/// "sr_RS.UTF-8@latin" -> "sr_RS@latin"); gettext tries "ja_JP", then "ja".
+/// Empty for C and POSIX, whose texts are the untranslated ones, and for a
+/// locale given as a path.
+std::string language_of_locale(std::string_view locale) {
+  std::string language(locale.substr(0, locale.find_first_of(".@")));
+  if (const std::size_t at = locale.find('@'); at != std::string_view::npos) {
+    language += locale.substr(at);
+  }
+  if (language.empty() || language == "C" || language == "POSIX" ||
+      language.find('/') != std::string::npos) {
+    return {};
+  }
+  return language;
+}
+
 }  // namespace
 
 std::string environment_locale(const std::vector<std::string>& environment,
@@ -93,7 +110,13 @@ bool loads_as_utf8(const std::vector<std::string>& environment) {
 
 std::vector<std::string> utf8_environment(std::vector<std::string> environment) {
   if (!loads_as_utf8(environment)) {
+    // The tool's texts take the language of LANGUAGE under C.UTF-8; without
+    // it they would be English, whatever language the user's locale named.
+    const std::string language = language_of_locale(environment_locale(environment, "LC_MESSAGES"));
     set_env_value(environment, "LC_ALL", kUtf8Locale);
+    if (env_value(environment, "LANGUAGE").empty() && !language.empty()) {
+      set_env_value(environment, "LANGUAGE", language);
+    }
   }
   return environment;
 }

@@ -41,8 +41,10 @@ std::string environment_locale(const std::vector<std::string>& environment,
 bool loads_as_utf8(const std::vector<std::string>& environment);
 
 /// `environment` itself when its locale loads as UTF-8; otherwise with
-/// LC_ALL=C.UTF-8 (the rest, LANGUAGE among it, as given: the tool's own
-/// texts keep their language where they can).
+/// LC_ALL=C.UTF-8 and the rest as given, so that the tool's own texts keep
+/// their language where they can: a LANGUAGE that is set stays, an empty or
+/// unset one names the language of the locale the user's messages were in
+/// (of LC_ALL, LC_MESSAGES or LANG, as the C library picks; none for C).
 std::vector<std::string> utf8_environment(std::vector<std::string> environment);
 
 /// This process's environment, as "NAME=value" entries.
