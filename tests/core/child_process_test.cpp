@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -44,6 +45,26 @@ std::string report_of(pid_t program, int report) {
   int status = 0;
   ::waitpid(program, &status, 0);
   return got;
+}
+
+/// What `body` returns when run in a forked copy of this process; `body`
+/// gets the write end of the report pipe. Bounded as `report_of` is.
+std::string in_forked_copy(const std::function<std::string(int report)>& body) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    return "no pipe";
+  }
+  const pid_t program = ::fork();
+  if (program < 0) {
+    return "no fork";
+  }
+  if (program == 0) {
+    const std::string got = body(report[1]);
+    (void)!::write(report[1], got.data(), got.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  return report_of(program, report[0]);
 }
 
 TEST(ChildProcess, ExitStatusAndOutput) {
@@ -119,62 +140,50 @@ TEST(ChildProcess, AnswersComeBackWhenTheProgramStartedWithoutStandardStreams) {
   // the pipe's write end (and stay open across the exec). A forked copy of
   // this process closes them and reports what came back through a pipe
   // opened before.
-  int report[2];
-  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
-  const pid_t program = ::fork();
-  ASSERT_GE(program, 0);
-  if (program == 0) {
-    ::close(0);
-    ::close(1);
-    ::close(2);
-    std::string got;
-    for (const ChildErrors errors : {ChildErrors::Discard, ChildErrors::WithOutput}) {
-      for (const bool stoppable : {false, true}) {
-        ChildStop stop;
-        const ChildResult r =
-            run_capturing(std::vector<std::string>{"sh", "-c", "printf out; printf err >&2"},
-                          errors, std::nullopt, stoppable ? &stop : nullptr);
-        got += std::to_string(r.exit_status) + ":" + r.output + ";";
-      }
-    }
-    (void)!::write(report[1], got.data(), got.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  EXPECT_EQ(report_of(program, report[0]), "0:out;0:out;0:outerr;0:outerr;");
+  EXPECT_EQ(in_forked_copy([](int) {
+              ::close(0);
+              ::close(1);
+              ::close(2);
+              std::string got;
+              for (const ChildErrors errors : {ChildErrors::Discard, ChildErrors::WithOutput}) {
+                for (const bool stoppable : {false, true}) {
+                  ChildStop stop;
+                  const ChildResult r = run_capturing(
+                      std::vector<std::string>{"sh", "-c", "printf out; printf err >&2"}, errors,
+                      std::nullopt, stoppable ? &stop : nullptr);
+                  got += std::to_string(r.exit_status) + ":" + r.output + ";";
+                }
+              }
+              return got;
+            }),
+            "0:out;0:out;0:outerr;0:outerr;");
 }
 
 TEST(ChildProcess, StandardStreamsAreOpenedWhereClosed) {
   // Closed 0 and 2 get /dev/null (inherited by children, as standard
   // streams are); an open 1 stays what it was.
-  int report[2];
-  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
-  const pid_t program = ::fork();
-  ASSERT_GE(program, 0);
-  if (program == 0) {
-    ::close(0);
-    ::close(2);
-    ::dup2(report[1], 1);
-    open_standard_streams();
-    struct stat null_st {};
-    ::stat("/dev/null", &null_st);
-    std::string got;
-    for (int fd = 0; fd <= 2; ++fd) {
-      struct stat st {};
-      const bool open = ::fstat(fd, &st) == 0;
-      const bool is_null = open && S_ISCHR(st.st_mode) && st.st_rdev == null_st.st_rdev;
-      const bool inherited = open && (::fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
-      got += std::to_string(fd) +
-             (is_null ? "null"
-              : open  ? "open"
-                      : "closed") +
-             (inherited ? "" : "-cloexec") + ";";
-    }
-    (void)!::write(report[1], got.data(), got.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  EXPECT_EQ(report_of(program, report[0]), "0null;1open;2null;");
+  EXPECT_EQ(in_forked_copy([](int report) {
+              ::close(0);
+              ::close(2);
+              ::dup2(report, 1);
+              open_standard_streams();
+              struct stat null_st {};
+              ::stat("/dev/null", &null_st);
+              std::string got;
+              for (int fd = 0; fd <= 2; ++fd) {
+                struct stat st {};
+                const bool open = ::fstat(fd, &st) == 0;
+                const bool is_null = open && S_ISCHR(st.st_mode) && st.st_rdev == null_st.st_rdev;
+                const bool inherited = open && (::fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
+                got += std::to_string(fd) +
+                       (is_null ? "null"
+                        : open  ? "open"
+                                : "closed") +
+                       (inherited ? "" : "-cloexec") + ";";
+              }
+              return got;
+            }),
+            "0null;1open;2null;");
 }
 
 TEST(ChildProcess, StartedSilentlyAndReapedLater) {

@@ -40,6 +40,16 @@ bool fail_disk_flushes() {
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+/// A write that dies once the new value is in the temporary file, before
+/// the rename: what a crash in the middle of a settings write leaves.
+const WriteCall write_then_die = [](int fd, const void* data, std::size_t n) {
+  const ssize_t written = ::write(fd, data, n);
+  if (written > 0) {
+    std::raise(SIGKILL);
+  }
+  return written;
+};
+
 TEST(CoreError, DisplayTexts) {
   EXPECT_EQ(CoreError::io("boom").display(), "I/O error: boom");
   EXPECT_EQ(CoreError::decode("x").display(), "Audio decode error: x");
@@ -165,13 +175,6 @@ TEST(Settings, ACrashBeforeTheNewValueIsInPlaceKeepsTheOldOne) {
   const auto folder = test::temp_dir() / "crash-settings";
   ScopedEnv a("APPDATA", folder.string());
   ASSERT_TRUE(write_setting("theme.txt", "light"));
-  const WriteCall write_then_die = [](int fd, const void* data, std::size_t n) {
-    const ssize_t written = ::write(fd, data, n);
-    if (written > 0) {
-      std::raise(SIGKILL);
-    }
-    return written;
-  };
   EXPECT_EXIT(write_setting("theme.txt", "dark", write_then_die),
               ::testing::KilledBySignal(SIGKILL), "");
   EXPECT_EQ(read_setting("theme.txt"), "light");
@@ -267,14 +270,6 @@ TEST(Settings, OurOwnStaleTemporaryFilesAreSwept) {
     std::ofstream(dir / name) << "keep";
   }
   std::filesystem::create_directory(dir / "theme.txt.F0lder.tmp");
-  // What a write killed before its rename really leaves.
-  const WriteCall write_then_die = [](int fd, const void* data, std::size_t n) {
-    const ssize_t written = ::write(fd, data, n);
-    if (written > 0) {
-      std::raise(SIGKILL);
-    }
-    return written;
-  };
   EXPECT_EXIT(write_setting("theme.txt", "dark", write_then_die),
               ::testing::KilledBySignal(SIGKILL), "");
   // A settings file linked in from elsewhere is written beside its target.
