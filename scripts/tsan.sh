@@ -76,7 +76,7 @@ for dir in tests/*/; do
 done
 # The smoke test (label ui_platform) runs the program itself.
 cmake --build build/tsan -j "$JOBS" --target tsan_pool_race "${suites[@]}" \
-  vorlane png_probe smoke_update_server
+  vorlane png_probe pointer_probe smoke_update_server
 
 # Every binary must load the instrumented library, not the system's.
 # (ldd's list is taken whole first: a grep -q that stops reading early would
