@@ -13,6 +13,7 @@
 // - Where the arithmetic is 32-bit and where it is 64-bit is deliberate: the
 //   results must match across machines bit for bit.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -37,8 +38,11 @@ struct LoudnessKFilter {
 LoudnessKFilter loudness_k_filter(float rate_hz) noexcept;
 
 /// Measures the common length of `left` and `right` at sample_rate Hz
-/// (floored at 8000).
+/// (floored at 8000). `cancel`, when given, is looked at once per 0.1 s of
+/// audio (a gating block's hop); once it is seen set the call returns at
+/// once with -120 LUFS, which then means nothing.
 LoudnessMeasurement measure_loudness(std::span<const float> left, std::span<const float> right,
-                                     std::uint32_t sample_rate);
+                                     std::uint32_t sample_rate,
+                                     const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace vorlane::dsp

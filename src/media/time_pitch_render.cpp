@@ -123,8 +123,8 @@ CoreResult<double> render_time_pitch(Timeline& tl, TimePitchMode mode, float amo
   }
 }
 
-std::optional<std::pair<float, float>> measure_selection_loudness(const Timeline& tl,
-                                                                  const std::atomic<bool>* cancel) {
+std::optional<std::pair<float, float>> measure_selection_loudness(
+    const Timeline& tl, const std::atomic<bool>* cancel, const MixedBlockHook& after_block) {
   const auto range = find_tool_range(tl);
   if (!range) {
     return std::nullopt;
@@ -166,11 +166,17 @@ std::optional<std::pair<float, float>> measure_selection_loudness(const Timeline
           mix_r[done + i] += gr * br[i];
         }
       }
+      if (after_block) {
+        after_block(done + k);
+      }
     }
     if (cancelled()) {
       return std::nullopt;
     }
-    const auto m = dsp::measure_loudness(mix_l, mix_r, tl.sample_rate);
+    const auto m = dsp::measure_loudness(mix_l, mix_r, tl.sample_rate, cancel);
+    if (cancelled()) {
+      return std::nullopt;  // the analysis stopped part-way
+    }
     return std::make_pair(m.integrated_lufs, m.peak_dbfs);
   } catch (const std::bad_alloc&) {
     return std::nullopt;

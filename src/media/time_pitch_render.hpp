@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,11 +34,18 @@ CoreResult<double> render_time_pitch(Timeline& tl, TimePitchMode mode, float amo
 CoreResult<double> render_time_pitch(Timeline& tl, TimePitchMode mode, float amount,
                                      const SinkOpener& open_sink);
 
+/// Called after each block of the loudness measurement's mix with the
+/// frames mixed so far (tests set the cancel flag from it mid-way).
+using MixedBlockHook = std::function<void(std::uint64_t frames_mixed)>;
+
 /// Integrated loudness (LUFS) and sample peak (dBFS) of the first 600 s of
 /// the range, over the audible tracks with automation, gain and pan; none
 /// when there is nothing to measure, or when `cancel` was seen set (it is
-/// looked at once per block of the mix). Any thread; reads only `tl`.
+/// looked at before each block of the mix and through the analysis that
+/// follows it, so a measurement stops within a block of it being set). Any
+/// thread; reads only `tl`.
 std::optional<std::pair<float, float>> measure_selection_loudness(
-    const Timeline& tl, const std::atomic<bool>* cancel = nullptr);
+    const Timeline& tl, const std::atomic<bool>* cancel = nullptr,
+    const MixedBlockHook& after_block = {});
 
 }  // namespace vorlane::media

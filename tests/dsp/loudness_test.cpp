@@ -3,6 +3,7 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -101,6 +102,15 @@ TEST(Loudness, FullScale997HzSine) {
   // -20 dBFS reads 20 LU lower.
   const Stereo q = sine(48000 * 3, 997.0, 48000.0, 0.1);
   EXPECT_NEAR(measure_loudness(q.l, q.r, 48000).integrated_lufs, -20.26f, 0.01f);
+}
+
+TEST(Loudness, StopsWhenItsFlagIsSeenSet) {
+  // A closed window's measurement gives up instead of analysing the rest.
+  const Stereo s = sine(48000 * 3, 997.0, 48000.0, 1.0);
+  std::atomic<bool> cancel{false};
+  EXPECT_NEAR(measure_loudness(s.l, s.r, 48000, &cancel).integrated_lufs, -0.26f, 0.01f);
+  cancel.store(true);
+  EXPECT_EQ(measure_loudness(s.l, s.r, 48000, &cancel).integrated_lufs, -120.0f);
 }
 
 TEST(Loudness, SilenceAndEmptyInputs) {

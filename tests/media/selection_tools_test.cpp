@@ -360,5 +360,36 @@ TEST(SelectionLoudness, StopsWhenCancelled) {
   EXPECT_FALSE(measure_selection_loudness(tl, &cancelled).has_value());
 }
 
+TEST(SelectionLoudness, StopsAtTheBlockAfterTheFlagIsSet) {
+  // The flag set while the mix is under way (the window closed in the middle
+  // of a long range): no block is mixed after it, and nothing is measured.
+  Timeline tl = make_project();
+  Track& t = add_track(tl, "tone");
+  t.clips.push_back(test::whole_clip(make_asset({true, true}), 0));
+  tl.selection = {SelectionKind::AllTracks, 0, 0, std::uint64_t{kRate} * 30};
+  std::size_t blocks = 0;
+  const auto whole = measure_selection_loudness(tl, nullptr, [&](std::uint64_t) { ++blocks; });
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole, measure_selection_loudness(tl));
+  ASSERT_GE(blocks, 10u) << "a range of many blocks";
+
+  for (const std::size_t set_after : {std::size_t{1}, std::size_t{5}, blocks - 1, blocks}) {
+    std::atomic<bool> cancel{false};
+    std::size_t mixed = 0;
+    std::size_t mixed_after_the_flag = 0;
+    const auto measured = measure_selection_loudness(tl, &cancel, [&](std::uint64_t) {
+      ++mixed;
+      if (cancel.load()) {
+        ++mixed_after_the_flag;
+      }
+      if (mixed == set_after) {
+        cancel.store(true);
+      }
+    });
+    EXPECT_FALSE(measured.has_value()) << "flag set after block " << set_after;
+    EXPECT_EQ(mixed_after_the_flag, 0u) << "flag set after block " << set_after;
+  }
+}
+
 }  // namespace
 }  // namespace vorlane::media
