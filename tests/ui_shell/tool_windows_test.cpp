@@ -17,9 +17,13 @@
 #include "media/time_pitch_render.hpp"
 #include "model/tracks.hpp"
 #include "shell_fixture.hpp"
+#include "ui/shell/commands/shortcuts.hpp"
+#include "ui/shell/frame/app_update.hpp"
 #include "ui/shell/frame/ui_texts.hpp"
+#include "ui/shell/jobs/job_messages.hpp"
 #include "ui/shell/modals/modal_layer.hpp"
 #include "ui/shell/modals/tool_window_hook.hpp"
+#include "ui/shell/operations/app_keyboard.hpp"
 #include "ui/shell/operations/apply_command.hpp"
 #include "ui/shell/operations/menu_commands.hpp"
 #include "ui/toolkit/fonts.hpp"
@@ -509,6 +513,60 @@ TEST_F(MeasuredByHand, LoudnessWindowStaysUsableWhileItMeasures) {
   EXPECT_NE(drawn(fmt::format("Measured: {:.1f} LUFS  ·  Peak: {:.1f} dBFS", measured->first,
                               measured->second)),
             nullptr);
+}
+
+TEST_F(MeasuredByHand, TheLoudnessMeasurementEndsWithItsWindowOrItsProject) {
+  // Escape cleared the window and left its measurement running: a core
+  // stayed busy for the rest of a ten-minute mix.
+  install_keyboard_and_effects(app->hooks);
+  install_modal_layer(app->hooks);
+  // The frame as the window runs it: keys first, then the modal layer.
+  const auto whole_frame = [this] {
+    ui.bare_frame([this](toolkit::FrameInput& in) {
+      FrameContext fc;
+      fc.input = in;
+      app_update(*app, fc);
+    });
+  };
+  struct Way {
+    const char* name;
+    std::function<void()> close;
+    bool stays_open = false;
+  };
+  const Way ways[] = {
+      {"Escape",
+       [&] {
+         ui.press_key(key::kEscape, toolkit::kModNone, 41);
+         whole_frame();
+       }},
+      {"its x", [&] { click_close_button(); }},
+      {"Apply", [&] { click("action_button"); }},
+      {"the cheat sheet in its place",
+       [&] {
+         ui.press_key(key::kSlash, toolkit::kModCtrl);
+         whole_frame();
+       }},
+      {"another project opened",
+       [&] {
+         auto opened = std::make_unique<model::Timeline>(model::new_project(48000));
+         apply_app_message(*app, ProjectLoaded{std::move(opened), 1.0});
+       },
+       true},  // a window outlives the project it was opened over
+  };
+  for (const Way& way : ways) {
+    close_modal(*app);
+    project().mark_edited();  // a revision not measured yet
+    open(C::NormalizeLoudness);
+    ASSERT_EQ(tasks.size(), 1u) << way.name;
+    const tools::MeasureKey key_at_open = measure_key(*app);
+    way.close();
+    EXPECT_EQ(std::holds_alternative<LoudnessNormalizeModal>(app->overlay.modal), way.stays_open)
+        << way.name;
+    run_tasks();
+    app->overlay.measures.take_results();
+    EXPECT_EQ(app->overlay.measures.loudness_for(key_at_open), nullptr)
+        << way.name << ": the measurement went on";
+  }
 }
 
 TEST_F(ToolWindowsTest, SilenceWindowKeepsItsWidthWhateverThePreviewSays) {

@@ -24,6 +24,16 @@ tools::MeasureKey measure_key(const App& app) noexcept {
   return {app.doc.project_serial, app.doc.project.revision};
 }
 
+void close_modal(App& app) {
+  app.overlay.measures.cancel_running();
+  app.overlay.modal = std::monostate{};
+}
+
+void open_modal(App& app, ModalState window) {
+  close_modal(app);
+  app.overlay.modal = std::move(window);
+}
+
 void sync_engine_snapshot(App& app) {
   app.audio.engine.update_project(app.doc.project);
 }

@@ -251,6 +251,14 @@ void sync_selection_range(App& app);
 /// The open project as it stands, for the measurements of the tool windows.
 tools::MeasureKey measure_key(const App& app) noexcept;
 
+/// Closes the open modal, if any. Every way a window goes comes here (its x,
+/// Escape, its action, another window taking its place): what it started
+/// measuring is cancelled, as nobody waits for it any more.
+void close_modal(App& app);
+/// Opens `window` in place of the open modal, which closes first (above).
+/// A window that stays open writes its edited copy back directly.
+void open_modal(App& app, ModalState window);
+
 /// Hands the project to the engine (a new snapshot only for a new revision).
 void sync_engine_snapshot(App& app);
 

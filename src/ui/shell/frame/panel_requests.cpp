@@ -251,7 +251,7 @@ void dispatch_timeline_action(App& app, const timeline::TimelineAction& a) {
     case TimelineActionCode::EditMarker: {
       auto it = std::ranges::find(project.markers, a.value, &model::Marker::id);
       if (it != project.markers.end()) {
-        app.overlay.modal = EditMarkerModal{it->name, it->id, it->frame};
+        open_modal(app, EditMarkerModal{it->name, it->id, it->frame});
       }
       break;
     }

@@ -174,12 +174,12 @@ std::unique_ptr<App> create_app(StartupEnv env) {
 
   // 15. Onboarding.
   if (plan.onboarding_at_start) {
-    app->overlay.modal = LanguageOnboardingModal{onboarding_at_start(plan, settings)};
+    open_modal(*app, LanguageOnboardingModal{onboarding_at_start(plan, settings)});
   }
 
   // 16. Quick tour; an empty timeline gets the demonstration clips first.
   if (plan.start_tour) {
-    app->overlay.modal = std::monostate{};
+    close_modal(*app);
     const bool has_clip = std::ranges::any_of(
         app->doc.project.tracks, [](const model::Track& t) { return !t.clips.empty(); });
     if (!has_clip && app->hooks.load_demo_clips) {

@@ -207,7 +207,7 @@ void on_update_check(App& app, UpdateCheckDone& m) {
   u.update_check = std::move(*m.result);
   if (u.update_required) {
     app.overlay.tour_state = kTourOff;
-    app.overlay.modal = SoftwareUpdateModal{};
+    open_modal(app, SoftwareUpdateModal{});
   }
   if (u.update_available) {
     info(app, toolkit::tr_format(app.settings.language, kUpdateAvailableText, version));
@@ -239,6 +239,10 @@ void on_update_install(App& app, UpdateInstallDone& m) {
 }  // namespace
 
 void adopt_project(App& app, model::Timeline project) {
+  // The open window stays (a new project keeps it), but what it was
+  // measuring of the old project is of no use any more; it asks again for
+  // the new one.
+  app.overlay.measures.cancel_running();
   app.doc.project = std::move(project);
   ++app.doc.project_serial;
   // A new or opened project starts at a low revision that the engine may

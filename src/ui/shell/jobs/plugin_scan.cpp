@@ -38,7 +38,7 @@ void spawn_au_scan(App& app) {
 void open_au_browser(App& app, bool on_track, std::uint64_t track_id) {
   AudioUnitBrowserModal browser;
   browser.target = PluginTarget{on_track, track_id};
-  app.overlay.modal = std::move(browser);
+  open_modal(app, std::move(browser));
   if (!app.audio.plugin_list && !app.audio.au_scan_in_flight) {
     spawn_au_scan(app);
   }

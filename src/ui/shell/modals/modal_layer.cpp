@@ -325,7 +325,7 @@ bool force_required_update(App& app) {
   if (!update_holds_program(app)) {
     return false;
   }
-  app.overlay.modal = SoftwareUpdateModal{};
+  open_modal(app, SoftwareUpdateModal{});
   return true;
 }
 
@@ -335,7 +335,7 @@ void apply_onboarding_result(App& app, const OnboardingState& state, std::uint8_
     set_theme(app, state.theme_at_open != 0);
     app.settings.keymap_preset = state.keymap_at_open;
     set_fonts(app, static_cast<std::uint8_t>(app.settings.language));
-    app.overlay.modal = std::monostate{};
+    close_modal(app);
     return;
   }
   if (result != kOnboardingBlank && result != kOnboardingDemo && result != kOnboardingOpenFiles) {
@@ -347,7 +347,7 @@ void apply_onboarding_result(App& app, const OnboardingState& state, std::uint8_
   save_theme(app.settings.dark_theme);
   save_keymap_preset(toolkit::keymap_preset_of(app.settings.keymap_preset));
   set_fonts(app, static_cast<std::uint8_t>(app.settings.language));
-  app.overlay.modal = std::monostate{};
+  close_modal(app);
   if (result == kOnboardingOpenFiles) {
     if (app.hooks.show_import_dialog) {
       app.hooks.show_import_dialog(app);
@@ -372,20 +372,16 @@ void apply_tool_window_report(App& app, ModalState copy, const ToolWindowReport&
                               bool close_button) {
   // In the frame of the click, before the window's action or its write-back.
   run_tool_window_requests(app, report);
-  if (report.apply || close_button || report.close) {
-    // Nobody waits for what was being measured for the window.
-    app.overlay.measures.cancel_running();
-  }
   if (report.refresh_devices) {
     // Into the window's own copy, which is written back below.
     list_devices_into(app.audio.engine, copy);
   }
   if (report.apply) {
     // The window closes first: an action may open another one.
-    app.overlay.modal = std::monostate{};
+    close_modal(app);
     run_tool_window_action(app, copy);
   } else if (close_button || report.close) {
-    app.overlay.modal = std::monostate{};
+    close_modal(app);
   } else {
     app.overlay.modal = std::move(copy);
   }

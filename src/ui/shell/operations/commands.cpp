@@ -62,7 +62,7 @@ void zoom_to_selection_or_fit(App& app) {
 }  // namespace
 
 void start_quick_tour(App& app) {
-  app.overlay.modal = std::monostate{};
+  close_modal(app);
   const bool has_clip = std::ranges::any_of(app.doc.project.tracks,
                                             [](const model::Track& t) { return !t.clips.empty(); });
   if (!has_clip && app.hooks.load_demo_clips) {
@@ -78,7 +78,7 @@ void close_modal_on_request(App& app) {
       (app.update.update_install_in_flight || update_holds_program(app))) {
     return;
   }
-  app.overlay.modal = std::monostate{};
+  close_modal(app);
 }
 
 namespace {
@@ -95,36 +95,36 @@ void toggle_quick_tour(App& app) {
 
 using MC = CommandCode;
 
-// Opens the tool window of a command over whatever was open.
+// Opens the tool window of a command in place of whatever was open. A
+// window's measurement starts once it is open: opening closes the one
+// before, and with it what that one had started.
 void open_tool_window(App& app, CommandCode code) {
-  ModalState& modal = app.overlay.modal;
   const model::Timeline& p = app.doc.project;
   switch (code) {
     case MC::ToggleShortcutCheatSheet:
-      if (std::holds_alternative<ShortcutsCheatSheetModal>(modal)) {
-        modal = std::monostate{};
+      if (std::holds_alternative<ShortcutsCheatSheetModal>(app.overlay.modal)) {
+        close_modal(app);
       } else {
-        modal = ShortcutsCheatSheetModal{};
+        open_modal(app, ShortcutsCheatSheetModal{});
       }
       break;
     case MC::CheckForUpdates:
-      modal = SoftwareUpdateModal{};
+      open_modal(app, SoftwareUpdateModal{});
       break;
     case MC::ExportMarkerSegments:
-      modal = ExportByMarkersModal{};
+      open_modal(app, ExportByMarkersModal{});
       break;
-    case MC::NormalizeLoudness:
+    case MC::NormalizeLoudness: {
       // Measured off the UI thread; the window shows it once it is in.
+      LoudnessNormalizeModal w;
+      w.measuring = true;
+      open_modal(app, w);
       app.overlay.measures.request_loudness(measure_key(app), p);
-      {
-        LoudnessNormalizeModal w;
-        w.measuring = true;
-        modal = w;
-      }
       break;
+    }
     case MC::TruncateSilence:
+      open_modal(app, TruncateSilenceModal{});
       app.overlay.measures.request_silence(measure_key(app), p);
-      modal = TruncateSilenceModal{};
       break;
     case MC::ChangeTempo:
     case MC::ChangePitch:
@@ -132,23 +132,23 @@ void open_tool_window(App& app, CommandCode code) {
       TimePitchModal w;
       w.mode = static_cast<std::uint8_t>(static_cast<std::uint8_t>(code) -
                                          static_cast<std::uint8_t>(MC::ChangeTempo));
-      modal = w;
+      open_modal(app, w);
       break;
     }
     case MC::Amplify:
-      modal = AmplifySelectionModal{};
+      open_modal(app, AmplifySelectionModal{});
       break;
     case MC::NormalizePeak:
-      modal = PeakNormalizeModal{};
+      open_modal(app, PeakNormalizeModal{});
       break;
     case MC::GenerateTone:
-      modal = GenerateToneModal{};
+      open_modal(app, GenerateToneModal{});
       break;
     case MC::GenerateChirp:
-      modal = GenerateChirpModal{};
+      open_modal(app, GenerateChirpModal{});
       break;
     case MC::GenerateNoise:
-      modal = GenerateWhiteNoiseModal{};
+      open_modal(app, GenerateWhiteNoiseModal{});
       break;
     default:
       break;
@@ -166,11 +166,11 @@ void open_audio_devices(App& app, bool keep_app_lists) {
       outputs = engine::list_output_devices(*e.devices);
       inputs = engine::list_input_devices(*e.devices);
     }
-    app.overlay.modal = AudioDevicesModal{std::move(outputs), std::move(inputs)};
+    open_modal(app, AudioDevicesModal{std::move(outputs), std::move(inputs)});
     return;
   }
   refresh_audio_devices(app);
-  app.overlay.modal = AudioDevicesModal{app.audio.output_devices, app.audio.input_devices};
+  open_modal(app, AudioDevicesModal{app.audio.output_devices, app.audio.input_devices});
 }
 
 std::string_view text(const App& app, MenuText t) {

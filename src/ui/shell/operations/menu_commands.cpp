@@ -55,7 +55,7 @@ void set_language(App& app, Language language) {
     return;
   }
   if (s.close_onboarding) {
-    app.overlay.modal = std::monostate{};
+    close_modal(app);
   }
   if (!s.status.empty()) {
     set_status(app, s.status, kStatusInfo);
@@ -76,7 +76,7 @@ void open_language_onboarding(App& app) {
   s.language_at_open = s.language;
   s.system_language = static_cast<std::uint8_t>(detect_system_language());
   s.step = 0;
-  app.overlay.modal = LanguageOnboardingModal{s};
+  open_modal(app, LanguageOnboardingModal{s});
 }
 
 void install_menus(ShellHooks& hooks) {
