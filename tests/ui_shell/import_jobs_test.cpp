@@ -285,10 +285,7 @@ TEST_F(JobsTest, SaveAsOntoAnotherProjectByTheAddedExtensionAsksAgain) {
 }
 
 TEST_F(JobsTest, OpeningWhileRecordingDropsTheTakeWithoutAToast) {
-  devices->default_input = devices->add_input("Mic", 48000, 1);
-  app = make_app();
-  app->doc.project = model::new_project();
-  const auto started = engine::start_recording(app->audio.engine, *devices, app->doc.project, 1);
+  const engine::RecordStartReport started = start_mic_recording();
   ASSERT_FALSE(started.is_error) << started.status;
   const std::vector<float> samples(480, 0.5f);
   devices->last_stream(engine::DeviceDirection::Input)->pump_input(samples);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/recorder.hpp"
 #include "model/asset.hpp"
 #include "shell_fixture.hpp"
 #include "ui/shell/jobs/jobs.hpp"
@@ -30,6 +31,15 @@ class JobsTest : public ShellTest {
     // Start-up may have left a toast and demo tracks; start from nothing.
     app->doc.project = model::new_project();
     app->jobs.status_text.clear();
+  }
+
+  /// A new App whose default input is a mono 48 kHz "Mic", recording into a
+  /// new project (on the track the start adds).
+  engine::RecordStartReport start_mic_recording(const engine::RecorderHooks& hooks = {}) {
+    devices->default_input = devices->add_input("Mic", 48000, 1);
+    app = make_app();
+    app->doc.project = model::new_project();
+    return engine::start_recording(app->audio.engine, *devices, app->doc.project, 1, hooks);
   }
 
   /// Runs the started jobs, then applies their messages as a frame would.

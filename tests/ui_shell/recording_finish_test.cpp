@@ -75,11 +75,7 @@ TEST_F(JobsTest, FinishWithoutARecordingDoesNothing) {
 }
 
 TEST_F(JobsTest, ARealRecordingEndsOnTheArmedTrack) {
-  devices->default_input = devices->add_input("Mic", 48000, 1);
-  app = make_app();
-  app->doc.project = model::new_project();
-  const engine::RecordStartReport started =
-      engine::start_recording(app->audio.engine, *devices, app->doc.project, 1);
+  const engine::RecordStartReport started = start_mic_recording();
   ASSERT_FALSE(started.is_error) << started.status;
   ASSERT_TRUE(started.added_track.has_value());
   engine::FakeStream* stream = devices->last_stream(engine::DeviceDirection::Input);
@@ -100,9 +96,6 @@ TEST_F(JobsTest, ARecordingThatCannotWriteEndsAtOnceAndKeepsWhatReachedTheDisk) 
   // A full disk once left "Recording..." on screen while nothing was kept,
   // and the stop then deleted the whole take. The writer's passes run here
   // by hand, so each frame sees exactly what the writer has done.
-  devices->default_input = devices->add_input("Mic", 48000, 1);
-  app = make_app();
-  app->doc.project = model::new_project();
   std::optional<engine::RecorderWriter> writer;
   engine::RecorderHooks hooks;
   hooks.open_sink = engine::test_sinks::full_disk(70000, ENOSPC);
@@ -110,8 +103,7 @@ TEST_F(JobsTest, ARecordingThatCannotWriteEndsAtOnceAndKeepsWhatReachedTheDisk) 
     writer.emplace(std::move(w));
     return std::thread();
   };
-  const engine::RecordStartReport started =
-      engine::start_recording(app->audio.engine, *devices, app->doc.project, 1, hooks);
+  const engine::RecordStartReport started = start_mic_recording(hooks);
   ASSERT_FALSE(started.is_error) << started.status;
   ASSERT_TRUE(started.added_track.has_value());
   set_status(*app, started.status, kStatusInfo);
@@ -152,14 +144,10 @@ TEST_F(JobsTest, StopReturnsWhileTheDiskStillWritesAndTheTakeComesWhenItIsDone) 
   // frames the full ring dropped were lost without a word. Now Stop returns
   // at once, the take is finished by a job, and the toast says what the
   // disk cost.
-  devices->default_input = devices->add_input("Mic", 48000, 1);
-  app = make_app();
-  app->doc.project = model::new_project();
   auto gate = std::make_shared<engine::test_sinks::WriteGate>(std::chrono::seconds(5));
   engine::RecorderHooks hooks;
   hooks.open_sink = engine::test_sinks::gated(gate);
-  const engine::RecordStartReport started =
-      engine::start_recording(app->audio.engine, *devices, app->doc.project, 1, hooks);
+  const engine::RecordStartReport started = start_mic_recording(hooks);
   ASSERT_FALSE(started.is_error) << started.status;
   ASSERT_TRUE(started.added_track.has_value());
   const std::shared_ptr<engine::RecordingShared> shared = app->audio.engine.recording->shared;
@@ -205,11 +193,7 @@ TEST_F(JobsTest, StopReturnsWhileTheDiskStillWritesAndTheTakeComesWhenItIsDone) 
 }
 
 TEST_F(JobsTest, ATakeStillFinishingWhenTheProjectIsReplacedGoesWithTheOldOne) {
-  devices->default_input = devices->add_input("Mic", 48000, 1);
-  app = make_app();
-  app->doc.project = model::new_project();
-  const engine::RecordStartReport started =
-      engine::start_recording(app->audio.engine, *devices, app->doc.project, 1);
+  const engine::RecordStartReport started = start_mic_recording();
   ASSERT_FALSE(started.is_error) << started.status;
   devices->last_stream(engine::DeviceDirection::Input)->pump_input(std::vector<float>(4800, 0.25f));
   finish_recording(*app);

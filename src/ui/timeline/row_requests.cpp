@@ -36,11 +36,11 @@ void swap_rows(model::Timeline& project, std::size_t upper) {
 // Where the track is now: a delete of the same frame may have shifted it
 // from the row it was drawn in.
 std::optional<std::size_t> row_of(const model::Timeline& project, std::uint64_t id) {
-  const auto it = std::ranges::find(project.tracks, id, &model::Track::id);
-  if (it == project.tracks.end()) {
+  const model::Track* track = project.find_track(id);
+  if (track == nullptr) {
     return std::nullopt;
   }
-  return static_cast<std::size_t>(it - project.tracks.begin());
+  return static_cast<std::size_t>(track - project.tracks.data());
 }
 
 }  // namespace
