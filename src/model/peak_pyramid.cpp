@@ -439,6 +439,28 @@ RecordingSink::Running RecordingSink::running(std::uint16_t channel) const {
   return {run_min_[channel], run_max_[channel], run_sumsq_[channel]};
 }
 
+void RecordingSink::add_to_live_bins(std::span<const float> whole, std::uint64_t frames) {
+  const std::size_t ch = channels_;
+  std::unique_lock lock(peaks_mutex_);
+  const float n = static_cast<float>(frames_per_bin_);
+  for (std::uint64_t f = 0; f < frames; ++f) {
+    for (std::size_t c = 0; c < ch; ++c) {
+      // No samples: the frames are silence.
+      take(whole.empty() ? 0.0f : whole[f * ch + c], run_min_[c], run_max_[c], run_sumsq_[c]);
+    }
+    if (++in_bin_ == frames_per_bin_) {
+      for (std::size_t c = 0; c < ch; ++c) {
+        bins_[c].push_back({finite_or_zero(run_min_[c]), finite_or_zero(run_max_[c]),
+                            std::sqrt(run_sumsq_[c] / n)});
+        run_min_[c] = kInf;
+        run_max_[c] = -kInf;
+        run_sumsq_[c] = 0.0f;
+      }
+      in_bin_ = 0;
+    }
+  }
+}
+
 CoreResult<void> write_recording_block(RecordingSink& sink, std::span<const float> block) {
   const std::size_t ch = sink.channels_;
   if (block.size() < ch) {
@@ -450,24 +472,19 @@ CoreResult<void> write_recording_block(RecordingSink& sink, std::span<const floa
     return r;
   }
   sink.frames_written_.fetch_add(frames, std::memory_order_acq_rel);
+  sink.add_to_live_bins(whole, frames);
+  return {};
+}
 
-  std::unique_lock lock(sink.peaks_mutex_);
-  const float n = static_cast<float>(sink.frames_per_bin_);
-  for (std::size_t f = 0; f < frames; ++f) {
-    for (std::size_t c = 0; c < ch; ++c) {
-      take(whole[f * ch + c], sink.run_min_[c], sink.run_max_[c], sink.run_sumsq_[c]);
-    }
-    if (++sink.in_bin_ == sink.frames_per_bin_) {
-      for (std::size_t c = 0; c < ch; ++c) {
-        sink.bins_[c].push_back({finite_or_zero(sink.run_min_[c]), finite_or_zero(sink.run_max_[c]),
-                                 std::sqrt(sink.run_sumsq_[c] / n)});
-        sink.run_min_[c] = kInf;
-        sink.run_max_[c] = -kInf;
-        sink.run_sumsq_[c] = 0.0f;
-      }
-      sink.in_bin_ = 0;
-    }
+CoreResult<void> write_recording_silence(RecordingSink& sink, std::uint64_t frames) {
+  if (frames == 0) {
+    return {};
   }
+  if (auto r = sink.writer_.skip(frames * sink.channels_); !r) {
+    return r;
+  }
+  sink.frames_written_.fetch_add(frames, std::memory_order_acq_rel);
+  sink.add_to_live_bins({}, frames);
   return {};
 }
 

@@ -159,6 +159,10 @@ class RecordingSink {
 
  private:
   friend CoreResult<void> write_recording_block(RecordingSink& sink, std::span<const float> block);
+  friend CoreResult<void> write_recording_silence(RecordingSink& sink, std::uint64_t frames);
+  /// Counts `frames` frames into the live bins: the interleaved `whole`, or
+  /// silence when it is empty.
+  void add_to_live_bins(std::span<const float> whole, std::uint64_t frames);
   std::uint16_t channels_;
   std::atomic<std::uint64_t> frames_written_{0};
   CacheWriter writer_;
@@ -175,5 +179,11 @@ class RecordingSink {
 /// and updates the live bins. A block shorter than one frame changes nothing.
 /// On a write failure nothing else changes.
 CoreResult<void> write_recording_block(RecordingSink& sink, std::span<const float> block);
+
+/// Appends `frames` frames of silence without writing them where the file
+/// allows (`CacheWriter::skip`): a stretch the disk could not take costs it
+/// nothing. The live bins count them as zeros. On a failure nothing else
+/// changes.
+CoreResult<void> write_recording_silence(RecordingSink& sink, std::uint64_t frames);
 
 }  // namespace vorlane::model

@@ -1,13 +1,16 @@
 #include "model/sample_cache.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -57,6 +60,38 @@ FdSink::~FdSink() {
 
 CoreResult<void> FdSink::write_all(std::span<const std::byte> bytes) {
   return core::write_all(fd_, bytes);
+}
+
+CoreResult<void> ByteSink::skip(std::uint64_t bytes) {
+  static constexpr std::array<std::byte, 4096> kZeros{};
+  while (bytes > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, kZeros.size()));
+    if (auto r = write_all(std::span<const std::byte>(kZeros.data(), n)); !r) {
+      return r;
+    }
+    bytes -= n;
+  }
+  return {};
+}
+
+CoreResult<void> FdSink::skip(std::uint64_t bytes) {
+  if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return std::unexpected(CoreError::io_errno(EFBIG));
+  }
+  const off_t end = ::lseek(fd_, static_cast<off_t>(bytes), SEEK_CUR);
+  if (end < 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  // The file ends at the last byte written until something is written past
+  // the hole; a take that ends in one must still be as long as it says.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  if (st.st_size < end && ::ftruncate(fd_, end) != 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  return {};
 }
 
 CoreResult<std::unique_ptr<ByteSink>> open_cache_sink(const CacheFile& file) {
@@ -114,6 +149,16 @@ CoreResult<void> CacheWriter::append_direct(std::span<const float> samples) {
     return r;
   }
   return {};
+}
+
+CoreResult<void> CacheWriter::skip(std::uint64_t samples) {
+  if (auto r = flush(); !r) {
+    return r;
+  }
+  if (samples > std::numeric_limits<std::uint64_t>::max() / sizeof(float)) {
+    return std::unexpected(CoreError::io_errno(EFBIG));
+  }
+  return sink_->skip(samples * sizeof(float));
 }
 
 CoreResult<void> CacheWriter::flush() {

@@ -69,6 +69,10 @@ class ByteSink {
   virtual ~ByteSink() = default;
   /// Writes every byte or fails with `CoreError::Io`.
   virtual CoreResult<void> write_all(std::span<const std::byte> bytes) = 0;
+  /// Goes on `bytes` further, leaving bytes that read back as zeros. A file
+  /// does it without writing them (`FdSink`); this default writes the zeros.
+  /// Fails with `CoreError::Io`.
+  virtual CoreResult<void> skip(std::uint64_t bytes);
 };
 
 /// Writes to an owned file descriptor (closed on destruction).
@@ -79,6 +83,9 @@ class FdSink final : public ByteSink {
   FdSink(const FdSink&) = delete;
   FdSink& operator=(const FdSink&) = delete;
   CoreResult<void> write_all(std::span<const std::byte> bytes) override;
+  /// Seeks forward and extends the file to the new end: the disk is not
+  /// written, the skipped range reads back as zeros (a hole).
+  CoreResult<void> skip(std::uint64_t bytes) override;
 
  private:
   int fd_;
@@ -102,6 +109,10 @@ class CacheWriter {
   /// piece, without copying them through the buffer: for pieces at least as
   /// large as the buffer. Fails with `CoreError::Io`.
   CoreResult<void> append_direct(std::span<const float> samples);
+  /// Writes out what is buffered, then goes on `samples` samples that read
+  /// back as zeros without writing them where the sink can (`ByteSink::skip`).
+  /// Fails with `CoreError::Io`.
+  CoreResult<void> skip(std::uint64_t samples);
   /// Writes out whatever is buffered.
   CoreResult<void> flush();
   /// Flushes and closes the sink (its descriptor). The writer is unusable after.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tbb/global_control.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -224,6 +226,72 @@ TEST(RecordingSink, WriteFailureChangesNothing) {
   EXPECT_EQ(sink.frames_written(), 0u);
   EXPECT_TRUE(sink.live_bins()[0].empty());
   EXPECT_EQ(sink.pending_frames(), 0u);
+}
+
+// The real cache file's writing handle, counting the bytes it is asked to
+// write: what a slow disk would spend its time on.
+class CountingFileSink final : public ByteSink {
+ public:
+  CountingFileSink(std::unique_ptr<ByteSink> real, std::size_t* written)
+      : real_(std::move(real)), written_(written) {}
+  CoreResult<void> write_all(std::span<const std::byte> b) override {
+    *written_ += b.size();
+    return real_->write_all(b);
+  }
+  CoreResult<void> skip(std::uint64_t bytes) override { return real_->skip(bytes); }
+
+ private:
+  std::unique_ptr<ByteSink> real_;
+  std::size_t* written_;
+};
+
+TEST(RecordingSink, SilenceCostsTheDiskNothingAndReadsBackAsZeros) {
+  // Dropped frames of a recording on a slow disk: written as zeros they took
+  // the disk's time from the audio after them.
+  auto file = create_cache_file();
+  ASSERT_TRUE(file.has_value());
+  auto handle = open_cache_sink(*file);
+  ASSERT_TRUE(handle.has_value());
+  std::size_t written = 0;
+  RecordingSink sink(2, std::make_unique<CountingFileSink>(std::move(*handle), &written), 64, 64);
+  const std::vector<float> first{-1, 2}, second{3, -4};
+  ASSERT_TRUE(write_recording_block(sink, first).has_value());
+  ASSERT_TRUE(write_recording_silence(sink, 100).has_value());
+  ASSERT_TRUE(write_recording_block(sink, second).has_value());
+  ASSERT_TRUE(write_recording_silence(sink, 50).has_value());  // the take ends in silence
+  EXPECT_EQ(sink.frames_written(), 152u);
+  ASSERT_TRUE(sink.finish().has_value());
+  EXPECT_EQ(written, 16u) << "only the two frames of audio were written";
+
+  std::vector<float> back(152 * 2, 7.0f);
+  ASSERT_EQ(::pread(file->fd(), back.data(), back.size() * sizeof(float), 0),
+            static_cast<ssize_t>(back.size() * sizeof(float)))
+      << "the file is as long as the take";
+  std::vector<float> expected(152 * 2, 0.0f);
+  expected[0] = -1;
+  expected[1] = 2;
+  expected[202] = 3;
+  expected[203] = -4;
+  EXPECT_EQ(back, expected);
+  struct stat st {};
+  ASSERT_EQ(::fstat(file->fd(), &st), 0);
+  EXPECT_EQ(st.st_size, 152 * 2 * 4);
+
+  // The live bins count the silence: two bins done, 24 frames pending.
+  const auto bins = sink.live_bins();
+  ASSERT_EQ(bins[0].size(), 2u);
+  EXPECT_EQ(bins[0][0], (PeakBin{-1.0f, 0.0f, std::sqrt(1.0f / 64.0f)}));
+  EXPECT_EQ(bins[1][1], (PeakBin{-4.0f, 0.0f, std::sqrt(16.0f / 64.0f)}));
+  EXPECT_EQ(sink.pending_frames(), 24u);
+}
+
+TEST(RecordingSink, SilenceOnASinkThatCannotSkipIsWrittenAsZeros) {
+  std::size_t bytes = 0;
+  RecordingSink sink(1, std::make_unique<NullSink>(&bytes));
+  ASSERT_TRUE(write_recording_silence(sink, 10000).has_value());
+  ASSERT_TRUE(sink.finish().has_value());
+  EXPECT_EQ(bytes, 40000u);
+  EXPECT_EQ(sink.frames_written(), 10000u);
 }
 
 }  // namespace
