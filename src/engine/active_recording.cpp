@@ -13,6 +13,13 @@ void ActiveRecording::stop_capture() noexcept {
   }
 }
 
+void ActiveRecording::abandon() noexcept {
+  if (shared) {
+    shared->abandoned.store(true, std::memory_order_release);
+  }
+  stop_capture();
+}
+
 void ActiveRecording::end_capture() noexcept {
   stop_capture();
   if (writer.joinable()) {

@@ -14,7 +14,9 @@
 //   shell hands the recording to a job for it (recorder.hpp). Whoever holds
 //   the recording joins its writer: at `end_capture` or when dropping it. Dropping
 //   it without `stop_recording` then drops the sink, which deletes the
-//   unfinished cache file.
+//   unfinished cache file. A take given up (`abandon`) does not wait for
+//   the disk to take what the ring still holds: the writer ends after the
+//   write it is in.
 
 #include <cstdint>
 #include <memory>
@@ -78,6 +80,10 @@ struct ActiveRecording {
   void stop_capture() noexcept;
   /// `stop_capture`, then waits for the writer to end. Safe to call twice.
   void end_capture() noexcept;
+  /// Gives the take up: the writer writes nothing more, then `stop_capture`.
+  /// Dropping the recording then deletes its file without waiting for the
+  /// disk to take the rest.
+  void abandon() noexcept;
 };
 
 }  // namespace vorlane::engine

@@ -25,13 +25,11 @@ void name_this_thread(std::string_view name) noexcept {
   (void)pthread_setname_np(pthread_self(), cut);
 }
 
-// Appends one block to the sink under the slot's write lock and publishes
-// the new length. The first failed write ends what the take keeps: later
-// blocks would leave a gap in the file, so they are dropped.
-void write_block(RecorderWriter& w, std::span<const float> block) {
-  if (block.empty()) {
-    return;
-  }
+// Runs one step on the sink under the slot's write lock and publishes the
+// new length. The first failed step ends what the take keeps: later blocks
+// would leave a gap in the file, so they are dropped.
+template <class Step>
+void sink_step(RecorderWriter& w, Step&& step) {
   RecordingShared& s = *w.shared;
   std::unique_lock lock(s.sink_lock);
   if (!s.sink) {
@@ -41,13 +39,33 @@ void write_block(RecorderWriter& w, std::span<const float> block) {
     ++w.failed_blocks;
     return;
   }
-  if (auto wrote = model::write_recording_block(*s.sink, block); !wrote) {
+  if (auto done = step(*s.sink); !done) {
     ++w.failed_blocks;
-    s.write_error = std::move(wrote.error());
+    s.write_error = std::move(done.error());
     s.write_failed.store(true, std::memory_order_release);
   }
   s.recorded_frames.store(s.sink->frames_written(), std::memory_order_release);
   s.recorded_frames.notify_all();
+}
+
+// Appends one block to the sink.
+void write_block(RecorderWriter& w, std::span<const float> block) {
+  if (block.empty()) {
+    return;
+  }
+  sink_step(
+      w, [block](model::RecordingSink& sink) { return model::write_recording_block(sink, block); });
+}
+
+// Appends `frames` sink frames of silence that the disk is not asked to
+// write.
+void skip_frames(RecorderWriter& w, std::uint64_t frames) {
+  if (frames == 0) {
+    return;
+  }
+  sink_step(w, [frames](model::RecordingSink& sink) {
+    return model::write_recording_silence(sink, frames);
+  });
 }
 
 // Converts (when the rates differ) and appends whole device frames.
@@ -60,13 +78,28 @@ void write_frames(RecorderWriter& w, std::span<const float> frames) {
   }
 }
 
-// Writes `frames` device frames of silence in the place of dropped ones.
+// Puts `frames` device frames of silence in the place of dropped ones. On a
+// disk slower than the stream every byte written for them would cost the
+// audio after them more drops, so they are skipped in the file. Only what
+// the converter still rings out of the audio before them is written.
 void write_silence(RecorderWriter& w, std::uint64_t frames) {
   w.silent_frames += frames;
+  if (!w.converter) {
+    skip_frames(w, frames);
+    return;
+  }
   const std::uint64_t per_block = w.silence.size() / w.channels;
   while (frames > 0) {
     const std::uint64_t n = std::min(frames, per_block);
-    write_frames(w, std::span<const float>(w.silence.data(), n * w.channels));
+    dsp::resampler_process(*w.converter, std::span<const float>(w.silence.data(), n * w.channels),
+                           w.output_block);
+    const std::vector<float>& out = w.output_block;
+    // Past the last sound the converter gives, its output is zeros.
+    const auto last = std::find_if(out.rbegin(), out.rend(), [](float v) { return v != 0.0f; });
+    std::size_t sounding = static_cast<std::size_t>(out.rend() - last);
+    sounding = std::min((sounding + w.channels - 1) / w.channels * w.channels, out.size());
+    write_block(w, std::span<const float>(out.data(), sounding));
+    skip_frames(w, (out.size() - sounding) / w.channels);
     frames -= n;
   }
 }
@@ -96,6 +129,9 @@ RecorderWriter make_recorder_writer(RingConsumer<float> consumer, RingConsumer<D
 }
 
 WriterPass recorder_writer_pass(RecorderWriter& w, bool stopping) {
+  if (w.shared->abandoned.load(std::memory_order_acquire)) {
+    return WriterPass::Finished;  // nothing more is kept: no reason to wait for the disk
+  }
   std::vector<float>& in = w.input_block;
   // What the ring holds first, then the next run: the callback tells a run
   // before it pushes the frame after it, so every run that belongs among
@@ -134,6 +170,11 @@ WriterPass recorder_writer_pass(RecorderWriter& w, bool stopping) {
 }
 
 void recorder_writer_finish(RecorderWriter& w) {
+  if (w.shared->abandoned.load(std::memory_order_acquire)) {
+    ring_release(w.consumer);
+    ring_release(w.runs);
+    return;
+  }
   // Frames dropped after the last one that reached the ring: the capture
   // ended while the ring was still full. The stop ended the capture before
   // the writer saw it, so the count is final.

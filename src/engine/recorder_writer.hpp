@@ -18,13 +18,19 @@
 //   leaves only when a drain that began after `stop` was seen found no whole
 //   frame: no sample pushed before the stop is left behind.
 // - Frames the capture callback dropped become silence at their place: the
-//   writer drains the ring up to the next told run (`DroppedRun`), writes
-//   that many frames of silence (through the converter, like any input), and
-//   goes on. It reads how much the ring holds before it looks for a run, so
-//   a run told before those samples is always seen in time. At the end, the
-//   frames dropped after the last pushed one (the capture ended while the
-//   ring was full) are written as silence before the converter's tail, so
-//   the take lasts as long as the recording did.
+//   writer drains the ring up to the next told run (`DroppedRun`), puts that
+//   many frames of silence in the sink, and goes on. The silence is skipped
+//   in the file, not written (`model::write_recording_silence`): the disk
+//   is already too slow, and time spent writing zeros would drop more audio.
+//   With a converter the zeros go through it, and only what it still rings
+//   out of the audio before them is written. It reads how much the ring
+//   holds before it looks for a run, so a run told before those samples is
+//   always seen in time. At the end, the frames dropped after the last
+//   pushed one (the capture ended while the ring was full) are put in the
+//   same way before the converter's tail, so the take lasts as long as the
+//   recording did.
+// - A take given up (`RecordingShared::abandoned`) ends the loop at the next
+//   pass and writes nothing more: its file is about to be deleted.
 // - While idle it polls the ring every 2 ms.
 
 #include <cstdint>
@@ -63,11 +69,12 @@ struct RecorderWriter {
   std::vector<float> input_block;
   /// The converter's output; grows when a step gives more.
   std::vector<float> output_block;
-  /// `kRecorderBlockSamples` zeros: the silence written for dropped frames.
+  /// `kRecorderBlockSamples` zeros: the silence fed to the converter for
+  /// dropped frames.
   std::vector<float> silence;
   /// Samples taken from the capture ring so far.
   std::uint64_t drained_samples = 0;
-  /// Device frames written as silence for dropped ones so far.
+  /// Device frames put in as silence for dropped ones so far.
   std::uint64_t silent_frames = 0;
   /// Blocks not kept: the one whose write failed and every one after it;
   /// read by tests.
@@ -91,12 +98,13 @@ enum class WriterPass : std::uint8_t {
 /// One pass: drains the ring until the input block holds 4096 samples (or
 /// the next dropped run is reached) and writes its whole frames; a partial
 /// frame stays for the next pass. When the drain has reached the next run,
-/// its silence is written. `stopping` is the stop flag as read before the
-/// drain.
+/// its silence is put in. `stopping` is the stop flag as read before the
+/// drain. A take given up finishes at once.
 WriterPass recorder_writer_pass(RecorderWriter& w, bool stopping);
 
-/// After the loop: writes the silence of the frames dropped at the end,
-/// flushes the converter's tail into the sink and releases the rings.
+/// After the loop: puts in the silence of the frames dropped at the end,
+/// flushes the converter's tail into the sink and releases the rings; for a
+/// take given up, only releases the rings.
 void recorder_writer_finish(RecorderWriter& w);
 
 /// The thread body: names the thread, loops over passes (sleeping 2 ms when

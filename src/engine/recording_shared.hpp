@@ -13,22 +13,27 @@
 // - Frames the callback drops (the capture ring is full: the disk did not
 //   keep up) are not lost from the take's timing: the callback tells the
 //   writer where each run of them belongs through a second small ring of
-//   `DroppedRun` records, and the writer writes that many frames of silence
-//   there, so later audio stays where it was played against. A run is told
+//   `DroppedRun` records, and the writer puts that many frames of silence
+//   there, so later audio stays where it was played against. The silence is
+//   skipped in the file (it reads back as zeros) rather than written: a disk
+//   that is already too slow must spend its time on the audio. A run is told
 //   just before the first frame after it is pushed; a run still going on
 //   when the capture ends is the writer's to close at its end, from
 //   `dropped_frames`.
 // - The sink slot (`sink` and the cache file it fills) is guarded by
 //   `sink_lock`: the writer takes the write side once per block and holds it
 //   across the block's disk write (as long as a slow or failing disk takes),
-//   the stop takes it once to take the sink out. The capture callback never
-//   takes it.
-// - The UI thread takes `sink_lock` only to take the sink out: it is the one
-//   thread that ever changes `sink` (the start puts it in before the writer
-//   starts), so it reads the pointer without the lock. The live peak bins it
-//   draws every frame are read under the sink's own peaks lock
-//   (`RecordingSink::visit_live_bins`), which the writer holds only for the
-//   bin update after each write: a frame never waits for the disk.
+//   the finish (`finish_recording_take`, on the job that owns the stopped
+//   recording, after the writer has ended) takes it once to take the sink
+//   out. The capture callback never takes it.
+// - The UI thread never takes `sink_lock`: it reads the `sink` pointer
+//   without the lock, and only while the engine still holds the recording.
+//   Nothing changes `sink` then (the start puts it in before the writer
+//   starts; only the finish takes it out, once the recording has left the
+//   engine). The live peak bins it draws every frame are read under the
+//   sink's own peaks lock (`RecordingSink::visit_live_bins`), which the
+//   writer holds only for the bin update after each write: a frame never
+//   waits for the disk.
 // - The first write that fails (a full disk, a file-size limit, a failing
 //   device) ends what the take keeps: the writer stores why in `write_error`
 //   under the lock and then raises `write_failed`, and writes nothing more,
@@ -76,6 +81,10 @@ struct RecordingShared {
   /// Set by the stop once the capture stream is gone: the writer drains what
   /// is left and ends.
   std::atomic<bool> stop{false};
+  /// Set when the take is given up (its project is being replaced): the
+  /// writer writes nothing more and ends after the write it is in, so the
+  /// file can go without waiting for the disk to take the rest.
+  std::atomic<bool> abandoned{false};
   /// The sink's `frames_written` after the writer's latest block (frames at
   /// the sink's rate).
   std::atomic<std::uint64_t> recorded_frames{0};

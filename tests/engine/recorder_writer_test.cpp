@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "dsp/resampler.hpp"
+#include "engine/capture_callback.hpp"
+#include "engine/recorder.hpp"
 #include "recording_test_sinks.hpp"
 
 namespace vorlane::engine {
@@ -159,6 +161,106 @@ TEST(RecorderWriter, WritesNothingOnceTheSinkIsTaken) {
   EXPECT_EQ(recorder_writer_pass(h.writer, true), WriterPass::Wrote);
   EXPECT_EQ(recorder_writer_pass(h.writer, true), WriterPass::Finished);
   EXPECT_EQ(h.shared->recorded_frames.load(), 0u);
+}
+
+TEST(RecorderWriter, ATakeGivenUpWritesNothingMore) {
+  // Its file is about to go: waiting for a slow disk to take the rest of the
+  // ring, or the silence of the frames dropped at its end, only delays that.
+  Harness h(1, 48000, 48000, 64, 4);
+  h.push(std::vector<float>{1, 2, 3});
+  h.shared->dropped_frames = 1000;
+  h.shared->abandoned = true;
+  h.shared->stop = true;
+  recorder_writer_main(std::move(h.writer));
+  EXPECT_TRUE(h.bytes->empty());
+  EXPECT_EQ(h.shared->recorded_frames.load(), 0u);
+}
+
+// A disk that takes `bytes_per_second`: each write adds its time to the
+// disk's busy time. Skipping ahead in a file costs it nothing.
+class ClockedSink final : public model::ByteSink {
+ public:
+  ClockedSink(double* busy_seconds, double bytes_per_second)
+      : busy_(busy_seconds), rate_(bytes_per_second) {}
+  core::CoreResult<void> write_all(std::span<const std::byte> bytes) override {
+    *busy_ += static_cast<double>(bytes.size()) / rate_;
+    return {};
+  }
+  core::CoreResult<void> skip(std::uint64_t) override { return {}; }
+
+ private:
+  double* busy_;
+  double rate_;
+};
+
+TEST(RecorderWriter, ADiskSlowerThanTheStreamSpendsItsTimeOnTheAudio) {
+  // Two minutes on a disk at 0.9 x the stream, on a virtual clock: the
+  // device delivers 10 ms buffers on time, the writer's passes take what
+  // the disk charges. Writing the dropped frames' silence through the same
+  // disk once kept 42% of a minute and 8% of ten.
+  struct Case {
+    const char* what;
+    std::uint32_t input_rate;
+  };
+  for (const Case c : {Case{"at the project rate", 48000}, Case{"converted", 44100}}) {
+    SCOPED_TRACE(c.what);
+    constexpr std::uint16_t kChannels = 2;
+    constexpr std::uint32_t kSinkRate = 48000;
+    constexpr double kTick = 0.01;               // seconds per device buffer
+    constexpr std::uint64_t kTicks = 120 * 100;  // two minutes
+    const double stream = double(kSinkRate) * kChannels * sizeof(float);  // bytes per second
+
+    double busy = 0.0;  // seconds the disk has spent writing
+    auto shared = std::make_shared<RecordingShared>();
+    shared->sink = std::make_unique<model::RecordingSink>(
+        kChannels, std::make_unique<ClockedSink>(&busy, 0.9 * stream), kRecordingBinFrames,
+        kRecordingWriteBufferBytes);
+    // As the start makes them: a ring of one second.
+    auto [producer, consumer] = ring_new<float>(std::uint64_t{kChannels} * c.input_rate);
+    auto [run_producer, run_consumer] = ring_new<DroppedRun>(kDroppedRunCapacity);
+    CaptureCallbackState device;
+    device.producer = std::move(producer);
+    device.runs = std::move(run_producer);
+    device.pick = pick_recording_channels(RecordingChannels{}, kChannels);
+    device.shared = shared;
+    RecorderWriter writer = make_recorder_writer(std::move(consumer), std::move(run_consumer),
+                                                 shared, kChannels, c.input_rate, kSinkRate);
+    const std::vector<float> buffer(std::size_t{c.input_rate} / 100 * kChannels, 0.5f);
+
+    std::uint64_t delivered = 0;  // device buffers so far
+    double writer_at = 0.0;       // the writer's own clock, in seconds
+    while (delivered < kTicks) {
+      while (delivered < kTicks && double(delivered) * kTick <= writer_at) {
+        capture_data_callback(device, buffer);
+        ++delivered;
+      }
+      const double before = busy;
+      const WriterPass pass = recorder_writer_pass(writer, false);
+      writer_at += busy - before;
+      if (pass == WriterPass::Idle) {
+        writer_at = std::max(writer_at, double(delivered) * kTick);  // polls until more comes
+      }
+    }
+    // Stop at the end of the last buffer; the finish drains the ring.
+    const double stop_at = double(kTicks) * kTick;
+    const double busy_at_stop = busy;
+    shared->stop = true;
+    while (recorder_writer_pass(writer, true) != WriterPass::Finished) {
+    }
+    recorder_writer_finish(writer);
+    ASSERT_TRUE(shared->sink->finish().has_value());
+    const double finish = std::max(writer_at, stop_at) - stop_at + (busy - busy_at_stop);
+
+    const std::uint64_t captured = kTicks * (c.input_rate / 100);
+    const std::uint64_t dropped = shared->dropped_frames.load();
+    const double kept = double(captured - dropped) / double(captured);
+    EXPECT_GE(kept, 0.85) << "dropped " << dropped << " of " << captured << " frames";
+    EXPECT_EQ(shared->sink->frames_written(),
+              static_cast<std::uint64_t>(
+                  std::llround(double(captured) * kSinkRate / double(c.input_rate))))
+        << "the take lasts as long as the recording";
+    EXPECT_LT(finish, 2.0) << "seconds of disk time after the stop";
+  }
 }
 
 }  // namespace

@@ -149,6 +149,8 @@ class GatedSink final : public model::ByteSink {
     gate_->passed();
     return r;
   }
+  /// A seek and a new length: the slow disk is not asked to write.
+  core::CoreResult<void> skip(std::uint64_t bytes) override { return real_->skip(bytes); }
 
  private:
   std::unique_ptr<model::ByteSink> real_;

@@ -94,9 +94,10 @@ void copy_live_bins(const engine::ActiveRecording* recording, LiveBinsCopy& copy
   if (source == nullptr) {
     return;
   }
-  // No `sink_lock`: the writer holds it across each disk write, and only
-  // this thread ever takes the sink out (recording_shared.hpp). The bins
-  // are read under the sink's own peaks lock.
+  // No `sink_lock`: the writer holds it across each disk write, and the
+  // sink is taken out only once the recording has left the engine
+  // (recording_shared.hpp). The bins are read under the sink's own peaks
+  // lock.
   const model::RecordingSink* sink = recording->shared->sink.get();
   if (sink == nullptr) {
     return;
