@@ -1,9 +1,14 @@
 #include "ui/shell/jobs/job_services.hpp"
 
+#include <pthread.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -38,13 +43,61 @@ std::string dialog_failure_text(toolkit::Language language, const platform::Dial
   return toolkit::tr_format(language, kDialogToolExitedText, f.tool, f.exit_status);
 }
 
-/// The pool's task group; its destruction waits for the jobs still running.
-struct PoolJobs {
-  tbb::task_group group;
+/// The pool's task group and the threads of the jobs that wait; its
+/// destruction waits for both.
+class PoolJobs {
+ public:
   PoolJobs() = default;
   PoolJobs(const PoolJobs&) = delete;
   PoolJobs& operator=(const PoolJobs&) = delete;
-  ~PoolJobs() { group.wait(); }
+  ~PoolJobs() {
+    std::vector<Waiting> waiting;
+    {
+      std::lock_guard lock(mutex_);
+      waiting = std::move(waiting_);
+    }
+    for (Waiting& w : waiting) {
+      w.thread.join();
+    }
+    group_.wait();
+  }
+
+  /// Enqueued, not `run`: a task the group runs is only taken by a worker
+  /// thread, and a process allowed one CPU has none, so it would wait for
+  /// the group's end. An enqueued task always gets a thread.
+  void run(std::function<void()> job) {
+    tbb::this_task_arena::enqueue(group_.defer(std::move(job)));
+  }
+
+  /// A job on a thread of its own, joined when it is over (at the next start)
+  /// or when the pool goes. Throws std::system_error when no thread can be
+  /// started.
+  void run_waiting(std::function<void()> job) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(waiting_, [](Waiting& w) {
+      if (!w.over->load(std::memory_order_acquire)) {
+        return false;
+      }
+      w.thread.join();
+      return true;
+    });
+    auto over = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([job = std::move(job), over] {
+      pthread_setname_np(pthread_self(), "vorlane-waitjob");
+      job();
+      over->store(true, std::memory_order_release);
+    });
+    waiting_.push_back({std::move(thread), std::move(over)});
+  }
+
+ private:
+  struct Waiting {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> over;
+  };
+  tbb::task_group group_;
+  std::mutex mutex_;
+  std::vector<Waiting> waiting_;
 };
 
 }  // namespace
@@ -57,7 +110,8 @@ std::shared_ptr<JobServices> make_pool_job_services(
   s->start_dialog = platform::DialogRun::own_thread();
   s->repaint = std::move(repaint);
   auto pool = std::make_shared<PoolJobs>();
-  s->start_job = [pool](std::function<void()> job) { pool->group.run(std::move(job)); };
+  s->start_job = [pool](std::function<void()> job) { pool->run(std::move(job)); };
+  s->start_waiting_job = [pool](std::function<void()> job) { pool->run_waiting(std::move(job)); };
   return s;
 }
 
@@ -147,6 +201,20 @@ bool start_job(App& app, std::function<void(const JobReply&)> job) {
   }
   JobReply reply{app.jobs.job_tx, s->repaint};
   s->start_job([job = std::move(job), reply = std::move(reply)] { job(reply); });
+  return true;
+}
+
+bool start_waiting_job(App& app, std::function<void(const JobReply&)> job) {
+  JobServices* s = job_services(app);
+  if (s == nullptr || !s->start_waiting_job) {
+    return start_job(app, std::move(job));
+  }
+  JobReply reply{app.jobs.job_tx, s->repaint};
+  try {
+    s->start_waiting_job([job = std::move(job), reply = std::move(reply)] { job(reply); });
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: the caller does the work itself
+  }
   return true;
 }
 

@@ -10,7 +10,12 @@
 //   the services themselves.
 // - The pool's jobs are waited for when the last reference to the services
 //   goes (with the App): an export or save still writing then finishes its
-//   file instead of being cut off at exit; its message is dropped.
+//   file instead of being cut off at exit; its message is dropped. So are
+//   the waiting jobs, whose threads the pool owns and joins.
+// - Jobs are enqueued on oneTBB's arena, which gives them a thread even in a
+//   process allowed a single CPU (where oneTBB starts one worker at most).
+//   A job that mostly waits runs on a thread of its own instead, so that
+//   worker stays free for the rest.
 
 #include <chrono>
 #include <deque>
@@ -38,6 +43,11 @@ struct JobServices {
   std::shared_ptr<platform::RepaintSink> repaint;
   /// Starts one job; an empty value starts nothing.
   std::function<void(std::function<void()>)> start_job;
+  /// Starts one job that spends its time waiting (on a disk, on another
+  /// thread) on a thread of its own, so that it never holds a pool worker
+  /// the other jobs need (a process allowed one CPU has one); empty: as
+  /// `start_job`. May throw std::system_error.
+  std::function<void(std::function<void()>)> start_waiting_job;
 };
 
 /// Zenity dialogs (or `dialogs` when given) and the oneTBB worker pool.
@@ -118,5 +128,10 @@ bool app_ready_to_end(App& app);
 /// Starts `job` on the App's pool with a reply handle. Returns false (and
 /// starts nothing) without services.
 bool start_job(App& app, std::function<void(const JobReply&)> job);
+
+/// Starts `job`, which spends its time waiting, through the services'
+/// `start_waiting_job` (their `start_job` when they have none). Returns false
+/// (and starts nothing) without services or when no thread could be started.
+bool start_waiting_job(App& app, std::function<void(const JobReply&)> job);
 
 }  // namespace vorlane::ui::shell

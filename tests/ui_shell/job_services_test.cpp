@@ -1,0 +1,90 @@
+// The worker pool on a machine that gives the program one CPU (a one-vCPU
+// machine, a container's cpuset, taskset): oneTBB then starts no worker for
+// jobs it is merely given to run, and once started jobs waited for the end
+// of the program. The pool is only sized when oneTBB starts, so the check
+// runs in a fresh copy of this test program started on one CPU.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <tbb/info.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "support/run_tool.hpp"
+#include "ui/platform/file_dialog.hpp"
+#include "ui/shell/jobs/job_services.hpp"
+
+namespace vorlane::ui::shell::testing {
+namespace {
+
+constexpr char kProbeVariable[] = "VORLANE_ONE_CPU_PROBE";
+
+// Whether `flag` is raised within `limit`, looking every millisecond.
+bool raised_within(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!flag.load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() >= until) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Run by `EveryJobRunsOnOneCpu` in the copy it starts; skipped anywhere else.
+TEST(PoolJobsOnOneCpu, Probe) {
+  if (std::getenv(kProbeVariable) == nullptr) {
+    GTEST_SKIP() << "runs in the copy that PoolJobsOnOneCpu.EveryJobRuns starts on one CPU";
+  }
+  ASSERT_EQ(tbb::info::default_concurrency(), 1) << "the copy was not held to one CPU";
+  auto services = make_pool_job_services(nullptr, std::make_shared<platform::FakeFileDialogs>());
+
+  std::atomic<bool> ran{false};
+  services->start_job([&ran] { ran.store(true, std::memory_order_release); });
+  EXPECT_TRUE(raised_within(ran, std::chrono::seconds(2))) << "a started job did not run";
+
+  // A job that waits (as a recording's finish waits for a slow disk) must
+  // not hold the one worker a save or an import started after it needs.
+  std::promise<void> let_go;
+  std::shared_future<void> released = let_go.get_future().share();
+  std::atomic<bool> waiting{false};
+  services->start_waiting_job([released, &waiting] {
+    waiting.store(true, std::memory_order_release);
+    released.wait();
+  });
+  ASSERT_TRUE(raised_within(waiting, std::chrono::seconds(2))) << "the waiting job never started";
+  std::atomic<bool> next{false};
+  services->start_job([&next] { next.store(true, std::memory_order_release); });
+  EXPECT_TRUE(raised_within(next, std::chrono::seconds(2)))
+      << "a job started behind a waiting one did not run";
+  let_go.set_value();
+  services.reset();  // waits for both
+}
+
+TEST(PoolJobsOnOneCpu, EveryJobRuns) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int cpu = 0;
+  while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) {
+    ++cpu;
+  }
+  ASSERT_LT(cpu, CPU_SETSIZE);
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  ::setenv(kProbeVariable, "1", 1);
+  const test::ToolResult copy = test::run_tool({"taskset", "-c", std::to_string(cpu), self.string(),
+                                                "--gtest_filter=PoolJobsOnOneCpu.Probe"});
+  ::unsetenv(kProbeVariable);
+  EXPECT_EQ(copy.exit_code, 0) << copy.output;
+  EXPECT_NE(copy.output.find("[       OK ] PoolJobsOnOneCpu.Probe"), std::string::npos)
+      << copy.output;
+}
+
+}  // namespace
+}  // namespace vorlane::ui::shell::testing
