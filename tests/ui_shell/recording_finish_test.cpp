@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/fake_device_layer.hpp"
@@ -192,6 +193,67 @@ TEST_F(JobsTest, StopReturnsWhileTheDiskStillWritesAndTheTakeComesWhenItIsDone) 
   EXPECT_EQ(app->jobs.status_kind, kStatusError);
 }
 
+TEST_F(JobsTest, TheToastTellsEveryLossAndKeepsASecondTakesStatus) {
+  struct Case {
+    std::string what;
+    std::uint64_t dropped_frames;
+    std::optional<core::CoreError> write_error;
+    bool second_take_records;
+    std::string status;
+    std::uint8_t kind;
+  };
+  const std::string lost_tail =
+      "of audio was lost because the disk could not keep up; silence stands in its place.";
+  const std::vector<Case> cases = {
+      {"a loss too short for two decimals", 48, std::nullopt, false,
+       "Recording finished (1.00s), but 0.01s " + lost_tail, kStatusError},
+      {"a failed write after drops", 24000, core::CoreError::io("disk full"), false,
+       "Recording stopped (1.00s kept): I/O error: disk full; before that, 0.50s " + lost_tail,
+       kStatusError},
+      {"a second take already records", 0, std::nullopt, true,
+       "Recording finished (1.00s). · Recording from Microphone to disk (.sf32)...", kStatusInfo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.second_take_records) {
+      app->audio.engine.recording.emplace();
+    }
+    const std::uint64_t id = model::add_default_track(app->doc.project, "Mic 1");
+    engine::RecordingResult take = take_of(id, 0, 48000);
+    take.dropped_frames = c.dropped_frames;
+    take.input_rate = 48000;
+    take.write_error = c.write_error;
+    place_finished_take(*app, std::move(take));
+    EXPECT_EQ(app->jobs.status_text, c.status);
+    EXPECT_EQ(app->jobs.status_kind, c.kind);
+    app->audio.engine.recording.reset();
+  }
+}
+
+TEST_F(JobsTest, AFinishThatThrowsEndsWithAnErrorInsteadOfHoldingTheQuit) {
+  // A throw once escaped the finish job: the quit waited for it for ever.
+  class ThrowingSink final : public model::ByteSink {
+   public:
+    core::CoreResult<void> write_all(std::span<const std::byte>) override {
+      throw std::runtime_error("device gone");
+    }
+  };
+  engine::RecorderHooks hooks;
+  hooks.open_sink =
+      [](const model::CacheFile&) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
+    return std::make_unique<ThrowingSink>();
+  };
+  const engine::RecordStartReport started = start_mic_recording(hooks);
+  ASSERT_FALSE(started.is_error) << started.status;
+  // Less than the sink's buffer: its one write is the final flush.
+  devices->last_stream(engine::DeviceDirection::Input)->pump_input(std::vector<float>(4800, 0.25f));
+  finish_recording(*app);
+  run_jobs_and_poll();
+  EXPECT_EQ(app->jobs.status_text, "Recording stop error: device gone");
+  EXPECT_TRUE(app_ready_to_end(*app));
+  EXPECT_EQ(test::count_sf32(), 0u) << "the take's file is gone";
+}
+
 TEST_F(JobsTest, ATakeStillFinishingWhenTheProjectIsReplacedGoesWithTheOldOne) {
   const engine::RecordStartReport started = start_mic_recording();
   ASSERT_FALSE(started.is_error) << started.status;
@@ -202,6 +264,36 @@ TEST_F(JobsTest, ATakeStillFinishingWhenTheProjectIsReplacedGoesWithTheOldOne) {
   EXPECT_TRUE(app->doc.project.tracks.empty()) << "the new project gets no take";
   EXPECT_EQ(test::count_sf32(), 0u) << "the take's file is gone";
   EXPECT_EQ(app->jobs.status_text, "Created new project.");
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+}
+
+TEST_F(JobsTest, ATakeGivenUpStopsWritingAtOnce) {
+  // A project replaced while a slow disk still had the ring to take: the
+  // writer wrote all of it (and the silence of every dropped frame) before
+  // the file it went to was deleted.
+  auto gate = std::make_shared<engine::test_sinks::WriteGate>(std::chrono::seconds(5));
+  engine::RecorderHooks hooks;
+  hooks.open_sink = engine::test_sinks::gated(gate);
+  const engine::RecordStartReport started = start_mic_recording(hooks);
+  ASSERT_FALSE(started.is_error) << started.status;
+  engine::FakeStream* stream = devices->last_stream(engine::DeviceDirection::Input);
+  ASSERT_NE(stream, nullptr);
+  // The sink's first write waits at the gate; the ring fills behind it with
+  // three more writes' worth.
+  const std::vector<float> tenth(4800, 0.25f);
+  for (int i = 0; i < 5; ++i) {
+    stream->pump_input(tenth);
+  }
+  ASSERT_TRUE(gate->wait_for_a_held_write()) << "the writer never wrote";
+  for (int i = 0; i < 13; ++i) {
+    stream->pump_input(tenth);
+  }
+  new_project(*app);
+  gate->open();
+  run_jobs_and_poll();
+  EXPECT_FALSE(gate->gave_way());
+  EXPECT_EQ(gate->done(), 1) << "only the write under way when the take was given up";
+  EXPECT_EQ(test::count_sf32(), 0u) << "the take's file is gone";
   EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
 }
 

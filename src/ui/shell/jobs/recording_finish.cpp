@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <string>
+
 #include "model/tracks.hpp"
 #include "ui/shell/jobs/job_services.hpp"
 #include "ui/toolkit/local_format.hpp"
@@ -28,13 +31,24 @@ const toolkit::LocalText kRecordingLostAudioText{
     "녹음 완료 ({:.2f}s). 하지만 디스크 쓰기가 따라가지 못해 {:.2f}s 분량의 오디오가 "
     "손실되었습니다 (그 부분은 무음으로 채워짐)."};
 
+const toolkit::LocalText kRecordingStoppedLostText{
+    "Đã dừng ghi âm (giữ lại {:.2f}s): {}; trước đó mất {:.2f}s âm thanh vì ổ đĩa ghi không "
+    "kịp; chỗ mất được thay bằng khoảng lặng.",
+    "Recording stopped ({:.2f}s kept): {}; before that, {:.2f}s of audio was lost because the "
+    "disk could not keep up; silence stands in its place.",
+    "録音を停止しました ({:.2f}s を保持): {}。それまでにディスクへの書き込みが追いつかず、{:.2f}s "
+    "の音声が失われました（その部分は無音です）。",
+    "录音已停止（保留 {:.2f}s）：{}；此前磁盘写入跟不上，丢失了 {:.2f}s 音频（该部分为静音）。",
+    "녹음이 중지되었습니다 ({:.2f}s 보존): {}. 그 전에 디스크 쓰기가 따라가지 못해 {:.2f}s 분량의 "
+    "오디오가 손실되었습니다 (그 부분은 무음으로 채워짐)."};
+
 const toolkit::LocalText kFinishingRecordingText{
     "Đang hoàn tất bản ghi...", "Finishing the recording...", "録音を仕上げています…",
     "正在完成录音…", "녹음을 마무리하는 중…"};
 
 std::vector<toolkit::LocalText> recording_finish_texts() {
   return {kRecordingFinishedText, kRecordingStoppedText, kRecordingLostAudioText,
-          kFinishingRecordingText};
+          kRecordingStoppedLostText, kFinishingRecordingText};
 }
 
 namespace {
@@ -45,25 +59,37 @@ void end_recording(App& app, bool keep) {
   if (!stopped) {
     return;
   }
+  if (!keep) {
+    stopped->abandon();  // its file goes: nothing more need reach the disk
+  }
   // Shared only to fit a copyable job; the job moves the recording out and
   // so joins its writer (and, for a take given up, deletes its file) itself.
   auto recording = std::make_shared<engine::ActiveRecording>(std::move(*stopped));
   const std::uint64_t serial = app.doc.project_serial;
   auto finish = [recording, keep, serial]() -> RecordingDone {
-    engine::ActiveRecording rec(std::move(*recording));
     RecordingDone done;
     done.project_serial = serial;
-    if (keep) {
-      auto take = engine::finish_recording_take(std::move(rec));
-      if (take) {
-        done.result.emplace(std::move(*take));
-      } else {
-        done.result.emplace(std::unexpected(engine::engine_error_text(take.error())));
+    // A throw here would leave the quit waiting for this job for ever.
+    try {
+      engine::ActiveRecording rec(std::move(*recording));
+      if (keep) {
+        auto take = engine::finish_recording_take(std::move(rec));
+        if (take) {
+          done.result.emplace(std::move(*take));
+        } else {
+          done.result.emplace(std::unexpected(engine::engine_error_text(take.error())));
+        }
+      }
+    } catch (const std::exception& e) {
+      if (keep) {
+        done.result.emplace(std::unexpected(std::string(e.what())));
       }
     }
     return done;
   };
-  if (start_job(app, [finish](const JobReply& reply) { reply.send(finish()); })) {
+  // The finish waits for the writer and the disk: on a thread of its own, so
+  // that a save or an import started meanwhile is not held behind it.
+  if (start_waiting_job(app, [finish](const JobReply& reply) { reply.send(finish()); })) {
     ++app.jobs.jobs_in_flight;
     if (keep) {
       set_status(app, std::string(toolkit::tr(app.settings.language, kFinishingRecordingText)),
@@ -95,18 +121,29 @@ void place_finished_take(App& app, engine::RecordingResult take) {
   }
   sync_engine_snapshot(app);
   const toolkit::Language language = app.settings.language;
-  if (failure) {
+  // Any loss is told: one too short to show at two decimals reads 0.01s.
+  const double shown_lost = lost > 0.0 ? std::max(lost, 0.01) : 0.0;
+  std::string text;
+  std::uint8_t kind = kStatusError;
+  if (failure && lost > 0.0) {
+    text = toolkit::tr_format(language, kRecordingStoppedLostText, seconds, failure->display(),
+                              shown_lost);
+  } else if (failure) {
     // The take ended where the disk stopped taking it: say so, and why.
-    set_status(app,
-               toolkit::tr_format(language, kRecordingStoppedText, seconds, failure->display()),
-               kStatusError);
+    text = toolkit::tr_format(language, kRecordingStoppedText, seconds, failure->display());
   } else if (lost > 0.0) {
     // The take keeps its length, but part of it is silence: not a success.
-    set_status(app, toolkit::tr_format(language, kRecordingLostAudioText, seconds, lost),
-               kStatusError);
+    text = toolkit::tr_format(language, kRecordingLostAudioText, seconds, shown_lost);
   } else {
-    set_status(app, toolkit::tr_format(language, kRecordingFinishedText, seconds), kStatusInfo);
+    text = toolkit::tr_format(language, kRecordingFinishedText, seconds);
+    kind = kStatusInfo;
   }
+  if (app.audio.engine.recording) {
+    // A second take already records: the line still says so.
+    text +=
+        fmt::format(" · {}", engine::recording_status_text(static_cast<std::uint8_t>(language)));
+  }
+  set_status(app, text, kind);
 }
 
 void apply_recording_done(App& app, RecordingDone& done) {

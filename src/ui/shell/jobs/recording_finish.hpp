@@ -47,12 +47,16 @@ void apply_recording_done(App& app, RecordingDone& done);
 /// track, or, when that track was deleted meanwhile, on a new track at the
 /// take's start. A take without audio is an error toast; a take cut short by
 /// a failed write is an error toast naming the failure; a take that lost
-/// audio because the disk did not keep up is an error toast saying how much.
+/// audio because the disk did not keep up is an error toast saying how much
+/// (both, when both happened). While a second take records, the toast is
+/// followed by its recording status.
 void place_finished_take(App& app, engine::RecordingResult take);
 
 extern const toolkit::LocalText kRecordingFinishedText;   ///< seconds
 extern const toolkit::LocalText kRecordingStoppedText;    ///< seconds kept, the failure
 extern const toolkit::LocalText kRecordingLostAudioText;  ///< seconds, seconds lost
+/// seconds kept, the failure, seconds lost
+extern const toolkit::LocalText kRecordingStoppedLostText;
 extern const toolkit::LocalText kFinishingRecordingText;
 
 std::vector<toolkit::LocalText> recording_finish_texts();
