@@ -25,6 +25,7 @@
 #include "ui/timeline/timeline_text.hpp"
 #include "ui/toolkit/engine_view.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "ui/toolkit/keymap_preset.hpp"
 
 namespace {
 
@@ -132,7 +133,8 @@ void BM_TimelineDraw(benchmark::State& state) {
   const ui::toolkit::ThemePalette palette = ui::toolkit::theme_palette(true);
   ui.move_mouse({700.0f, 400.0f});
   const auto body = [&](ui::toolkit::FrameInput&) {
-    ui::timeline::show_timeline_panel(palette, ui::toolkit::Language::En, project, engine, view,
+    ui::timeline::show_timeline_panel(palette, ui::toolkit::Language::En,
+                                      ui::toolkit::KeymapPreset::Vorlane, project, engine, view,
                                       cache, settings);
   };
   // Zoom to fit once the lane width is known.
