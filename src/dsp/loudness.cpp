@@ -100,7 +100,8 @@ LoudnessKFilter loudness_k_filter(float r) noexcept {
 }
 
 LoudnessMeasurement measure_loudness(std::span<const float> left, std::span<const float> right,
-                                     std::uint32_t sample_rate, const std::atomic<bool>* cancel) {
+                                     std::uint32_t sample_rate, const std::atomic<bool>* cancel,
+                                     const AnalysedStepHook& after_step) {
   const std::size_t n = std::min(left.size(), right.size());
   const float peak = sample_peak(left.data(), right.data(), n);
   const float peak_dbfs = gain_to_db(peak);
@@ -153,6 +154,9 @@ LoudnessMeasurement measure_loudness(std::span<const float> left, std::span<cons
     }
     if (i == end_at) {
       at_end[next_end++] = sum;
+      if (after_step) {
+        after_step(next_end);
+      }
       if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
         return {-120.0f, peak_dbfs};
       }

@@ -14,7 +14,9 @@
 //   results must match across machines bit for bit.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace vorlane::dsp {
@@ -37,12 +39,17 @@ struct LoudnessKFilter {
 
 LoudnessKFilter loudness_k_filter(float rate_hz) noexcept;
 
+/// Called after each 0.1 s step of the gated analysis with the steps done so
+/// far (tests set the cancel flag from it mid-way).
+using AnalysedStepHook = std::function<void(std::size_t steps_done)>;
+
 /// Measures the common length of `left` and `right` at sample_rate Hz
 /// (floored at 8000). `cancel`, when given, is looked at once per 0.1 s of
 /// audio (a gating block's hop); once it is seen set the call returns at
 /// once with -120 LUFS, which then means nothing.
 LoudnessMeasurement measure_loudness(std::span<const float> left, std::span<const float> right,
                                      std::uint32_t sample_rate,
-                                     const std::atomic<bool>* cancel = nullptr);
+                                     const std::atomic<bool>* cancel = nullptr,
+                                     const AnalysedStepHook& after_step = {});
 
 }  // namespace vorlane::dsp

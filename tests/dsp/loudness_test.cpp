@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace vorlane::dsp {
@@ -111,6 +114,40 @@ TEST(Loudness, StopsWhenItsFlagIsSeenSet) {
   EXPECT_NEAR(measure_loudness(s.l, s.r, 48000, &cancel).integrated_lufs, -0.26f, 0.01f);
   cancel.store(true);
   EXPECT_EQ(measure_loudness(s.l, s.r, 48000, &cancel).integrated_lufs, -120.0f);
+}
+
+TEST(Loudness, StopsAtTheStepAfterAnotherThreadSetsTheFlag) {
+  // The window closed while a long range is being analysed: the analysis
+  // sees the flag at its next 0.1 s step instead of running to the end. The
+  // step hook hands over to the closing thread and resumes once the flag is
+  // set, so whatever it is told of later was analysed after the flag.
+  const Stereo s = sine(8000 * 60, 997.0, 8000.0, 0.5);
+  constexpr std::size_t kSetAfter = 10;
+  std::atomic<bool> cancel{false};
+  std::promise<void> under_way;
+  std::promise<void> flag_set;
+  std::future<void> hook_called = under_way.get_future();
+  std::future<void> flag_seen = flag_set.get_future();
+  std::thread closer([&] {
+    // Bounded: a hook that never comes fails below instead of hanging.
+    (void)hook_called.wait_for(std::chrono::seconds(10));
+    cancel.store(true, std::memory_order_relaxed);
+    flag_set.set_value();
+  });
+  bool handed_over = false;
+  std::size_t steps_after_the_flag = 0;
+  const LoudnessMeasurement m = measure_loudness(s.l, s.r, 8000, &cancel, [&](std::size_t steps) {
+    if (steps == kSetAfter) {
+      under_way.set_value();
+      handed_over = flag_seen.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    } else if (steps > kSetAfter) {
+      ++steps_after_the_flag;
+    }
+  });
+  closer.join();
+  ASSERT_TRUE(handed_over);
+  EXPECT_EQ(steps_after_the_flag, 0u);
+  EXPECT_EQ(m.integrated_lufs, -120.0f);
 }
 
 TEST(Loudness, SilenceAndEmptyInputs) {
