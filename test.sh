@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the include order, installs dependencies, checks format, then
 # builds with ASan+UBSan and runs every test: the checks that take seconds
-# come before the build that takes minutes. Last the fuzz targets, our clang
-# build, are built and run once over their seeds.
+# come before the build that takes minutes. The benchmarks are built too, so
+# a change that breaks one fails here; they are not run. Last the fuzz
+# targets, our clang build, are built and run once over their seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/check_includes.sh
@@ -17,7 +18,7 @@ JOBS=${JOBS:-$(nproc)}
 cmake -S . -B build/test -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DVORLANE_SANITIZE=ON -DVORLANE_TESTS=ON
+  -DVORLANE_SANITIZE=ON -DVORLANE_TESTS=ON -DVORLANE_BENCH=ON
 cmake --build build/test -j "$JOBS"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
