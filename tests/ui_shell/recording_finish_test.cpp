@@ -139,31 +139,48 @@ TEST_F(JobsTest, ARecordingThatCannotWriteEndsAtOnceAndKeepsWhatReachedTheDisk) 
   EXPECT_EQ(t->clips[0].asset->samples()[17499], 0.25f);
 }
 
-TEST_F(JobsTest, StopReturnsWhileTheDiskStillWritesAndTheTakeComesWhenItIsDone) {
+// A recording on a disk whose writes wait at `gate` until the test opens it.
+class HeldDiskTest : public JobsTest {
+ protected:
+  /// Starts the recording and pumps 1.8 s into it: half a second reaches the
+  /// sink's first write, which waits at the gate; 1.3 s more overfill the
+  /// one-second ring. Whether all of that happened.
+  bool record_behind_a_held_write() {
+    engine::RecorderHooks hooks;
+    hooks.open_sink = engine::test_sinks::gated(gate);
+    started = start_mic_recording(hooks);
+    engine::FakeStream* stream = devices->last_stream(engine::DeviceDirection::Input);
+    if (started.is_error || !started.added_track || stream == nullptr) {
+      ADD_FAILURE() << "the recording did not start: " << started.status;
+      return false;
+    }
+    const std::vector<float> tenth(4800, 0.25f);
+    for (int i = 0; i < 5; ++i) {
+      stream->pump_input(tenth);
+    }
+    if (!gate->wait_for_a_held_write()) {
+      ADD_FAILURE() << "the writer never wrote";
+      return false;
+    }
+    for (int i = 0; i < 13; ++i) {
+      stream->pump_input(tenth);
+    }
+    return true;
+  }
+
+  std::shared_ptr<engine::test_sinks::WriteGate> gate =
+      std::make_shared<engine::test_sinks::WriteGate>(std::chrono::seconds(5));
+  engine::RecordStartReport started;
+};
+
+TEST_F(HeldDiskTest, StopReturnsWhileTheDiskStillWritesAndTheTakeComesWhenItIsDone) {
   // On a disk slower than the stream, Stop froze the window for seconds: it
   // waited for the writer to drain a full ring through the disk. And the
   // frames the full ring dropped were lost without a word. Now Stop returns
   // at once, the take is finished by a job, and the toast says what the
   // disk cost.
-  auto gate = std::make_shared<engine::test_sinks::WriteGate>(std::chrono::seconds(5));
-  engine::RecorderHooks hooks;
-  hooks.open_sink = engine::test_sinks::gated(gate);
-  const engine::RecordStartReport started = start_mic_recording(hooks);
-  ASSERT_FALSE(started.is_error) << started.status;
-  ASSERT_TRUE(started.added_track.has_value());
+  ASSERT_TRUE(record_behind_a_held_write());
   const std::shared_ptr<engine::RecordingShared> shared = app->audio.engine.recording->shared;
-  engine::FakeStream* stream = devices->last_stream(engine::DeviceDirection::Input);
-  ASSERT_NE(stream, nullptr);
-  // Half a second reaches the sink's first write, which waits at the gate;
-  // 1.3 s more overfill the one-second ring.
-  const std::vector<float> tenth(4800, 0.25f);
-  for (int i = 0; i < 5; ++i) {
-    stream->pump_input(tenth);
-  }
-  ASSERT_TRUE(gate->wait_for_a_held_write()) << "the writer never wrote";
-  for (int i = 0; i < 13; ++i) {
-    stream->pump_input(tenth);
-  }
   const std::uint64_t dropped = shared->dropped_frames.load();
   ASSERT_GT(dropped, 0u);
   const std::size_t undo = app->doc.project.undo_stack.size();
@@ -267,27 +284,11 @@ TEST_F(JobsTest, ATakeStillFinishingWhenTheProjectIsReplacedGoesWithTheOldOne) {
   EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
 }
 
-TEST_F(JobsTest, ATakeGivenUpStopsWritingAtOnce) {
+TEST_F(HeldDiskTest, ATakeGivenUpStopsWritingAtOnce) {
   // A project replaced while a slow disk still had the ring to take: the
   // writer wrote all of it (and the silence of every dropped frame) before
   // the file it went to was deleted.
-  auto gate = std::make_shared<engine::test_sinks::WriteGate>(std::chrono::seconds(5));
-  engine::RecorderHooks hooks;
-  hooks.open_sink = engine::test_sinks::gated(gate);
-  const engine::RecordStartReport started = start_mic_recording(hooks);
-  ASSERT_FALSE(started.is_error) << started.status;
-  engine::FakeStream* stream = devices->last_stream(engine::DeviceDirection::Input);
-  ASSERT_NE(stream, nullptr);
-  // The sink's first write waits at the gate; the ring fills behind it with
-  // three more writes' worth.
-  const std::vector<float> tenth(4800, 0.25f);
-  for (int i = 0; i < 5; ++i) {
-    stream->pump_input(tenth);
-  }
-  ASSERT_TRUE(gate->wait_for_a_held_write()) << "the writer never wrote";
-  for (int i = 0; i < 13; ++i) {
-    stream->pump_input(tenth);
-  }
+  ASSERT_TRUE(record_behind_a_held_write());
   new_project(*app);
   gate->open();
   run_jobs_and_poll();
