@@ -74,6 +74,13 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode)
   return fd;
 }
 
+void keep_mode_of(const std::filesystem::path& replaced, int fd) {
+  struct stat st {};
+  if (::stat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    ::fchmod(fd, st.st_mode & 07777);
+  }
+}
+
 // ---- ReplacingFile ------------------------------------------------------------
 
 namespace {
@@ -142,10 +149,7 @@ CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& tar
     return std::unexpected(CoreError::io_errno(errno));
   }
   ReplacingFile file(where, std::filesystem::path(name), fd);
-  // The replacement keeps the permissions of the file it replaces.
-  if (regular) {
-    ::fchmod(fd, st.st_mode & 07777);
-  }
+  keep_mode_of(target, fd);
   return file;
 }
 

@@ -93,6 +93,13 @@ class ReplacingFile {
   int fd_ = -1;
 };
 
+/// Gives the file open at `fd` the permissions of the regular file at
+/// `replaced` (through a link), which it is about to take the place of: a
+/// file the user kept private stays so. With no regular file there, the
+/// file keeps what it was made with (for a new file, the umask's choice).
+/// Best effort: a file whose mode cannot be changed is written as it is.
+void keep_mode_of(const std::filesystem::path& replaced, int fd);
+
 /// Creates `path` as a new, empty file open for writing (`mode` before the
 /// umask), never through a symbolic link: a regular file already there is
 /// removed first; a link, a folder or any other kind of file there is left

@@ -679,6 +679,9 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   // partial copy recovers nothing and would hold the disk space.
   RemovedUnlessRenamed leftover(tmp);
   TempFd fd(ops, *created);
+  // Before a byte is written: a private project is never readable by
+  // others, not even half-written.
+  core::keep_mode_of(target, fd.get());
   if (auto st = write_project_bytes(ops, fd.get(), manifest, assets); !st) {
     return st;
   }

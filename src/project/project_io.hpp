@@ -113,7 +113,9 @@ SaveFileOps& system_save_file_ops();
 /// Writes `project` to `target`. Errors: Io (parent folder, temporary file,
 /// write, flush, rename), Encode "Manifest JSON: {}", Encode
 /// `kManifestTooLargeText` (nothing written) for a manifest over 64 MiB.
-/// A failure leaves the target as it was and no temporary file.
+/// A failure leaves the target as it was and no temporary file. A project
+/// saved over keeps the permissions of the file it replaces; a new one gets
+/// 0666 less the umask.
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target);
 /// The same through `ops`.
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target,

@@ -556,6 +556,32 @@ TEST(ProjectFile, FailedSaveLeavesTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(p.error().kind(), CoreError::Kind::Io);
 }
 
+TEST(ProjectFile, ASavedOverProjectKeepsItsModeANewOneTakesTheUmask) {
+  // A project at 0600 became 0644 when saved under umask 022, readable by
+  // everyone; one at 0640 became 0600 under 077.
+  struct Case {
+    mode_t umask;
+    mode_t existing;  // 0: no project there yet
+    mode_t mode;
+  };
+  const Case cases[] = {{022, 0600, 0600}, {077, 0640, 0640}, {022, 0, 0644}, {077, 0, 0600}};
+  const Timeline tl = new_project(48000);
+  const fs::path target = test::temp_dir() / "private.vorlane";
+  for (const Case& c : cases) {
+    fs::remove(target);
+    if (c.existing != 0) {
+      ASSERT_TRUE(save_project(tl, target));
+      ASSERT_EQ(::chmod(target.c_str(), c.existing), 0);
+    }
+    {
+      const test::ScopedUmask mask(c.umask);
+      ASSERT_TRUE(save_project(tl, target));
+    }
+    EXPECT_EQ(test::file_mode(target), c.mode)
+        << std::oct << "umask " << c.umask << " existing " << c.existing;
+  }
+}
+
 TEST(ProjectFile, ConcurrentSavesToOneTargetLeaveOneWholeProject) {
   Timeline a = sample_project();
   a.tracks.resize(1);
