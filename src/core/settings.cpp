@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <span>
 #include <system_error>
@@ -45,6 +46,54 @@ void remove_temps_of(const std::filesystem::path& folder, std::string_view name)
       spdlog::info("removed {}, left half-written by an earlier run", path.string());
     }
   }
+}
+
+/// Whether a failure to make the new file beside a setting means the folder
+/// refuses new files (no right to write it, a read-only disk), while the
+/// file itself may still take a value.
+bool folder_refuses(const CoreError& e) {
+  return e.os_errno() == EACCES || e.os_errno() == EPERM || e.os_errno() == EROFS;
+}
+
+/// Writes `value` into the regular file `path` leads to, in place: for a
+/// settings file, often linked in from a folder the user cannot write, that
+/// is itself writable. Not atomic (a crash in the write may cut the value),
+/// which beats a choice lost at every start.
+bool write_in_place(const std::filesystem::path& path, std::string_view value,
+                    const WriteCall& call) {
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::canonical(path, ec);
+  if (ec) {
+    spdlog::warn("settings file {} could not be written: {}", path.string(), ec.message());
+    return false;
+  }
+  // The links were followed once, above: a link (or a FIFO, which must not
+  // hold the window) put there since is not written through.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    spdlog::warn("settings file {} could not be written: {}", file.string(),
+                 CoreError::io_errno(errno).display());
+    return false;
+  }
+  struct stat st {};
+  CoreResult<void> done;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    done = std::unexpected(CoreError::io("not a regular file"));
+  } else if (::ftruncate(fd, 0) != 0) {
+    done = std::unexpected(CoreError::io_errno(errno));
+  } else {
+    done = write_all(fd, std::as_bytes(std::span(value.data(), value.size())), call);
+  }
+  if (::close(fd) != 0 && done) {
+    done = std::unexpected(CoreError::io_errno(errno));
+  }
+  if (!done) {
+    spdlog::warn("settings file {} could not be written: {}", file.string(),
+                 done.error().display());
+    return false;
+  }
+  spdlog::info("settings file {} written in place: its folder takes no new file", file.string());
+  return true;
 }
 
 }  // namespace
@@ -137,6 +186,11 @@ bool write_setting(std::string_view name, std::string_view value) {
 }
 
 bool write_setting(std::string_view name, std::string_view value, const WriteCall& call) {
+  return write_setting(name, value, call, &ReplacingFile::create);
+}
+
+bool write_setting(std::string_view name, std::string_view value, const WriteCall& call,
+                   const CreateTempCall& create) {
   auto dir = app_data_dir();
   if (!dir) {
     return false;
@@ -151,9 +205,13 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   // the name, so that a crash never leaves a half-written setting. Whatever
   // had the name (a FIFO, a device, a link to one) is replaced; a link to a
   // regular file is written through; a folder cannot be replaced and is
-  // refused.
+  // refused. Only a folder that takes no new file has its regular file
+  // written in place.
   const std::filesystem::path path = *dir / std::filesystem::path(name);
-  auto file = ReplacingFile::create(path);
+  auto file = create(path);
+  if (!file && folder_refuses(file.error())) {
+    return write_in_place(path, value, call);
+  }
   if (!file) {
     spdlog::warn("settings file {} could not be written: {}", path.string(),
                  file.error().display());

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,11 +36,23 @@ std::optional<std::string> read_setting(std::string_view name);
 
 /// Writes `value` (as given, no line end added) to the settings file `name`,
 /// creating the folder first: atomically (a reader sees the old or the new
-/// value) but without waiting for the disk. Failures are ignored; returns
-/// whether it wrote.
+/// value) but without waiting for the disk. When the folder refuses the new
+/// file beside the setting (EACCES, EPERM, EROFS), as the folder of a file
+/// linked in from elsewhere may, an existing regular file is written in
+/// place instead. Failures are ignored; returns whether it wrote.
 bool write_setting(std::string_view name, std::string_view value);
 /// The same through `call` in place of write(2).
 bool write_setting(std::string_view name, std::string_view value, const WriteCall& call);
+
+/// Makes the temporary file a new value is written to before it takes the
+/// setting's name (`ReplacingFile::create`). Tests hand in their own to make
+/// the folder refuse it.
+using CreateTempCall =
+    std::function<CoreResult<ReplacingFile>(const std::filesystem::path& target)>;
+/// The same through `call` in place of write(2) and `create` in place of
+/// `ReplacingFile::create`.
+bool write_setting(std::string_view name, std::string_view value, const WriteCall& call,
+                   const CreateTempCall& create);
 
 /// Removes what writes of the settings files `names` left when the program
 /// died between writing a value and renaming it into place: regular files

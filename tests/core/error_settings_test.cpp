@@ -220,6 +220,35 @@ TEST(Settings, NewFilesFollowTheUmaskAndALinkedFileKeepsItsLink) {
   EXPECT_EQ(read_setting("language.txt"), "ja");
 }
 
+TEST(Settings, AFolderThatRefusesANewFileGetsTheValueWrittenInPlace) {
+  // A setting linked to a writable file in a folder the user cannot write
+  // was not saved at all: the new file beside it was refused. A folder that
+  // refuses it (no right, a read-only disk) now has the value written into
+  // the file itself, through the link; any other failure writes nothing.
+  struct Case {
+    int refused_with;
+    std::string_view kept_text;
+  };
+  const Case cases[] = {{EACCES, "dark"}, {EPERM, "dark"}, {EROFS, "dark"}, {ENOSPC, "light"}};
+  const auto folder = test::temp_dir() / "refusing-settings";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto link = folder / "Vorlane" / "theme.txt";
+  const auto kept = test::temp_dir() / "read-only-dotfiles" / "theme.txt";
+  std::filesystem::create_directories(link.parent_path());
+  std::filesystem::create_directories(kept.parent_path());
+  std::filesystem::create_symlink(kept, link);
+  for (const Case& c : cases) {
+    std::ofstream(kept) << "light";  // longer than the new value
+    const CreateTempCall refuse = [&](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
+      return std::unexpected(CoreError::io_errno(c.refused_with));
+    };
+    EXPECT_EQ(write_setting("theme.txt", "dark", ::write, refuse), c.kept_text == "dark")
+        << c.refused_with;
+    EXPECT_EQ(test::read_file(kept), c.kept_text) << c.refused_with;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.refused_with;
+  }
+}
+
 TEST(Settings, AChoiceDoesNotWaitForTheDisk) {
   // Each choice forced the new file and its folder to disk on the window's
   // thread, which stalled the window while a recording wrote to the same
