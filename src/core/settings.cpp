@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <span>
 #include <system_error>
@@ -28,16 +29,27 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+/// How long a temporary file of a setting may be in use. A value is written
+/// and renamed within milliseconds, so one not written to for this long is
+/// what a crash left; a younger one may be a second running copy's save in
+/// progress, which would fail if its file went.
+constexpr auto kLiveTempAge = std::chrono::minutes(1);
+
 /// Removes the regular files in `folder` that are temporary names of
-/// `name`.
+/// `name` and have not been written to for kLiveTempAge.
 void remove_temps_of(const std::filesystem::path& folder, std::string_view name) {
   std::vector<std::filesystem::path> stale;
   std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
   for (auto it = std::filesystem::directory_iterator(folder, ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::error_code type_ec;
-    if (ReplacingFile::is_temp_name_of(it->path().filename().string(), name) &&
-        it->symlink_status(type_ec).type() == std::filesystem::file_type::regular) {
+    if (!ReplacingFile::is_temp_name_of(it->path().filename().string(), name) ||
+        it->symlink_status(type_ec).type() != std::filesystem::file_type::regular) {
+      continue;
+    }
+    const auto written = it->last_write_time(type_ec);
+    if (!type_ec && now - written >= kLiveTempAge) {
       stale.push_back(it->path());
     }
   }

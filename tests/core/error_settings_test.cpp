@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -275,10 +276,21 @@ TEST(Settings, AChoiceDoesNotWaitForTheDisk) {
       ::testing::ExitedWithCode(0), "setting written 1, export done 0");
 }
 
+/// Moves the modification time of every file in `dir` but `live` two
+/// minutes back.
+void age_files_but(const std::filesystem::path& dir, const std::filesystem::path& live) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path() != live) {
+      ASSERT_TRUE(test::backdate_file(entry.path(), std::chrono::minutes(2))) << entry.path();
+    }
+  }
+}
+
 TEST(Settings, OurOwnStaleTemporaryFilesAreSwept) {
   // A crash between writing a value and renaming it left a
   // "<name>.XXXXXX.tmp" beside the settings that nothing removed. Only ours
-  // go: our names, our pattern, regular files.
+  // go: our names, our pattern, regular files, a minute old: the sweep took
+  // the file a second running copy was writing, and its save failed.
   const auto folder = test::temp_dir() / "stale-settings";
   ScopedEnv a("APPDATA", folder.string());
   const auto dir = folder / "Vorlane";
@@ -308,15 +320,20 @@ TEST(Settings, OurOwnStaleTemporaryFilesAreSwept) {
   std::filesystem::create_symlink(kept, dir / "keymap.txt");
   std::ofstream(kept.parent_path() / "keymap.txt.xY12zZ.tmp") << "half";
   std::ofstream(kept.parent_path() / "README.tmp") << "keep";
+  const auto live = dir / "theme.txt.L1ve00.tmp";
+  std::ofstream(live) << "being written";
+  age_files_but(dir, live);
+  age_files_but(kept.parent_path(), live);
   const std::size_t others_named_tmp = 5;
-  ASSERT_EQ(test::count_files(dir, ".tmp"), std::size(stale) + others_named_tmp + 1);
+  ASSERT_EQ(test::count_files(dir, ".tmp"), std::size(stale) + others_named_tmp + 2);
 
   const std::string_view names[] = {"language.txt", "theme.txt", "keymap.txt"};
   remove_stale_setting_temps(names);
   for (const char* name : stale) {
     EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
   }
-  EXPECT_EQ(test::count_files(dir, ".tmp"), others_named_tmp) << "the killed write's file went";
+  EXPECT_EQ(test::count_files(dir, ".tmp"), others_named_tmp + 1) << "the killed write's file went";
+  EXPECT_EQ(test::read_file(live), "being written");
   EXPECT_FALSE(std::filesystem::exists(kept.parent_path() / "keymap.txt.xY12zZ.tmp"));
   EXPECT_TRUE(std::filesystem::exists(kept.parent_path() / "README.tmp"));
   for (const char* name : others) {

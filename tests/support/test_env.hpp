@@ -80,4 +80,8 @@ class ScopedUmask {
 /// The permission bits of `path` (not following a link).
 mode_t file_mode(const std::filesystem::path& path);
 
+/// Moves the modification time of `path` (not following a link) `age` back
+/// from now; false when the system refuses.
+bool backdate_file(const std::filesystem::path& path, std::chrono::seconds age);
+
 }  // namespace vorlane::test

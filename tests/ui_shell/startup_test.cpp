@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -243,15 +244,16 @@ TEST_F(ShellTest, StartUpSweepsTheSettingsFilesLeftHalfWritten) {
   // file in the settings folder for good (5 crashes: 5 files). Other files
   // there stay.
   skip_first_run();
+  const auto dir = core::app_data_dir();
+  ASSERT_TRUE(dir);
   const char* stale[] = {"language.txt.a1B2c3.tmp", "theme.txt.Qq0000.tmp", "keymap.txt.zZ9yY8.tmp",
                          "tour_seen_v1.txt.abcdef.tmp", "audio_output.txt.ABCDEF.tmp"};
   for (const char* name : stale) {
     write_setting_file(name, "half");
+    ASSERT_TRUE(test::backdate_file(*dir / name, std::chrono::minutes(2)));
   }
   write_setting_file("notes.txt.a1B2c3.tmp", "someone else's");
   auto app = make_app();
-  const auto dir = core::app_data_dir();
-  ASSERT_TRUE(dir);
   for (const char* name : stale) {
     EXPECT_FALSE(std::filesystem::exists(*dir / name)) << name;
   }
