@@ -20,6 +20,17 @@ namespace vorlane::core {
 /// None when nothing applies. Only computes the path.
 std::optional<std::filesystem::path> app_data_dir();
 
+/// The settings files the program writes, each named here once: the writers
+/// take their names from these and the start-up sweep walks kSettingFiles,
+/// so a setting added to the list is swept too.
+inline constexpr std::string_view kLanguageFile = "language.txt";
+inline constexpr std::string_view kThemeFile = "theme.txt";
+inline constexpr std::string_view kKeymapFile = "keymap.txt";
+inline constexpr std::string_view kTourSeenFile = "tour_seen_v1.txt";
+inline constexpr std::string_view kAudioOutputFile = "audio_output.txt";
+inline constexpr std::string_view kSettingFiles[] = {kLanguageFile, kThemeFile, kKeymapFile,
+                                                     kTourSeenFile, kAudioOutputFile};
+
 /// The largest settings file that is read (in bytes); every value is a word
 /// or a device name.
 inline constexpr std::size_t kSettingFileMaxBytes = 64 * 1024;

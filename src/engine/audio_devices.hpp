@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings.hpp"
 #include "engine/device_layer.hpp"
 
 namespace vorlane::engine {
@@ -69,7 +70,7 @@ bool stream_rate_differs(std::uint32_t reported_rate, std::uint32_t stream_rate)
 // ---- the saved output choice ----------------------------------------------
 
 /// The settings file that remembers the chosen output device.
-inline constexpr std::string_view kAudioOutputFile = "audio_output.txt";
+using core::kAudioOutputFile;
 /// Its word for the system default device.
 inline constexpr std::string_view kDefaultOutputWord = "@default";
 

@@ -250,7 +250,7 @@ class QuickTourFrames : public ShellTest {
     }
     ui.bare_frame([&](toolkit::FrameInput& in) { show_quick_tour(app, in); });
   }
-  static std::optional<std::string> tour_seen() { return test::setting_text(kTourSeenFileName); }
+  static std::optional<std::string> tour_seen() { return test::setting_text(kTourSeenFile); }
   toolkit::HeadlessUi ui;
 };
 

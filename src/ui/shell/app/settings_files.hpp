@@ -5,6 +5,7 @@
 // user changes the value; nothing here ever reports an error: a missing
 // folder or file, or a word that does not parse, gives the default.
 
+#include "core/settings.hpp"
 #include "ui/toolkit/keymap_preset.hpp"
 #include "ui/toolkit/language.hpp"
 
@@ -18,9 +19,9 @@ using toolkit::KeymapPreset;
 
 using toolkit::Language;
 
-inline constexpr std::string_view kLanguageFile = "language.txt";
-inline constexpr std::string_view kThemeFile = "theme.txt";
-inline constexpr std::string_view kKeymapFile = "keymap.txt";
+using core::kKeymapFile;
+using core::kLanguageFile;
+using core::kThemeFile;
 
 /// A language code or locale string ("en_US.UTF-8", "ZH-cn", " JA\n"): white
 /// space trimmed, ASCII lower-cased, cut at the first '-', '.' or '_', then

@@ -20,7 +20,6 @@ namespace {
 
 /// The name of the system's audio layer in the status line.
 constexpr std::string_view kAudioHostName = "WASAPI";
-constexpr std::string_view kTourSeenFile = "tour_seen_v1.txt";
 
 bool has_arg(const std::vector<std::string>& args, std::string_view a) {
   return std::ranges::find(args, a) != args.end();
@@ -38,7 +37,7 @@ StartupSettings read_startup_settings() {
     s.settings_folder = true;
     std::error_code ec;
     // Any failure to read the file's metadata counts as missing.
-    s.tour_seen = std::filesystem::exists(*dir / kTourSeenFile, ec) && !ec;
+    s.tour_seen = std::filesystem::exists(*dir / core::kTourSeenFile, ec) && !ec;
   }
   return s;
 }
@@ -99,9 +98,7 @@ std::unique_ptr<App> create_app(StartupEnv env) {
   // the temporary folder go first: no live process holds them.
   core::remove_orphan_temp_files(core::temp_folder());
   // So do settings values a crash left half-written beside their files.
-  const std::string_view settings_files[] = {kLanguageFile, kThemeFile, kKeymapFile, kTourSeenFile,
-                                             engine::kAudioOutputFile};
-  core::remove_stale_setting_temps(settings_files);
+  core::remove_stale_setting_temps(core::kSettingFiles);
 
   auto app = std::make_unique<App>();
   app->hooks = std::move(env.hooks);

@@ -393,7 +393,7 @@ std::array<ImVec2, 3> tour_arrow_points(const CardPlace& place, const TourRect& 
 
 void end_quick_tour(App& app) {
   app.overlay.tour_state = kTourOff;
-  (void)core::write_setting(kTourSeenFileName, "1");
+  (void)core::write_setting(kTourSeenFile, "1");
 }
 
 // ---- the card's layout

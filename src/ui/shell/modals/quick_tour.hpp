@@ -22,6 +22,7 @@
 
 #include <imgui.h>
 
+#include "core/settings.hpp"
 #include "ui/shell/app/app.hpp"
 #include "ui/toolkit/frame_input.hpp"
 #include "ui/toolkit/keymap_preset.hpp"
@@ -32,7 +33,7 @@ namespace vorlane::ui::shell {
 using toolkit::KeymapPreset;
 
 inline constexpr std::size_t kTourSteps = 6;
-inline constexpr std::string_view kTourSeenFileName = "tour_seen_v1.txt";
+using core::kTourSeenFile;
 inline constexpr const char* kTourScrimId = "vorlane_quick_tour_scrim";
 inline constexpr const char* kTourCardId = "vorlane_quick_tour_card";
 inline constexpr const char* kTourArrowId = "vorlane_quick_tour_arrow";
