@@ -74,10 +74,22 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode)
   return fd;
 }
 
+namespace {
+
+// The one home of the rule: a replacement takes the permissions of the
+// regular file it replaces, whose `stat` the caller has.
+void keep_mode(const struct stat& replaced, int fd) {
+  if (S_ISREG(replaced.st_mode)) {
+    ::fchmod(fd, replaced.st_mode & 07777);
+  }
+}
+
+}  // namespace
+
 void keep_mode_of(const std::filesystem::path& replaced, int fd) {
   struct stat st {};
-  if (::stat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    ::fchmod(fd, st.st_mode & 07777);
+  if (::stat(replaced.c_str(), &st) == 0) {
+    keep_mode(st, fd);
   }
 }
 
@@ -149,7 +161,9 @@ CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& tar
     return std::unexpected(CoreError::io_errno(errno));
   }
   ReplacingFile file(where, std::filesystem::path(name), fd);
-  keep_mode_of(target, fd);
+  if (regular) {
+    keep_mode(st, fd);  // the target was looked at above; no second look
+  }
   return file;
 }
 

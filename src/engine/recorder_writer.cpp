@@ -170,21 +170,20 @@ WriterPass recorder_writer_pass(RecorderWriter& w, bool stopping) {
 }
 
 void recorder_writer_finish(RecorderWriter& w) {
-  if (w.shared->abandoned.load(std::memory_order_acquire)) {
-    ring_release(w.consumer);
-    ring_release(w.runs);
-    return;
-  }
-  // Frames dropped after the last one that reached the ring: the capture
-  // ended while the ring was still full. The stop ended the capture before
-  // the writer saw it, so the count is final.
-  const std::uint64_t dropped = w.shared->dropped_frames.load(std::memory_order_acquire);
-  if (dropped > w.silent_frames) {
-    write_silence(w, dropped - w.silent_frames);
-  }
-  if (w.converter) {
-    dsp::resampler_flush(*w.converter, w.output_block);
-    write_block(w, w.output_block);
+  // A take given up keeps nothing: neither its closing silence nor the
+  // converter's tail need reach the disk.
+  if (!w.shared->abandoned.load(std::memory_order_acquire)) {
+    // Frames dropped after the last one that reached the ring: the capture
+    // ended while the ring was still full. The stop ended the capture before
+    // the writer saw it, so the count is final.
+    const std::uint64_t dropped = w.shared->dropped_frames.load(std::memory_order_acquire);
+    if (dropped > w.silent_frames) {
+      write_silence(w, dropped - w.silent_frames);
+    }
+    if (w.converter) {
+      dsp::resampler_flush(*w.converter, w.output_block);
+      write_block(w, w.output_block);
+    }
   }
   ring_release(w.consumer);
   ring_release(w.runs);
