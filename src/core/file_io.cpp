@@ -53,7 +53,46 @@ ssize_t read_some(int fd, void* data, std::size_t n, const ReadCall& call) {
   }
 }
 
-CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode) {
+namespace {
+
+constexpr int kNewFileFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+int system_open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+
+/// Creates `name` (exclusive, never through a link, close-on-exec, opened as
+/// `flags` say) through `open`, for a file that takes the place of the
+/// regular file `replaced` describes, or of nothing (null: `mode` before the
+/// umask). Returns the descriptor, or -1 with errno set. The one home of the
+/// rule that a replacement takes the replaced file's permissions.
+int open_new(const OpenCall& open, const char* name, int flags, mode_t mode,
+             const struct stat* replaced) {
+  if (replaced == nullptr) {
+    return open(name, flags | kNewFileFlags, mode);
+  }
+  // Made with the owner's bits alone, never more than the replaced file's:
+  // whoever opens the file before it has its final bits keeps that access
+  // after the rename, so the bits may only widen from here.
+  const int fd = open(name, flags | kNewFileFlags, replaced->st_mode & 0600);
+  if (fd < 0) {
+    return fd;
+  }
+  // The group before the bits, which would otherwise grant the group's
+  // access to the user's own group for a moment.
+  if (::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0) {
+    // A group the user is not in is refused, which is no failure: the file
+    // keeps the user's group, as any new file does.
+  }
+  // Best effort: a file whose mode cannot be changed stays private.
+  ::fchmod(fd, replaced->st_mode & 07777);
+  return fd;
+}
+
+/// What `create_replacing` does, for a file that takes the place of the
+/// regular file `replaced` describes, or of nothing (null).
+CoreResult<int> create_replacing_like(const std::filesystem::path& path, mode_t mode,
+                                      const struct stat* replaced) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
@@ -67,30 +106,24 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode)
     }
   }
   // O_EXCL refuses whatever appeared at the name meanwhile, a link included.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int fd = open_new(system_open, path.c_str(), O_WRONLY, mode, replaced);
   if (fd < 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
   return fd;
 }
 
-namespace {
-
-// The one home of the rule: a replacement takes the permissions of the
-// regular file it replaces, whose `stat` the caller has.
-void keep_mode(const struct stat& replaced, int fd) {
-  if (S_ISREG(replaced.st_mode)) {
-    ::fchmod(fd, replaced.st_mode & 07777);
-  }
-}
-
 }  // namespace
 
-void keep_mode_of(const std::filesystem::path& replaced, int fd) {
+CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode) {
+  return create_replacing_like(path, mode, nullptr);
+}
+
+CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
+                                 const std::filesystem::path& replaced) {
   struct stat st {};
-  if (::stat(replaced.c_str(), &st) == 0) {
-    keep_mode(st, fd);
-  }
+  const bool regular = ::stat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return create_replacing_like(path, mode, regular ? &st : nullptr);
 }
 
 // ---- ReplacingFile ------------------------------------------------------------
@@ -102,13 +135,15 @@ constexpr std::string_view kTempLetters =
 constexpr std::size_t kTempRandomLength = 6;
 constexpr std::string_view kTempSuffix = ".tmp";
 
-/// Creates "<path>.XXXXXX.tmp" (six random letters or digits), exclusive,
-/// never through a link, close-on-exec, with 0666 before the umask: the
-/// system then gives a new file the permissions the user's umask (or the
-/// folder's default access list) asks for, as for any file a program makes,
-/// where mkstemp's fixed 0600 would hide them. Returns the descriptor and
-/// sets `name`, or -1 with errno set.
-int create_temp_beside(const std::filesystem::path& path, std::string& name) {
+/// Creates "<path>.XXXXXX.tmp" (six random letters or digits) through
+/// `open` for a file that takes the place of the regular file `replaced`
+/// describes; for a new file (null) with 0666 before the umask: the system
+/// then gives it the permissions the user's umask (or the folder's default
+/// access list) asks for, as for any file a program makes, where mkstemp's
+/// fixed 0600 would hide them. Returns the descriptor and sets `name`, or
+/// -1 with errno set.
+int create_temp_beside(const std::filesystem::path& path, const struct stat* replaced,
+                       const OpenCall& open, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[kTempRandomLength];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
@@ -119,7 +154,7 @@ int create_temp_beside(const std::filesystem::path& path, std::string& name) {
       name += kTempLetters[r % kTempLetters.size()];
     }
     name += kTempSuffix;
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = open_new(open, name.c_str(), O_RDWR, 0666, replaced);
     if (fd >= 0 || errno != EEXIST) {
       return fd;
     }
@@ -140,6 +175,11 @@ bool ReplacingFile::is_temp_name_of(std::string_view file, std::string_view name
 }
 
 CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target) {
+  return create(target, system_open);
+}
+
+CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target,
+                                                const OpenCall& open) {
   struct stat st {};
   const bool regular = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   // A link to a regular file (a settings file kept elsewhere and linked in)
@@ -156,15 +196,12 @@ CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& tar
     where = std::move(resolved);
   }
   std::string name;
-  const int fd = create_temp_beside(where, name);
+  // The target was looked at above; no second look.
+  const int fd = create_temp_beside(where, regular ? &st : nullptr, open, name);
   if (fd < 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
-  ReplacingFile file(where, std::filesystem::path(name), fd);
-  if (regular) {
-    keep_mode(st, fd);  // the target was looked at above; no second look
-  }
-  return file;
+  return ReplacingFile(where, std::filesystem::path(name), fd);
 }
 
 ReplacingFile::ReplacingFile(ReplacingFile&& o) noexcept

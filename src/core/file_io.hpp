@@ -39,6 +39,10 @@ ssize_t read_some(int fd, void* data, std::size_t n);
 /// The same through `call` in place of read(2).
 ssize_t read_some(int fd, void* data, std::size_t n, const ReadCall& call);
 
+/// One open(2) call that creates a file: the descriptor, or -1 with errno
+/// set. Tests hand in their own to see what a file is created with.
+using OpenCall = std::function<int(const char* path, int flags, mode_t mode)>;
+
 /// A file that takes the place of `target` only once it is complete: it is
 /// written under a fresh temporary name beside the target (same folder, so
 /// the rename cannot cross file systems), and `commit` forces it to disk,
@@ -51,9 +55,12 @@ ssize_t read_some(int fd, void* data, std::size_t n, const ReadCall& call);
 class ReplacingFile {
  public:
   /// Creates "<target>.XXXXXX.tmp" (exclusive, close-on-exec) with the
-  /// permissions of the file it will replace; a new one gets 0666 less the
-  /// umask, as any new file.
+  /// permissions of the file it will replace (see `create_replacing`); a new
+  /// one gets 0666 less the umask, as any new file.
   static CoreResult<ReplacingFile> create(const std::filesystem::path& target);
+  /// The same through `open` in place of open(2).
+  static CoreResult<ReplacingFile> create(const std::filesystem::path& target,
+                                          const OpenCall& open);
 
   /// Whether the file name `file` is one `create` gives the temporary file
   /// of a target named `name` (what a crash before the commit leaves).
@@ -93,17 +100,17 @@ class ReplacingFile {
   int fd_ = -1;
 };
 
-/// Gives the file open at `fd` the permissions of the regular file at
-/// `replaced` (through a link), which it is about to take the place of: a
-/// file the user kept private stays so. With no regular file there, the
-/// file keeps what it was made with (for a new file, the umask's choice).
-/// Best effort: a file whose mode cannot be changed is written as it is.
-void keep_mode_of(const std::filesystem::path& replaced, int fd);
-
 /// Creates `path` as a new, empty file open for writing (`mode` before the
 /// umask), never through a symbolic link: a regular file already there is
 /// removed first; a link, a folder or any other kind of file there is left
 /// alone and refused with Io. Returns the descriptor (close-on-exec).
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode);
+/// The same for a file that is to take the place of the regular file at
+/// `replaced` (through a link): it gets that file's permission bits and,
+/// where the user may, its group, and never holds more permission than that
+/// file, not even for the moment after it is made. With no regular file
+/// there it gets `mode` before the umask.
+CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
+                                 const std::filesystem::path& replaced);
 
 }  // namespace vorlane::core

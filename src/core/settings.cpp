@@ -198,7 +198,9 @@ bool write_setting(std::string_view name, std::string_view value) {
 }
 
 bool write_setting(std::string_view name, std::string_view value, const WriteCall& call) {
-  return write_setting(name, value, call, &ReplacingFile::create);
+  return write_setting(name, value, call, [](const std::filesystem::path& target) {
+    return ReplacingFile::create(target);
+  });
 }
 
 bool write_setting(std::string_view name, std::string_view value, const WriteCall& call,

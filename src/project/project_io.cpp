@@ -493,8 +493,9 @@ std::filesystem::path project_temp_path(const std::filesystem::path& target) {
 
 // ---- the save's file operations --------------------------------------------------
 
-CoreResult<int> SaveFileOps::create(const std::filesystem::path& path) {
-  return core::create_replacing(path, 0666);
+CoreResult<int> SaveFileOps::create(const std::filesystem::path& path,
+                                    const std::filesystem::path& replaced) {
+  return core::create_replacing(path, 0666, replaced);
 }
 ssize_t SaveFileOps::write(int fd, const void* data, std::size_t n) {
   return ::write(fd, data, n);
@@ -670,8 +671,10 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   const std::filesystem::path tmp = project_temp_path(target);
   // A link or anything but a regular file at the temporary name is never
   // written through: a planted link would otherwise make the save overwrite
-  // the file it points to.
-  auto created = ops.create(tmp);
+  // the file it points to. A private project is never readable by others,
+  // not even half-written: the file is made with no more permission than
+  // the one it replaces.
+  auto created = ops.create(tmp, target);
   if (!created) {
     return std::unexpected(created.error());
   }
@@ -679,9 +682,6 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   // partial copy recovers nothing and would hold the disk space.
   RemovedUnlessRenamed leftover(tmp);
   TempFd fd(ops, *created);
-  // Before a byte is written: a private project is never readable by
-  // others, not even half-written.
-  core::keep_mode_of(target, fd.get());
   if (auto st = write_project_bytes(ops, fd.get(), manifest, assets); !st) {
     return st;
   }

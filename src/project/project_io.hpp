@@ -75,9 +75,11 @@ std::filesystem::path project_temp_path(const std::filesystem::path& target);
 class SaveFileOps {
  public:
   virtual ~SaveFileOps() = default;
-  /// Creates the temporary file for writing without following a link
-  /// (`create_replacing`).
-  virtual CoreResult<int> create(const std::filesystem::path& path);
+  /// Creates the temporary file for writing without following a link, with
+  /// the permissions (and group) of the file at `replaced`, the save's
+  /// target (`create_replacing`).
+  virtual CoreResult<int> create(const std::filesystem::path& path,
+                                 const std::filesystem::path& replaced);
   virtual ssize_t write(int fd, const void* data, std::size_t n);
   /// Copies up to `n` bytes of `from`, starting at byte `offset`, to the end
   /// of `to` inside the kernel (splice through a pipe of its own); -1 with
@@ -114,8 +116,8 @@ SaveFileOps& system_save_file_ops();
 /// write, flush, rename), Encode "Manifest JSON: {}", Encode
 /// `kManifestTooLargeText` (nothing written) for a manifest over 64 MiB.
 /// A failure leaves the target as it was and no temporary file. A project
-/// saved over keeps the permissions of the file it replaces; a new one gets
-/// 0666 less the umask.
+/// saved over keeps the permissions of the file it replaces, and its group
+/// where the user may; a new one gets 0666 less the umask.
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target);
 /// The same through `ops`.
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target,

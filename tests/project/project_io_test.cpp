@@ -582,6 +582,67 @@ TEST(ProjectFile, ASavedOverProjectKeepsItsModeANewOneTakesTheUmask) {
   }
 }
 
+// Notes the permissions and group of the temporary file as the save's
+// create hands it over, before a byte is written.
+struct WatchedCreateOps : SaveFileOps {
+  struct stat made {};
+  CoreResult<int> create(const fs::path& path, const fs::path& replaced) override {
+    auto fd = SaveFileOps::create(path, replaced);
+    if (fd) {
+      ::fstat(*fd, &made);
+    }
+    return fd;
+  }
+};
+
+TEST(ProjectFile, TheTemporaryFileIsMadeWithTheModeAndGroupOfTheProjectItReplaces) {
+  // The temporary file was made with 0666 less the umask and given the
+  // project's mode only after: another user who watched the folder opened it
+  // in between and read a 0600 project whole once it was written. A 0640
+  // project of another group became one of the user's group.
+  struct Case {
+    mode_t umask;
+    mode_t existing;
+    bool other_group;
+  };
+  const Case cases[] = {
+      {022, 0600, false},
+      {000, 0600, false},
+      {022, 0640, true},
+      {077, 0640, true},
+  };
+  const auto group = test::another_group();
+  const Timeline tl = new_project(48000);
+  const fs::path target = test::temp_dir() / "shared" / "band.vorlane";
+  for (const Case& c : cases) {
+    if (c.other_group && !group) {
+      continue;  // no group to give the file
+    }
+    ASSERT_TRUE(save_project(tl, target));
+    ASSERT_EQ(::chmod(target.c_str(), c.existing), 0);
+    if (c.other_group) {
+      ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), *group), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    WatchedCreateOps ops;
+    {
+      const test::ScopedUmask mask(c.umask);
+      ASSERT_TRUE(save_project(tl, target, ops));
+    }
+    const auto where = ::testing::Message()
+                       << std::oct << "umask " << c.umask << " existing " << c.existing << std::dec
+                       << " other group " << c.other_group;
+    EXPECT_EQ(ops.made.st_mode & 07777, c.existing) << where;
+    EXPECT_EQ(ops.made.st_gid, before.st_gid) << where;
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.existing) << where;
+    EXPECT_EQ(after.st_gid, before.st_gid) << where;
+    fs::remove(target);
+  }
+}
+
 TEST(ProjectFile, ConcurrentSavesToOneTargetLeaveOneWholeProject) {
   Timeline a = sample_project();
   a.tracks.resize(1);
@@ -793,9 +854,9 @@ struct RecordingOps : SaveFileOps {
     }
     return false;
   }
-  CoreResult<int> create(const fs::path& path) override {
+  CoreResult<int> create(const fs::path& path, const fs::path& replaced) override {
     note("create");
-    return SaveFileOps::create(path);
+    return SaveFileOps::create(path, replaced);
   }
   ssize_t write(int fd, const void* data, std::size_t n) override {
     return failing("data") ? -1 : SaveFileOps::write(fd, data, n);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 namespace vorlane::test {
 
@@ -97,6 +98,22 @@ bool backdate_file(const std::filesystem::path& path, std::chrono::seconds age) 
   ::clock_gettime(CLOCK_REALTIME, &times[1]);
   times[1].tv_sec -= age.count();
   return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<gid_t> another_group() {
+  if (::geteuid() == 0) {
+    return gid_t{12345};
+  }
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+  if (count > 0 && ::getgroups(count, groups.data()) == count) {
+    for (const gid_t g : groups) {
+      if (g != ::getegid()) {
+        return g;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 namespace {

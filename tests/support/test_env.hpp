@@ -81,7 +81,13 @@ class ScopedUmask {
 mode_t file_mode(const std::filesystem::path& path);
 
 /// Moves the modification time of `path` (not following a link) `age` back
-/// from now; false when the system refuses.
+/// from now (ahead of now when `age` is negative); false when the system
+/// refuses.
 bool backdate_file(const std::filesystem::path& path, std::chrono::seconds age);
+
+/// A group other than the process's own that it may give a file it owns
+/// (as root any, 12345; otherwise one of the user's other groups); none
+/// when there is no such group.
+std::optional<gid_t> another_group();
 
 }  // namespace vorlane::test
