@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -36,7 +37,10 @@ bool is_space(char c) {
 constexpr auto kLiveTempAge = std::chrono::minutes(1);
 
 /// Removes the regular files in `folder` that are temporary names of
-/// `name` and have not been written to for kLiveTempAge.
+/// `name` and have not been written to for kLiveTempAge, or are dated more
+/// than that ahead of now (a clock set back, a folder copied from a machine
+/// whose clock ran ahead), which would otherwise stay until the clock
+/// caught up.
 void remove_temps_of(const std::filesystem::path& folder, std::string_view name) {
   std::vector<std::filesystem::path> stale;
   std::error_code ec;
@@ -49,7 +53,7 @@ void remove_temps_of(const std::filesystem::path& folder, std::string_view name)
       continue;
     }
     const auto written = it->last_write_time(type_ec);
-    if (!type_ec && now - written >= kLiveTempAge) {
+    if (!type_ec && (now - written >= kLiveTempAge || written - now > kLiveTempAge)) {
       stale.push_back(it->path());
     }
   }
@@ -67,21 +71,69 @@ bool folder_refuses(const CoreError& e) {
   return e.os_errno() == EACCES || e.os_errno() == EPERM || e.os_errno() == EROFS;
 }
 
+/// Puts `value` in place of what the regular file open at `fd` holds (its
+/// `old_size` bytes), never leaving it worse than it was: the new bytes go
+/// over the old from the start and only then is the file cut to the new
+/// length, so a reader never finds it empty; when a write fails part-way
+/// (a quota, a full disk), the old bytes and the old length are put back.
+CoreResult<void> overwrite(int fd, off_t old_size, std::string_view value, const WriteCall& call) {
+  // Only what the new value covers is lost by the write.
+  std::string old(std::min(value.size(), static_cast<std::size_t>(old_size)), '\0');
+  std::size_t got = 0;
+  while (got < old.size()) {
+    const ssize_t n = read_some(fd, old.data() + got, old.size() - got);
+    if (n < 0) {
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    if (n == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  old.resize(got);
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  CoreResult<void> done = write_all(fd, std::as_bytes(std::span(value.data(), value.size())), call);
+  if (done && ::ftruncate(fd, static_cast<off_t>(value.size())) != 0) {
+    done = std::unexpected(CoreError::io_errno(errno));
+  }
+  if (!done) {
+    // Best effort: the old bytes go back into blocks the file already had,
+    // which a full disk or a quota does not refuse.
+    if (::lseek(fd, 0, SEEK_SET) == 0 &&
+        write_all(fd, std::as_bytes(std::span(old.data(), old.size())))) {
+      [[maybe_unused]] const int cut = ::ftruncate(fd, old_size);
+    }
+  }
+  return done;
+}
+
 /// Writes `value` into the regular file `path` leads to, in place: for a
 /// settings file, often linked in from a folder the user cannot write, that
-/// is itself writable. Not atomic (a crash in the write may cut the value),
-/// which beats a choice lost at every start.
+/// is itself writable. Not atomic (a crash in the write may leave part of
+/// the new value over the old), which beats a choice lost at every start.
+/// `refused` is why the folder took no new file, reported when there is no
+/// file to write either.
 bool write_in_place(const std::filesystem::path& path, std::string_view value,
-                    const WriteCall& call) {
+                    const WriteCall& call, const CoreError& refused) {
   std::error_code ec;
   const std::filesystem::path file = std::filesystem::canonical(path, ec);
+  if (ec == std::errc::no_such_file_or_directory) {
+    // No file yet (or a link to none): the folder's refusal is the failure.
+    spdlog::warn("settings file {} could not be written: the folder {} takes no new file: {}",
+                 path.string(), path.parent_path().string(),
+                 std::system_category().message(refused.os_errno()));
+    return false;
+  }
   if (ec) {
     spdlog::warn("settings file {} could not be written: {}", path.string(), ec.message());
     return false;
   }
   // The links were followed once, above: a link (or a FIFO, which must not
-  // hold the window) put there since is not written through.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // hold the window) put there since is not written through. Read as well
+  // as written: the old value is put back if the new one cannot be written.
+  const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     spdlog::warn("settings file {} could not be written: {}", file.string(),
                  CoreError::io_errno(errno).display());
@@ -91,10 +143,8 @@ bool write_in_place(const std::filesystem::path& path, std::string_view value,
   CoreResult<void> done;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     done = std::unexpected(CoreError::io("not a regular file"));
-  } else if (::ftruncate(fd, 0) != 0) {
-    done = std::unexpected(CoreError::io_errno(errno));
   } else {
-    done = write_all(fd, std::as_bytes(std::span(value.data(), value.size())), call);
+    done = overwrite(fd, st.st_size, value, call);
   }
   if (::close(fd) != 0 && done) {
     done = std::unexpected(CoreError::io_errno(errno));
@@ -106,6 +156,18 @@ bool write_in_place(const std::filesystem::path& path, std::string_view value,
   }
   spdlog::info("settings file {} written in place: its folder takes no new file", file.string());
   return true;
+}
+
+/// Why the user may not write the regular file `path` leads to (errno), as
+/// one the user made read-only; none when there is no such file or it may
+/// be written. The user's own rights decide: root's take any file.
+std::optional<int> write_refused(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) {
+    return std::nullopt;
+  }
+  return errno;
 }
 
 }  // namespace
@@ -222,9 +284,16 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   // refused. Only a folder that takes no new file has its regular file
   // written in place.
   const std::filesystem::path path = *dir / std::filesystem::path(name);
+  // A file the user made read-only keeps its value, as it would if it were
+  // written in place: a new file beside it must not take its name instead.
+  if (const auto refused = write_refused(path)) {
+    spdlog::warn("settings file {} could not be written: {}", path.string(),
+                 CoreError::io_errno(*refused).display());
+    return false;
+  }
   auto file = create(path);
   if (!file && folder_refuses(file.error())) {
-    return write_in_place(path, value, call);
+    return write_in_place(path, value, call, file.error());
   }
   if (!file) {
     spdlog::warn("settings file {} could not be written: {}", path.string(),

@@ -50,7 +50,9 @@ std::optional<std::string> read_setting(std::string_view name);
 /// value) but without waiting for the disk. When the folder refuses the new
 /// file beside the setting (EACCES, EPERM, EROFS), as the folder of a file
 /// linked in from elsewhere may, an existing regular file is written in
-/// place instead. Failures are ignored; returns whether it wrote.
+/// place instead; should that write fail, the file keeps its old value. A
+/// settings file the user may not write (made read-only) is left as it is.
+/// Failures are logged and otherwise ignored; returns whether it wrote.
 bool write_setting(std::string_view name, std::string_view value);
 /// The same through `call` in place of write(2).
 bool write_setting(std::string_view name, std::string_view value, const WriteCall& call);
@@ -70,7 +72,8 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
 /// named "<name>.XXXXXX.tmp" (six letters or digits) in the settings folder,
 /// and beside the file a settings file links to, that have not been written
 /// to for a minute: a younger one may be a save another running copy of the
-/// program is making. Nothing else is touched. For the program's start.
+/// program is making. One dated more than a minute ahead of the clock is
+/// stale too. Nothing else is touched. For the program's start.
 void remove_stale_setting_temps(std::span<const std::string_view> names);
 
 }  // namespace vorlane::core

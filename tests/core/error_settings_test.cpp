@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -7,13 +8,23 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "core/error.hpp"
 #include "core/file_io.hpp"
@@ -49,6 +60,29 @@ const WriteCall write_then_die = [](int fd, const void* data, std::size_t n) {
     std::raise(SIGKILL);
   }
   return written;
+};
+
+/// What the default logger logs while this lives, as "level|message".
+class CapturedLog {
+ public:
+  CapturedLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16)) {
+    sink_->set_pattern("%l|%v");
+    spdlog::default_logger()->sinks().push_back(sink_);
+  }
+  ~CapturedLog() { std::erase(spdlog::default_logger()->sinks(), sink_); }
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
+
+  std::vector<std::string> lines() const {
+    std::vector<std::string> lines = sink_->last_formatted();
+    for (std::string& line : lines) {
+      line.erase(line.find_last_not_of("\r\n") + 1);
+    }
+    return lines;
+  }
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
 };
 
 TEST(CoreError, DisplayTexts) {
@@ -250,6 +284,124 @@ TEST(Settings, AFolderThatRefusesANewFileGetsTheValueWrittenInPlace) {
   }
 }
 
+TEST(Settings, AValueWrittenInPlaceThatCannotBeWrittenWholeLeavesTheOldOne) {
+  // The write in place emptied the file before it wrote: a write that then
+  // failed (a quota, a full disk) left part of the new value ("default"
+  // became "cl"), and a second running copy could read an empty file. The
+  // new value now goes over the old one, which is put back when the new one
+  // cannot be written whole.
+  struct Case {
+    std::string_view old_value;
+    std::string_view value;
+    std::size_t fits;  // bytes the disk takes before it is full
+  };
+  const Case cases[] = {
+      {"default", "classic", 2}, {"default", "classic", 0}, {"en", "vietnamese", 5},
+      {"light", "dark", 3},      {"light", "dark", 4},
+  };
+  const auto folder = test::temp_dir() / "full-settings";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto link = folder / "Vorlane" / "keymap.txt";
+  const auto kept = test::temp_dir() / "read-only-dotfiles" / "keymap.txt";
+  std::filesystem::create_directories(link.parent_path());
+  std::filesystem::create_directories(kept.parent_path());
+  std::filesystem::create_symlink(kept, link);
+  const CreateTempCall refuse = [](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
+    return std::unexpected(CoreError::io_errno(EACCES));
+  };
+  for (const Case& c : cases) {
+    std::ofstream(kept) << c.old_value;
+    std::size_t room = c.fits;
+    std::optional<std::string> seen_at_write;
+    const WriteCall fill = [&](int fd, const void* data, std::size_t n) -> ssize_t {
+      if (!seen_at_write) {
+        seen_at_write = test::read_file(kept);  // what a second copy reads meanwhile
+      }
+      if (room == 0) {
+        errno = ENOSPC;
+        return -1;
+      }
+      const ssize_t written = ::write(fd, data, std::min(n, room));
+      room -= written > 0 ? static_cast<std::size_t>(written) : 0;
+      return written;
+    };
+    const bool whole = c.fits >= c.value.size();
+    EXPECT_EQ(write_setting("keymap.txt", c.value, fill, refuse), whole) << c.value << c.fits;
+    EXPECT_EQ(test::read_file(kept), whole ? c.value : c.old_value) << c.value << c.fits;
+    EXPECT_EQ(seen_at_write, std::string(c.old_value)) << c.value << c.fits;
+  }
+}
+
+TEST(Settings, AFolderThatTakesNoNewFileIsNamedWhenThereIsNoFileEither) {
+  // With a read-only settings folder and no settings file yet, the log said
+  // "could not be written: No such file or directory", which named neither
+  // the folder that refused nor why.
+  const auto folder = test::temp_dir() / "locked-settings";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto dir = folder / "Vorlane";
+  for (const int refused_with : {EACCES, EROFS}) {
+    const CreateTempCall refuse = [&](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
+      return std::unexpected(CoreError::io_errno(refused_with));
+    };
+    const CapturedLog log;
+    EXPECT_FALSE(write_setting("theme.txt", "dark", ::write, refuse));
+    const std::vector<std::string> expected{
+        fmt::format("warning|settings file {} could not be written: the folder {} takes no new "
+                    "file: {}",
+                    (dir / "theme.txt").string(), dir.string(), std::strerror(refused_with))};
+    EXPECT_EQ(log.lines(), expected);
+  }
+}
+
+TEST(Settings, AFileTheUserMadeReadOnlyKeepsItsValue) {
+  // A settings file the user made read-only (0444, in a folder the user may
+  // write) was replaced by a new file all the same. A write the user's
+  // rights refuse is refused now, and logged as other failed writes are;
+  // root's rights take the file, as they would take its truncation.
+  const auto folder = test::temp_dir() / "read-only-settings";
+  const auto dir = folder / "Vorlane";
+  const auto file = dir / "theme.txt";
+  std::filesystem::create_directories(dir);
+  std::ofstream(file) << "light";
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const bool root = ::geteuid() == 0;
+  const uid_t user = 65534;  // nobody
+  if (root) {
+    ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+    ASSERT_EQ(::chown(file.c_str(), user, user), 0);
+  }
+  // In a copy of this process with a plain user's rights. That user may not
+  // pass through the test's own folders, so the copy works from within the
+  // settings folder's parent.
+  EXPECT_EXIT(
+      {
+        if (::chdir(folder.c_str()) != 0 || ::setenv("APPDATA", ".", 1) != 0 ||
+            (root &&
+             (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))) {
+          std::fprintf(stderr, "no plain user");
+          std::_Exit(2);
+        }
+        const CapturedLog log;
+        const bool written = write_setting("theme.txt", "dark");
+        const std::vector<std::string> expected{
+            "warning|settings file ./Vorlane/theme.txt could not be written: " +
+            CoreError::io_errno(EACCES).display()};
+        std::fprintf(stderr, "written %d, logged %d", written, log.lines() == expected);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "written 0, logged 1");
+  EXPECT_EQ(test::read_file(file), "light");
+  EXPECT_EQ(test::file_mode(file), 0444u);
+  EXPECT_EQ(test::count_files(dir, ".tmp"), 0u);
+  if (root) {
+    ScopedEnv a("APPDATA", folder.string());
+    EXPECT_TRUE(write_setting("theme.txt", "dark"));
+    EXPECT_EQ(test::read_file(file), "dark");
+    EXPECT_EQ(test::file_mode(file), 0444u);
+  }
+}
+
 TEST(Settings, AChoiceDoesNotWaitForTheDisk) {
   // Each choice forced the new file and its folder to disk on the window's
   // thread, which stalled the window while a recording wrote to the same
@@ -340,6 +492,37 @@ TEST(Settings, OurOwnStaleTemporaryFilesAreSwept) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir / "theme.txt.F0lder.tmp"));
+}
+
+TEST(Settings, TheSweepTakesATemporaryFileDatedAheadOfTheClock) {
+  // A temporary file dated in the future (a clock set back, a folder copied
+  // from a machine whose clock ran ahead) stayed until the clock caught up.
+  // Only one within a minute of now, either side, may be a save in progress.
+  struct Case {
+    const char* name;
+    std::chrono::seconds age;  // negative: ahead of the clock
+    bool stays;
+  };
+  const Case cases[] = {
+      {"theme.txt.Ago2mn.tmp", std::chrono::minutes(2), false},
+      {"theme.txt.Ago30s.tmp", std::chrono::seconds(30), true},
+      {"theme.txt.In30sX.tmp", std::chrono::seconds(-30), true},
+      {"theme.txt.In2mnX.tmp", std::chrono::minutes(-2), false},
+      {"theme.txt.In1day.tmp", std::chrono::hours(-24), false},
+  };
+  const auto folder = test::temp_dir() / "clock-settings";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto dir = folder / "Vorlane";
+  std::filesystem::create_directories(dir);
+  for (const Case& c : cases) {
+    std::ofstream(dir / c.name) << "half";
+    ASSERT_TRUE(test::backdate_file(dir / c.name, c.age)) << c.name;
+  }
+  const std::string_view names[] = {kThemeFile};
+  remove_stale_setting_temps(names);
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(dir / c.name), c.stays) << c.name;
+  }
 }
 
 }  // namespace
