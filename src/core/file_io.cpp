@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -38,6 +39,48 @@ CoreResult<void> write_all(int fd, std::span<const std::byte> bytes, const Write
     left -= static_cast<std::size_t>(n);
   }
   return {};
+}
+
+CoreResult<void> write_all_joined(int fd, std::span<const std::byte> first,
+                                  std::span<const std::byte> second) {
+  return write_all_joined(fd, first, second, ::writev);
+}
+
+CoreResult<void> write_all_joined(int fd, std::span<const std::byte> first,
+                                  std::span<const std::byte> second, const WritevCall& call) {
+  iovec parts[2] = {{const_cast<std::byte*>(first.data()), first.size()},
+                    {const_cast<std::byte*>(second.data()), second.size()}};
+  int at = 0;  // the first part with bytes left
+  for (;;) {
+    while (at < 2 && parts[at].iov_len == 0) {
+      ++at;
+    }
+    if (at == 2) {
+      return {};
+    }
+    const ssize_t n = call(fd, parts + at, 2 - at);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    if (n == 0) {
+      return std::unexpected(CoreError::io("failed to write whole buffer"));
+    }
+    // A short write goes on with the rest, from inside whichever part it
+    // ended in.
+    auto left = static_cast<std::size_t>(n);
+    while (left > 0) {
+      const std::size_t took = std::min(left, parts[at].iov_len);
+      parts[at].iov_base = static_cast<std::byte*>(parts[at].iov_base) + took;
+      parts[at].iov_len -= took;
+      left -= took;
+      if (parts[at].iov_len == 0) {
+        ++at;
+      }
+    }
+  }
 }
 
 ssize_t read_some(int fd, void* data, std::size_t n) {

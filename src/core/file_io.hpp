@@ -5,6 +5,7 @@
 // import and the updater.
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -27,6 +28,17 @@ using WriteCall = std::function<ssize_t(int fd, const void* data, std::size_t n)
 CoreResult<void> write_all(int fd, std::span<const std::byte> bytes);
 /// The same through `call` in place of write(2).
 CoreResult<void> write_all(int fd, std::span<const std::byte> bytes, const WriteCall& call);
+/// Writes every byte of `first`, then of `second`, as one write(2) where the
+/// system takes it whole (writev): on storage that charges by the call, two
+/// pieces cost one. Same errors as `write_all`.
+CoreResult<void> write_all_joined(int fd, std::span<const std::byte> first,
+                                  std::span<const std::byte> second);
+/// One writev system call over `count` pieces: bytes written, or -1 with
+/// errno set. Tests hand in their own to reach the short and failing cases.
+using WritevCall = std::function<ssize_t(int fd, const struct iovec* pieces, int count)>;
+/// The same through `call` in place of writev(2).
+CoreResult<void> write_all_joined(int fd, std::span<const std::byte> first,
+                                  std::span<const std::byte> second, const WritevCall& call);
 
 /// One read system call: bytes read (0 at the end of the file), or -1 with
 /// errno set. Tests hand in their own to make a disk fail mid-file.

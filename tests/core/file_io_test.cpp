@@ -40,6 +40,16 @@ struct ScriptedWrite {
       return static_cast<ssize_t>(take);
     };
   }
+  // The same script as one writev call: a step takes bytes across pieces.
+  WritevCall writev_call() {
+    return [this](int, const iovec* pieces, int count) -> ssize_t {
+      std::string joined;
+      for (int i = 0; i < count; ++i) {
+        joined.append(static_cast<const char*>(pieces[i].iov_base), pieces[i].iov_len);
+      }
+      return call()(0, joined.data(), joined.size());
+    };
+  }
 };
 
 std::span<const std::byte> bytes_of(const std::string& s) {
@@ -74,6 +84,38 @@ TEST(WriteAll, FailuresAreErrorsAndAWriteOfNothingNeverSpins) {
     EXPECT_EQ(r.error().display(), c.error);
     EXPECT_LE(w.calls, c.script.size());
   }
+}
+
+TEST(WriteAll, TwoPiecesJoinedGoOnAcrossShortWritesAndStopAtFailures) {
+  const std::string first = "0123456789";
+  const std::string second = "abcdef";
+  struct Case {
+    const char* what;
+    std::vector<int> script;
+    std::string written;
+    std::string error;  // empty: succeeds
+  };
+  const Case cases[] = {
+      {"in one call", {}, first + second, ""},
+      {"short inside the first piece, then across both", {3, -EINTR, 9, 2}, first + second, ""},
+      {"ending exactly at the join", {10, 6}, first + second, ""},
+      {"a failure mid-way", {12, -ENOSPC}, "0123456789ab", CoreError::io_errno(ENOSPC).display()},
+      {"nothing taken", {4, 0, -EBADF}, "0123", "I/O error: failed to write whole buffer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedWrite w(c.script);
+    auto r = write_all_joined(0, bytes_of(first), bytes_of(second), w.writev_call());
+    EXPECT_EQ(r.has_value(), c.error.empty());
+    if (!r) {
+      EXPECT_EQ(r.error().display(), c.error);
+    }
+    EXPECT_EQ(w.written, c.written);
+  }
+  // Empty pieces cost no call.
+  ScriptedWrite none({});
+  ASSERT_TRUE(write_all_joined(0, {}, {}, none.writev_call()));
+  EXPECT_EQ(none.calls, 0u);
 }
 
 TEST(CreateReplacing, ReplacesAFileButNeverFollowsOrRemovesAnythingElse) {
