@@ -3,6 +3,10 @@
 namespace vorlane::engine {
 
 ActiveRecording::~ActiveRecording() {
+  // Whoever keeps the take has ended the capture and taken the sink out
+  // before this (`finish_recording_take`): a recording dropped still running
+  // is thrown away with its file, so its writer need not wait for the disk.
+  abandon();
   end_capture();
 }
 

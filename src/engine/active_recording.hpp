@@ -14,9 +14,9 @@
 //   shell hands the recording to a job for it (recorder.hpp). Whoever holds
 //   the recording joins its writer: at `end_capture` or when dropping it. Dropping
 //   it without `stop_recording` then drops the sink, which deletes the
-//   unfinished cache file. A take given up (`abandon`) does not wait for
-//   the disk to take what the ring still holds: the writer ends after the
-//   write it is in.
+//   unfinished cache file. A take given up (`abandon`, and every recording
+//   dropped without being finished) does not wait for the disk to take what
+//   the ring still holds: the writer ends after the write it is in.
 
 #include <cstdint>
 #include <memory>
@@ -36,8 +36,9 @@ struct ActiveRecording {
   ActiveRecording& operator=(ActiveRecording&&) = delete;
   ActiveRecording(const ActiveRecording&) = delete;
   ActiveRecording& operator=(const ActiveRecording&) = delete;
-  /// Ends the capture and the writer (see `end_capture`); the sink left in
-  /// the slot is dropped with its file.
+  /// Gives the take up (`abandon`) and ends the writer; the sink left in the
+  /// slot is dropped with its file. A take to keep is finished first
+  /// (`finish_recording_take`), which leaves nothing here to give up.
   ~ActiveRecording();
 
   /// The capture stream; dropping it stops the capture callback.

@@ -260,18 +260,25 @@ std::optional<EngineResult<RecordingResult>> stop_recording(AudioEngine& engine)
 
 EngineResult<RecordingResult> finish_recording_take(ActiveRecording rec) {
   rec.end_capture();
-  log_posted_capture_error(*rec.shared);  // the stream's last word
+  // Taken out of `rec`, which would otherwise give the take up as it goes.
+  const std::shared_ptr<RecordingShared> shared = std::move(rec.shared);
+  log_posted_capture_error(*shared);  // the stream's last word
+  if (shared->abandoned.load(std::memory_order_acquire)) {
+    // Given up while its writer drained: its file goes with `shared`, and
+    // nothing more need reach the disk.
+    return std::unexpected(EngineError::stream("Recording was given up"));
+  }
 
   std::unique_ptr<model::RecordingSink> sink;
   model::CacheFile file;
   std::optional<core::CoreError> failure;
   {
-    std::unique_lock lock(rec.shared->sink_lock);
-    sink = std::move(rec.shared->sink);
-    file = std::move(rec.shared->file);
-    failure = std::move(rec.shared->write_error);
+    std::unique_lock lock(shared->sink_lock);
+    sink = std::move(shared->sink);
+    file = std::move(shared->file);
+    failure = std::move(shared->write_error);
   }
-  if (!failure && rec.shared->write_failed.load(std::memory_order_acquire)) {
+  if (!failure && shared->write_failed.load(std::memory_order_acquire)) {
     failure = core::CoreError::io_errno(ENOMEM);  // the writer itself gave up
   }
   if (!sink) {
@@ -289,11 +296,14 @@ EngineResult<RecordingResult> finish_recording_take(ActiveRecording rec) {
   sink.reset();  // closes the writing handle
   // The sink counts what it buffered, and a write that failed may have left
   // part of a frame: the take is the whole frames the file really holds.
+  // After a failure that is all of them: a block that went out with the
+  // buffer in one write is not counted when the write fails, yet the frames
+  // of it that reached the file are sound.
   struct stat st {};
   if (file.valid() && ::fstat(file.fd(), &st) == 0 && st.st_size >= 0) {
     const std::uint64_t on_disk =
         static_cast<std::uint64_t>(st.st_size) / (sizeof(float) * channels);
-    frames = std::min(frames, on_disk);
+    frames = failure ? on_disk : std::min(frames, on_disk);
   }
   auto asset = model::open_sample_cache(std::string(kRecordingName), std::nullopt, rec.sink_rate,
                                         channels, frames, std::move(file));
@@ -304,7 +314,7 @@ EngineResult<RecordingResult> finish_recording_take(ActiveRecording rec) {
                          rec.start_frame,
                          std::move(*asset),
                          std::move(failure),
-                         rec.shared->dropped_frames.load(std::memory_order_acquire),
+                         shared->kept_dropped_frames.load(std::memory_order_acquire),
                          rec.input_rate};
 }
 

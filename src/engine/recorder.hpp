@@ -65,7 +65,8 @@ struct RecordingResult {
   /// reached the file before it.
   std::optional<core::CoreError> write_error;
   /// Device frames the capture dropped because the disk did not keep up
-  /// (its ring was full); the take holds silence in their place.
+  /// (its ring was full) and the take holds silence in place of; after a
+  /// failed write, those dropped past what the take kept are not counted.
   std::uint64_t dropped_frames = 0;
   /// The input device's rate in Hz, the rate `dropped_frames` counts at.
   std::uint32_t input_rate = 0;
@@ -136,7 +137,9 @@ std::optional<ActiveRecording> end_recording_capture(AudioEngine& engine);
 /// asset holds the whole frames written before it, and the result carries
 /// the failure. On an error the recording is over and its audio (with its
 /// file) is gone. Errors: `Stream` "Recording sink already finalized";
-/// `Core` when the asset cannot be made of the file.
+/// `Stream` "Recording was given up" for a take given up meanwhile
+/// (`ActiveRecording::abandon`), whose sink is not flushed; `Core` when the
+/// asset cannot be made of the file.
 EngineResult<RecordingResult> finish_recording_take(ActiveRecording recording);
 
 /// Ends the recording at once: both halves above. Nothing when no recording

@@ -26,44 +26,48 @@ void name_this_thread(std::string_view name) noexcept {
 }
 
 // Runs one step on the sink under the slot's write lock and publishes the
-// new length. The first failed step ends what the take keeps: later blocks
-// would leave a gap in the file, so they are dropped.
+// new length; whether the step was kept. The first failed step ends what the
+// take keeps: later blocks would leave a gap in the file, so they are
+// dropped.
 template <class Step>
-void sink_step(RecorderWriter& w, Step&& step) {
+bool sink_step(RecorderWriter& w, Step&& step) {
   RecordingShared& s = *w.shared;
   std::unique_lock lock(s.sink_lock);
   if (!s.sink) {
-    return;
+    return false;
   }
   if (s.write_error) {
     ++w.failed_blocks;
-    return;
+    return false;
   }
+  bool kept = true;
   if (auto done = step(*s.sink); !done) {
     ++w.failed_blocks;
     s.write_error = std::move(done.error());
     s.write_failed.store(true, std::memory_order_release);
+    kept = false;
   }
   s.recorded_frames.store(s.sink->frames_written(), std::memory_order_release);
   s.recorded_frames.notify_all();
+  return kept;
 }
 
-// Appends one block to the sink.
-void write_block(RecorderWriter& w, std::span<const float> block) {
+// Appends one block to the sink; whether it was kept (an empty one is).
+bool write_block(RecorderWriter& w, std::span<const float> block) {
   if (block.empty()) {
-    return;
+    return true;
   }
-  sink_step(
+  return sink_step(
       w, [block](model::RecordingSink& sink) { return model::write_recording_block(sink, block); });
 }
 
 // Appends `frames` sink frames of silence that the disk is not asked to
-// write.
-void skip_frames(RecorderWriter& w, std::uint64_t frames) {
+// write; whether they were kept.
+bool skip_frames(RecorderWriter& w, std::uint64_t frames) {
   if (frames == 0) {
-    return;
+    return true;
   }
-  sink_step(w, [frames](model::RecordingSink& sink) {
+  return sink_step(w, [frames](model::RecordingSink& sink) {
     return model::write_recording_silence(sink, frames);
   });
 }
@@ -82,10 +86,16 @@ void write_frames(RecorderWriter& w, std::span<const float> frames) {
 // disk slower than the stream every byte written for them would cost the
 // audio after them more drops, so they are skipped in the file. Only what
 // the converter still rings out of the audio before them is written.
+// The take counts as lost only the frames whose silence it keeps: after a
+// failed write nothing more is kept, and frames dropped past that point are
+// not in the take at all.
 void write_silence(RecorderWriter& w, std::uint64_t frames) {
   w.silent_frames += frames;
+  std::atomic<std::uint64_t>& kept = w.shared->kept_dropped_frames;
   if (!w.converter) {
-    skip_frames(w, frames);
+    if (skip_frames(w, frames)) {
+      kept.fetch_add(frames, std::memory_order_release);
+    }
     return;
   }
   const std::uint64_t per_block = w.silence.size() / w.channels;
@@ -98,8 +108,10 @@ void write_silence(RecorderWriter& w, std::uint64_t frames) {
     const auto last = std::find_if(out.rbegin(), out.rend(), [](float v) { return v != 0.0f; });
     std::size_t sounding = static_cast<std::size_t>(out.rend() - last);
     sounding = std::min((sounding + w.channels - 1) / w.channels * w.channels, out.size());
-    write_block(w, std::span<const float>(out.data(), sounding));
-    skip_frames(w, (out.size() - sounding) / w.channels);
+    if (write_block(w, std::span<const float>(out.data(), sounding)) &&
+        skip_frames(w, (out.size() - sounding) / w.channels)) {
+      kept.fetch_add(n, std::memory_order_release);
+    }
     frames -= n;
   }
 }

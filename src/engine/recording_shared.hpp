@@ -94,6 +94,10 @@ struct RecordingShared {
   /// Device frames the capture callback dropped so far (running total,
   /// stored after each callback).
   std::atomic<std::uint64_t> dropped_frames{0};
+  /// Of `dropped_frames`, those whose silence the take keeps (the writer's
+  /// running total): all of them once the take is finished, unless a write
+  /// failed, which ends the take before the later ones.
+  std::atomic<std::uint64_t> kept_dropped_frames{0};
   /// The text of the capture stream's error, posted by its error callback for
   /// the UI thread to log (`log_posted_capture_error`).
   PostedError capture_error;

@@ -468,7 +468,10 @@ CoreResult<void> write_recording_block(RecordingSink& sink, std::span<const floa
   }
   const std::size_t frames = block.size() / ch;
   const std::span<const float> whole = block.first(frames * ch);
-  if (auto r = sink.writer_.append(whole); !r) {
+  // A block that does not fit goes out with the buffer in one call rather
+  // than after it in the next: storage that charges by the call (network
+  // disks) then takes more audio per call than the stream brings.
+  if (auto r = sink.writer_.append_joined(whole); !r) {
     return r;
   }
   sink.frames_written_.fetch_add(frames, std::memory_order_acq_rel);

@@ -176,8 +176,10 @@ class RecordingSink {
 };
 
 /// Appends the whole frames of `block` (interleaved) to the sink's cache file
-/// and updates the live bins. A block shorter than one frame changes nothing.
-/// On a write failure nothing else changes.
+/// and updates the live bins; a block that does not fit in the write buffer
+/// is written with what it holds in one piece (`CacheWriter::append_joined`).
+/// A block shorter than one frame changes nothing. On a write failure nothing
+/// else changes.
 CoreResult<void> write_recording_block(RecordingSink& sink, std::span<const float> block);
 
 /// Appends `frames` frames of silence without writing them where the file

@@ -62,6 +62,19 @@ CoreResult<void> FdSink::write_all(std::span<const std::byte> bytes) {
   return core::write_all(fd_, bytes);
 }
 
+CoreResult<void> FdSink::write_all_joined(std::span<const std::byte> first,
+                                          std::span<const std::byte> second) {
+  return core::write_all_joined(fd_, first, second);
+}
+
+CoreResult<void> ByteSink::write_all_joined(std::span<const std::byte> first,
+                                            std::span<const std::byte> second) {
+  if (auto r = write_all(first); !r) {
+    return r;
+  }
+  return write_all(second);
+}
+
 CoreResult<void> ByteSink::skip(std::uint64_t bytes) {
   static constexpr std::array<std::byte, 4096> kZeros{};
   while (bytes > 0) {
@@ -79,6 +92,9 @@ CoreResult<void> FdSink::skip(std::uint64_t bytes) {
     return std::unexpected(CoreError::io_errno(EFBIG));
   }
   const off_t end = ::lseek(fd_, static_cast<off_t>(bytes), SEEK_CUR);
+  if (end < 0 && errno == ESPIPE) {
+    return ByteSink::skip(bytes);  // a pipe holds no hole: the zeros go through it
+  }
   if (end < 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
@@ -149,6 +165,22 @@ CoreResult<void> CacheWriter::append_direct(std::span<const float> samples) {
     return r;
   }
   return {};
+}
+
+CoreResult<void> CacheWriter::append_joined(std::span<const float> samples) {
+  if (!sink_) {
+    return std::unexpected(CoreError::io("cache writer is closed"));
+  }
+  if constexpr (std::endian::native != std::endian::little) {
+    return append(samples);  // the bytes must be swapped on the way
+  }
+  if (used_ + samples.size_bytes() <= buf_.size()) {
+    return append(samples);
+  }
+  auto r = sink_->write_all_joined(std::span<const std::byte>(buf_.data(), used_),
+                                   std::as_bytes(samples));
+  used_ = 0;
+  return r;
 }
 
 CoreResult<void> CacheWriter::skip(std::uint64_t samples) {

@@ -69,6 +69,11 @@ class ByteSink {
   virtual ~ByteSink() = default;
   /// Writes every byte or fails with `CoreError::Io`.
   virtual CoreResult<void> write_all(std::span<const std::byte> bytes) = 0;
+  /// Writes `first`, then `second`, as one piece where the sink can (one
+  /// system call for `FdSink`); this default writes them one after the
+  /// other. Fails with `CoreError::Io`.
+  virtual CoreResult<void> write_all_joined(std::span<const std::byte> first,
+                                            std::span<const std::byte> second);
   /// Goes on `bytes` further, leaving bytes that read back as zeros. A file
   /// does it without writing them (`FdSink`); this default writes the zeros.
   /// Fails with `CoreError::Io`.
@@ -83,8 +88,11 @@ class FdSink final : public ByteSink {
   FdSink(const FdSink&) = delete;
   FdSink& operator=(const FdSink&) = delete;
   CoreResult<void> write_all(std::span<const std::byte> bytes) override;
+  CoreResult<void> write_all_joined(std::span<const std::byte> first,
+                                    std::span<const std::byte> second) override;
   /// Seeks forward and extends the file to the new end: the disk is not
-  /// written, the skipped range reads back as zeros (a hole).
+  /// written, the skipped range reads back as zeros (a hole). A descriptor
+  /// that cannot seek (a pipe) gets the zeros written.
   CoreResult<void> skip(std::uint64_t bytes) override;
 
  private:
@@ -109,6 +117,11 @@ class CacheWriter {
   /// piece, without copying them through the buffer: for pieces at least as
   /// large as the buffer. Fails with `CoreError::Io`.
   CoreResult<void> append_direct(std::span<const float> samples);
+  /// Appends samples as `append` while they fit in the buffer; samples that
+  /// do not fit are written together with what it holds, in one piece
+  /// (`ByteSink::write_all_joined`), so a writer that has fallen behind
+  /// catches up in fewer, larger writes. Fails with `CoreError::Io`.
+  CoreResult<void> append_joined(std::span<const float> samples);
   /// Writes out what is buffered, then goes on `samples` samples that read
   /// back as zeros without writing them where the sink can (`ByteSink::skip`).
   /// Fails with `CoreError::Io`.

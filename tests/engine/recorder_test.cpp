@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -655,6 +656,65 @@ TEST(Recorder, DroppingTheEngineMidTakeDeletesTheUnfinishedFile) {
   }
   EXPECT_TRUE(layer.streams().empty());
   EXPECT_EQ(count_sf32(), 0u);
+}
+
+// Hooks whose writer is not started: the test runs its passes by hand.
+RecorderHooks manual_writer(std::optional<RecorderWriter>& writer) {
+  RecorderHooks hooks;
+  hooks.start_writer = [&writer](RecorderWriter w) -> std::expected<std::thread, std::string> {
+    writer.emplace(std::move(w));
+    return std::thread();
+  };
+  return hooks;
+}
+
+TEST(Recorder, ARecordingDroppedUnfinishedWritesNothingMore) {
+  // Its file goes with it: draining the ring through a slow disk first only
+  // kept a closing window on screen.
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Mic", 48000, 1);
+  std::optional<RecorderWriter> writer;
+  AudioEngine engine;
+  model::Timeline tl = project_with_tracks(1);
+  start_recording(engine, layer, tl, kEn, manual_writer(writer));
+  ASSERT_TRUE(writer.has_value());
+  capture_stream(layer).pump_input(frames_of(4800, 1));
+  const std::shared_ptr<RecordingShared> shared = engine.recording->shared;
+  engine.recording.reset();
+  EXPECT_EQ(recorder_writer_pass(*writer, true), WriterPass::Finished);
+  EXPECT_EQ(shared->recorded_frames.load(), 0u);
+}
+
+TEST(Recorder, ATakeCutShortByAFailedWriteCountsOnlyTheLossItHolds) {
+  // Frames dropped after the last one kept are not in the take: the toast
+  // once said 1.20 s of audio was lost where the take held 1.05 s of
+  // silence. Mono, a ring of 48000 frames, passes run by hand.
+  FakeDeviceLayer layer;
+  layer.default_input = layer.add_input("Mic", 48000, 1);
+  std::optional<RecorderWriter> writer;
+  RecorderHooks hooks = manual_writer(writer);
+  // Room for the first second, its 0.1 s of silence and half a second more.
+  hooks.open_sink = test_sinks::full_disk((48000 + 4800 + 24000) * 4, ENOSPC);
+  AudioEngine engine;
+  model::Timeline tl = project_with_tracks(1);
+  start_recording(engine, layer, tl, kEn, hooks);
+  ASSERT_TRUE(writer.has_value());
+  const std::shared_ptr<RecordingShared> shared = engine.recording->shared;
+  for (int second = 0; second < 2; ++second) {
+    // A full ring, then 0.1 s that finds no room; the writer then catches up.
+    for (int i = 0; i < 110; ++i) {
+      capture_stream(layer).pump_input(frames_of(480, 1, 1.0f));
+    }
+    while (recorder_writer_pass(*writer, false) == WriterPass::Wrote) {
+    }
+  }
+  ASSERT_EQ(shared->dropped_frames.load(), 9600u);
+  ASSERT_TRUE(shared->write_failed.load());
+  auto result = stop_recording(engine);
+  ASSERT_TRUE(result && result->has_value());
+  EXPECT_EQ((*result)->asset->total_frames(), 48000u + 4800u + 24000u);
+  EXPECT_EQ((*result)->dropped_frames, 4800u) << "only the silence inside the take";
+  EXPECT_DOUBLE_EQ(lost_seconds(**result), 0.1);
 }
 
 TEST(Recorder, RecordedSecondsAreFramesOverTheRate) {

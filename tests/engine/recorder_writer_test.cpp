@@ -115,14 +115,15 @@ TEST(RecorderWriter, PassesWriteWholeFramesAndKeepAPartialOne) {
 }
 
 TEST(RecorderWriter, TheFirstFailedWriteEndsWhatTheTakeKeeps) {
-  // An 8-byte buffer holds one two-sample mono block and writes it out when
-  // the next block comes; the second write fails. The failure shows in the
-  // shared block at once, and nothing after it reaches the file, which would
-  // otherwise hold a take with a hole in it.
+  // An 8-byte buffer holds one two-sample mono block; the next block does
+  // not fit and goes out with it, which this sink takes in two writes; the
+  // second fails. The failure shows in the shared block at once, and
+  // nothing after it reaches the file, which would otherwise hold a take
+  // with a hole in it.
   Harness h(1, 48000, 48000, 64, 8);
   h.sink->fail_write(2);
   const std::vector<float> blocks[] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
-  const bool failed_after[] = {false, false, true, true};
+  const bool failed_after[] = {false, true, true, true};
   for (std::size_t i = 0; i < 4; ++i) {
     h.push(blocks[i]);
     EXPECT_EQ(recorder_writer_pass(h.writer, false), WriterPass::Wrote);
@@ -130,7 +131,7 @@ TEST(RecorderWriter, TheFirstFailedWriteEndsWhatTheTakeKeeps) {
   }
   ASSERT_TRUE(h.shared->write_error.has_value());
   EXPECT_EQ(h.shared->write_error->display(), "I/O error: disk full");
-  EXPECT_EQ(h.writer.failed_blocks, 2u);
+  EXPECT_EQ(h.writer.failed_blocks, 3u);
   EXPECT_EQ(h.written(), (std::vector<float>{1, 2}));
   // The writer still drains the ring until the stop, writing nothing.
   EXPECT_EQ(recorder_writer_pass(h.writer, true), WriterPass::Finished);
@@ -176,44 +177,72 @@ TEST(RecorderWriter, ATakeGivenUpWritesNothingMore) {
   EXPECT_EQ(h.shared->recorded_frames.load(), 0u);
 }
 
-// A disk that takes `bytes_per_second`: each write adds its time to the
-// disk's busy time. Skipping ahead in a file costs it nothing.
+// A disk on a virtual clock: each write call adds its time to the disk's
+// busy time. One that charges by the byte takes `bytes_per_second`; one that
+// charges by the call (network storage) takes `seconds_per_call` whatever
+// the size, a joined write being one call. Skipping ahead in a file costs it
+// nothing.
 class ClockedSink final : public model::ByteSink {
  public:
-  ClockedSink(double* busy_seconds, double bytes_per_second)
-      : busy_(busy_seconds), rate_(bytes_per_second) {}
+  struct Cost {
+    double bytes_per_second = 0.0;  ///< 0: not charged by the byte
+    double seconds_per_call = 0.0;
+  };
+  ClockedSink(double* busy_seconds, Cost cost) : busy_(busy_seconds), cost_(cost) {}
   core::CoreResult<void> write_all(std::span<const std::byte> bytes) override {
-    *busy_ += static_cast<double>(bytes.size()) / rate_;
+    charge(bytes.size());
+    return {};
+  }
+  core::CoreResult<void> write_all_joined(std::span<const std::byte> first,
+                                          std::span<const std::byte> second) override {
+    charge(first.size() + second.size());
     return {};
   }
   core::CoreResult<void> skip(std::uint64_t) override { return {}; }
 
  private:
+  void charge(std::size_t bytes) {
+    *busy_ += cost_.seconds_per_call;
+    if (cost_.bytes_per_second > 0.0) {
+      *busy_ += static_cast<double>(bytes) / cost_.bytes_per_second;
+    }
+  }
   double* busy_;
-  double rate_;
+  Cost cost_;
 };
 
 TEST(RecorderWriter, ADiskSlowerThanTheStreamSpendsItsTimeOnTheAudio) {
-  // Two minutes on a disk at 0.9 x the stream, on a virtual clock: the
-  // device delivers 10 ms buffers on time, the writer's passes take what
-  // the disk charges. Writing the dropped frames' silence through the same
-  // disk once kept 42% of a minute and 8% of ten.
+  // Disks at 0.9 x the stream, on a virtual clock: the device delivers its
+  // buffers on time, the writer's passes take what the disk charges.
+  // Writing the dropped frames' silence through a disk that charges by the
+  // byte once kept 42% of a minute and 8% of ten. On one that charges by the
+  // call, each gap once cost a write call of its own (the partial buffer's),
+  // and with 4096-frame device buffers a take kept 73%.
+  constexpr std::uint16_t kChannels = 2;
+  constexpr std::uint32_t kSinkRate = 48000;
+  const double stream = double(kSinkRate) * kChannels * sizeof(float);  // bytes per second
+  // 190 ms a call is 0.9 x the stream for 64 KiB writes.
+  const double per_call = double(kRecordingWriteBufferBytes) / (0.9 * stream);
   struct Case {
     const char* what;
     std::uint32_t input_rate;
+    ClockedSink::Cost cost;
+    std::uint32_t buffer_frames;  // per device buffer
+    std::uint64_t buffers;
   };
-  for (const Case c : {Case{"at the project rate", 48000}, Case{"converted", 44100}}) {
+  const Case cases[] = {
+      {"by the byte, at the project rate", 48000, {0.9 * stream, 0.0}, 480, 120 * 100},
+      {"by the byte, converted", 44100, {0.9 * stream, 0.0}, 441, 120 * 100},
+      {"by the call, 4096-frame buffers", 48000, {0.0, per_call}, 4096, 30 * 48000 / 4096},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    constexpr std::uint16_t kChannels = 2;
-    constexpr std::uint32_t kSinkRate = 48000;
-    constexpr double kTick = 0.01;               // seconds per device buffer
-    constexpr std::uint64_t kTicks = 120 * 100;  // two minutes
-    const double stream = double(kSinkRate) * kChannels * sizeof(float);  // bytes per second
+    const double tick = double(c.buffer_frames) / double(c.input_rate);  // seconds per buffer
 
     double busy = 0.0;  // seconds the disk has spent writing
     auto shared = std::make_shared<RecordingShared>();
     shared->sink = std::make_unique<model::RecordingSink>(
-        kChannels, std::make_unique<ClockedSink>(&busy, 0.9 * stream), kRecordingBinFrames,
+        kChannels, std::make_unique<ClockedSink>(&busy, c.cost), kRecordingBinFrames,
         kRecordingWriteBufferBytes);
     // As the start makes them: a ring of one second.
     auto [producer, consumer] = ring_new<float>(std::uint64_t{kChannels} * c.input_rate);
@@ -225,12 +254,12 @@ TEST(RecorderWriter, ADiskSlowerThanTheStreamSpendsItsTimeOnTheAudio) {
     device.shared = shared;
     RecorderWriter writer = make_recorder_writer(std::move(consumer), std::move(run_consumer),
                                                  shared, kChannels, c.input_rate, kSinkRate);
-    const std::vector<float> buffer(std::size_t{c.input_rate} / 100 * kChannels, 0.5f);
+    const std::vector<float> buffer(std::size_t{c.buffer_frames} * kChannels, 0.5f);
 
     std::uint64_t delivered = 0;  // device buffers so far
     double writer_at = 0.0;       // the writer's own clock, in seconds
-    while (delivered < kTicks) {
-      while (delivered < kTicks && double(delivered) * kTick <= writer_at) {
+    while (delivered < c.buffers) {
+      while (delivered < c.buffers && double(delivered) * tick <= writer_at) {
         capture_data_callback(device, buffer);
         ++delivered;
       }
@@ -238,11 +267,11 @@ TEST(RecorderWriter, ADiskSlowerThanTheStreamSpendsItsTimeOnTheAudio) {
       const WriterPass pass = recorder_writer_pass(writer, false);
       writer_at += busy - before;
       if (pass == WriterPass::Idle) {
-        writer_at = std::max(writer_at, double(delivered) * kTick);  // polls until more comes
+        writer_at = std::max(writer_at, double(delivered) * tick);  // polls until more comes
       }
     }
     // Stop at the end of the last buffer; the finish drains the ring.
-    const double stop_at = double(kTicks) * kTick;
+    const double stop_at = double(c.buffers) * tick;
     const double busy_at_stop = busy;
     shared->stop = true;
     while (recorder_writer_pass(writer, true) != WriterPass::Finished) {
@@ -251,7 +280,7 @@ TEST(RecorderWriter, ADiskSlowerThanTheStreamSpendsItsTimeOnTheAudio) {
     ASSERT_TRUE(shared->sink->finish().has_value());
     const double finish = std::max(writer_at, stop_at) - stop_at + (busy - busy_at_stop);
 
-    const std::uint64_t captured = kTicks * (c.input_rate / 100);
+    const std::uint64_t captured = c.buffers * c.buffer_frames;
     const std::uint64_t dropped = shared->dropped_frames.load();
     const double kept = double(captured - dropped) / double(captured);
     EXPECT_GE(kept, 0.85) << "dropped " << dropped << " of " << captured << " frames";

@@ -149,6 +149,14 @@ class GatedSink final : public model::ByteSink {
     gate_->passed();
     return r;
   }
+  /// One system call, as on the real handle: one pass of the gate.
+  core::CoreResult<void> write_all_joined(std::span<const std::byte> first,
+                                          std::span<const std::byte> second) override {
+    gate_->pass();
+    auto r = real_->write_all_joined(first, second);
+    gate_->passed();
+    return r;
+  }
   /// A seek and a new length: the slow disk is not asked to write.
   core::CoreResult<void> skip(std::uint64_t bytes) override { return real_->skip(bytes); }
 

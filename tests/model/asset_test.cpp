@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "model/asset.hpp"
@@ -28,6 +31,43 @@ CacheFile cache_with(const std::vector<float>& samples, std::size_t bytes) {
   }
   EXPECT_EQ(::write(f->fd(), raw.data(), raw.size()), static_cast<ssize_t>(raw.size()));
   return std::move(*f);
+}
+
+TEST(SampleCache, ASkipLeavesAHoleInTheFileAndGoesThroughAPipeAsZeros) {
+  // A recording's dropped frames are skipped: in a file the skip must not
+  // spend the disk's time writing zeros; a pipe cannot hold a hole, so it
+  // gets the zeros instead of failing the take.
+  constexpr std::uint64_t kSkip = 64ull << 20;
+  auto file = create_cache_file();
+  ASSERT_TRUE(file.has_value());
+  {
+    auto sink = open_cache_sink(*file);
+    ASSERT_TRUE(sink.has_value());
+    const float one = 1.0f;
+    ASSERT_TRUE((*sink)->skip(kSkip).has_value());
+    ASSERT_TRUE((*sink)->write_all(std::as_bytes(std::span(&one, 1))).has_value());
+  }
+  struct stat st {};
+  ASSERT_EQ(::fstat(file->fd(), &st), 0);
+  EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), kSkip + 4);
+  EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, std::uint64_t{1} << 20)
+      << "the skipped bytes were written";
+  float back = 0.0f;
+  ASSERT_EQ(::pread(file->fd(), &back, 4, static_cast<off_t>(kSkip)), 4);
+  EXPECT_EQ(back, 1.0f);
+
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  {
+    FdSink pipe_sink(ends[1]);
+    const char tail = 'x';
+    ASSERT_TRUE(pipe_sink.skip(5).has_value());
+    ASSERT_TRUE(pipe_sink.write_all(std::as_bytes(std::span(&tail, 1))).has_value());
+  }  // closes the writing end
+  char got[8] = {};
+  EXPECT_EQ(::read(ends[0], got, sizeof got), 6);
+  EXPECT_EQ(std::string(got, 6), std::string("\0\0\0\0\0x", 6));
+  ::close(ends[0]);
 }
 
 TEST(SampleCache, CreateNamesAndPlacesTheFile) {

@@ -285,6 +285,40 @@ TEST(RecordingSink, SilenceCostsTheDiskNothingAndReadsBackAsZeros) {
   EXPECT_EQ(sink.pending_frames(), 24u);
 }
 
+TEST(RecordingSink, ABlockThatDoesNotFitGoesOutWithTheBufferInOneWrite) {
+  // Storage that charges by the call: filling the buffer, writing it and
+  // keeping the rest for later spent a call for every buffer's worth, and
+  // the writer of a recording fell behind on such a disk.
+  class CallLog final : public ByteSink {
+   public:
+    explicit CallLog(std::vector<std::vector<float>>* calls) : calls_(calls) {}
+    CoreResult<void> write_all(std::span<const std::byte> b) override {
+      return write_all_joined(b, {});
+    }
+    CoreResult<void> write_all_joined(std::span<const std::byte> first,
+                                      std::span<const std::byte> second) override {
+      std::vector<std::byte> call(first.begin(), first.end());
+      call.insert(call.end(), second.begin(), second.end());
+      std::vector<float>& floats = calls_->emplace_back(call.size() / 4);
+      std::memcpy(floats.data(), call.data(), call.size());
+      return {};
+    }
+
+   private:
+    std::vector<std::vector<float>>* calls_;
+  };
+  std::vector<std::vector<float>> calls;
+  RecordingSink sink(1, std::make_unique<CallLog>(&calls), 64, 16);  // four samples held
+  for (const std::vector<float>& block :
+       {std::vector<float>{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10}, {11, 12, 13, 14, 15, 16}}) {
+    ASSERT_TRUE(write_recording_block(sink, block).has_value());
+  }
+  ASSERT_TRUE(sink.finish().has_value());
+  EXPECT_EQ(calls, (std::vector<std::vector<float>>{{1, 2, 3, 4, 5, 6},
+                                                    {7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}));
+  EXPECT_EQ(sink.frames_written(), 16u);
+}
+
 TEST(RecordingSink, SilenceOnASinkThatCannotSkipIsWrittenAsZeros) {
   std::size_t bytes = 0;
   RecordingSink sink(1, std::make_unique<NullSink>(&bytes));
