@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -189,7 +190,7 @@ TEST_F(HeldDiskTest, StopReturnsWhileTheDiskStillWritesAndTheTakeComesWhenItIsDo
   EXPECT_EQ(gate->done(), 0) << "the stop waited for the disk";
   EXPECT_FALSE(app->audio.engine.recording.has_value());
   EXPECT_EQ(app->jobs.status_text, "Finishing the recording...");
-  EXPECT_FALSE(app_ready_to_end(*app)) << "a quit waits for the take";
+  EXPECT_EQ(app->jobs.jobs_in_flight, 1u);
   FrameContext frame;
   frame_steps_before_panels(*app, frame);
   EXPECT_EQ(app->jobs.status_text, "Finishing the recording...");
@@ -296,6 +297,44 @@ TEST_F(HeldDiskTest, ATakeGivenUpStopsWritingAtOnce) {
   EXPECT_EQ(gate->done(), 1) << "only the write under way when the take was given up";
   EXPECT_EQ(test::count_sf32(), 0u) << "the take's file is gone";
   EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+}
+
+TEST_F(HeldDiskTest, ATakeThrownAwayByAQuitOrAReplacedProjectStopsWritingAtOnce) {
+  // Only a take still recording when New or Open came was given up: a quit
+  // waited for the ring to drain through the disk (the window stayed on
+  // screen, undrawn, for seconds), and so did New or Open while the take
+  // was being finished.
+  const auto open_project = [](App& a) {
+    ProjectLoaded loaded;
+    loaded.result = std::make_unique<model::Timeline>(model::new_project());
+    apply_app_message(a, std::move(loaded));
+  };
+  struct Case {
+    std::string what;
+    bool stopped_first;  // the take is in its finish when the action comes
+    std::function<void(App&)> action;
+  };
+  const std::vector<Case> cases = {
+      {"a quit while recording", false, [](App& a) { EXPECT_FALSE(app_ready_to_end(a)); }},
+      {"a quit while finishing", true, [](App& a) { EXPECT_FALSE(app_ready_to_end(a)); }},
+      {"a new project while finishing", true, [](App& a) { new_project(a); }},
+      {"a project opened while finishing", true, open_project},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gate = std::make_shared<engine::test_sinks::WriteGate>(std::chrono::seconds(5));
+    ASSERT_TRUE(record_behind_a_held_write());
+    if (c.stopped_first) {
+      finish_recording(*app);
+    }
+    c.action(*app);
+    gate->open();
+    run_jobs_and_poll();
+    EXPECT_FALSE(gate->gave_way());
+    EXPECT_EQ(gate->done(), 1) << "only the write under way when the take was thrown away";
+    EXPECT_EQ(test::count_sf32(), 0u) << "the take's file is gone";
+    EXPECT_TRUE(app_ready_to_end(*app));
+  }
 }
 
 TEST_F(JobsTest, TwoBrowserOpeningsRunOneScan) {

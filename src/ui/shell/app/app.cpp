@@ -9,7 +9,20 @@ namespace vorlane::ui::shell {
 App::App(std::pair<JobSender, JobReceiver> channel)
     : jobs{std::move(channel.first), std::move(channel.second), 0, {}, kStatusInfo, {}, 1, {}} {}
 
-App::~App() = default;
+App::~App() {
+  // The pool that runs the finish jobs goes last and waits for them; a take
+  // nobody will place need not reach the disk first.
+  give_up_finishing_takes(*this);
+}
+
+void give_up_finishing_takes(App& app) {
+  for (const std::weak_ptr<engine::RecordingShared>& take : app.audio.finishing_takes) {
+    if (const std::shared_ptr<engine::RecordingShared> shared = take.lock()) {
+      shared->abandoned.store(true, std::memory_order_release);
+    }
+  }
+  app.audio.finishing_takes.clear();
+}
 
 void set_status(App& app, std::string_view text, std::uint8_t kind) {
   app.jobs.status_text.assign(text);

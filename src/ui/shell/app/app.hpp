@@ -119,6 +119,9 @@ struct LiveBinsCopy {
 
 struct AudioGroup {
   engine::AudioEngine engine;
+  /// The takes handed to a job that finishes them, until it lets them go: a
+  /// project replaced or a quit gives them up (`give_up_finishing_takes`).
+  std::vector<std::weak_ptr<engine::RecordingShared>> finishing_takes;
   /// The running recording's bins as the last frame's view showed them.
   LiveBinsCopy recording_bins;
   std::vector<engine::AudioDeviceInfo> output_devices;
@@ -221,6 +224,7 @@ struct App {
   explicit App(std::pair<JobSender, JobReceiver> channel = make_job_channel());
   App(const App&) = delete;
   App& operator=(const App&) = delete;
+  /// Gives up the takes still being finished before the jobs are waited for.
   ~App();
 
   /// The dispatch points into panels, windows, menus and jobs.
@@ -258,6 +262,11 @@ void close_modal(App& app);
 /// Opens `window` in place of the open modal, which closes first (above).
 /// A window that stays open writes its edited copy back directly.
 void open_modal(App& app, ModalState window);
+
+/// Gives up every take a job is still finishing: nothing will place it (its
+/// project is replaced, or the program ends), so its writer stops after the
+/// write it is in rather than draining the ring through the disk.
+void give_up_finishing_takes(App& app);
 
 /// Hands the project to the engine (a new snapshot only for a new revision).
 void sync_engine_snapshot(App& app);

@@ -243,6 +243,8 @@ void adopt_project(App& app, model::Timeline project) {
   // measuring of the old project is of no use any more; it asks again for
   // the new one.
   app.overlay.measures.cancel_running();
+  // A take of the old project still being finished will not be placed.
+  give_up_finishing_takes(app);
   app.doc.project = std::move(project);
   ++app.doc.project_serial;
   // A new or opened project starts at a low revision that the engine may

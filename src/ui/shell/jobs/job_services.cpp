@@ -186,14 +186,6 @@ bool file_dialog_open(const App& app) noexcept {
   return app.jobs.file_dialog.has_value();
 }
 
-bool app_ready_to_end(App& app) {
-  if (app.jobs.file_dialog) {
-    app.jobs.file_dialog->run->stop();
-    return false;
-  }
-  return app.jobs.jobs_in_flight == 0;
-}
-
 bool start_job(App& app, std::function<void(const JobReply&)> job) {
   JobServices* s = job_services(app);
   if (s == nullptr || !s->start_job) {

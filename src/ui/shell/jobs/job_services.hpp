@@ -118,12 +118,6 @@ bool open_file_dialog(App& app, platform::FileDialogRequest request, std::string
 void poll_file_dialog(App& app);
 /// Whether a file dialog is open.
 bool file_dialog_open(const App& app) noexcept;
-/// Whether the program may end now, asked on each frame once the window was
-/// closed or a quit asked for. An open file dialog is ended (its tool is
-/// killed, its answer dropped) rather than waited for, so that it never holds
-/// the end; the frame after, `poll_file_dialog` lets it go. A job still
-/// writing (a save, an export) is waited for.
-bool app_ready_to_end(App& app);
 
 /// Starts `job` on the App's pool with a reply handle. Returns false (and
 /// starts nothing) without services.

@@ -22,6 +22,17 @@ void install_jobs(ShellHooks& hooks, std::shared_ptr<platform::RepaintSink> repa
   install_jobs(hooks, make_pool_job_services(std::move(repaint), std::move(dialogs)));
 }
 
+bool app_ready_to_end(App& app) {
+  // Takes not yet placed end with the program: their writers stop now, so
+  // the quit waits for none of them to drain through a slow disk.
+  give_up_all_takes(app);
+  if (app.jobs.file_dialog) {
+    app.jobs.file_dialog->run->stop();
+    return false;
+  }
+  return app.jobs.jobs_in_flight == 0;
+}
+
 std::vector<toolkit::LocalText> job_texts() {
   std::vector<toolkit::LocalText> all;
   for (auto part : {job_message_texts(), import_job_texts(), export_job_texts(),

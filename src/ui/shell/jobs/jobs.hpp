@@ -27,6 +27,15 @@ void install_jobs(ShellHooks& hooks, std::shared_ptr<platform::RepaintSink> repa
 /// The same hooks over given services (tests: fake dialogs, jobs by hand).
 void install_jobs(ShellHooks& hooks, std::shared_ptr<JobServices> services);
 
+/// Whether the program may end now, asked on each frame once the window was
+/// closed or a quit asked for. An open file dialog is ended (its tool is
+/// killed, its answer dropped) rather than waited for, so that it never holds
+/// the end; the frame after, `poll_file_dialog` lets it go. The running
+/// recording and the takes still being finished are given up
+/// (`give_up_all_takes`). A job still writing (a save, an export) is waited
+/// for.
+bool app_ready_to_end(App& app);
+
 /// Every text table of the jobs, for the font atlas's glyphs.
 std::vector<toolkit::LocalText> job_texts();
 

@@ -65,16 +65,27 @@ void end_recording(App& app, bool keep) {
   // Shared only to fit a copyable job; the job moves the recording out and
   // so joins its writer (and, for a take given up, deletes its file) itself.
   auto recording = std::make_shared<engine::ActiveRecording>(std::move(*stopped));
+  if (keep) {
+    // Until its job lets it go, a project replaced or a quit can still give
+    // the take up (`give_up_finishing_takes`).
+    std::erase_if(app.audio.finishing_takes, [](const auto& t) { return t.expired(); });
+    app.audio.finishing_takes.emplace_back(recording->shared);
+  }
   const std::uint64_t serial = app.doc.project_serial;
   auto finish = [recording, keep, serial]() -> RecordingDone {
     RecordingDone done;
     done.project_serial = serial;
     // A throw here would leave the quit waiting for this job for ever.
     try {
+      // Held to the end of the job: a take given up meanwhile loses its file
+      // here, with the last reference.
+      const std::shared_ptr<engine::RecordingShared> shared = recording->shared;
       engine::ActiveRecording rec(std::move(*recording));
       if (keep) {
         auto take = engine::finish_recording_take(std::move(rec));
-        if (take) {
+        if (shared && shared->abandoned.load(std::memory_order_acquire)) {
+          // Given up while it was finished (`give_up_finishing_takes`).
+        } else if (take) {
           done.result.emplace(std::move(*take));
         } else {
           done.result.emplace(std::unexpected(engine::engine_error_text(take.error())));
@@ -172,6 +183,11 @@ void finish_recording(App& app) {
 
 void give_up_recording(App& app) {
   end_recording(app, false);
+}
+
+void give_up_all_takes(App& app) {
+  give_up_recording(app);
+  give_up_finishing_takes(app);
 }
 
 }  // namespace vorlane::ui::shell

@@ -11,7 +11,10 @@
 //   finished and the window goes on drawing.
 // - The job owns the recording and so joins its writer; the pool the job
 //   runs on is waited for when the App goes, and a quit waits for the job
-//   like any other (`jobs_in_flight`).
+//   like any other (`jobs_in_flight`). A take nobody will place (its project
+//   replaced, the program ending) is given up first, also while its job
+//   runs (`AudioGroup::finishing_takes`): its writer then ends after the
+//   write it is in.
 // - Without job services (some tests) the finish runs at once.
 
 #include <vector>
@@ -30,6 +33,11 @@ void finish_recording(App& app);
 /// replaced): the file is deleted once the writer is done, nothing is
 /// placed, no toast. Nothing happens when no recording runs.
 void give_up_recording(App& app);
+
+/// The program ends: the running recording and every take still being
+/// finished are given up (nothing would place or save them), so that no
+/// writer keeps the quit waiting for the disk.
+void give_up_all_takes(App& app);
 
 /// Once per frame: a recording whose writes failed (a full disk, a file-size
 /// limit, a failing device) keeps no more audio, so it is finished at once
