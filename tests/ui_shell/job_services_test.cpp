@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "support/run_tool.hpp"
 #include "ui/platform/file_dialog.hpp"
@@ -24,6 +26,41 @@ namespace vorlane::ui::shell::testing {
 namespace {
 
 constexpr char kProbeVariable[] = "VORLANE_ONE_CPU_PROBE";
+
+/// A probe (a test that runs only in a copy of this program) as a copy ran
+/// it: its exit code, whether it passed, and its output as a failure message
+/// may show it.
+struct ProbeRun {
+  int exit_code = -1;
+  bool passed = false;
+  std::string output;
+};
+
+/// The copy's output with gtest's skip mark defused: ctest counts a test
+/// whose output holds the mark as skipped, and a failure message that quoted
+/// a copy which skipped its probe turned this very failure into a pass.
+std::string defused(std::string output) {
+  constexpr std::string_view kMark = "[  SKIPPED ]";
+  constexpr std::string_view kShown = "[ skipped in the copy ]";
+  for (std::size_t at = output.find(kMark); at != std::string::npos;
+       at = output.find(kMark, at + kShown.size())) {
+    output.replace(at, kMark.size(), kShown);
+  }
+  return output;
+}
+
+/// Runs the probe `name` in a fresh copy of this test program, under
+/// `launcher` (taskset) when given, with the probe's variable set.
+ProbeRun run_probe(const std::string& name, std::vector<std::string> launcher = {}) {
+  std::vector<std::string> argv = std::move(launcher);
+  argv.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
+  argv.push_back("--gtest_filter=" + name);
+  ::setenv(kProbeVariable, "1", 1);
+  const test::ToolResult copy = test::run_tool(argv);
+  ::unsetenv(kProbeVariable);
+  return {copy.exit_code, copy.output.find("[       OK ] " + name) != std::string::npos,
+          defused(copy.output)};
+}
 
 // Whether `flag` is raised within `limit`, looking every millisecond.
 bool raised_within(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
@@ -76,14 +113,9 @@ TEST(PoolJobsOnOneCpu, EveryJobRuns) {
     ++cpu;
   }
   ASSERT_LT(cpu, CPU_SETSIZE);
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-  ::setenv(kProbeVariable, "1", 1);
-  const test::ToolResult copy = test::run_tool({"taskset", "-c", std::to_string(cpu), self.string(),
-                                                "--gtest_filter=PoolJobsOnOneCpu.Probe"});
-  ::unsetenv(kProbeVariable);
+  const ProbeRun copy = run_probe("PoolJobsOnOneCpu.Probe", {"taskset", "-c", std::to_string(cpu)});
   EXPECT_EQ(copy.exit_code, 0) << copy.output;
-  EXPECT_NE(copy.output.find("[       OK ] PoolJobsOnOneCpu.Probe"), std::string::npos)
-      << copy.output;
+  EXPECT_TRUE(copy.passed) << copy.output;
 }
 
 }  // namespace
