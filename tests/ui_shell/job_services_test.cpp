@@ -2,7 +2,8 @@
 // machine, a container's cpuset, taskset): oneTBB then starts no worker for
 // jobs it is merely given to run, and once started jobs waited for the end
 // of the program. The pool is only sized when oneTBB starts, so the check
-// runs in a fresh copy of this test program started on one CPU.
+// runs in a fresh copy of this test program started on one CPU. So does the
+// check of a job that throws, which used to end the program that ran it.
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,7 +28,7 @@
 namespace vorlane::ui::shell::testing {
 namespace {
 
-constexpr char kProbeVariable[] = "VORLANE_ONE_CPU_PROBE";
+constexpr char kProbeVariable[] = "VORLANE_JOBS_PROBE";
 
 /// A probe (a test that runs only in a copy of this program) as a copy ran
 /// it: its exit code, whether it passed, and its output as a failure message
@@ -114,6 +117,46 @@ TEST(PoolJobsOnOneCpu, EveryJobRuns) {
   }
   ASSERT_LT(cpu, CPU_SETSIZE);
   const ProbeRun copy = run_probe("PoolJobsOnOneCpu.Probe", {"taskset", "-c", std::to_string(cpu)});
+  EXPECT_EQ(copy.exit_code, 0) << copy.output;
+  EXPECT_TRUE(copy.passed) << copy.output;
+}
+
+/// A repaint sink whose request throws, as a job's reply then does.
+class ThrowingRepaint final : public platform::RepaintSink {
+ public:
+  void request_repaint() override { throw 7; }
+};
+
+// Run by `LaterJobsRunAndTheEndHolds` in the copy it starts; skipped anywhere else.
+TEST(PoolJobsAfterAThrow, Probe) {
+  if (std::getenv(kProbeVariable) == nullptr) {
+    GTEST_SKIP() << "runs in the copy that PoolJobsAfterAThrow.LaterJobsRunAndTheEndHolds starts";
+  }
+  auto [tx, rx] = make_job_channel();
+  const JobReply reply{tx, std::make_shared<ThrowingRepaint>()};
+  const std::vector<std::pair<const char*, std::function<void()>>> throwers{
+      {"an int", [] { throw 42; }},
+      {"an exception", [] { throw std::runtime_error("the disk is gone"); }},
+      {"the reply's send", [reply] { reply.send(ExportDone{}); }},
+  };
+  auto services = make_pool_job_services(nullptr, std::make_shared<platform::FakeFileDialogs>());
+  std::atomic<int> later{0};
+  const auto count = [&later] { later.fetch_add(1, std::memory_order_relaxed); };
+  for (const auto& thrower : throwers) {
+    services->start_job(thrower.second);
+    services->start_job(count);
+    services->start_waiting_job(thrower.second);
+    services->start_waiting_job(count);
+  }
+  // Waits for every job: a throw let through the pool ended the program
+  // here, in a destructor, or at once on a waiting job's thread.
+  services.reset();
+  EXPECT_EQ(later.load(), 2 * static_cast<int>(throwers.size()))
+      << "a job started after one that threw did not run";
+}
+
+TEST(PoolJobsAfterAThrow, LaterJobsRunAndTheEndHolds) {
+  const ProbeRun copy = run_probe("PoolJobsAfterAThrow.Probe");
   EXPECT_EQ(copy.exit_code, 0) << copy.output;
   EXPECT_TRUE(copy.passed) << copy.output;
 }

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "ui/shell/app/app.hpp"
 #include "ui/toolkit/local_format.hpp"
@@ -43,6 +45,22 @@ std::string dialog_failure_text(toolkit::Language language, const platform::Dial
   return toolkit::tr_format(language, kDialogToolExitedText, f.tool, f.exit_status);
 }
 
+/// Runs one job, then lets go of what it holds (a project copy). Whatever it
+/// throws ends that job alone, as its failure, said in the log. Let through,
+/// a throw would cancel the task group (every job started after it skipped,
+/// and the wait at the end rethrowing it in a destructor) or, on a waiting
+/// job's own thread, end the program.
+void run_guarded(std::function<void()>& job) noexcept {
+  try {
+    job();
+  } catch (const std::exception& e) {
+    spdlog::error("a background job failed: {}", e.what());
+  } catch (...) {
+    spdlog::error("a background job failed: it threw something that is not an exception");
+  }
+  job = nullptr;
+}
+
 /// The pool's task group and the threads of the jobs that wait; its
 /// destruction waits for both.
 class PoolJobs {
@@ -66,7 +84,9 @@ class PoolJobs {
   /// thread, and a process allowed one CPU has none, so it would wait for
   /// the group's end. An enqueued task always gets a thread.
   void run(std::function<void()> job) {
-    tbb::this_task_arena::enqueue(group_.defer(std::move(job)));
+    // The group keeps its task's function const: the job sits apart.
+    auto held = std::make_shared<std::function<void()>>(std::move(job));
+    tbb::this_task_arena::enqueue(group_.defer([held] { run_guarded(*held); }));
   }
 
   /// A job on a thread of its own, joined when it is over (at the next start)
@@ -82,9 +102,9 @@ class PoolJobs {
       return true;
     });
     auto over = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([job = std::move(job), over] {
+    std::thread thread([job = std::move(job), over]() mutable {
       pthread_setname_np(pthread_self(), "vorlane-waitjob");
-      job();
+      run_guarded(job);
       over->store(true, std::memory_order_release);
     });
     waiting_.push_back({std::move(thread), std::move(over)});

@@ -16,6 +16,8 @@
 //   process allowed a single CPU (where oneTBB starts one worker at most).
 //   A job that mostly waits runs on a thread of its own instead, so that
 //   worker stays free for the rest.
+// - Whatever a job throws stops at the pool's edge: logged as that job's
+//   failure, and the jobs after it run.
 
 #include <chrono>
 #include <deque>
