@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vorlane::ui::platform {
@@ -68,23 +69,24 @@ TEST(WindowEnd, AClosedWindowKeepsDrawingUntilItsWorkIsDone) {
   bool busy = true;
   int asked = 0;
   const auto ready = [&] { return !busy; };
+  const auto stop_free = [] { return false; };
   const auto agree = [&] {
     ++asked;
     return true;
   };
   WindowEnd end;
   EXPECT_FALSE(end.ending());
-  EXPECT_FALSE(end.over(ready));
+  EXPECT_FALSE(end.over(ready, stop_free));
   // The last window closed: a close and a quit event in one frame.
   end.close(3, agree);
   end.close(3, agree);
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(end.ending()) << "input stops";
   for (int frame = 3; frame < 50; ++frame) {
-    EXPECT_FALSE(end.over(ready)) << frame;
+    EXPECT_FALSE(end.over(ready, stop_free)) << frame;
   }
   busy = false;
-  EXPECT_TRUE(end.over(ready));
+  EXPECT_TRUE(end.over(ready, stop_free));
 
   // A quit by menu is asked on every frame after it: one request.
   busy = true;
@@ -92,33 +94,73 @@ TEST(WindowEnd, AClosedWindowKeepsDrawingUntilItsWorkIsDone) {
   for (int frame = 7; frame < 50; ++frame) {
     quit.quit(frame);
     EXPECT_TRUE(quit.ending());
-    EXPECT_FALSE(quit.over(ready)) << frame;
+    EXPECT_FALSE(quit.over(ready, stop_free)) << frame;
   }
   busy = false;
-  EXPECT_TRUE(quit.over(ready));
+  EXPECT_TRUE(quit.over(ready, stop_free));
 }
 
 TEST(WindowEnd, ASecondCloseEndsAtOnceAndARefusedCloseNothing) {
+  // At once while the client's stop would not wait for anything.
   const auto not_ready = [] { return false; };
+  const auto stop_free = [] { return false; };
   WindowEnd end;
   end.close(4, [] { return false; });  // the client keeps the window open
   EXPECT_FALSE(end.ending());
-  EXPECT_FALSE(end.over(not_ready));
+  EXPECT_FALSE(end.over(not_ready, stop_free));
   end.close(9, [] { return true; });
   EXPECT_TRUE(end.ending());
-  EXPECT_FALSE(end.over(not_ready));
+  EXPECT_FALSE(end.over(not_ready, stop_free));
   end.close(10, [] { return true; });  // the user insists
-  EXPECT_TRUE(end.over(not_ready));
+  EXPECT_TRUE(end.over(not_ready, stop_free));
 
   WindowEnd idle;
   idle.close(2, [] { return true; });
-  EXPECT_TRUE(idle.over([] { return true; })) << "nothing to wait for: at once";
+  EXPECT_TRUE(idle.over([] { return true; }, stop_free)) << "nothing to wait for: at once";
   WindowEnd after_quit;
   after_quit.quit(5);
   after_quit.close(5, [] { return true; });
-  EXPECT_FALSE(after_quit.over(not_ready));
+  EXPECT_FALSE(after_quit.over(not_ready, stop_free));
   after_quit.close(6, [] { return true; });
-  EXPECT_TRUE(after_quit.over(not_ready));
+  EXPECT_TRUE(after_quit.over(not_ready, stop_free));
+}
+
+TEST(WindowEnd, NoCloseEndsTheLoopWhileTheStopWouldWait) {
+  // A second close during an export ended the loop at once; the client's
+  // stop then waited for the export on the UI thread, and the window stayed
+  // on screen undrawn until it was written.
+  struct Case {
+    const char* how;
+    std::vector<std::pair<char, int>> requests;  ///< 'c' a close, 'q' a quit; the frame
+    bool insisted;                               ///< the client's readiness is not waited for
+  };
+  const std::vector<Case> cases{
+      {"a close", {{'c', 3}}, false},
+      {"the last window's close and its quit", {{'c', 3}, {'q', 3}}, false},
+      {"a quit", {{'q', 4}}, false},
+      {"two closes", {{'c', 3}, {'c', 9}}, true},
+      {"three closes", {{'c', 3}, {'c', 9}, {'c', 12}}, true},
+      {"a quit, then a close", {{'q', 5}, {'c', 6}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    WindowEnd end;
+    for (const auto& [kind, frame] : c.requests) {
+      if (kind == 'c') {
+        end.close(frame, [] { return true; });
+      } else {
+        end.quit(frame);
+      }
+    }
+    EXPECT_TRUE(end.ending());
+    bool stop_waits = true;
+    const auto waits = [&] { return stop_waits; };
+    EXPECT_FALSE(end.over([] { return false; }, waits));
+    EXPECT_FALSE(end.over([] { return true; }, waits)) << "ready, but the stop would wait";
+    stop_waits = false;
+    EXPECT_TRUE(end.over([] { return true; }, waits));
+    EXPECT_EQ(end.over([] { return false; }, waits), c.insisted);
+  }
 }
 
 TEST(AppIcon, IsA256SquareWithAlpha) {

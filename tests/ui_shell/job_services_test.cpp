@@ -4,6 +4,7 @@
 // of the program. The pool is only sized when oneTBB starts, so the check
 // runs in a fresh copy of this test program started on one CPU. So does the
 // check of a job that throws, which used to end the program that ran it.
+// Last, what the pool tells the shell's end.
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "jobs_fixture.hpp"
 #include "support/run_tool.hpp"
 #include "ui/platform/file_dialog.hpp"
 #include "ui/shell/jobs/job_services.hpp"
@@ -159,6 +161,29 @@ TEST(PoolJobsAfterAThrow, LaterJobsRunAndTheEndHolds) {
   const ProbeRun copy = run_probe("PoolJobsAfterAThrow.Probe");
   EXPECT_EQ(copy.exit_code, 0) << copy.output;
   EXPECT_TRUE(copy.passed) << copy.output;
+}
+
+TEST_F(JobsTest, TheEndWouldWaitWhileAPoolJobRuns) {
+  // A second close ended the window's loop during an export; letting the
+  // App go then waited for the export on the UI thread, with no frame drawn.
+  using Start = bool (*)(App&, std::function<void(const JobReply&)>);
+  const std::vector<std::pair<const char*, Start>> starts{
+      {"a job", &start_job},
+      {"a waiting job", &start_waiting_job},
+  };
+  for (const auto& [what, start] : starts) {
+    SCOPED_TRACE(what);
+    auto pool = make_pool_job_services(repaint, dialogs);
+    app->hooks.job_services = pool;
+    EXPECT_FALSE(app_end_would_wait(*app));
+    std::promise<void> let_go;
+    std::shared_future<void> released = let_go.get_future().share();
+    ASSERT_TRUE(start(*app, [released](const JobReply&) { released.wait(); }));
+    EXPECT_TRUE(app_end_would_wait(*app));
+    let_go.set_value();
+    app->hooks.job_services.reset();
+    pool.reset();  // the last reference: waits for the job
+  }
 }
 
 }  // namespace

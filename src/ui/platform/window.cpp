@@ -230,7 +230,8 @@ void close_window(LoopState& loop, WindowClient& client) {
 
 // Whether the loop ends now (the client is asked only while ending).
 bool loop_over(const LoopState& loop, WindowClient& client) {
-  return loop.end.over([&] { return client.ready_to_end(); });
+  return loop.end.over([&] { return client.ready_to_end(); },
+                       [&] { return client.stop_would_wait(); });
 }
 
 // Why the wait for events ended.

@@ -83,9 +83,11 @@ class FramePacer {
 /// quit begins the end; from then on frames go on, without input, until the
 /// client is ready, so that work the end waits for shows its progress rather
 /// than a frozen window. A close in a later frame than the one that began the
-/// end ends at once: the user insists (the client's own end still waits for
-/// what it must). Closing the last window also sends a quit in the same
-/// frame: one request.
+/// end insists: the client's readiness is no longer waited for. Neither ends
+/// the loop while the client's stop would still wait for work on the UI
+/// thread (an export still writing its file): the window would stay on
+/// screen undrawn, as a program that does not respond. Closing the last
+/// window also sends a quit in the same frame: one request.
 class WindowEnd {
  public:
   /// A close of the window or a quit event in frame `frame_no`; `agree` is
@@ -108,10 +110,11 @@ class WindowEnd {
   }
   /// Input no longer reaches the client.
   bool ending() const noexcept { return ending_; }
-  /// The loop ends now; `ready` is asked only while ending.
-  template <class Ready>
-  bool over(Ready&& ready) const {
-    return insisted_ || (ending_ && ready());
+  /// The loop ends now; `ready` (the client is ready) and `stop_waits` (its
+  /// stop would wait for work still running) are asked only while ending.
+  template <class Ready, class StopWaits>
+  bool over(Ready&& ready, StopWaits&& stop_waits) const {
+    return ending_ && (insisted_ || ready()) && !stop_waits();
   }
 
  private:
@@ -168,6 +171,10 @@ class WindowClient {
   /// longer reaches the client) until it says true, so that work the end must
   /// wait for shows its progress rather than a frozen window.
   virtual bool ready_to_end() { return true; }
+  /// Asked after every frame once the end began: true while `stop` would
+  /// wait on this thread for work still running (a job writing a file). The
+  /// window keeps drawing until it is false, even after a second close.
+  virtual bool stop_would_wait() { return false; }
   /// Once, before textures, ImGui and GL go away.
   virtual void stop() {}
 };

@@ -114,6 +114,10 @@ bool ShellWindowClient::ready_to_end() {
   return app_ == nullptr || app_ready_to_end(*app_);
 }
 
+bool ShellWindowClient::stop_would_wait() {
+  return app_ != nullptr && app_end_would_wait(*app_);
+}
+
 void ShellWindowClient::stop() {
   // Before ImGui's context goes: no font bake outlives it.
   toolkit::stop_font_bake(toolkit_);

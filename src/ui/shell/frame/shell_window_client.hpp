@@ -38,6 +38,9 @@ class ShellWindowClient final : public platform::WindowClient {
   /// is done; an open dialog is ended (its tool is killed, its answer
   /// dropped), so that a quit or a close is never held by it.
   bool ready_to_end() override;
+  /// While a job still runs: letting the App go would wait for it (an
+  /// export's file is written to its end, never cut off) with no frame drawn.
+  bool stop_would_wait() override;
   void stop() override;
 
   /// The App while the window exists (null before `start` and after `stop`).

@@ -84,9 +84,18 @@ class PoolJobs {
   /// thread, and a process allowed one CPU has none, so it would wait for
   /// the group's end. An enqueued task always gets a thread.
   void run(std::function<void()> job) {
-    // The group keeps its task's function const: the job sits apart.
-    auto held = std::make_shared<std::function<void()>>(std::move(job));
-    tbb::this_task_arena::enqueue(group_.defer([held] { run_guarded(*held); }));
+    unfinished_.fetch_add(1, std::memory_order_relaxed);
+    try {
+      // The group keeps its task's function const: the job sits apart.
+      auto held = std::make_shared<std::function<void()>>(std::move(job));
+      tbb::this_task_arena::enqueue(group_.defer([this, held] {
+        run_guarded(*held);
+        unfinished_.fetch_sub(1, std::memory_order_release);
+      }));
+    } catch (...) {
+      unfinished_.fetch_sub(1, std::memory_order_relaxed);
+      throw;
+    }
   }
 
   /// A job on a thread of its own, joined when it is over (at the next start)
@@ -102,13 +111,26 @@ class PoolJobs {
       return true;
     });
     auto over = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([job = std::move(job), over]() mutable {
-      pthread_setname_np(pthread_self(), "vorlane-waitjob");
-      run_guarded(job);
-      over->store(true, std::memory_order_release);
-    });
+    waiting_.reserve(waiting_.size() + 1);  // a started thread always finds its place
+    unfinished_.fetch_add(1, std::memory_order_relaxed);
+    std::thread thread;
+    try {
+      thread = std::thread([this, job = std::move(job), over]() mutable {
+        pthread_setname_np(pthread_self(), "vorlane-waitjob");
+        run_guarded(job);
+        over->store(true, std::memory_order_release);
+        unfinished_.fetch_sub(1, std::memory_order_release);
+      });
+    } catch (...) {
+      unfinished_.fetch_sub(1, std::memory_order_relaxed);
+      throw;
+    }
     waiting_.push_back({std::move(thread), std::move(over)});
   }
+
+  /// Whether a job started here has not yet returned: the destruction would
+  /// wait for it.
+  bool busy() const noexcept { return unfinished_.load(std::memory_order_acquire) != 0; }
 
  private:
   struct Waiting {
@@ -118,6 +140,7 @@ class PoolJobs {
   tbb::task_group group_;
   std::mutex mutex_;
   std::vector<Waiting> waiting_;
+  std::atomic<std::size_t> unfinished_{0};
 };
 
 }  // namespace
@@ -132,6 +155,7 @@ std::shared_ptr<JobServices> make_pool_job_services(
   auto pool = std::make_shared<PoolJobs>();
   s->start_job = [pool](std::function<void()> job) { pool->run(std::move(job)); };
   s->start_waiting_job = [pool](std::function<void()> job) { pool->run_waiting(std::move(job)); };
+  s->busy = [pool] { return pool->busy(); };
   return s;
 }
 
@@ -204,6 +228,11 @@ void poll_file_dialog(App& app) {
 
 bool file_dialog_open(const App& app) noexcept {
   return app.jobs.file_dialog.has_value();
+}
+
+bool app_end_would_wait(App& app) {
+  const JobServices* s = job_services(app);
+  return s != nullptr && s->busy && s->busy();
 }
 
 bool start_job(App& app, std::function<void(const JobReply&)> job) {

@@ -17,7 +17,8 @@
 //   A job that mostly waits runs on a thread of its own instead, so that
 //   worker stays free for the rest.
 // - Whatever a job throws stops at the pool's edge: logged as that job's
-//   failure, and the jobs after it run.
+//   failure, and the jobs after it run. Its message never comes, so a quit
+//   still counting it waits until the user closes the window again.
 
 #include <chrono>
 #include <deque>
@@ -50,6 +51,9 @@ struct JobServices {
   /// the other jobs need (a process allowed one CPU has one); empty: as
   /// `start_job`. May throw std::system_error.
   std::function<void(std::function<void()>)> start_waiting_job;
+  /// Whether a job started through these services has not yet returned;
+  /// empty: none runs past its start (tests).
+  std::function<bool()> busy;
 };
 
 /// Zenity dialogs (or `dialogs` when given) and the oneTBB worker pool.
@@ -120,6 +124,9 @@ bool open_file_dialog(App& app, platform::FileDialogRequest request, std::string
 void poll_file_dialog(App& app);
 /// Whether a file dialog is open.
 bool file_dialog_open(const App& app) noexcept;
+/// Whether letting the App go now would hold the calling thread: a job
+/// (an export, a save) still runs, and the pool's end waits for it.
+bool app_end_would_wait(App& app);
 
 /// Starts `job` on the App's pool with a reply handle. Returns false (and
 /// starts nothing) without services.
