@@ -22,23 +22,11 @@ CoreResult<void> write_all(int fd, std::span<const std::byte> bytes) {
 }
 
 CoreResult<void> write_all(int fd, std::span<const std::byte> bytes, const WriteCall& call) {
-  const std::byte* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = call(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return std::unexpected(CoreError::io_errno(errno));
-    }
-    if (n == 0) {
-      return std::unexpected(CoreError::io("failed to write whole buffer"));
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return {};
+  // One loop serves both: a single piece is a joined write whose second
+  // piece is empty, each call writing from the first piece left.
+  return write_all_joined(fd, bytes, {}, [&call](int f, const iovec* pieces, int) {
+    return call(f, pieces[0].iov_base, pieces[0].iov_len);
+  });
 }
 
 CoreResult<void> write_all_joined(int fd, std::span<const std::byte> first,

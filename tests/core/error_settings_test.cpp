@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -255,6 +256,18 @@ TEST(Settings, NewFilesFollowTheUmaskAndALinkedFileKeepsItsLink) {
   EXPECT_EQ(read_setting("language.txt"), "ja");
 }
 
+// A settings file kept in a folder of dotfiles and linked into the settings
+// folder below `app_data`: the link's path and the file's.
+std::pair<std::filesystem::path, std::filesystem::path> link_setting_from_elsewhere(
+    const std::filesystem::path& app_data, std::string_view name) {
+  const auto link = app_data / "Vorlane" / name;
+  const auto kept = test::temp_dir() / "read-only-dotfiles" / name;
+  std::filesystem::create_directories(link.parent_path());
+  std::filesystem::create_directories(kept.parent_path());
+  std::filesystem::create_symlink(kept, link);
+  return {link, kept};
+}
+
 TEST(Settings, AFolderThatRefusesANewFileGetsTheValueWrittenInPlace) {
   // A setting linked to a writable file in a folder the user cannot write
   // was not saved at all: the new file beside it was refused. A folder that
@@ -267,11 +280,7 @@ TEST(Settings, AFolderThatRefusesANewFileGetsTheValueWrittenInPlace) {
   const Case cases[] = {{EACCES, "dark"}, {EPERM, "dark"}, {EROFS, "dark"}, {ENOSPC, "light"}};
   const auto folder = test::temp_dir() / "refusing-settings";
   ScopedEnv a("APPDATA", folder.string());
-  const auto link = folder / "Vorlane" / "theme.txt";
-  const auto kept = test::temp_dir() / "read-only-dotfiles" / "theme.txt";
-  std::filesystem::create_directories(link.parent_path());
-  std::filesystem::create_directories(kept.parent_path());
-  std::filesystem::create_symlink(kept, link);
+  const auto [link, kept] = link_setting_from_elsewhere(folder, "theme.txt");
   for (const Case& c : cases) {
     std::ofstream(kept) << "light";  // longer than the new value
     const CreateTempCall refuse = [&](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
@@ -301,11 +310,7 @@ TEST(Settings, AValueWrittenInPlaceThatCannotBeWrittenWholeLeavesTheOldOne) {
   };
   const auto folder = test::temp_dir() / "full-settings";
   ScopedEnv a("APPDATA", folder.string());
-  const auto link = folder / "Vorlane" / "keymap.txt";
-  const auto kept = test::temp_dir() / "read-only-dotfiles" / "keymap.txt";
-  std::filesystem::create_directories(link.parent_path());
-  std::filesystem::create_directories(kept.parent_path());
-  std::filesystem::create_symlink(kept, link);
+  const auto [link, kept] = link_setting_from_elsewhere(folder, "keymap.txt");
   const CreateTempCall refuse = [](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
     return std::unexpected(CoreError::io_errno(EACCES));
   };
