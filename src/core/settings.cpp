@@ -71,6 +71,23 @@ bool folder_refuses(const CoreError& e) {
   return e.os_errno() == EACCES || e.os_errno() == EPERM || e.os_errno() == EROFS;
 }
 
+/// Reads from `fd` until `buf` is full or the file ends: the bytes read, or
+/// -1 with errno set.
+ssize_t read_up_to(int fd, std::span<char> buf) {
+  std::size_t got = 0;
+  while (got < buf.size()) {
+    const ssize_t n = read_some(fd, buf.data() + got, buf.size() - got);
+    if (n < 0) {
+      return -1;
+    }
+    if (n == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
 /// Puts `value` in place of what the regular file open at `fd` holds (its
 /// `old_size` bytes), never leaving it worse than it was: the new bytes go
 /// over the old from the start and only then is the file cut to the new
@@ -79,18 +96,11 @@ bool folder_refuses(const CoreError& e) {
 CoreResult<void> overwrite(int fd, off_t old_size, std::string_view value, const WriteCall& call) {
   // Only what the new value covers is lost by the write.
   std::string old(std::min(value.size(), static_cast<std::size_t>(old_size)), '\0');
-  std::size_t got = 0;
-  while (got < old.size()) {
-    const ssize_t n = read_some(fd, old.data() + got, old.size() - got);
-    if (n < 0) {
-      return std::unexpected(CoreError::io_errno(errno));
-    }
-    if (n == 0) {
-      break;
-    }
-    got += static_cast<std::size_t>(n);
+  const ssize_t got = read_up_to(fd, old);
+  if (got < 0) {
+    return std::unexpected(CoreError::io_errno(errno));
   }
-  old.resize(got);
+  old.resize(static_cast<std::size_t>(got));
   if (::lseek(fd, 0, SEEK_SET) != 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
@@ -213,24 +223,12 @@ std::optional<std::string> read_setting_file(std::string_view name) {
   } else {
     // One byte more than the cap tells a file that grew since the fstat.
     std::string buf(kSettingFileMaxBytes + 1, '\0');
-    std::size_t got = 0;
-    bool failed = false;
-    while (got < buf.size()) {
-      const ssize_t n = read_some(fd, buf.data() + got, buf.size() - got);
-      if (n == 0) {
-        break;
-      }
-      if (n < 0) {
-        failed = true;
-        break;
-      }
-      got += static_cast<std::size_t>(n);
-    }
-    if (got > kSettingFileMaxBytes) {
+    const ssize_t got = read_up_to(fd, buf);
+    if (got > static_cast<ssize_t>(kSettingFileMaxBytes)) {
       spdlog::warn("settings file {} holds more than {} bytes; ignored", path.string(),
                    kSettingFileMaxBytes);
-    } else if (!failed) {
-      buf.resize(got);
+    } else if (got >= 0) {
+      buf.resize(static_cast<std::size_t>(got));
       text = std::move(buf);
     }
   }
