@@ -3,17 +3,21 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "core/access_list.hpp"
 
 namespace vorlane::core {
 
@@ -84,46 +88,136 @@ ssize_t read_some(int fd, void* data, std::size_t n, const ReadCall& call) {
   }
 }
 
+NewFileCalls NewFileCalls::system() {
+  return {
+      .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+      .fchown = ::fchown,
+      .set_access_list =
+          [](int fd, const std::string& value) {
+            return ::fsetxattr(fd, kAccessListAttribute, value.data(), value.size(), 0);
+          },
+      .remove_access_list =
+          [](int fd) {
+            const int rc = ::fremovexattr(fd, kAccessListAttribute);
+            // None there, or none possible: nothing handed down to take.
+            return rc != 0 && (errno == ENODATA || errno == EOPNOTSUPP) ? 0 : rc;
+          },
+      .fchmod = ::fchmod,
+  };
+}
+
 namespace {
 
 constexpr int kNewFileFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
-int system_open(const char* path, int flags, mode_t mode) {
-  return ::open(path, flags, mode);
+/// What a replacement takes over from the regular file it replaces.
+struct Replaced {
+  struct stat st {};
+  /// Its access list, when it has one beyond its mode bits.
+  std::optional<std::string> access_list;
+};
+
+/// The regular file at `path` (links followed); none when there is none.
+std::optional<Replaced> look_at_replaced(const std::filesystem::path& path) {
+  Replaced r;
+  if (::stat(path.c_str(), &r.st) != 0 || !S_ISREG(r.st.st_mode)) {
+    return std::nullopt;
+  }
+  r.access_list = read_access_list(path);
+  return r;
+}
+
+/// The file `fd` takes the owner and the group of `replaced` where the user
+/// may (root: both; others: a group they are in). Returns the file as it is
+/// then.
+struct stat take_owner_and_group(const NewFileCalls& calls, int fd, const struct stat& replaced) {
+  struct stat now {};
+  ::fstat(fd, &now);
+  const bool owner = now.st_uid != replaced.st_uid;
+  const bool group = now.st_gid != replaced.st_gid;
+  if (owner || group) {
+    const uid_t to_owner = owner ? replaced.st_uid : static_cast<uid_t>(-1);
+    const gid_t to_group = group ? replaced.st_gid : static_cast<gid_t>(-1);
+    // A refusal is no failure: the file keeps the user as its owner, or the
+    // user's group, as any new file does, and its bits are narrowed below.
+    if (calls.fchown(fd, to_owner, to_group) != 0 && owner && group) {
+      calls.fchown(fd, static_cast<uid_t>(-1), to_group);
+    }
+    ::fstat(fd, &now);
+  }
+  return now;
 }
 
 /// Creates `name` (exclusive, never through a link, close-on-exec, opened as
-/// `flags` say) through `open`, for a file that takes the place of the
+/// `flags` say) through `calls`, for a file that takes the place of the
 /// regular file `replaced` describes, or of nothing (null: `mode` before the
 /// umask). Returns the descriptor, or -1 with errno set. The one home of the
-/// rule that a replacement takes the replaced file's permissions.
-int open_new(const OpenCall& open, const char* name, int flags, mode_t mode,
-             const struct stat* replaced) {
+/// rule that a replacement grants no one more than the file it replaces.
+int open_new(const NewFileCalls& calls, const char* name, int flags, mode_t mode,
+             const Replaced* replaced) {
   if (replaced == nullptr) {
-    return open(name, flags | kNewFileFlags, mode);
+    return calls.open(name, flags | kNewFileFlags, mode);
   }
+  const struct stat& old = replaced->st;
   // Made with the owner's bits alone, never more than the replaced file's:
-  // whoever opens the file before it has its final bits keeps that access
-  // after the rename, so the bits may only widen from here.
-  const int fd = open(name, flags | kNewFileFlags, replaced->st_mode & 0600);
+  // whoever opens the file before it has its final permissions keeps that
+  // access after the rename, so the permissions may only widen from here.
+  const int fd = calls.open(name, flags | kNewFileFlags, old.st_mode & 0600);
   if (fd < 0) {
     return fd;
   }
-  // The group before the bits, which would otherwise grant the group's
-  // access to the user's own group for a moment.
-  if (::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0) {
-    // A group the user is not in is refused, which is no failure: the file
-    // keeps the user's group, as any new file does.
+  // Owner and group first, while only the owner has any access: the group's
+  // bits given before the group would go to the user's own group.
+  const struct stat now = take_owner_and_group(calls, fd, old);
+  mode_t bits = old.st_mode & 07777;
+  if (now.st_uid != old.st_uid) {
+    // The file is the user's, not its old owner's: it runs as no one else.
+    bits &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  }
+  const bool group_kept = now.st_gid == old.st_gid;
+  if (!group_kept) {
+    bits &= ~static_cast<mode_t>(S_ISGID);
+  }
+  // The access list before the bits: with a list, the group bits are its
+  // mask, which set on their own would grant the owning group what its own
+  // entry refused.
+  if (replaced->access_list) {
+    std::optional<AccessList> list = AccessList::parse(*replaced->access_list);
+    bool set = false;
+    if (list) {
+      if (!group_kept) {
+        list->narrow_owning_group_to_others();
+      }
+      set = calls.set_access_list(fd, list->bytes()) == 0;
+    }
+    if (!set) {
+      // Without the list, its named users and groups lose their access, and
+      // the owning group gets what its own entry granted, not the mask.
+      const mode_t group = list ? static_cast<mode_t>(list->owning_group_access()) << 3 : 0;
+      bits = (bits & ~static_cast<mode_t>(0070)) | (bits & group);
+    }
+  } else {
+    if (!group_kept) {
+      // The bits were the old group's; the group the file has instead gets
+      // no more than everyone else.
+      bits &= ~(~(old.st_mode << 3) & static_cast<mode_t>(0070));
+    }
+    // A list the folder handed down would grant its users what the replaced
+    // file refused them. Where it cannot be taken away, the file keeps the
+    // owner's bits alone.
+    if (calls.remove_access_list(fd) != 0) {
+      return fd;
+    }
   }
   // Best effort: a file whose mode cannot be changed stays private.
-  ::fchmod(fd, replaced->st_mode & 07777);
+  calls.fchmod(fd, bits);
   return fd;
 }
 
 /// What `create_replacing` does, for a file that takes the place of the
 /// regular file `replaced` describes, or of nothing (null).
 CoreResult<int> create_replacing_like(const std::filesystem::path& path, mode_t mode,
-                                      const struct stat* replaced) {
+                                      const Replaced* replaced, const NewFileCalls& calls) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
@@ -137,7 +231,7 @@ CoreResult<int> create_replacing_like(const std::filesystem::path& path, mode_t 
     }
   }
   // O_EXCL refuses whatever appeared at the name meanwhile, a link included.
-  const int fd = open_new(system_open, path.c_str(), O_WRONLY, mode, replaced);
+  const int fd = open_new(calls, path.c_str(), O_WRONLY, mode, replaced);
   if (fd < 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
@@ -147,14 +241,37 @@ CoreResult<int> create_replacing_like(const std::filesystem::path& path, mode_t 
 }  // namespace
 
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode) {
-  return create_replacing_like(path, mode, nullptr);
+  return create_replacing_like(path, mode, nullptr, NewFileCalls::system());
 }
 
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
                                  const std::filesystem::path& replaced) {
+  return create_replacing(path, mode, replaced, NewFileCalls::system());
+}
+
+CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
+                                 const std::filesystem::path& replaced, const NewFileCalls& calls) {
+  const std::optional<Replaced> r = look_at_replaced(replaced);
+  return create_replacing_like(path, mode, r ? &*r : nullptr, calls);
+}
+
+CoreResult<std::filesystem::path> replacement_target(const std::filesystem::path& target) {
   struct stat st {};
-  const bool regular = ::stat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  return create_replacing_like(path, mode, regular ? &st : nullptr);
+  struct stat link_st {};
+  // A link to a regular file (a settings file kept elsewhere and linked in,
+  // a project shared from another folder) is written through: the file it
+  // leads to is replaced beside itself and the link stays. A link to
+  // anything else is replaced as any other file.
+  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::lstat(target.c_str(), &link_st) != 0 || !S_ISLNK(link_st.st_mode)) {
+    return target;
+  }
+  std::error_code ec;
+  std::filesystem::path resolved = std::filesystem::canonical(target, ec);
+  if (ec) {
+    return std::unexpected(CoreError::io_errno(ec.value()));
+  }
+  return resolved;
 }
 
 // ---- ReplacingFile ------------------------------------------------------------
@@ -173,8 +290,8 @@ constexpr std::string_view kTempSuffix = ".tmp";
 /// access list) asks for, as for any file a program makes, where mkstemp's
 /// fixed 0600 would hide them. Returns the descriptor and sets `name`, or
 /// -1 with errno set.
-int create_temp_beside(const std::filesystem::path& path, const struct stat* replaced,
-                       const OpenCall& open, std::string& name) {
+int create_temp_beside(const std::filesystem::path& path, const Replaced* replaced,
+                       const NewFileCalls& calls, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[kTempRandomLength];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
@@ -185,7 +302,7 @@ int create_temp_beside(const std::filesystem::path& path, const struct stat* rep
       name += kTempLetters[r % kTempLetters.size()];
     }
     name += kTempSuffix;
-    const int fd = open_new(open, name.c_str(), O_RDWR, 0666, replaced);
+    const int fd = open_new(calls, name.c_str(), O_RDWR, 0666, replaced);
     if (fd >= 0 || errno != EEXIST) {
       return fd;
     }
@@ -206,33 +323,22 @@ bool ReplacingFile::is_temp_name_of(std::string_view file, std::string_view name
 }
 
 CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target) {
-  return create(target, system_open);
+  return create(target, NewFileCalls::system());
 }
 
 CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target,
-                                                const OpenCall& open) {
-  struct stat st {};
-  const bool regular = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  // A link to a regular file (a settings file kept elsewhere and linked in)
-  // is written through: the file it leads to is replaced beside itself and
-  // the link stays. A link to anything else is replaced as any other file.
-  std::filesystem::path where = target;
-  struct stat link_st {};
-  if (regular && ::lstat(target.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
-    std::error_code ec;
-    std::filesystem::path resolved = std::filesystem::canonical(target, ec);
-    if (ec) {
-      return std::unexpected(CoreError::io_errno(ec.value()));
-    }
-    where = std::move(resolved);
+                                                const NewFileCalls& calls) {
+  auto where = replacement_target(target);
+  if (!where) {
+    return std::unexpected(where.error());
   }
+  const std::optional<Replaced> replaced = look_at_replaced(*where);
   std::string name;
-  // The target was looked at above; no second look.
-  const int fd = create_temp_beside(where, regular ? &st : nullptr, open, name);
+  const int fd = create_temp_beside(*where, replaced ? &*replaced : nullptr, calls, name);
   if (fd < 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
-  return ReplacingFile(where, std::filesystem::path(name), fd);
+  return ReplacingFile(std::move(*where), std::filesystem::path(name), fd);
 }
 
 ReplacingFile::ReplacingFile(ReplacingFile&& o) noexcept

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -55,6 +56,23 @@ ssize_t read_some(int fd, void* data, std::size_t n, const ReadCall& call);
 /// set. Tests hand in their own to see what a file is created with.
 using OpenCall = std::function<int(const char* path, int flags, mode_t mode)>;
 
+/// The system calls that make a file which replaces another and give it that
+/// file's owner, group, access list and mode bits, one step at a time. Each
+/// returns 0 (the descriptor for `open`), or -1 with errno set. Tests hand in
+/// their own to see the file after each step, or to make one refuse.
+struct NewFileCalls {
+  OpenCall open;
+  std::function<int(int fd, uid_t owner, gid_t group)> fchown;
+  /// Sets the access list attribute (`kAccessListAttribute`) to `value`.
+  std::function<int(int fd, const std::string& value)> set_access_list;
+  /// Takes away an access list the folder handed down.
+  std::function<int(int fd)> remove_access_list;
+  std::function<int(int fd, mode_t mode)> fchmod;
+
+  /// The real ones.
+  static NewFileCalls system();
+};
+
 /// A file that takes the place of `target` only once it is complete: it is
 /// written under a fresh temporary name beside the target (same folder, so
 /// the rename cannot cross file systems), and `commit` forces it to disk,
@@ -70,9 +88,9 @@ class ReplacingFile {
   /// permissions of the file it will replace (see `create_replacing`); a new
   /// one gets 0666 less the umask, as any new file.
   static CoreResult<ReplacingFile> create(const std::filesystem::path& target);
-  /// The same through `open` in place of open(2).
+  /// The same through `calls` in place of the system's.
   static CoreResult<ReplacingFile> create(const std::filesystem::path& target,
-                                          const OpenCall& open);
+                                          const NewFileCalls& calls);
 
   /// Whether the file name `file` is one `create` gives the temporary file
   /// of a target named `name` (what a crash before the commit leaves).
@@ -118,11 +136,23 @@ class ReplacingFile {
 /// alone and refused with Io. Returns the descriptor (close-on-exec).
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode);
 /// The same for a file that is to take the place of the regular file at
-/// `replaced` (through a link): it gets that file's permission bits and,
-/// where the user may, its group, and never holds more permission than that
-/// file, not even for the moment after it is made. With no regular file
-/// there it gets `mode` before the umask.
+/// `replaced` (through a link): it gets that file's access list and mode
+/// bits and, where the user may, its owner and group, and never grants
+/// anyone more than that file does, not even for the moment after it is
+/// made. Where the group cannot be kept, the group the file gets is granted
+/// no more than everyone else; where the owner cannot be kept, the
+/// set-user-ID and set-group-ID bits go; where the access list cannot be
+/// set, the owning group gets only what the list granted it. With no
+/// regular file there it gets `mode` before the umask.
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
                                  const std::filesystem::path& replaced);
+/// The same through `calls` in place of the system's.
+CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
+                                 const std::filesystem::path& replaced, const NewFileCalls& calls);
+
+/// Where a file that replaces `target` goes: the regular file a link at
+/// `target` leads to (through any chain of links), so that the link stays;
+/// `target` itself when it is no link, or leads to no regular file.
+CoreResult<std::filesystem::path> replacement_target(const std::filesystem::path& target);
 
 }  // namespace vorlane::core

@@ -495,7 +495,7 @@ std::filesystem::path project_temp_path(const std::filesystem::path& target) {
 
 CoreResult<int> SaveFileOps::create(const std::filesystem::path& path,
                                     const std::filesystem::path& replaced) {
-  return core::create_replacing(path, 0666, replaced);
+  return core::create_replacing(path, 0666, replaced, new_file_calls);
 }
 ssize_t SaveFileOps::write(int fd, const void* data, std::size_t n) {
   return ::write(fd, data, n);
@@ -641,8 +641,16 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   return save_project(project, target, system_save_file_ops());
 }
 
-CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target,
+CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& chosen,
                               SaveFileOps& ops) {
+  // A project shared into this folder through a link stays shared: the file
+  // it leads to gets the new project, in its own folder, and keeps its
+  // owner, group and access list.
+  auto where = core::replacement_target(chosen);
+  if (!where) {
+    return std::unexpected(where.error());
+  }
+  const std::filesystem::path& target = *where;
   const std::filesystem::path parent = target.parent_path();
   if (!parent.empty()) {
     std::error_code ec;
@@ -654,7 +662,7 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   std::vector<AssetHandle> assets;
   std::string manifest;
   try {
-    manifest = write_project_manifest(build_manifest(project, target, assets));
+    manifest = write_project_manifest(build_manifest(project, chosen, assets));
   } catch (const std::exception& e) {
     return std::unexpected(CoreError::encode(fmt::format("Manifest JSON: {}", e.what())));
   }

@@ -38,6 +38,7 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "core/file_io.hpp"
 #include "model/timeline.hpp"
 
 namespace vorlane::project {
@@ -76,10 +77,14 @@ class SaveFileOps {
  public:
   virtual ~SaveFileOps() = default;
   /// Creates the temporary file for writing without following a link, with
-  /// the permissions (and group) of the file at `replaced`, the save's
-  /// target (`create_replacing`).
+  /// the permissions, access list, owner and group of the file at
+  /// `replaced`, the save's target (`create_replacing`, through
+  /// `new_file_calls`).
   virtual CoreResult<int> create(const std::filesystem::path& path,
                                  const std::filesystem::path& replaced);
+  /// The system calls `create` makes the file with; tests swap in their own
+  /// to see it after each step.
+  core::NewFileCalls new_file_calls = core::NewFileCalls::system();
   virtual ssize_t write(int fd, const void* data, std::size_t n);
   /// Copies up to `n` bytes of `from`, starting at byte `offset`, to the end
   /// of `to` inside the kernel (splice through a pipe of its own); -1 with
@@ -116,8 +121,10 @@ SaveFileOps& system_save_file_ops();
 /// write, flush, rename), Encode "Manifest JSON: {}", Encode
 /// `kManifestTooLargeText` (nothing written) for a manifest over 64 MiB.
 /// A failure leaves the target as it was and no temporary file. A project
-/// saved over keeps the permissions of the file it replaces, and its group
-/// where the user may; a new one gets 0666 less the umask.
+/// saved over keeps the permissions and access list of the file it
+/// replaces, and its owner and group where the user may; a new one gets 0666
+/// less the umask. A target that is a link to a regular file is written
+/// through: that file is replaced beside itself and the link stays.
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target);
 /// The same through `ops`.
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target,

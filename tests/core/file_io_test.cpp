@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_access.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::core {
@@ -202,74 +203,25 @@ TEST(ReplacingFile, ANewFileTakesTheUmaskAnExistingOneKeepsItsMode) {
   }
 }
 
-/// An open(2) that notes the permissions and group of the file it made, as
-/// they are the moment it exists.
-struct WatchedOpen {
-  struct stat made {};
-  OpenCall call() {
-    return [this](const char* path, int flags, mode_t mode) {
-      const int fd = ::open(path, flags, mode);
-      if (fd >= 0) {
-        ::fstat(fd, &made);
-      }
-      return fd;
-    };
-  }
-};
-
-TEST(ReplacingFile, TheNewFileNeverHoldsMorePermissionThanTheOneItReplaces) {
+TEST(ReplacingFile, TheNewFileNeverGrantsAnyoneMoreThanTheOneItReplaces) {
   // The temporary file was made with 0666 less the umask and only then
   // given the replaced file's mode: another user who watched the folder and
   // opened it in between kept reading access, and read a private export or
   // setting whole. A file of another group became one of the user's group,
-  // so its bits granted reading to that group instead.
-  struct Case {
-    mode_t umask;
-    mode_t existing;
-    bool other_group;
-  };
-  const Case cases[] = {
-      {022, 0600, false}, {000, 0600, false}, {002, 0400, false}, {022, 0640, false},
-      {077, 0644, false}, {022, 0640, true},  {000, 0660, true},
-  };
-  const auto group = test::another_group();
-  const fs::path dir = test::temp_dir() / "private";
-  fs::create_directories(dir);
-  const fs::path target = dir / "song.wav";
-  for (const Case& c : cases) {
-    if (c.other_group && !group) {
-      continue;  // no group to give the file
-    }
-    std::ofstream(target) << "old";
-    ASSERT_EQ(::chmod(target.c_str(), c.existing), 0);
-    if (c.other_group) {
-      ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), *group), 0);
-    }
-    struct stat before {};
-    ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    WatchedOpen open;
-    {
-      const test::ScopedUmask mask(c.umask);
-      auto file = ReplacingFile::create(target, open.call());
-      ASSERT_TRUE(file) << file.error().display();
-      ASSERT_TRUE(write_all(file->fd(), bytes_of("new")));
-      ASSERT_TRUE(file->commit());
-    }
-    const mode_t made = open.made.st_mode & 07777;
-    const auto where = ::testing::Message()
-                       << std::oct << "umask " << c.umask << " existing " << c.existing << " made "
-                       << made << std::dec << " other group " << c.other_group;
-    EXPECT_EQ(made & ~c.existing, 0u) << where;
-    if (open.made.st_gid != before.st_gid) {
-      EXPECT_EQ(made & 0070, 0u) << where << ": bits for a group the file is not to have";
-    }
-    EXPECT_EQ(test::file_mode(target), c.existing) << where;
-    struct stat after {};
-    ASSERT_EQ(::stat(target.c_str(), &after), 0);
-    EXPECT_EQ(after.st_gid, before.st_gid) << where;
-    EXPECT_EQ(test::read_file(target), "new");
-    fs::remove(target);
-  }
+  // so its bits granted reading to that group instead. An access list was
+  // dropped, so its mask became the group's bits; a group or owner the user
+  // could not keep passed its bits, and set-ID bits, to the user's.
+  test::check_replacements(test::temp_dir() / "replaced",
+                           [](const fs::path& target, const NewFileCalls& calls) {
+                             auto file = ReplacingFile::create(target, calls);
+                             if (!file) {
+                               return CoreResult<void>(std::unexpected(file.error()));
+                             }
+                             if (auto w = write_all(file->fd(), bytes_of("new")); !w) {
+                               return w;
+                             }
+                             return file->commit();
+                           });
 }
 
 TEST(ReplacingFile, WritesThroughALinkToARegularFile) {

@@ -20,6 +20,7 @@
 
 #include "media/mix_renderer.hpp"
 #include "project/project_manifest.hpp"
+#include "support/file_access.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::project {
@@ -582,65 +583,57 @@ TEST(ProjectFile, ASavedOverProjectKeepsItsModeANewOneTakesTheUmask) {
   }
 }
 
-// Notes the permissions and group of the temporary file as the save's
-// create hands it over, before a byte is written.
-struct WatchedCreateOps : SaveFileOps {
-  struct stat made {};
-  CoreResult<int> create(const fs::path& path, const fs::path& replaced) override {
-    auto fd = SaveFileOps::create(path, replaced);
-    if (fd) {
-      ::fstat(*fd, &made);
-    }
-    return fd;
-  }
-};
-
-TEST(ProjectFile, TheTemporaryFileIsMadeWithTheModeAndGroupOfTheProjectItReplaces) {
+TEST(ProjectFile, TheSavedProjectNeverGrantsAnyoneMoreThanTheOneItReplaces) {
   // The temporary file was made with 0666 less the umask and given the
   // project's mode only after: another user who watched the folder opened it
   // in between and read a 0600 project whole once it was written. A 0640
-  // project of another group became one of the user's group.
-  struct Case {
-    mode_t umask;
-    mode_t existing;
-    bool other_group;
-  };
-  const Case cases[] = {
-      {022, 0600, false},
-      {000, 0600, false},
-      {022, 0640, true},
-      {077, 0640, true},
-  };
-  const auto group = test::another_group();
-  const Timeline tl = new_project(48000);
-  const fs::path target = test::temp_dir() / "shared" / "band.vorlane";
-  for (const Case& c : cases) {
-    if (c.other_group && !group) {
-      continue;  // no group to give the file
-    }
-    ASSERT_TRUE(save_project(tl, target));
-    ASSERT_EQ(::chmod(target.c_str(), c.existing), 0);
-    if (c.other_group) {
-      ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), *group), 0);
-    }
-    struct stat before {};
-    ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    WatchedCreateOps ops;
-    {
-      const test::ScopedUmask mask(c.umask);
-      ASSERT_TRUE(save_project(tl, target, ops));
-    }
-    const auto where = ::testing::Message()
-                       << std::oct << "umask " << c.umask << " existing " << c.existing << std::dec
-                       << " other group " << c.other_group;
-    EXPECT_EQ(ops.made.st_mode & 07777, c.existing) << where;
-    EXPECT_EQ(ops.made.st_gid, before.st_gid) << where;
-    struct stat after {};
-    ASSERT_EQ(::stat(target.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, c.existing) << where;
-    EXPECT_EQ(after.st_gid, before.st_gid) << where;
-    fs::remove(target);
+  // project of another group became one of the user's group. A project
+  // shared through an access list lost it, and its group got the list's
+  // mask; a group or owner the user could not keep passed its bits, and
+  // set-ID bits, to the user's; saved as root, the user's own project
+  // became root's.
+  const Timeline tl = sample_project();
+  test::check_replacements(test::temp_dir() / "replaced",
+                           [&tl](const fs::path& target, const core::NewFileCalls& calls) {
+                             SaveFileOps ops;
+                             ops.new_file_calls = calls;
+                             auto saved = save_project(tl, target, ops);
+                             if (saved) {
+                               EXPECT_TRUE(load_project_file(target)) << target;
+                             }
+                             return saved;
+                           });
+}
+
+TEST(ProjectFile, ASaveOverALinkWritesTheProjectItLeadsTo) {
+  // The link was replaced by a plain file of the user's, and the project it
+  // led to kept the old version: a project shared into the folder through a
+  // link was no longer shared, and took the user's umask (0666 under 000)
+  // instead of the linked file's permissions.
+  const fs::path dir = test::temp_dir() / "linked";
+  const fs::path real = dir / "band" / "song.vorlane";
+  fs::create_directories(real.parent_path());
+  fs::create_directories(dir / "mine");
+  const Timeline first = new_project(48000);
+  ASSERT_TRUE(save_project(first, real));
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  const fs::path link = dir / "mine" / "mix.vorlane";
+  fs::create_symlink("../band/song.vorlane", link);
+
+  const Timeline second = sample_project();
+  {
+    const test::ScopedUmask mask(000);
+    ASSERT_TRUE(save_project(second, link));
   }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(test::file_mode(real), 0640u);
+  auto got = load_project_file(real);
+  ASSERT_TRUE(got) << got.error().display();
+  EXPECT_EQ(got->tracks.size(), second.tracks.size());
+  // Named as the user chose it, as a save to the link's own name would be.
+  EXPECT_EQ(got->name, "mix");
+  EXPECT_EQ(test::count_files(dir / "band", ".tmp"), 0u);
+  EXPECT_EQ(test::count_files(dir / "mine", ".tmp"), 0u);
 }
 
 TEST(ProjectFile, ConcurrentSavesToOneTargetLeaveOneWholeProject) {
@@ -975,11 +968,12 @@ TEST(ProjectFile, KernelCopyMovesExactlyTheAskedBytesFromAnyOffsetToAnyPosition)
 
 TEST(ProjectFile, WhatIsAtTheTargetIsReplacedWithoutBeingOpened) {
   // The save holds the file it replaces: a pipe there must not block it, and
-  // a link is replaced, never the file it points to.
+  // a link to anything but a regular file is replaced, never what it points
+  // to.
   const fs::path dir = test::temp_dir() / "replaced";
   fs::create_directories(dir);
-  const fs::path victim = dir / "victim.txt";
-  write_file(victim, "precious");
+  const fs::path victim = dir / "victim.pipe";
+  ASSERT_EQ(::mkfifo(victim.c_str(), 0600), 0);
   const Timeline tl = sample_project();
   for (const bool fifo : {true, false}) {
     const fs::path target = dir / (fifo ? "pipe.vorlane" : "link.vorlane");
@@ -996,7 +990,7 @@ TEST(ProjectFile, WhatIsAtTheTargetIsReplacedWithoutBeingOpened) {
     EXPECT_EQ(loaded->tracks.size(), 2u);
   }
   wait_for_released_files();
-  EXPECT_EQ(read_file(victim), "precious");
+  EXPECT_TRUE(fs::is_fifo(victim));
 }
 
 // A disk with room for `room` more bytes: writes beyond it fail with ENOSPC

@@ -1,0 +1,61 @@
+#pragma once
+// A file's POSIX access list as the system keeps it, in the extended
+// attribute "system.posix_acl_access": what a file that replaces another
+// carries over, and narrows where its owner or group could not be kept.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlane::core {
+
+/// The name of the extended attribute that holds a file's access list.
+inline constexpr const char* kAccessListAttribute = "system.posix_acl_access";
+
+/// One access list, entry by entry, in the attribute's own order.
+struct AccessList {
+  /// The kinds of entry, as the attribute spells them.
+  enum Tag : std::uint16_t {
+    kOwner = 0x01,        ///< the file's owner
+    kNamedUser = 0x02,    ///< the user `id`
+    kOwningGroup = 0x04,  ///< the file's group
+    kNamedGroup = 0x08,   ///< the group `id`
+    kMask = 0x10,         ///< the most any named entry or the owning group gets
+    kOther = 0x20,        ///< everyone else
+  };
+  static constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  struct Entry {
+    std::uint16_t tag = 0;
+    std::uint16_t perm = 0;  ///< read 4, write 2, execute 1
+    /// A user or group id; the system writes all ones for the other tags.
+    std::uint32_t id = kNoId;
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> entries;
+
+  /// The attribute's bytes read back as a list; none when they are not one
+  /// (a version or size the system does not write).
+  static std::optional<AccessList> parse(std::string_view bytes);
+  /// The attribute's bytes of this list.
+  std::string bytes() const;
+
+  /// The permission of the first entry with `tag`; none without one.
+  std::optional<std::uint16_t> perm_of(std::uint16_t tag) const;
+  /// The owning group's entry, narrowed to no more than `others` grants:
+  /// for a file whose group is not the one the list was made for.
+  void narrow_owning_group_to_others();
+  /// What the owning group may do, the mask applied (the group bits of a
+  /// file that cannot hold the list).
+  std::uint16_t owning_group_access() const;
+};
+
+/// The raw access list of the file at `path` (links followed); none when it
+/// has none beyond its mode bits, or when the system cannot tell.
+std::optional<std::string> read_access_list(const std::filesystem::path& path);
+
+}  // namespace vorlane::core

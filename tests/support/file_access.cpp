@@ -1,0 +1,356 @@
+#include "support/file_access.hpp"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "support/test_env.hpp"
+
+namespace vorlane::test {
+
+namespace {
+
+FileAccess from_stat(const struct stat& st, std::optional<std::string> list) {
+  FileAccess a;
+  a.owner = st.st_uid;
+  a.group = st.st_gid;
+  a.mode = st.st_mode & 07777;
+  if (list) {
+    a.list = core::AccessList::parse(*list);
+  }
+  return a;
+}
+
+std::optional<std::string> list_of_fd(int fd) {
+  std::string value(4096, '\0');
+  const ssize_t n = ::fgetxattr(fd, core::kAccessListAttribute, value.data(), value.size());
+  if (n < 0) {
+    return std::nullopt;
+  }
+  value.resize(static_cast<std::size_t>(n));
+  return value;
+}
+
+/// What the owning group may do.
+unsigned group_access(const FileAccess& a) {
+  return a.list ? a.list->owning_group_access() : (a.mode >> 3) & 07;
+}
+
+/// What a named entry (`tag`, `id`) of the list may do, the mask applied.
+std::optional<unsigned> named_access(const FileAccess& a, std::uint16_t tag, std::uint32_t id) {
+  if (!a.list) {
+    return std::nullopt;
+  }
+  for (const core::AccessList::Entry& e : a.list->entries) {
+    if (e.tag == tag && e.id == id) {
+      return e.perm & a.list->perm_of(core::AccessList::kMask).value_or(07);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string beyond(const char* who, unsigned now, unsigned old) {
+  if ((now & ~old) == 0) {
+    return "";
+  }
+  return fmt::format("{} gets {:o} where it had {:o}; ", who, now, old);
+}
+
+}  // namespace
+
+FileAccess FileAccess::of_fd(int fd) {
+  struct stat st {};
+  ::fstat(fd, &st);
+  return from_stat(st, list_of_fd(fd));
+}
+
+FileAccess FileAccess::of_path(const std::filesystem::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return from_stat(st, core::read_access_list(path));
+}
+
+std::string grants_beyond(const FileAccess& now, const FileAccess& old) {
+  const unsigned old_other = old.mode & 07;
+  std::string out;
+  out += beyond("the owner", (now.mode >> 6) & 07, (old.mode >> 6) & 07);
+  out += beyond(now.group == old.group ? "the group" : "another group", group_access(now),
+                now.group == old.group ? group_access(old) : old_other);
+  out += beyond("everyone", now.mode & 07, old_other);
+  if (now.list) {
+    for (const core::AccessList::Entry& e : now.list->entries) {
+      if (e.tag == core::AccessList::kNamedUser || e.tag == core::AccessList::kNamedGroup) {
+        const unsigned had = named_access(old, e.tag, e.id).value_or(old_other);
+        out += beyond(
+            fmt::format("{} {}", e.tag == core::AccessList::kNamedUser ? "user" : "group", e.id)
+                .c_str(),
+            *named_access(now, e.tag, e.id), had);
+      }
+    }
+  }
+  if ((now.mode & S_ISUID) != 0 && (now.owner != old.owner || (old.mode & S_ISUID) == 0)) {
+    out += "set-user-ID for another owner; ";
+  }
+  if ((now.mode & S_ISGID) != 0 &&
+      (now.group != old.group || now.owner != old.owner || (old.mode & S_ISGID) == 0)) {
+    out += "set-group-ID for another group or owner; ";
+  }
+  return out;
+}
+
+bool set_access_list(const std::filesystem::path& path, const core::AccessList& list) {
+  const std::string value = list.bytes();
+  return ::setxattr(path.c_str(), core::kAccessListAttribute, value.data(), value.size(), 0) == 0;
+}
+
+core::NewFileCalls WatchedFileCalls::calls() {
+  const core::NewFileCalls real = core::NewFileCalls::system();
+  const auto note = [this](const char* call, int fd) {
+    steps.push_back({call, FileAccess::of_fd(fd)});
+  };
+  return {
+      .open =
+          [real, note](const char* path, int flags, mode_t mode) {
+            const int fd = real.open(path, flags, mode);
+            if (fd >= 0) {
+              note("open", fd);
+            }
+            return fd;
+          },
+      .fchown =
+          [this, real, note](int fd, uid_t owner, gid_t group) {
+            if (refuse_chown) {
+              errno = EPERM;
+              return -1;
+            }
+            const int rc = real.fchown(fd, owner, group);
+            note("fchown", fd);
+            return rc;
+          },
+      .set_access_list =
+          [this, real, note](int fd, const std::string& value) {
+            if (refuse_access_list) {
+              errno = EOPNOTSUPP;
+              return -1;
+            }
+            const int rc = real.set_access_list(fd, value);
+            note("set access list", fd);
+            return rc;
+          },
+      .remove_access_list =
+          [real, note](int fd) {
+            const int rc = real.remove_access_list(fd);
+            note("remove access list", fd);
+            return rc;
+          },
+      .fchmod =
+          [real, note](int fd, mode_t mode) {
+            const int rc = real.fchmod(fd, mode);
+            note("fchmod", fd);
+            return rc;
+          },
+  };
+}
+
+std::string WatchedFileCalls::first_step_beyond(const FileAccess& old) const {
+  for (const Step& s : steps) {
+    if (std::string wider = grants_beyond(s.after, old); !wider.empty()) {
+      return fmt::format("after {}: {}", s.call, wider);
+    }
+  }
+  return "";
+}
+
+namespace {
+
+using List = core::AccessList;
+
+/// A list of the owner's, the owning group's and everyone's bits of `mode`,
+/// with the named `extra` entries and a mask of `mask`.
+List list_of(mode_t mode, std::vector<List::Entry> extra, std::uint16_t mask) {
+  List l;
+  l.entries.push_back({List::kOwner, static_cast<std::uint16_t>((mode >> 6) & 07)});
+  for (const List::Entry& e : extra) {
+    if (e.tag == List::kNamedUser) {
+      l.entries.push_back(e);
+    }
+  }
+  l.entries.push_back({List::kOwningGroup, static_cast<std::uint16_t>((mode >> 3) & 07)});
+  for (const List::Entry& e : extra) {
+    if (e.tag == List::kNamedGroup) {
+      l.entries.push_back(e);
+    }
+  }
+  l.entries.push_back({List::kMask, mask});
+  l.entries.push_back({List::kOther, static_cast<std::uint16_t>(mode & 07)});
+  return l;
+}
+
+struct ReplacementCase {
+  const char* name;
+  mode_t umask;
+  mode_t mode;               ///< the replaced file's bits (the group's when it has a list)
+  bool other_owner = false;  ///< owned by another user (needs root)
+  bool other_group = false;  ///< of another group
+  std::optional<List> list = std::nullopt;  ///< its access list
+  bool folder_list = false;                 ///< the folder hands down a list it does not have
+  bool refuse_chown = false;
+  bool refuse_list = false;
+  // What the new file ends with.
+  mode_t want_mode = 0;
+  bool want_owner = true;  ///< the replaced file's owner
+  bool want_group = true;  ///< the replaced file's group
+  std::optional<List> want_list = std::nullopt;
+};
+
+const List::Entry kSharedUser{List::kNamedUser, 06, 12345};
+
+std::vector<ReplacementCase> replacement_cases() {
+  const List shared = list_of(0600, {kSharedUser}, 06);       // shows as 0660
+  const List shared_read = list_of(0640, {kSharedUser}, 06);  // group may read
+  return {
+      {.name = "private", .umask = 022, .mode = 0600, .want_mode = 0600},
+      {.name = "private, no umask", .umask = 000, .mode = 0600, .want_mode = 0600},
+      {.name = "read-only", .umask = 002, .mode = 0400, .want_mode = 0400},
+      {.name = "open, strict umask", .umask = 077, .mode = 0644, .want_mode = 0644},
+      {.name = "group's", .umask = 022, .mode = 0640, .other_group = true, .want_mode = 0640},
+      {.name = "group writes", .umask = 000, .mode = 0660, .other_group = true, .want_mode = 0660},
+      {.name = "group refused",
+       .umask = 022,
+       .mode = 0640,
+       .other_group = true,
+       .refuse_chown = true,
+       .want_mode = 0600,
+       .want_group = false},
+      {.name = "group refused, all read",
+       .umask = 022,
+       .mode = 0644,
+       .other_group = true,
+       .refuse_chown = true,
+       .want_mode = 0644,
+       .want_group = false},
+      {.name = "set-group-ID, group refused",
+       .umask = 022,
+       .mode = 02755,
+       .other_group = true,
+       .refuse_chown = true,
+       .want_mode = 0755,
+       .want_group = false},
+      {.name = "shared with a user",
+       .umask = 022,
+       .mode = 0600,
+       .list = shared,
+       .want_mode = 0660,
+       .want_list = shared},
+      {.name = "shared, no list possible",
+       .umask = 022,
+       .mode = 0600,
+       .list = shared,
+       .refuse_list = true,
+       .want_mode = 0600},
+      {.name = "shared, group refused",
+       .umask = 022,
+       .mode = 0640,
+       .other_group = true,
+       .list = shared_read,
+       .refuse_chown = true,
+       .want_mode = 0660,
+       .want_group = false,
+       .want_list = shared},
+      {.name = "folder hands a list down",
+       .umask = 022,
+       .mode = 0640,
+       .folder_list = true,
+       .want_mode = 0640},
+      {.name = "another user's",
+       .umask = 077,
+       .mode = 0640,
+       .other_owner = true,
+       .other_group = true,
+       .want_mode = 0640},
+      {.name = "another user's set-user-ID",
+       .umask = 022,
+       .mode = 04755,
+       .other_owner = true,
+       .refuse_chown = true,
+       .want_mode = 0755,
+       .want_owner = false},
+  };
+}
+
+/// Makes the file a case replaces; false (and a note) when this test run
+/// cannot.
+bool make_replaced(const ReplacementCase& c, const std::filesystem::path& target,
+                   std::optional<gid_t> group) {
+  if ((c.other_owner && ::geteuid() != 0) || (c.other_group && !group)) {
+    std::printf("case '%s' left out: needs root or another group\n", c.name);
+    return false;
+  }
+  std::filesystem::create_directories(target.parent_path());
+  if (c.folder_list) {
+    const std::string value = list_of(0700, {kSharedUser}, 07).bytes();
+    if (::setxattr(target.parent_path().c_str(), "system.posix_acl_default", value.data(),
+                   value.size(), 0) != 0) {
+      std::printf("case '%s' left out: no access lists here\n", c.name);
+      return false;
+    }
+  }
+  std::ofstream(target) << "old";
+  ::removexattr(target.c_str(), core::kAccessListAttribute);  // the folder's
+  EXPECT_EQ(::chmod(target.c_str(), c.mode), 0) << c.name;
+  if (c.other_owner || c.other_group) {
+    EXPECT_EQ(::chown(target.c_str(), c.other_owner ? 12345 : static_cast<uid_t>(-1),
+                      c.other_group ? *group : static_cast<gid_t>(-1)),
+              0)
+        << c.name;
+    EXPECT_EQ(::chmod(target.c_str(), c.mode), 0) << c.name;  // chown drops set-ID bits
+  }
+  if (c.list && !set_access_list(target, *c.list)) {
+    std::printf("case '%s' left out: no access lists here\n", c.name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void check_replacements(const std::filesystem::path& folder, const ReplaceThrough& replace) {
+  const std::optional<gid_t> group = another_group();
+  int run = 0;
+  for (const ReplacementCase& c : replacement_cases()) {
+    const std::filesystem::path target = folder / std::to_string(run + 1) / "song.vorlane";
+    if (!make_replaced(c, target, group)) {
+      continue;
+    }
+    ++run;
+    const FileAccess old = FileAccess::of_path(target);
+    WatchedFileCalls watch;
+    watch.refuse_chown = c.refuse_chown;
+    watch.refuse_access_list = c.refuse_list;
+    {
+      const ScopedUmask mask(c.umask);
+      const auto done = replace(target, watch.calls());
+      ASSERT_TRUE(done) << c.name << ": " << done.error().display();
+    }
+    EXPECT_FALSE(watch.steps.empty()) << c.name << ": the file was made another way";
+    EXPECT_EQ(watch.first_step_beyond(old), "") << c.name;
+    const FileAccess now = FileAccess::of_path(target);
+    EXPECT_EQ(now.mode, c.want_mode) << c.name << std::oct << ": " << now.mode;
+    EXPECT_EQ(now.owner == old.owner, c.want_owner) << c.name;
+    EXPECT_EQ(now.group == old.group, c.want_group) << c.name;
+    EXPECT_EQ(now.list.has_value(), c.want_list.has_value()) << c.name;
+    if (now.list && c.want_list) {
+      EXPECT_EQ(now.list->entries, c.want_list->entries) << c.name;
+    }
+  }
+  EXPECT_GT(run, 0);
+}
+
+}  // namespace vorlane::test

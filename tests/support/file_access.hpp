@@ -1,0 +1,72 @@
+#pragma once
+// What a file grants whom, as another user would find it: the owner, the
+// group, the mode bits and the access list. For the tests of files that
+// replace others, which look at the new file after every step of its making.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/access_list.hpp"
+#include "core/file_io.hpp"
+
+namespace vorlane::test {
+
+struct FileAccess {
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;  ///< the permission bits with set-user-ID, set-group-ID, sticky
+  std::optional<core::AccessList> list;
+
+  static FileAccess of_fd(int fd);
+  /// Links followed.
+  static FileAccess of_path(const std::filesystem::path& path);
+};
+
+/// Whom `now` grants more than `old` does, in words ("" when no one): its
+/// owner, its group (compared with what `old` gave that group, or with what
+/// it gave everyone when the group is another), each named user and group of
+/// its list, everyone else; and set-ID bits on a file whose owner or group is
+/// not `old`'s.
+std::string grants_beyond(const FileAccess& now, const FileAccess& old);
+
+/// Sets the access list of `path`; false when its file system holds none.
+bool set_access_list(const std::filesystem::path& path, const core::AccessList& list);
+
+/// The system's calls for making a replacing file, each noting the file as
+/// it is once the call returns; and, on request, refusing as the system
+/// refuses a plain user (fchown) or a file system without access lists.
+struct WatchedFileCalls {
+  struct Step {
+    std::string call;
+    FileAccess after;
+  };
+  std::vector<Step> steps;
+  bool refuse_chown = false;        ///< fchown fails with EPERM
+  bool refuse_access_list = false;  ///< setting an access list fails with EOPNOTSUPP
+
+  /// Calls that note into this object, which must outlive them.
+  core::NewFileCalls calls();
+  /// The first step after which the file granted more than `old`, said in
+  /// words ("" when none did).
+  std::string first_step_beyond(const FileAccess& old) const;
+};
+
+/// Replaces `target` (a regular file) through `calls`, the way the code
+/// under test writes a file over another.
+using ReplaceThrough = std::function<core::CoreResult<void>(const std::filesystem::path& target,
+                                                            const core::NewFileCalls& calls)>;
+
+/// Runs `replace` over files of many owners, groups, modes and access lists,
+/// under several umasks, some with the owner, group or list refused as the
+/// system refuses a plain user: checks after each step of the new file's
+/// making that it grants no one more than the file it replaces, and what it
+/// ends with. Cases that need root, another group or access lists are left
+/// out where the test runs without them.
+void check_replacements(const std::filesystem::path& folder, const ReplaceThrough& replace);
+
+}  // namespace vorlane::test
