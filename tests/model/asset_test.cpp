@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,76 @@ TEST(SampleCache, ASkipLeavesAHoleInTheFileAndGoesThroughAPipeAsZeros) {
   EXPECT_EQ(::read(ends[0], got, sizeof got), 6);
   EXPECT_EQ(std::string(got, 6), std::string("\0\0\0\0\0x", 6));
   ::close(ends[0]);
+}
+
+// Write system calls this thread has made so far (write, writev and pwrite
+// all count), as the system keeps them; none where it does not.
+std::optional<std::uint64_t> write_calls_of_this_thread() {
+  const int fd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  char text[1024] = {};
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  const char* at = n > 0 ? std::strstr(text, "syscw:") : nullptr;
+  if (at == nullptr) {
+    return std::nullopt;
+  }
+  return std::strtoull(at + 6, nullptr, 10);
+}
+
+TEST(SampleCache, AJoinedAppendThatDoesNotFitReachesTheFileInOneWriteCall) {
+  // On storage that charges by the call, a writer that has fallen behind
+  // catches up only if the buffer and the samples it could not hold go out
+  // in one call: two calls kept 61% of a 30 s take where one keeps it all.
+  // Counted at the cache file's own descriptor, which the sinks tests put
+  // in its place never reach.
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  const auto probe_before = write_calls_of_this_thread();
+  const char probe = 'x';
+  ASSERT_EQ(::write(null_fd, &probe, 1), 1);
+  const auto probe_after = write_calls_of_this_thread();
+  ::close(null_fd);
+  if (!probe_before || !probe_after || *probe_after != *probe_before + 1) {
+    GTEST_SKIP() << "this system does not count a thread's write calls in "
+                    "/proc/thread-self/io";
+  }
+
+  auto file = create_cache_file();
+  ASSERT_TRUE(file.has_value());
+  auto sink = open_cache_sink(*file);
+  ASSERT_TRUE(sink.has_value());
+  CacheWriter writer(std::move(*sink));
+  // A few samples held, then a whole buffer's worth: it cannot fit beside
+  // them, so both go out now.
+  std::vector<float> held(1000);
+  std::vector<float> late(kCacheWriteBufferBytes / sizeof(float));
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    held[i] = static_cast<float>(i);
+  }
+  for (std::size_t i = 0; i < late.size(); ++i) {
+    late[i] = -static_cast<float>(i + 1);
+  }
+  ASSERT_TRUE(writer.append(held).has_value());
+  struct stat st {};
+  ASSERT_EQ(::fstat(file->fd(), &st), 0);
+  ASSERT_EQ(st.st_size, 0) << "the held samples were written before the joined append";
+
+  const std::uint64_t before = *write_calls_of_this_thread();
+  ASSERT_TRUE(writer.append_joined(late).has_value());
+  const std::uint64_t after = *write_calls_of_this_thread();
+  EXPECT_EQ(after - before, 1u) << "write calls for one joined append";
+
+  ASSERT_TRUE(writer.finish().has_value());
+  std::vector<float> want = held;
+  want.insert(want.end(), late.begin(), late.end());
+  std::vector<float> back(want.size() + 1);
+  const auto bytes = static_cast<ssize_t>(want.size() * sizeof(float));
+  ASSERT_EQ(::pread(file->fd(), back.data(), back.size() * sizeof(float), 0), bytes);
+  back.pop_back();
+  EXPECT_EQ(back, want);
 }
 
 TEST(SampleCache, CreateNamesAndPlacesTheFile) {
