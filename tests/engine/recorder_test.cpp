@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -715,6 +716,71 @@ TEST(Recorder, ATakeCutShortByAFailedWriteCountsOnlyTheLossItHolds) {
   EXPECT_EQ((*result)->asset->total_frames(), 48000u + 4800u + 24000u);
   EXPECT_EQ((*result)->dropped_frames, 4800u) << "only the silence inside the take";
   EXPECT_DOUBLE_EQ(lost_seconds(**result), 0.1);
+}
+
+TEST(Recorder, ATakeCutShortByAFailedWriteReportsTheSilenceItHoldsAfterItsFinish) {
+  // The writer's own finish puts in the frames dropped at the end of the
+  // take, and past a failed write those are not in the take either: the
+  // engine once reported 4.45 s lost where the kept take held 3.24 s of
+  // silence. Mono, a ring of one second at the device rate; three rounds of
+  // a full ring and then buffers that find no room, the writer catching up
+  // in between. The disk fills half-way through the second round's audio,
+  // so the third round's run and the drop at the end of the take both come
+  // after the failure. Once the capture has ended, the writer's thread body
+  // runs to its end on this thread.
+  struct Case {
+    std::string what;
+    std::uint32_t rate;           // of the device; the project runs at 48000 Hz
+    std::size_t dropped_buffers;  // of 10 ms, per round
+    // Frames of the silence, at the project rate, that the converter's
+    // ringing of the audio beside it still sounds in.
+    double ringing;
+  };
+  const std::vector<Case> cases = {
+      {"at the project rate", 48000, 10, 0},
+      {"converted to the project rate", 44100, 10, 240},  // 5 ms
+  };
+  // Room for 1.6 s at the project rate: the first second, its silence and
+  // half of the next.
+  constexpr std::uint64_t kRoomFrames = 48000 * 16 / 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDeviceLayer layer;
+    layer.default_input = layer.add_input("Mic", c.rate, 1);
+    std::optional<RecorderWriter> writer;
+    RecorderHooks hooks = manual_writer(writer);
+    hooks.open_sink = test_sinks::full_disk(kRoomFrames * sizeof(float), ENOSPC);
+    AudioEngine engine;
+    model::Timeline tl = project_with_tracks(1);
+    start_recording(engine, layer, tl, kEn, hooks);
+    ASSERT_TRUE(writer.has_value());
+    const std::shared_ptr<RecordingShared> shared = engine.recording->shared;
+    const std::size_t buffer = c.rate / 100;  // 10 ms
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t i = 0; i < 100 + c.dropped_buffers; ++i) {
+        capture_stream(layer).pump_input(frames_of(buffer, 1, 1.0f));
+      }
+      while (recorder_writer_pass(*writer, false) == WriterPass::Wrote) {
+      }
+    }
+    ASSERT_EQ(shared->dropped_frames.load(), 3 * buffer * c.dropped_buffers);
+    ASSERT_TRUE(shared->write_failed.load());
+
+    std::optional<ActiveRecording> rec = end_recording_capture(engine);
+    ASSERT_TRUE(rec.has_value());
+    recorder_writer_main(std::move(*writer));
+    auto result = finish_recording_take(std::move(*rec));
+    ASSERT_TRUE(result.has_value()) << engine_error_text(result.error());
+    const model::Asset& asset = *result->asset;
+    ASSERT_EQ(asset.total_frames(), kRoomFrames);
+    const auto silent = static_cast<std::uint64_t>(
+        std::count(asset.samples().begin(), asset.samples().end(), 0.0f));
+    EXPECT_EQ(result->dropped_frames, buffer * c.dropped_buffers)
+        << "only the silence inside the take";
+    // The loss reported, at the project rate, against the silence kept.
+    const std::uint64_t lost = result->dropped_frames * 48000 / result->input_rate;
+    EXPECT_NEAR(double(silent), double(lost), c.ringing);
+  }
 }
 
 TEST(Recorder, RecordedSecondsAreFramesOverTheRate) {
