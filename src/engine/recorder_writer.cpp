@@ -108,8 +108,11 @@ void write_silence(RecorderWriter& w, std::uint64_t frames) {
     const auto last = std::find_if(out.rbegin(), out.rend(), [](float v) { return v != 0.0f; });
     std::size_t sounding = static_cast<std::size_t>(out.rend() - last);
     sounding = std::min((sounding + w.channels - 1) / w.channels * w.channels, out.size());
+    // A step whose output still waits in the converter reaches no sink, so
+    // it cannot see that the take has ended: the flag tells.
     if (write_block(w, std::span<const float>(out.data(), sounding)) &&
-        skip_frames(w, (out.size() - sounding) / w.channels)) {
+        skip_frames(w, (out.size() - sounding) / w.channels) &&
+        !w.shared->write_failed.load(std::memory_order_acquire)) {
       kept.fetch_add(n, std::memory_order_release);
     }
     frames -= n;

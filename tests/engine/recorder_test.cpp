@@ -739,6 +739,9 @@ TEST(Recorder, ATakeCutShortByAFailedWriteReportsTheSilenceItHoldsAfterItsFinish
   const std::vector<Case> cases = {
       {"at the project rate", 48000, 10, 0},
       {"converted to the project rate", 44100, 10, 240},  // 5 ms
+      // 441 frames: less than the converter takes in per step, so it may
+      // give nothing out for the silence at all.
+      {"converted, one buffer dropped at a time", 44100, 1, 240},
   };
   // Room for 1.6 s at the project rate: the first second, its silence and
   // half of the next.
