@@ -659,6 +659,66 @@ TEST(Recorder, DroppingTheEngineMidTakeDeletesTheUnfinishedFile) {
   EXPECT_EQ(count_sf32(), 0u);
 }
 
+TEST(Recorder, ATakeGivenUpBeforeOrDuringItsFinishIsNotKept) {
+  // Its project was replaced or the program is ending: nothing will place
+  // the take, so its finish must not flush the sink or make an asset that
+  // keeps the file. The writer is held in its first write (half a second
+  // fills the sink's 64 KiB buffer) while the take is given up, either
+  // before the finish is called or once the finish is waiting for it.
+  struct Case {
+    std::string what;
+    bool during_finish;
+  };
+  const std::vector<Case> cases = {
+      {"given up before its finish", false},
+      {"given up while its finish waits for the writer", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDeviceLayer layer;
+    layer.default_input = layer.add_input("Mic", 48000, 1);
+    auto gate = std::make_shared<test_sinks::WriteGate>();
+    RecorderHooks hooks;
+    hooks.open_sink = test_sinks::gated(gate);
+    AudioEngine engine;
+    model::Timeline tl = project_with_tracks(1);
+    start_recording(engine, layer, tl, kEn, hooks);
+    ASSERT_TRUE(engine.recording.has_value());
+    for (int i = 0; i < 50; ++i) {
+      capture_stream(layer).pump_input(frames_of(480, 1, 1.0f));
+    }
+    ASSERT_TRUE(gate->wait_for_a_held_write()) << "the writer never wrote";
+    std::optional<ActiveRecording> rec = end_recording_capture(engine);
+    ASSERT_TRUE(rec.has_value());
+    std::shared_ptr<RecordingShared> shared = rec->shared;
+
+    std::optional<EngineResult<RecordingResult>> result;
+    if (c.during_finish) {
+      // The finish cannot get past its wait for the writer before the gate
+      // opens, so the take is given up while it is under way.
+      std::thread finishing([&result, taken = std::move(*rec)]() mutable {
+        result.emplace(finish_recording_take(std::move(taken)));
+      });
+      shared->abandoned.store(true);
+      gate->open();
+      finishing.join();
+    } else {
+      rec->abandon();
+      gate->open();
+      result.emplace(finish_recording_take(std::move(*rec)));
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(
+        result->has_value() ? std::string("(a take was kept)") : engine_error_text(result->error()),
+        "Audio stream error: Recording was given up");
+    EXPECT_FALSE(gate->gave_way());
+    EXPECT_EQ(gate->done(), 1) << "only the write under way when the take was given up";
+    rec.reset();
+    shared.reset();
+    EXPECT_EQ(count_sf32(), 0u) << "the take's file is gone";
+  }
+}
+
 // Hooks whose writer is not started: the test runs its passes by hand.
 RecorderHooks manual_writer(std::optional<RecorderWriter>& writer) {
   RecorderHooks hooks;
