@@ -163,6 +163,43 @@ TEST(WindowEnd, NoCloseEndsTheLoopWhileTheStopWouldWait) {
   }
 }
 
+TEST(WindowEnd, TheLoopAsksItsClientWhetherTheStopWouldWait) {
+  // The end's rule and the shell's answer each held, yet a loop that did not
+  // ask its client ended at a second close during an export: the window
+  // stayed on screen undrawn until the file was written.
+  class Client final : public WindowClient {
+   public:
+    bool start(PlatformServices&) override { return true; }
+    FrameResult frame(FrameEvents) override { return {}; }
+    bool ready_to_end() override { return ready; }
+    bool stop_would_wait() override { return waits; }
+    bool ready = false;
+    bool waits = true;
+  };
+  struct Case {
+    const char* how;
+    int closes;
+    bool ready;
+  };
+  const Case cases[] = {
+      {"a close, the client ready", 1, true},
+      {"a second close", 2, false},
+      {"a second close, the client ready", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Client client;
+    client.ready = c.ready;
+    WindowEnd end;
+    for (int i = 0; i < c.closes; ++i) {
+      end.close(3 + i, [&] { return client.close_requested(); });
+    }
+    EXPECT_FALSE(loop_ends(end, client)) << "the client's stop would wait";
+    client.waits = false;
+    EXPECT_TRUE(loop_ends(end, client));
+  }
+}
+
 TEST(AppIcon, IsA256SquareWithAlpha) {
   const auto icon = app_icon();
   ASSERT_TRUE(icon.has_value());

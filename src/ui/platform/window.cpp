@@ -47,6 +47,10 @@ int wait_timeout_ms(double remaining_s) {
   return static_cast<int>(ms);
 }
 
+bool loop_ends(const WindowEnd& end, WindowClient& client) {
+  return end.over([&] { return client.ready_to_end(); }, [&] { return client.stop_would_wait(); });
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -230,8 +234,7 @@ void close_window(LoopState& loop, WindowClient& client) {
 
 // Whether the loop ends now (the client is asked only while ending).
 bool loop_over(const LoopState& loop, WindowClient& client) {
-  return loop.end.over([&] { return client.ready_to_end(); },
-                       [&] { return client.stop_would_wait(); });
+  return loop_ends(loop.end, client);
 }
 
 // Why the wait for events ended.

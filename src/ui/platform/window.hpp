@@ -179,6 +179,10 @@ class WindowClient {
   virtual void stop() {}
 };
 
+/// Whether the loop ends now, by `end`'s rule: the client is asked whether
+/// it is ready and whether its stop would wait (only while ending).
+bool loop_ends(const WindowEnd& end, WindowClient& client);
+
 /// Runs the window until it closes. An error text when the window, the GL
 /// context or the ImGui back ends could not be made.
 std::expected<void, std::string> run_window(const WindowOptions& options, WindowClient& client);
