@@ -25,6 +25,7 @@
 #include "jobs_fixture.hpp"
 #include "support/run_tool.hpp"
 #include "ui/platform/file_dialog.hpp"
+#include "ui/shell/frame/shell_window_client.hpp"
 #include "ui/shell/jobs/job_services.hpp"
 
 namespace vorlane::ui::shell::testing {
@@ -185,6 +186,20 @@ TEST_F(JobsTest, TheEndWouldWaitWhileAPoolJobRuns) {
     pool.reset();  // the last reference: waits for the job
   }
 }
+
+TEST_F(JobsTest, TheWindowClientAnswersFromTheAppsJobs) {
+  // The window keeps drawing through a second close only when the client
+  // says its stop would wait; a client that did not ask the App's jobs let
+  // the window go undrawn until an export was written.
+  app->hooks.job_services = make_pool_job_services(repaint, dialogs);
+  ShellWindowClient client(std::move(app));
+  EXPECT_FALSE(client.stop_would_wait()) << "no job runs";
+  std::promise<void> let_go;
+  std::shared_future<void> released = let_go.get_future().share();
+  ASSERT_TRUE(start_job(*client.app(), [released](const JobReply&) { released.wait(); }));
+  EXPECT_TRUE(client.stop_would_wait());
+  let_go.set_value();
+}  // the client's App goes last, and its pool waits for the job
 
 }  // namespace
 }  // namespace vorlane::ui::shell::testing

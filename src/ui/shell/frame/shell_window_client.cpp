@@ -31,6 +31,9 @@ ShellWindowClient::ShellWindowClient(std::vector<std::string> args, Instant star
                                      SmokeScript smoke)
     : args_(std::move(args)), start_instant_(start_instant), smoke_(std::move(smoke)) {}
 
+ShellWindowClient::ShellWindowClient(std::unique_ptr<App> app)
+    : start_instant_(), app_(std::move(app)), smoke_(SmokeScript{}) {}
+
 ShellWindowClient::~ShellWindowClient() = default;
 
 bool ShellWindowClient::start(platform::PlatformServices& services) {

@@ -26,6 +26,9 @@ class ShellWindowClient final : public platform::WindowClient {
  public:
   /// `smoke`: what the window smoke test asks for (empty in a user's start).
   ShellWindowClient(std::vector<std::string> args, Instant start_instant, SmokeScript smoke = {});
+  /// The client of an App built elsewhere, as after `start` (tests: an App
+  /// over fake devices and jobs); only the end's questions are asked of it.
+  explicit ShellWindowClient(std::unique_ptr<App> app);
   ~ShellWindowClient() override;
 
   bool start(platform::PlatformServices& services) override;
