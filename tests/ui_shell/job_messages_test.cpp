@@ -255,7 +255,7 @@ TEST_F(JobsTest, TheEngineGetsTheOpenedProjectEvenAtTheSameRevision) {
 
 TEST_F(JobsTest, AnEmptyScanStoresTheCatalogueAndCountsThreeZeros) {
   app->audio.au_scan_in_flight = true;
-  apply_app_message(*app, AuScanDone{{}, 0.4});
+  apply_app_message(*app, AuScanDone{{}, 0.4, std::nullopt});
   EXPECT_FALSE(app->audio.au_scan_in_flight);
   ASSERT_TRUE(app->audio.plugin_list.has_value());
   EXPECT_TRUE(app->audio.plugin_list->empty());
@@ -264,7 +264,7 @@ TEST_F(JobsTest, AnEmptyScanStoresTheCatalogueAndCountsThreeZeros) {
   std::vector<plugins::AuComponent> found(3);
   found[0].component_manufacturer = plugins::kAppleManufacturer;
   app->settings.language = toolkit::Language::Zh;
-  apply_app_message(*app, AuScanDone{found, 2.0});
+  apply_app_message(*app, AuScanDone{found, 2.0, std::nullopt});
   EXPECT_EQ(app->jobs.status_text, "共发现 3 个 Audio Units（第三方 2 + Apple 1）· 耗时 2ms");
 }
 

@@ -167,7 +167,7 @@ TEST(PoolJobsAfterAThrow, LaterJobsRunAndTheEndHolds) {
 TEST_F(JobsTest, TheEndWouldWaitWhileAPoolJobRuns) {
   // A second close ended the window's loop during an export; letting the
   // App go then waited for the export on the UI thread, with no frame drawn.
-  using Start = bool (*)(App&, std::function<void(const JobReply&)>);
+  using Start = bool (*)(App&, std::function<void(const JobReply&)>, JobFailure);
   const std::vector<std::pair<const char*, Start>> starts{
       {"a job", &start_job},
       {"a waiting job", &start_waiting_job},
@@ -179,7 +179,8 @@ TEST_F(JobsTest, TheEndWouldWaitWhileAPoolJobRuns) {
     EXPECT_FALSE(app_end_would_wait(*app));
     std::promise<void> let_go;
     std::shared_future<void> released = let_go.get_future().share();
-    ASSERT_TRUE(start(*app, [released](const JobReply&) { released.wait(); }));
+    ASSERT_TRUE(start(
+        *app, [released](const JobReply&) { released.wait(); }, export_failure()));
     EXPECT_TRUE(app_end_would_wait(*app));
     let_go.set_value();
     app->hooks.job_services.reset();
@@ -196,7 +197,8 @@ TEST_F(JobsTest, TheWindowClientAnswersFromTheAppsJobs) {
   EXPECT_FALSE(client.stop_would_wait()) << "no job runs";
   std::promise<void> let_go;
   std::shared_future<void> released = let_go.get_future().share();
-  ASSERT_TRUE(start_job(*client.app(), [released](const JobReply&) { released.wait(); }));
+  ASSERT_TRUE(start_job(
+      *client.app(), [released](const JobReply&) { released.wait(); }, export_failure()));
   EXPECT_TRUE(client.stop_would_wait());
   let_go.set_value();
 }  // the client's App goes last, and its pool waits for the job

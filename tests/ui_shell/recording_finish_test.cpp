@@ -250,26 +250,50 @@ TEST_F(JobsTest, TheToastTellsEveryLossAndKeepsASecondTakesStatus) {
 
 TEST_F(JobsTest, AFinishThatThrowsEndsWithAnErrorInsteadOfHoldingTheQuit) {
   // A throw once escaped the finish job: the quit waited for it for ever.
+  // One that is no exception still escapes the finish's own catch; the job
+  // then ends as a failed background job.
   class ThrowingSink final : public model::ByteSink {
    public:
+    explicit ThrowingSink(std::function<void()> thrower) : thrower_(std::move(thrower)) {}
     core::CoreResult<void> write_all(std::span<const std::byte>) override {
-      throw std::runtime_error("device gone");
+      thrower_();
+      return {};
     }
+
+   private:
+    std::function<void()> thrower_;
   };
-  engine::RecorderHooks hooks;
-  hooks.open_sink =
-      [](const model::CacheFile&) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
-    return std::make_unique<ThrowingSink>();
+  struct Case {
+    const char* what;
+    std::function<void()> thrower;
+    const char* status;
   };
-  const engine::RecordStartReport started = start_mic_recording(hooks);
-  ASSERT_FALSE(started.is_error) << started.status;
-  // Less than the sink's buffer: its one write is the final flush.
-  devices->last_stream(engine::DeviceDirection::Input)->pump_input(std::vector<float>(4800, 0.25f));
-  finish_recording(*app);
-  run_jobs_and_poll();
-  EXPECT_EQ(app->jobs.status_text, "Recording stop error: device gone");
-  EXPECT_TRUE(app_ready_to_end(*app));
-  EXPECT_EQ(test::count_sf32(), 0u) << "the take's file is gone";
+  const std::vector<Case> cases{
+      {"an exception", [] { throw std::runtime_error("device gone"); },
+       "Recording stop error: device gone"},
+      {"an int", [] { throw 42; },
+       "Recording stop error: a background job failed: it threw something that is not an "
+       "exception"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::RecorderHooks hooks;
+    hooks.open_sink =
+        [&c](const model::CacheFile&) -> core::CoreResult<std::unique_ptr<model::ByteSink>> {
+      return std::make_unique<ThrowingSink>(c.thrower);
+    };
+    const engine::RecordStartReport started = start_mic_recording(hooks);
+    ASSERT_FALSE(started.is_error) << started.status;
+    // Less than the sink's buffer: its one write is the final flush.
+    devices->last_stream(engine::DeviceDirection::Input)
+        ->pump_input(std::vector<float>(4800, 0.25f));
+    finish_recording(*app);
+    run_jobs_and_poll();
+    EXPECT_EQ(app->jobs.status_text, c.status);
+    EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+    EXPECT_TRUE(app_ready_to_end(*app));
+    EXPECT_EQ(test::count_sf32(), 0u) << "the take's file is gone";
+  }
 }
 
 TEST_F(JobsTest, ATakeStillFinishingWhenTheProjectIsReplacedGoesWithTheOldOne) {

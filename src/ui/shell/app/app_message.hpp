@@ -58,6 +58,8 @@ struct ProjectLoaded {
 struct AuScanDone {
   std::vector<plugins::AuComponent> components;
   double elapsed_ms = 0.0;
+  /// Why the scan failed (its components are then none); none when it ran.
+  std::optional<std::string> error;
 };
 struct UpdateCheckDone {
   std::expected<update::UpdateCheckResult, std::string> result;

@@ -101,7 +101,7 @@ std::string create_folder(const std::filesystem::path& folder) {
 /// progress toast only when it started.
 template <typename Job>
 void start_export(App& app, Job job, const std::string& progress_toast) {
-  if (!start_job(app, std::move(job))) {
+  if (!start_job(app, std::move(job), export_failure())) {
     return;
   }
   ++app.jobs.jobs_in_flight;
@@ -146,6 +146,14 @@ std::string_view export_format_description(const media::ExportFormat& format) no
 }
 
 // ---- jobs ---------------------------------------------------------------------
+
+JobFailure export_failure() {
+  return [](std::string failure) -> AppMessage {
+    ExportDone m;
+    m.result = std::unexpected(std::move(failure));
+    return m;
+  };
+}
 
 ExportDone export_mixdown_job(const model::Timeline& project, const std::filesystem::path& path,
                               const media::ExportFormat& format, std::uint64_t start,

@@ -15,6 +15,7 @@
 #include "model/timeline.hpp"
 #include "ui/shell/app/app.hpp"
 #include "ui/shell/app/app_message.hpp"
+#include "ui/shell/jobs/job_services.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -37,6 +38,10 @@ ExportDone export_stems_job(const model::Timeline& project, const std::filesyste
 ExportDone export_segments_job(const model::Timeline& project, const std::filesystem::path& folder,
                                const media::ExportFormat& format, bool include_intro,
                                toolkit::Language language);
+
+/// What an export job (any of the three) that threw sends in place of its
+/// message.
+JobFailure export_failure();
 
 // ---- rules ------------------------------------------------------------------------
 

@@ -63,17 +63,26 @@ std::size_t extension_dot(const std::string& name) {
   return dot == 0 ? std::string::npos : dot;
 }
 
+/// An import's error: the file's name leads, so that among several files
+/// the toast says which one failed.
+std::string import_error_text(const std::filesystem::path& path, std::string_view error) {
+  return fmt::format("'{}': {}", path.filename().string(), error);
+}
+
 /// Starts the import of one file of `batch`; whether it started.
 bool start_import_job(App& app, const std::filesystem::path& path, ImportBatch& batch) {
   const std::uint32_t rate = app.doc.project.sample_rate;
   const std::uint64_t id = batch.id;
   const std::size_t index = batch.arrived.size();
-  const bool started = start_job(app, [path, rate, id, index](const JobReply& reply) {
-    ImportDone m = import_job(path, rate);
-    m.batch = id;
-    m.index = index;
-    reply.send(std::move(m));
-  });
+  const bool started = start_job(
+      app,
+      [path, rate, id, index](const JobReply& reply) {
+        ImportDone m = import_job(path, rate);
+        m.batch = id;
+        m.index = index;
+        reply.send(std::move(m));
+      },
+      import_failure(path, id, index));
   if (!started) {
     return false;
   }
@@ -145,10 +154,8 @@ std::string saved_project_name(const std::filesystem::path& target, std::string_
 ImportDone import_job(const std::filesystem::path& path, std::uint32_t sample_rate) {
   const auto start = std::chrono::steady_clock::now();
   ImportDone m;
-  // The file's name leads the error: among several files the toast says
-  // which one failed.
   const auto failed = [&path](std::string_view error) {
-    return std::unexpected(fmt::format("'{}': {}", path.filename().string(), error));
+    return std::unexpected(import_error_text(path, error));
   };
   try {
     auto asset = media::import_audio_file(path, sample_rate);
@@ -203,6 +210,35 @@ ProjectLoaded project_load_job(const std::filesystem::path& path) {
   return m;
 }
 
+// ---- failures -----------------------------------------------------------------
+
+JobFailure import_failure(std::filesystem::path path, std::uint64_t batch, std::size_t index) {
+  return [path = std::move(path), batch, index](std::string failure) -> AppMessage {
+    ImportDone m;
+    m.result = std::unexpected(import_error_text(path, failure));
+    m.batch = batch;
+    m.index = index;
+    return m;
+  };
+}
+
+JobFailure save_failure(std::uint64_t project_serial) {
+  return [project_serial](std::string failure) -> AppMessage {
+    SaveDone m;
+    m.result = std::unexpected(std::move(failure));
+    m.project_serial = project_serial;
+    return m;
+  };
+}
+
+JobFailure open_failure() {
+  return [](std::string failure) -> AppMessage {
+    ProjectLoaded m;
+    m.result = std::unexpected(std::move(failure));
+    return m;
+  };
+}
+
 // ---- spawners -----------------------------------------------------------------
 
 void show_import_dialog(App& app) {
@@ -254,7 +290,8 @@ void spawn_project_load(App& app, std::filesystem::path path) {
   }
   const std::string shown = path_display_name(path, kProjectFallbackName);
   const bool started = start_job(
-      app, [path = std::move(path)](const JobReply& reply) { reply.send(project_load_job(path)); });
+      app, [path = std::move(path)](const JobReply& reply) { reply.send(project_load_job(path)); },
+      open_failure());
   if (!started) {
     return;
   }
@@ -269,11 +306,13 @@ namespace {
 void start_project_save(App& app, const std::filesystem::path& target) {
   const std::uint64_t serial = app.doc.project_serial;
   const bool started = start_job(
-      app, [copy = model::clone_timeline(app.doc.project), target, serial](const JobReply& reply) {
+      app,
+      [copy = model::clone_timeline(app.doc.project), target, serial](const JobReply& reply) {
         SaveDone m = project_save_job(copy, target);
         m.project_serial = serial;
         reply.send(std::move(m));
-      });
+      },
+      save_failure(serial));
   if (!started) {
     return;
   }

@@ -15,6 +15,7 @@
 #include "model/timeline.hpp"
 #include "ui/shell/app/app.hpp"
 #include "ui/shell/app/app_message.hpp"
+#include "ui/shell/jobs/job_services.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -42,6 +43,17 @@ ImportDone import_job(const std::filesystem::path& path, std::uint32_t sample_ra
 SaveDone project_save_job(const model::Timeline& project, const std::filesystem::path& target);
 /// Reads the project file at `path`.
 ProjectLoaded project_load_job(const std::filesystem::path& path);
+
+// ---- what a job that threw sends in place of its message -------------------------
+
+/// The import of `path`, the file `index` of the import request `batch`: its
+/// error names the file, as the import's own errors do, and it takes the
+/// file's place in the request.
+JobFailure import_failure(std::filesystem::path path, std::uint64_t batch, std::size_t index);
+/// The save of the project whose serial was `project_serial`.
+JobFailure save_failure(std::uint64_t project_serial);
+/// The open of a project.
+JobFailure open_failure();
 
 // ---- rules ------------------------------------------------------------------------
 

@@ -177,6 +177,12 @@ void on_project_loaded(App& app, ProjectLoaded& m) {
 
 void on_scan(App& app, AuScanDone& m) {
   app.audio.au_scan_in_flight = false;
+  if (m.error) {
+    // The catalogue stays as it was; the browser's next opening scans again
+    // when there is none.
+    error(app, kAuScanErrorPrefix, *m.error);
+    return;
+  }
   const std::size_t total = m.components.size();
   const auto others = static_cast<std::size_t>(
       std::count_if(m.components.begin(), m.components.end(), [](const plugins::AuComponent& c) {

@@ -45,6 +45,10 @@ std::string dialog_failure_text(toolkit::Language language, const platform::Dial
   return toolkit::tr_format(language, kDialogToolExitedText, f.tool, f.exit_status);
 }
 
+/// How a job that threw is told, in the log and after its kind's error prefix.
+constexpr std::string_view kJobFailedText = "a background job failed: ";
+constexpr std::string_view kNotAnExceptionText = "it threw something that is not an exception";
+
 /// Runs one job, then lets go of what it holds (a project copy). Whatever it
 /// throws ends that job alone, as its failure, said in the log. Let through,
 /// a throw would cancel the task group (every job started after it skipped,
@@ -54,11 +58,40 @@ void run_guarded(std::function<void()>& job) noexcept {
   try {
     job();
   } catch (const std::exception& e) {
-    spdlog::error("a background job failed: {}", e.what());
+    spdlog::error("{}{}", kJobFailedText, e.what());
   } catch (...) {
-    spdlog::error("a background job failed: it threw something that is not an exception");
+    spdlog::error("{}{}", kJobFailedText, kNotAnExceptionText);
   }
   job = nullptr;
+}
+
+/// What the exception being handled says (called in a handler only).
+std::string thrown_text() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return std::string(kNotAnExceptionText);
+  }
+}
+
+/// Runs a job with its reply. A job that throws before its message is on its
+/// way still owes it, or its count would never drop (a spinner for good, a
+/// quit that waits for good): the throw is logged as the pool's guard logs
+/// one, and `failed` makes the kind's failure, sent in its place. One that
+/// threw after sending owes nothing more.
+void run_replying(const std::function<void(const JobReply&)>& job, const JobReply& reply,
+                  const JobFailure& failed) {
+  try {
+    job(reply);
+  } catch (...) {
+    std::string failure = fmt::format("{}{}", kJobFailedText, thrown_text());
+    spdlog::error("{}", failure);
+    if (failed && !reply.sent()) {
+      reply.send(failed(std::move(failure)));
+    }
+  }
 }
 
 /// The pool's task group and the threads of the jobs that wait; its
@@ -160,9 +193,10 @@ std::shared_ptr<JobServices> make_pool_job_services(
 }
 
 void JobReply::send(AppMessage message) const {
-  tx.send(std::move(message));
-  if (repaint) {
-    repaint->request_repaint();
+  tx_.send(std::move(message));
+  sent_ = true;
+  if (repaint_) {
+    repaint_->request_repaint();
   }
 }
 
@@ -235,24 +269,27 @@ bool app_end_would_wait(App& app) {
   return s != nullptr && s->busy && s->busy();
 }
 
-bool start_job(App& app, std::function<void(const JobReply&)> job) {
+bool start_job(App& app, std::function<void(const JobReply&)> job, JobFailure failed) {
   JobServices* s = job_services(app);
   if (s == nullptr || !s->start_job) {
     return false;
   }
   JobReply reply{app.jobs.job_tx, s->repaint};
-  s->start_job([job = std::move(job), reply = std::move(reply)] { job(reply); });
+  s->start_job([job = std::move(job), reply = std::move(reply), failed = std::move(failed)] {
+    run_replying(job, reply, failed);
+  });
   return true;
 }
 
-bool start_waiting_job(App& app, std::function<void(const JobReply&)> job) {
+bool start_waiting_job(App& app, std::function<void(const JobReply&)> job, JobFailure failed) {
   JobServices* s = job_services(app);
   if (s == nullptr || !s->start_waiting_job) {
-    return start_job(app, std::move(job));
+    return start_job(app, std::move(job), std::move(failed));
   }
   JobReply reply{app.jobs.job_tx, s->repaint};
   try {
-    s->start_waiting_job([job = std::move(job), reply = std::move(reply)] { job(reply); });
+    s->start_waiting_job([job = std::move(job), reply = std::move(reply),
+                          failed = std::move(failed)] { run_replying(job, reply, failed); });
   } catch (const std::system_error&) {
     return false;  // no thread to be had: the caller does the work itself
   }

@@ -17,8 +17,10 @@
 //   A job that mostly waits runs on a thread of its own instead, so that
 //   worker stays free for the rest.
 // - Whatever a job throws stops at the pool's edge: logged as that job's
-//   failure, and the jobs after it run. Its message never comes, so a quit
-//   still counting it waits until the user closes the window again.
+//   failure, and the jobs after it run. A job started here with its reply
+//   still owes its one message when it throws before sending it: its kind's
+//   failure (`JobFailure`) is sent in its place, so that its count drops and
+//   its kind's flags end as any failure of that kind leaves them.
 
 #include <chrono>
 #include <deque>
@@ -83,12 +85,26 @@ class ManualJobs {
 };
 
 /// What a job holds to report back.
-struct JobReply {
-  JobSender tx;
-  std::shared_ptr<platform::RepaintSink> repaint;
+class JobReply {
+ public:
+  JobReply(JobSender tx, std::shared_ptr<platform::RepaintSink> repaint)
+      : tx_(std::move(tx)), repaint_(std::move(repaint)) {}
   /// Sends the job's one message, then asks for a repaint.
   void send(AppMessage message) const;
+  /// Whether the job's message is on its way (its repaint request may still
+  /// have thrown).
+  bool sent() const noexcept { return sent_; }
+
+ private:
+  JobSender tx_;
+  std::shared_ptr<platform::RepaintSink> repaint_;
+  mutable bool sent_ = false;  ///< on the job's own thread only
 };
+
+/// The message a job that threw sends in place of the one it owed: its
+/// kind's failure, carrying `failure` (a text that names the failed job, for
+/// the error toast after the kind's prefix). Empty for a job that owes none.
+using JobFailure = std::function<AppMessage(std::string failure)>;
 
 /// Milliseconds from `start` to now on the monotonic clock (never negative).
 double elapsed_ms_since(std::chrono::steady_clock::time_point start) noexcept;
@@ -101,6 +117,7 @@ inline constexpr std::string_view kImportErrorPrefix = "Import error: ";
 inline constexpr std::string_view kExportErrorPrefix = "Export error: ";
 inline constexpr std::string_view kSaveErrorPrefix = "Save error: ";
 inline constexpr std::string_view kOpenProjectErrorPrefix = "Open project error: ";
+inline constexpr std::string_view kAuScanErrorPrefix = "Audio Units scan error: ";
 
 /// The error toast's text (after the action's prefix) for a dialog tool that
 /// could not show its dialog: it names the tool and its exit code.
@@ -129,12 +146,14 @@ bool file_dialog_open(const App& app) noexcept;
 bool app_end_would_wait(App& app);
 
 /// Starts `job` on the App's pool with a reply handle. Returns false (and
-/// starts nothing) without services.
-bool start_job(App& app, std::function<void(const JobReply&)> job);
+/// starts nothing) without services. When `job` throws before its message is
+/// sent, the throw is logged and `failed` makes the message sent instead.
+bool start_job(App& app, std::function<void(const JobReply&)> job, JobFailure failed);
 
 /// Starts `job`, which spends its time waiting, through the services'
 /// `start_waiting_job` (their `start_job` when they have none). Returns false
 /// (and starts nothing) without services or when no thread could be started.
-bool start_waiting_job(App& app, std::function<void(const JobReply&)> job);
+/// A throw ends it as in `start_job`.
+bool start_waiting_job(App& app, std::function<void(const JobReply&)> job, JobFailure failed);
 
 }  // namespace vorlane::ui::shell

@@ -23,11 +23,20 @@ AuScanDone au_scan_job() {
   return m;
 }
 
+JobFailure au_scan_failure() {
+  return [](std::string failure) -> AppMessage {
+    AuScanDone m;
+    m.error = std::move(failure);
+    return m;
+  };
+}
+
 void spawn_au_scan(App& app) {
   if (app.audio.au_scan_in_flight) {
     return;
   }
-  if (!start_job(app, [](const JobReply& reply) { reply.send(au_scan_job()); })) {
+  if (!start_job(
+          app, [](const JobReply& reply) { reply.send(au_scan_job()); }, au_scan_failure())) {
     return;
   }
   app.audio.au_scan_in_flight = true;

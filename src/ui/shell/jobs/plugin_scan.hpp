@@ -8,6 +8,7 @@
 
 #include "ui/shell/app/app.hpp"
 #include "ui/shell/app/app_message.hpp"
+#include "ui/shell/jobs/job_services.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -17,6 +18,9 @@ void open_au_browser(App& app, bool on_track, std::uint64_t track_id);
 
 /// Starts the scan unless one runs.
 void spawn_au_scan(App& app);
+
+/// What a scan job that threw sends in place of its catalogue.
+JobFailure au_scan_failure();
 
 /// The scan job's body: the catalogue of this platform (always empty).
 AuScanDone au_scan_job();

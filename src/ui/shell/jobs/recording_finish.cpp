@@ -75,7 +75,8 @@ void end_recording(App& app, bool keep) {
   auto finish = [recording, keep, serial]() -> RecordingDone {
     RecordingDone done;
     done.project_serial = serial;
-    // A throw here would leave the quit waiting for this job for ever.
+    // A throw here is the stop's error; only one that is no exception gets
+    // past, and ends the job as a failed background job.
     try {
       // Held to the end of the job: a take given up meanwhile loses its file
       // here, with the last reference.
@@ -100,7 +101,9 @@ void end_recording(App& app, bool keep) {
   };
   // The finish waits for the writer and the disk: on a thread of its own, so
   // that a save or an import started meanwhile is not held behind it.
-  if (start_waiting_job(app, [finish](const JobReply& reply) { reply.send(finish()); })) {
+  if (start_waiting_job(
+          app, [finish](const JobReply& reply) { reply.send(finish()); },
+          recording_failure(serial))) {
     ++app.jobs.jobs_in_flight;
     if (keep) {
       set_status(app, std::string(toolkit::tr(app.settings.language, kFinishingRecordingText)),
@@ -113,6 +116,15 @@ void end_recording(App& app, bool keep) {
 }
 
 }  // namespace
+
+JobFailure recording_failure(std::uint64_t project_serial) {
+  return [project_serial](std::string failure) -> AppMessage {
+    RecordingDone done;
+    done.result.emplace(std::unexpected(std::move(failure)));
+    done.project_serial = project_serial;
+    return done;
+  };
+}
 
 void place_finished_take(App& app, engine::RecordingResult take) {
   if (!take.asset) {

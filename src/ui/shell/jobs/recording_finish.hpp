@@ -21,6 +21,7 @@
 
 #include "engine/recorder.hpp"
 #include "ui/shell/app/app.hpp"
+#include "ui/shell/jobs/job_services.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -44,6 +45,10 @@ void give_up_all_takes(App& app);
 /// and its take keeps what reached the file; the status says it stopped and
 /// why instead of still showing that it records.
 void end_recording_after_write_failure(App& app);
+
+/// What a finish job that threw sends in place of its take: a stop error. The
+/// App's project serial when the recording was stopped is `project_serial`.
+JobFailure recording_failure(std::uint64_t project_serial);
 
 /// UI thread: applies a finished (or given up) take. A take of the project
 /// open when it was stopped is placed (`place_finished_take`); a stop error

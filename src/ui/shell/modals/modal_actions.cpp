@@ -292,8 +292,10 @@ void add_plugin(App& app, const PluginPick& r) {
       plugins::open_plugin_instance_async(registry, slot, p.sample_rate,
                                           fmt::format("{} — {}", target, slot.name));
     } else {
-      start_job(app,
-                [registry, slot](const JobReply&) { plugins::au_instantiate_job(registry, slot); });
+      // Not counted as a job and owing no message: a throw is only logged.
+      start_job(
+          app, [registry, slot](const JobReply&) { plugins::au_instantiate_job(registry, slot); },
+          nullptr);
     }
   }
   set_status(app,
