@@ -13,6 +13,7 @@
 #include "engine/recorder.hpp"
 #include "jobs_fixture.hpp"
 #include "model/tracks.hpp"
+#include "project/project_io.hpp"
 #include "support/run_tool.hpp"
 #include "support/test_env.hpp"
 #include "ui/shell/jobs/job_messages.hpp"
@@ -21,6 +22,7 @@ namespace vorlane::ui::shell::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::StartsWith;
 
 TEST(ImportRules, ProjectExtensionAndSaveTargets) {
   EXPECT_TRUE(has_project_extension("/x/c.VORLANE"));
@@ -284,20 +286,63 @@ TEST_F(JobsTest, SaveAsOntoAnotherProjectByTheAddedExtensionAsksAgain) {
   EXPECT_EQ(jobs.queued.size(), 2u);
 }
 
-TEST_F(JobsTest, OpeningWhileRecordingDropsTheTakeWithoutAToast) {
+TEST_F(JobsTest, AFailedOpenWhileRecordingKeepsTheRecordingAndItsTake) {
+  // The take was given up as the load started: the load then failed, the
+  // old project stayed, and the take was gone with nothing said.
+  add_default_output("Speakers");
   const engine::RecordStartReport started = start_mic_recording();
   ASSERT_FALSE(started.is_error) << started.status;
-  const std::vector<float> samples(480, 0.5f);
-  devices->last_stream(engine::DeviceDirection::Input)->pump_input(samples);
+  ASSERT_TRUE(started.added_track.has_value());
+  engine::FakeStream* mic = devices->last_stream(engine::DeviceDirection::Input);
+  mic->pump_input(std::vector<float>(480, 0.5f));
+  const std::filesystem::path damaged = test::temp_dir() / "damaged.vorlane";
+  std::ofstream(damaged, std::ios::binary) << "not a project";
+  engine::EngineShared& engine = *app->audio.engine.shared();
+  engine.playing.store(true);
+  spawn_project_load(*app, damaged);
+  EXPECT_FALSE(engine.playing.load()) << "playback pauses as the load starts";
+  EXPECT_TRUE(app->audio.engine.recording.has_value());
+  EXPECT_EQ(app->jobs.status_text, "Opening project 'damaged.vorlane'...");
+  run_jobs_and_poll();
+  EXPECT_THAT(app->jobs.status_text, StartsWith("Open project error: "));
+  EXPECT_EQ(app->jobs.status_kind, kStatusError);
+  ASSERT_TRUE(app->audio.engine.recording.has_value()) << "still recording";
+
+  mic->pump_input(std::vector<float>(480, 0.5f));
+  finish_recording(*app);  // Stop
+  run_jobs_and_poll();
+  const model::Track* t = app->doc.project.find_track(*started.added_track);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->clips.size(), 1u);
+  EXPECT_EQ(t->clips[0].length, 960u) << "the whole take";
+  EXPECT_EQ(app->jobs.status_text, "Recording finished (0.02s).");
+  EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+}
+
+TEST_F(JobsTest, AnOpenWhileRecordingGivesTheTakeUpWhenTheProjectIsAdopted) {
+  const std::filesystem::path good = test::temp_dir() / "good.vorlane";
+  ASSERT_TRUE(project::save_project(model::new_project(), good).has_value());
+  const engine::RecordStartReport started = start_mic_recording();
+  ASSERT_FALSE(started.is_error) << started.status;
+  devices->last_stream(engine::DeviceDirection::Input)->pump_input(std::vector<float>(480, 0.5f));
   ASSERT_EQ(test::count_sf32(), 1u);
-  spawn_project_load(*app, "/x/p.vorlane");
+  spawn_project_load(*app, good);
+  EXPECT_TRUE(app->audio.engine.recording.has_value()) << "the open may still fail";
+  EXPECT_EQ(app->jobs.jobs_in_flight, 1u);
+  jobs.run_all();  // the project is read; its message waits for a frame
+  EXPECT_TRUE(app->audio.engine.recording.has_value());
+  EXPECT_EQ(test::count_sf32(), 1u);
+
+  poll_app_messages(*app);
   EXPECT_FALSE(app->audio.engine.recording.has_value());
-  EXPECT_EQ(app->jobs.status_text, "Opening project 'p.vorlane'...");
-  // One job gives the take up (it waits for the writer), one opens.
-  EXPECT_EQ(app->jobs.jobs_in_flight, 2u);
+  const std::string opened = app->jobs.status_text;
+  EXPECT_THAT(opened, StartsWith("Opened '"));
+  // One job gives the take up: it waits for the writer.
+  EXPECT_EQ(app->jobs.jobs_in_flight, 1u);
   run_jobs_and_poll();
   EXPECT_EQ(test::count_sf32(), 0u) << "the take and its file are gone";
   EXPECT_EQ(app->jobs.jobs_in_flight, 0u);
+  EXPECT_EQ(app->jobs.status_text, opened) << "no toast about the take";
   for (const model::Track& t : app->doc.project.tracks) {
     EXPECT_TRUE(t.clips.empty()) << "no take is placed";
   }

@@ -343,6 +343,7 @@ TEST_F(HeldDiskTest, ATakeThrownAwayByAQuitOrAReplacedProjectStopsWritingAtOnce)
       {"a quit while finishing", true, [](App& a) { EXPECT_FALSE(app_ready_to_end(a)); }},
       {"a new project while finishing", true, [](App& a) { new_project(a); }},
       {"a project opened while finishing", true, open_project},
+      {"a project opened while recording", false, open_project},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

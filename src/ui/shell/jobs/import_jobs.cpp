@@ -8,7 +8,6 @@
 #include "media/media_import.hpp"
 #include "project/project_io.hpp"
 #include "ui/shell/jobs/job_services.hpp"
-#include "ui/shell/jobs/recording_finish.hpp"
 #include "ui/toolkit/local_format.hpp"
 
 namespace vorlane::ui::shell {
@@ -282,9 +281,9 @@ void spawn_project_load(App& app, std::filesystem::path path) {
     return;
   }
   engine::AudioEngine& e = app.audio.engine;
-  // The take of a running recording is given up: the opened project
-  // replaces the one it was recorded for.
-  give_up_recording(app);
+  // A running recording goes on: its take is given up only when the opened
+  // project is adopted (`adopt_project`), for an open that fails leaves the
+  // project it was recorded for.
   if (output_stream_open(e)) {
     e.pause();
   }

@@ -249,7 +249,10 @@ void adopt_project(App& app, model::Timeline project) {
   // measuring of the old project is of no use any more; it asks again for
   // the new one.
   app.overlay.measures.cancel_running();
-  // A take of the old project still being finished will not be placed.
+  // The takes of the old project will not be placed: the one still
+  // recording and those still being finished are given up (no toast: the
+  // replacement's own toast says what happened).
+  give_up_recording(app);
   give_up_finishing_takes(app);
   app.doc.project = std::move(project);
   ++app.doc.project_serial;

@@ -17,7 +17,8 @@ void poll_app_messages(App& app);
 void apply_app_message(App& app, AppMessage message);
 
 /// Puts `project` in place of the open one (which goes with its undo and
-/// redo history) and raises `project_serial`, so that a save still running
+/// redo history and the takes recorded for it, running or being finished)
+/// and raises `project_serial`, so that a save still running
 /// for the old project does not rename or mark the new one; the engine's
 /// next hand-over builds a snapshot of it even when its revision equals the
 /// old one's. Every replacement of the open project goes through here.
