@@ -288,7 +288,9 @@ TEST_F(JobsTest, SaveAsOntoAnotherProjectByTheAddedExtensionAsksAgain) {
 
 TEST_F(JobsTest, AFailedOpenWhileRecordingKeepsTheRecordingAndItsTake) {
   // The take was given up as the load started: the load then failed, the
-  // old project stayed, and the take was gone with nothing said.
+  // old project stayed, and the take was gone with nothing said. Then the
+  // take was kept, but playback paused as the load started and stayed
+  // paused: the backing tracks stopped under the take with no word.
   add_default_output("Speakers");
   const engine::RecordStartReport started = start_mic_recording();
   ASSERT_FALSE(started.is_error) << started.status;
@@ -300,13 +302,14 @@ TEST_F(JobsTest, AFailedOpenWhileRecordingKeepsTheRecordingAndItsTake) {
   engine::EngineShared& engine = *app->audio.engine.shared();
   engine.playing.store(true);
   spawn_project_load(*app, damaged);
-  EXPECT_FALSE(engine.playing.load()) << "playback pauses as the load starts";
+  EXPECT_TRUE(engine.playing.load()) << "the open may still fail";
   EXPECT_TRUE(app->audio.engine.recording.has_value());
   EXPECT_EQ(app->jobs.status_text, "Opening project 'damaged.vorlane'...");
   run_jobs_and_poll();
   EXPECT_THAT(app->jobs.status_text, StartsWith("Open project error: "));
   EXPECT_EQ(app->jobs.status_kind, kStatusError);
   ASSERT_TRUE(app->audio.engine.recording.has_value()) << "still recording";
+  EXPECT_TRUE(engine.playing.load()) << "still playing";
 
   mic->pump_input(std::vector<float>(480, 0.5f));
   finish_recording(*app);  // Stop
@@ -322,19 +325,24 @@ TEST_F(JobsTest, AFailedOpenWhileRecordingKeepsTheRecordingAndItsTake) {
 TEST_F(JobsTest, AnOpenWhileRecordingGivesTheTakeUpWhenTheProjectIsAdopted) {
   const std::filesystem::path good = test::temp_dir() / "good.vorlane";
   ASSERT_TRUE(project::save_project(model::new_project(), good).has_value());
+  add_default_output("Speakers");
   const engine::RecordStartReport started = start_mic_recording();
   ASSERT_FALSE(started.is_error) << started.status;
   devices->last_stream(engine::DeviceDirection::Input)->pump_input(std::vector<float>(480, 0.5f));
   ASSERT_EQ(test::count_sf32(), 1u);
+  engine::EngineShared& engine = *app->audio.engine.shared();
+  engine.playing.store(true);
   spawn_project_load(*app, good);
   EXPECT_TRUE(app->audio.engine.recording.has_value()) << "the open may still fail";
   EXPECT_EQ(app->jobs.jobs_in_flight, 1u);
   jobs.run_all();  // the project is read; its message waits for a frame
   EXPECT_TRUE(app->audio.engine.recording.has_value());
+  EXPECT_TRUE(engine.playing.load());
   EXPECT_EQ(test::count_sf32(), 1u);
 
   poll_app_messages(*app);
   EXPECT_FALSE(app->audio.engine.recording.has_value());
+  EXPECT_FALSE(engine.playing.load()) << "the old project's playback ends with it";
   const std::string opened = app->jobs.status_text;
   EXPECT_THAT(opened, StartsWith("Opened '"));
   // One job gives the take up: it waits for the writer.

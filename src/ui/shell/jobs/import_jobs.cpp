@@ -280,13 +280,10 @@ void spawn_project_load(App& app, std::filesystem::path path) {
   if (job_services(app) == nullptr) {
     return;
   }
-  engine::AudioEngine& e = app.audio.engine;
-  // A running recording goes on: its take is given up only when the opened
-  // project is adopted (`adopt_project`), for an open that fails leaves the
-  // project it was recorded for.
-  if (output_stream_open(e)) {
-    e.pause();
-  }
+  // Playback and a running recording go on: both stop only once the opened
+  // project is taken in (`on_project_loaded`), for an open that fails leaves
+  // the project they play and record for, and someone recording over its
+  // tracks goes on hearing them.
   const std::string shown = path_display_name(path, kProjectFallbackName);
   const bool started = start_job(
       app, [path = std::move(path)](const JobReply& reply) { reply.send(project_load_job(path)); },
