@@ -109,6 +109,19 @@ NewFileCalls NewFileCalls::system() {
 namespace {
 
 constexpr int kNewFileFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+/// As many links in a row as the system follows before it gives up.
+constexpr int kMaxLinksFollowed = 40;
+
+/// Why the new file `name` could not be made (errno `err`), naming the
+/// folder that refused it: a file the user may write can sit in a folder
+/// that takes no new file beside it, which the system's text alone does not
+/// tell.
+CoreError new_file_error(const std::filesystem::path& name, int err) {
+  const std::filesystem::path folder = name.has_parent_path() ? name.parent_path() : ".";
+  return CoreError::io(fmt::format("the folder {} took no new file: {} (os error {})",
+                                   folder.string(), std::system_category().message(err), err),
+                       err);
+}
 
 /// What a replacement takes over from the regular file it replaces.
 struct Replaced {
@@ -117,10 +130,13 @@ struct Replaced {
   std::optional<std::string> access_list;
 };
 
-/// The regular file at `path` (links followed); none when there is none.
+/// The regular file at `path`; none when there is none. A link there is no
+/// file to take after: `replacement_target` has followed every link that
+/// may be written through, and one left is replaced as a name that held
+/// nothing.
 std::optional<Replaced> look_at_replaced(const std::filesystem::path& path) {
   Replaced r;
-  if (::stat(path.c_str(), &r.st) != 0 || !S_ISREG(r.st.st_mode)) {
+  if (::lstat(path.c_str(), &r.st) != 0 || !S_ISREG(r.st.st_mode)) {
     return std::nullopt;
   }
   r.access_list = read_access_list(path);
@@ -146,6 +162,14 @@ struct stat take_owner_and_group(const NewFileCalls& calls, int fd, const struct
     ::fstat(fd, &now);
   }
   return now;
+}
+
+/// Takes away the access list the folder handed down to the new file `fd`,
+/// which would otherwise grant its users what the replaced file refused
+/// them, its mask set from the group bits by the final chmod. False when it
+/// cannot be taken away: the file then keeps the owner's bits alone.
+bool remove_handed_down_list(const NewFileCalls& calls, int fd) {
+  return calls.remove_access_list(fd) == 0;
 }
 
 /// Creates `name` (exclusive, never through a link, close-on-exec, opened as
@@ -195,6 +219,9 @@ int open_new(const NewFileCalls& calls, const char* name, int flags, mode_t mode
       // the owning group gets what its own entry granted, not the mask.
       const mode_t group = list ? static_cast<mode_t>(list->owning_group_access()) << 3 : 0;
       bits = (bits & ~static_cast<mode_t>(0070)) | (bits & group);
+      if (!remove_handed_down_list(calls, fd)) {
+        return fd;
+      }
     }
   } else {
     if (!group_kept) {
@@ -202,10 +229,7 @@ int open_new(const NewFileCalls& calls, const char* name, int flags, mode_t mode
       // no more than everyone else.
       bits &= ~(~(old.st_mode << 3) & static_cast<mode_t>(0070));
     }
-    // A list the folder handed down would grant its users what the replaced
-    // file refused them. Where it cannot be taken away, the file keeps the
-    // owner's bits alone.
-    if (calls.remove_access_list(fd) != 0) {
+    if (!remove_handed_down_list(calls, fd)) {
       return fd;
     }
   }
@@ -227,13 +251,13 @@ CoreResult<int> create_replacing_like(const std::filesystem::path& path, mode_t 
           EEXIST));
     }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      return std::unexpected(CoreError::io_errno(errno));
+      return std::unexpected(new_file_error(path, errno));
     }
   }
   // O_EXCL refuses whatever appeared at the name meanwhile, a link included.
   const int fd = open_new(calls, path.c_str(), O_WRONLY, mode, replaced);
   if (fd < 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+    return std::unexpected(new_file_error(path, errno));
   }
   return fd;
 }
@@ -255,23 +279,56 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
   return create_replacing_like(path, mode, r ? &*r : nullptr, calls);
 }
 
+bool may_write_through_link(uid_t link_owner, uid_t folder_owner, uid_t user) noexcept {
+  // The kernel's own rule for links in sticky folders, here for every
+  // folder: a link that anyone who may write the folder planted (in a folder
+  // anyone may write, to a private file of the user's) would have the user
+  // overwrite that file. The folder's owner could replace the file anyway.
+  return link_owner == user || link_owner == 0 || link_owner == folder_owner;
+}
+
 CoreResult<std::filesystem::path> replacement_target(const std::filesystem::path& target) {
-  struct stat st {};
-  struct stat link_st {};
   // A link to a regular file (a settings file kept elsewhere and linked in,
   // a project shared from another folder) is written through: the file it
   // leads to is replaced beside itself and the link stays. A link to
   // anything else is replaced as any other file.
-  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::lstat(target.c_str(), &link_st) != 0 || !S_ISLNK(link_st.st_mode)) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return target;
   }
-  std::error_code ec;
-  std::filesystem::path resolved = std::filesystem::canonical(target, ec);
-  if (ec) {
-    return std::unexpected(CoreError::io_errno(ec.value()));
+  // Link by link, each one's owner looked at before it is followed.
+  std::filesystem::path at = target;
+  for (int hop = 0; hop <= kMaxLinksFollowed; ++hop) {
+    struct stat link_st {};
+    if (::lstat(at.c_str(), &link_st) != 0) {
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    if (!S_ISLNK(link_st.st_mode)) {
+      std::error_code ec;
+      std::filesystem::path resolved = std::filesystem::canonical(at, ec);
+      if (ec) {
+        return std::unexpected(CoreError::io_errno(ec.value()));
+      }
+      return resolved;
+    }
+    const std::filesystem::path folder = at.has_parent_path() ? at.parent_path() : ".";
+    struct stat folder_st {};
+    if (::stat(folder.c_str(), &folder_st) != 0) {
+      return std::unexpected(CoreError::io_errno(errno));
+    }
+    if (!may_write_through_link(link_st.st_uid, folder_st.st_uid, ::geteuid())) {
+      // Replaced as a name that held nothing: the file it names is left
+      // as it is.
+      return at;
+    }
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+    if (ec) {
+      return std::unexpected(CoreError::io_errno(ec.value()));
+    }
+    at = next.is_absolute() ? next : folder / next;
   }
-  return resolved;
+  return std::unexpected(CoreError::io_errno(ELOOP));
 }
 
 // ---- ReplacingFile ------------------------------------------------------------
@@ -336,7 +393,7 @@ CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& tar
   std::string name;
   const int fd = create_temp_beside(*where, replaced ? &*replaced : nullptr, calls, name);
   if (fd < 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+    return std::unexpected(new_file_error(*where, errno));
   }
   return ReplacingFile(std::move(*where), std::filesystem::path(name), fd);
 }

@@ -79,14 +79,16 @@ struct NewFileCalls {
 /// renames it over the target and forces the folder. Until then the target
 /// is untouched; dropped without a successful commit (a failure anywhere,
 /// an exception) the temporary file is removed. A target that is a link to
-/// a regular file is written through: the file it leads to is replaced
-/// (beside itself) and the link stays. One home of this rule for every file
-/// the program exports.
+/// a regular file is written through (`replacement_target`): the file it
+/// leads to is replaced (beside itself) and the link stays. One home of this
+/// rule for every file the program exports.
 class ReplacingFile {
  public:
   /// Creates "<target>.XXXXXX.tmp" (exclusive, close-on-exec) with the
   /// permissions of the file it will replace (see `create_replacing`); a new
-  /// one gets 0666 less the umask, as any new file.
+  /// one, or one in place of a link another user made, gets 0666 less the
+  /// umask, as any new file. Where the folder takes no new file, the error
+  /// names it.
   static CoreResult<ReplacingFile> create(const std::filesystem::path& target);
   /// The same through `calls` in place of the system's.
   static CoreResult<ReplacingFile> create(const std::filesystem::path& target,
@@ -133,26 +135,37 @@ class ReplacingFile {
 /// Creates `path` as a new, empty file open for writing (`mode` before the
 /// umask), never through a symbolic link: a regular file already there is
 /// removed first; a link, a folder or any other kind of file there is left
-/// alone and refused with Io. Returns the descriptor (close-on-exec).
+/// alone and refused with Io, as is a name the folder takes no new file at
+/// (the error names the folder). Returns the descriptor (close-on-exec).
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode);
 /// The same for a file that is to take the place of the regular file at
-/// `replaced` (through a link): it gets that file's access list and mode
-/// bits and, where the user may, its owner and group, and never grants
-/// anyone more than that file does, not even for the moment after it is
-/// made. Where the group cannot be kept, the group the file gets is granted
+/// `replaced` (a link there is no such file): it gets that file's access
+/// list and mode bits and, where the user may, its owner and group, and
+/// never grants anyone more than that file does, not even for the moment
+/// after it is made. Where the group cannot be kept, the group the file gets is granted
 /// no more than everyone else; where the owner cannot be kept, the
 /// set-user-ID and set-group-ID bits go; where the access list cannot be
-/// set, the owning group gets only what the list granted it. With no
-/// regular file there it gets `mode` before the umask.
+/// set, the owning group gets only what the list granted it and a list the
+/// folder hands down is taken away (where that too is refused, the file
+/// keeps the owner's bits alone). With no regular file there it gets `mode`
+/// before the umask.
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
                                  const std::filesystem::path& replaced);
 /// The same through `calls` in place of the system's.
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
                                  const std::filesystem::path& replaced, const NewFileCalls& calls);
 
+/// Whether `user` may write through a link owned by `link_owner` in a
+/// folder owned by `folder_owner`: a link of the user's own, of root's, or
+/// of the folder's owner. A link anyone else made, in a folder they may
+/// write, must not steer the user's write to a file of the user's choosing.
+bool may_write_through_link(uid_t link_owner, uid_t folder_owner, uid_t user) noexcept;
+
 /// Where a file that replaces `target` goes: the regular file a link at
-/// `target` leads to (through any chain of links), so that the link stays;
-/// `target` itself when it is no link, or leads to no regular file.
+/// `target` leads to (through any chain of links that each
+/// `may_write_through_link`), so that the link stays; the first link that
+/// may not be written through, which is replaced as a name that held
+/// nothing; `target` itself when it is no link, or leads to no regular file.
 CoreResult<std::filesystem::path> replacement_target(const std::filesystem::path& target);
 
 }  // namespace vorlane::core

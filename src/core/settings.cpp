@@ -127,17 +127,22 @@ CoreResult<void> overwrite(int fd, off_t old_size, std::string_view value, const
 /// file to write either.
 bool write_in_place(const std::filesystem::path& path, std::string_view value,
                     const WriteCall& call, const CoreError& refused) {
-  std::error_code ec;
-  const std::filesystem::path file = std::filesystem::canonical(path, ec);
-  if (ec == std::errc::no_such_file_or_directory) {
-    // No file yet (or a link to none): the folder's refusal is the failure.
+  // Only through links that a new file would be written through: a link
+  // another user planted in the folder is no file of the user's to write.
+  auto where = replacement_target(path);
+  if (!where) {
+    spdlog::warn("settings file {} could not be written: {}", path.string(),
+                 where.error().display());
+    return false;
+  }
+  const std::filesystem::path& file = *where;
+  struct stat at {};
+  if (::lstat(file.c_str(), &at) != 0 || S_ISLNK(at.st_mode)) {
+    // No file yet, a link to none, or a link that is not followed: the
+    // folder's refusal is the failure.
     spdlog::warn("settings file {} could not be written: the folder {} takes no new file: {}",
                  path.string(), path.parent_path().string(),
                  std::system_category().message(refused.os_errno()));
-    return false;
-  }
-  if (ec) {
-    spdlog::warn("settings file {} could not be written: {}", path.string(), ec.message());
     return false;
   }
   // The links were followed once, above: a link (or a FIFO, which must not
@@ -172,9 +177,12 @@ bool write_in_place(const std::filesystem::path& path, std::string_view value,
 /// one the user made read-only; none when there is no such file or it may
 /// be written. The user's own rights decide: root's take any file.
 std::optional<int> write_refused(const std::filesystem::path& path) {
+  // The file a new value would replace: none behind a link another user
+  // planted, which is replaced itself.
+  const auto where = replacement_target(path);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) {
+  if (!where || ::lstat(where->c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::faccessat(AT_FDCWD, where->c_str(), W_OK, AT_EACCESS) == 0) {
     return std::nullopt;
   }
   return errno;
@@ -325,12 +333,8 @@ void remove_stale_setting_temps(std::span<const std::string_view> names) {
     remove_temps_of(*dir, name);
     // A settings file linked in from elsewhere is written beside the file
     // the link leads to.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec) && std::filesystem::is_regular_file(path, ec)) {
-      const std::filesystem::path target = std::filesystem::canonical(path, ec);
-      if (!ec) {
-        remove_temps_of(target.parent_path(), target.filename().string());
-      }
+    if (const auto target = replacement_target(path); target && *target != path) {
+      remove_temps_of(target->parent_path(), target->filename().string());
     }
   }
 }

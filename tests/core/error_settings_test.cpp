@@ -30,6 +30,7 @@
 #include "core/error.hpp"
 #include "core/file_io.hpp"
 #include "core/settings.hpp"
+#include "support/file_access.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::core {
@@ -291,6 +292,38 @@ TEST(Settings, AFolderThatRefusesANewFileGetsTheValueWrittenInPlace) {
     EXPECT_EQ(test::read_file(kept), c.kept_text) << c.refused_with;
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.refused_with;
   }
+}
+
+TEST(Settings, NoLinkAnotherUserPlantedIsWrittenThrough) {
+  // In a settings folder anyone may write, another user's link named like a
+  // setting sent the value into the file it named: a private file of the
+  // user's, or (written in place where the folder took no new file) a file
+  // of the other user's that the user may write.
+  test::check_planted_links(test::temp_dir() / "planted-settings", "theme.txt",
+                            [](const std::filesystem::path& target) -> CoreResult<void> {
+                              ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
+                              if (!write_setting("theme.txt", "dark")) {
+                                return std::unexpected(CoreError::io("not written"));
+                              }
+                              return {};
+                            });
+  if (::geteuid() != 0) {
+    return;
+  }
+  const auto folder = test::temp_dir() / "planted-in-place";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto [link, kept] = link_setting_from_elsewhere(folder, "theme.txt");
+  ASSERT_EQ(::chmod(link.parent_path().c_str(), 0777), 0);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+  std::ofstream(kept) << "light";
+  ASSERT_EQ(::chown(kept.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(kept.c_str(), 0666), 0);
+  const CreateTempCall refuse = [](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
+    return std::unexpected(CoreError::io_errno(EACCES));
+  };
+  EXPECT_FALSE(write_setting("theme.txt", "dark", ::write, refuse));
+  EXPECT_EQ(test::read_file(kept), "light");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST(Settings, AValueWrittenInPlaceThatCannotBeWrittenWholeLeavesTheOldOne) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "support/file_access.hpp"
 #include "support/test_env.hpp"
 
@@ -263,6 +265,58 @@ TEST(ReplacingFile, WritesThroughALinkToARegularFile) {
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_FALSE(fs::exists(dir / "kept" / "nowhere"));
+}
+
+TEST(ReplacingFile, WritesThroughNoLinkAnotherUserPlanted) {
+  // Any link was written through, whoever made it: in a folder anyone may
+  // write, another user's link named like the user's export or setting sent
+  // the write into the user's private file (or a file of theirs the user
+  // may write), and the link stayed.
+  struct Case {
+    uid_t link_owner;
+    uid_t folder_owner;
+    uid_t user;
+    bool through;
+  };
+  const Case cases[] = {
+      {1000, 1000, 1000, true},   {0, 1000, 1000, true},   {65534, 65534, 1000, true},
+      {65534, 1000, 1000, false}, {65534, 0, 1000, false}, {65534, 0, 0, false},
+      {1000, 0, 0, false},        {0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(may_write_through_link(c.link_owner, c.folder_owner, c.user), c.through)
+        << c.link_owner << " " << c.folder_owner << " " << c.user;
+  }
+  test::check_planted_links(test::temp_dir() / "planted", "theme.txt",
+                            [](const fs::path& target) { return replace_with(target, "dark"); });
+}
+
+TEST(ReplacingFile, AFolderThatTakesNoNewFileIsNamed) {
+  // A file the user may write, in a folder that takes no new file beside
+  // it, failed with the system's text alone ("Permission denied"), which
+  // gave no reason: the file itself was writable.
+  const fs::path dir = test::temp_dir() / "refusing";
+  fs::create_directories(dir / "kept");
+  fs::create_directories(dir / "config");
+  std::ofstream(dir / "kept" / "theme.txt") << "light";
+  fs::create_symlink(dir / "kept" / "theme.txt", dir / "config" / "theme.txt");
+  NewFileCalls refuse = NewFileCalls::system();
+  refuse.open = [](const char*, int, mode_t) {
+    errno = EACCES;
+    return -1;
+  };
+  const std::string named =
+      fmt::format("I/O error: the folder {} took no new file: Permission denied (os error 13)",
+                  fs::canonical(dir / "kept").string());
+  auto file = ReplacingFile::create(dir / "config" / "theme.txt", refuse);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().display(), named);
+  EXPECT_EQ(file.error().os_errno(), EACCES);
+  auto fd =
+      create_replacing(dir / "kept" / "theme.txt.tmp", 0600, dir / "kept" / "theme.txt", refuse);
+  ASSERT_FALSE(fd);
+  EXPECT_EQ(fd.error().display(), named);
+  EXPECT_EQ(test::read_file(dir / "kept" / "theme.txt"), "light");
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "media/mix_renderer.hpp"
 #include "project/project_manifest.hpp"
 #include "support/file_access.hpp"
@@ -634,6 +636,42 @@ TEST(ProjectFile, ASaveOverALinkWritesTheProjectItLeadsTo) {
   EXPECT_EQ(got->name, "mix");
   EXPECT_EQ(test::count_files(dir / "band", ".tmp"), 0u);
   EXPECT_EQ(test::count_files(dir / "mine", ".tmp"), 0u);
+}
+
+TEST(ProjectFile, ASaveWritesThroughNoLinkAnotherUserPlanted) {
+  // In a folder anyone may write, another user's link named like the
+  // user's project sent the save into the user's private file, which then
+  // held the project; the link stayed.
+  const Timeline tl = sample_project();
+  test::check_planted_links(test::temp_dir() / "planted", "song.vorlane",
+                            [&tl](const fs::path& target) { return save_project(tl, target); });
+}
+
+TEST(ProjectFile, ASaveRefusedByTheFolderOfALinkedFileNamesThatFolder) {
+  // Through the user's own link to their own writable project, in a folder
+  // that takes no new file: "Save error: I/O error: Permission denied (os
+  // error 13)" gave no reason, as the project itself may be written.
+  const fs::path dir = test::temp_dir() / "refused";
+  const fs::path real = dir / "band" / "song.vorlane";
+  fs::create_directories(real.parent_path());
+  fs::create_directories(dir / "mine");
+  ASSERT_TRUE(save_project(new_project(48000), real));
+  const fs::path link = dir / "mine" / "mix.vorlane";
+  fs::create_symlink(real, link);
+  const std::string before = read_file(real);
+  SaveFileOps ops;
+  ops.new_file_calls.open = [](const char*, int, mode_t) {
+    errno = EACCES;
+    return -1;
+  };
+  auto saved = save_project(sample_project(), link, ops);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().display(),
+            fmt::format("I/O error: the folder {} took no new file: Permission denied (os error "
+                        "13)",
+                        fs::canonical(dir / "band").string()));
+  EXPECT_EQ(read_file(real), before);
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST(ProjectFile, ConcurrentSavesToOneTargetLeaveOneWholeProject) {

@@ -145,7 +145,11 @@ core::NewFileCalls WatchedFileCalls::calls() {
             return rc;
           },
       .remove_access_list =
-          [real, note](int fd) {
+          [this, real, note](int fd) {
+            if (refuse_remove_access_list) {
+              errno = EPERM;
+              return -1;
+            }
             const int rc = real.remove_access_list(fd);
             note("remove access list", fd);
             return rc;
@@ -203,6 +207,7 @@ struct ReplacementCase {
   bool folder_list = false;                 ///< the folder hands down a list it does not have
   bool refuse_chown = false;
   bool refuse_list = false;
+  bool refuse_remove_list = false;
   // What the new file ends with.
   mode_t want_mode = 0;
   bool want_owner = true;  ///< the replaced file's owner
@@ -211,6 +216,8 @@ struct ReplacementCase {
 };
 
 const List::Entry kSharedUser{List::kNamedUser, 06, 12345};
+/// The user a folder's list names, whom the replaced files do not.
+const List::Entry kFolderUser{List::kNamedUser, 06, 999};
 
 std::vector<ReplacementCase> replacement_cases() {
   const List shared = list_of(0600, {kSharedUser}, 06);       // shows as 0660
@@ -269,6 +276,22 @@ std::vector<ReplacementCase> replacement_cases() {
        .mode = 0640,
        .folder_list = true,
        .want_mode = 0640},
+      {.name = "shared, no list possible, folder hands one down",
+       .umask = 022,
+       .mode = 0640,
+       .list = shared_read,
+       .folder_list = true,
+       .refuse_list = true,
+       .want_mode = 0640},
+      {.name = "shared, folder's list can be neither replaced nor taken",
+       .umask = 022,
+       .mode = 0640,
+       .list = shared_read,
+       .folder_list = true,
+       .refuse_list = true,
+       .refuse_remove_list = true,
+       .want_mode = 0600,
+       .want_list = list_of(0600, {kFolderUser}, 0)},
       {.name = "another user's",
        .umask = 077,
        .mode = 0640,
@@ -295,7 +318,7 @@ bool make_replaced(const ReplacementCase& c, const std::filesystem::path& target
   }
   std::filesystem::create_directories(target.parent_path());
   if (c.folder_list) {
-    const std::string value = list_of(0700, {kSharedUser}, 07).bytes();
+    const std::string value = list_of(0700, {kFolderUser}, 07).bytes();
     if (::setxattr(target.parent_path().c_str(), "system.posix_acl_default", value.data(),
                    value.size(), 0) != 0) {
       std::printf("case '%s' left out: no access lists here\n", c.name);
@@ -334,6 +357,7 @@ void check_replacements(const std::filesystem::path& folder, const ReplaceThroug
     WatchedFileCalls watch;
     watch.refuse_chown = c.refuse_chown;
     watch.refuse_access_list = c.refuse_list;
+    watch.refuse_remove_access_list = c.refuse_remove_list;
     {
       const ScopedUmask mask(c.umask);
       const auto done = replace(target, watch.calls());
@@ -351,6 +375,101 @@ void check_replacements(const std::filesystem::path& folder, const ReplaceThroug
     }
   }
   EXPECT_GT(run, 0);
+}
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+struct PlantedLinkCase {
+  const char* name;
+  bool planted_by_other = true;  ///< the link is another user's, not the user's
+  bool folder_of_other = false;  ///< the folder anyone may write is that user's
+  bool victim_of_other = false;  ///< the file linked to is that user's, 0666
+  bool chained = false;          ///< reached through a link of the user's first
+  bool written_through = false;
+};
+
+struct stat lstat_of(const std::filesystem::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st;
+}
+
+}  // namespace
+
+void check_planted_links(const std::filesystem::path& folder, const std::string& file_name,
+                         const WriteOver& write) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "another user's links need root";
+  }
+  const PlantedLinkCase cases[] = {
+      {.name = "another user's, to the user's private file"},
+      {.name = "another user's, to their own open file", .victim_of_other = true},
+      {.name = "another user's, after the user's own link", .chained = true},
+      {.name = "the user's own", .planted_by_other = false, .written_through = true},
+      {.name = "the folder owner's", .folder_of_other = true, .written_through = true},
+  };
+  const uid_t user = ::geteuid();
+  int n = 0;
+  for (const PlantedLinkCase& c : cases) {
+    const std::filesystem::path base = folder / std::to_string(++n);
+    // Named as the settings folder is, so that a setting can be written at
+    // the name too.
+    const std::filesystem::path open_folder = base / (c.chained ? "shared" : "Vorlane");
+    const std::filesystem::path victim = base / "private" / "thesis.txt";
+    std::filesystem::create_directories(open_folder);
+    std::filesystem::create_directories(victim.parent_path());
+    ASSERT_EQ(::chmod(open_folder.c_str(), 0777), 0) << c.name;
+    if (c.folder_of_other) {
+      ASSERT_EQ(::chown(open_folder.c_str(), kOtherUser, kOtherUser), 0) << c.name;
+    }
+    std::ofstream(victim) << "old";
+    ASSERT_EQ(::chmod(victim.c_str(), c.victim_of_other ? 0666 : 0600), 0) << c.name;
+    if (c.victim_of_other) {
+      ASSERT_EQ(::chown(victim.c_str(), kOtherUser, kOtherUser), 0) << c.name;
+      ASSERT_EQ(::chmod(victim.c_str(), 0666), 0) << c.name;
+    }
+    const std::filesystem::path link = open_folder / file_name;
+    std::filesystem::create_symlink(victim, link);
+    if (c.planted_by_other) {
+      ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0) << c.name;
+    }
+    std::filesystem::path target = link;
+    if (c.chained) {
+      target = base / "Vorlane" / file_name;
+      std::filesystem::create_directories(target.parent_path());
+      std::filesystem::create_symlink(std::filesystem::path("..") / "shared" / file_name, target);
+    }
+    const struct stat victim_before = lstat_of(victim);
+    {
+      const ScopedUmask mask(022);
+      const auto done = write(target);
+      ASSERT_TRUE(done) << c.name << ": " << done.error().display();
+    }
+    const struct stat victim_after = lstat_of(victim);
+    const struct stat at_link = lstat_of(link);
+    if (c.chained) {
+      EXPECT_TRUE(S_ISLNK(lstat_of(target).st_mode)) << c.name << ": the user's own link stays";
+    }
+    if (c.written_through) {
+      EXPECT_TRUE(S_ISLNK(at_link.st_mode)) << c.name;
+      EXPECT_NE(read_file(victim), "old") << c.name;
+      EXPECT_EQ(victim_after.st_mode, victim_before.st_mode) << c.name;
+    } else {
+      EXPECT_EQ(read_file(victim), "old") << c.name << ": the file the link named was written";
+      EXPECT_EQ(victim_after.st_ino, victim_before.st_ino) << c.name;
+      EXPECT_EQ(victim_after.st_mode, victim_before.st_mode) << c.name;
+      EXPECT_EQ(victim_after.st_uid, victim_before.st_uid) << c.name;
+      EXPECT_TRUE(S_ISREG(at_link.st_mode)) << c.name << ": the planted link stays";
+      EXPECT_EQ(at_link.st_uid, user) << c.name;
+      EXPECT_EQ(at_link.st_mode & 07777, 0644u) << c.name << std::oct << ": " << at_link.st_mode;
+      EXPECT_NE(read_file(link), "old") << c.name;
+    }
+    for (const char* sub : {"Vorlane", "shared", "private"}) {
+      EXPECT_EQ(count_files(base / sub, ".tmp"), 0u) << c.name << " " << sub;
+    }
+  }
 }
 
 }  // namespace vorlane::test

@@ -46,8 +46,9 @@ struct WatchedFileCalls {
     FileAccess after;
   };
   std::vector<Step> steps;
-  bool refuse_chown = false;        ///< fchown fails with EPERM
-  bool refuse_access_list = false;  ///< setting an access list fails with EOPNOTSUPP
+  bool refuse_chown = false;               ///< fchown fails with EPERM
+  bool refuse_access_list = false;         ///< setting an access list fails with EOPNOTSUPP
+  bool refuse_remove_access_list = false;  ///< taking an access list away fails with EPERM
 
   /// Calls that note into this object, which must outlive them.
   core::NewFileCalls calls();
@@ -68,5 +69,20 @@ using ReplaceThrough = std::function<core::CoreResult<void>(const std::filesyste
 /// ends with. Cases that need root, another group or access lists are left
 /// out where the test runs without them.
 void check_replacements(const std::filesystem::path& folder, const ReplaceThrough& replace);
+
+/// Writes a new file in place of `target` the way the code under test does
+/// (a save, an export, a setting).
+using WriteOver = std::function<core::CoreResult<void>(const std::filesystem::path& target)>;
+
+/// Runs `write` at names, called `file_name`, that links lead away from, in
+/// a folder anyone may write: links another user planted there (to a
+/// private file of the user's, to an open file of their own, at the end of
+/// a chain that starts with the user's own link), a link of the user's and
+/// one of the folder's owner. A planted link leaves the file it names as it
+/// was, and its name then holds a new file of the user's with the umask's
+/// mode; the other links are written through and stay. Needs root, to make
+/// another user's links; skipped otherwise.
+void check_planted_links(const std::filesystem::path& folder, const std::string& file_name,
+                         const WriteOver& write);
 
 }  // namespace vorlane::test
