@@ -106,6 +106,10 @@ NewFileCalls NewFileCalls::system() {
   };
 }
 
+bool folder_refuses_new_files(int err) noexcept {
+  return err == EACCES || err == EPERM || err == EROFS;
+}
+
 namespace {
 
 constexpr int kNewFileFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -113,10 +117,13 @@ constexpr int kNewFileFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kMaxLinksFollowed = 40;
 
 /// Why the new file `name` could not be made (errno `err`), naming the
-/// folder that refused it: a file the user may write can sit in a folder
-/// that takes no new file beside it, which the system's text alone does not
-/// tell.
+/// folder where it refused the file: a file the user may write can sit in a
+/// folder that takes no new file beside it, which the system's text alone
+/// does not tell.
 CoreError new_file_error(const std::filesystem::path& name, int err) {
+  if (!folder_refuses_new_files(err)) {
+    return CoreError::io_errno(err);
+  }
   const std::filesystem::path folder = name.has_parent_path() ? name.parent_path() : ".";
   return CoreError::io(fmt::format("the folder {} took no new file: {} (os error {})",
                                    folder.string(), std::system_category().message(err), err),

@@ -87,8 +87,8 @@ class ReplacingFile {
   /// Creates "<target>.XXXXXX.tmp" (exclusive, close-on-exec) with the
   /// permissions of the file it will replace (see `create_replacing`); a new
   /// one, or one in place of a link another user made, gets 0666 less the
-  /// umask, as any new file. Where the folder takes no new file, the error
-  /// names it.
+  /// umask, as any new file. A folder that refuses the new file is named in
+  /// the error.
   static CoreResult<ReplacingFile> create(const std::filesystem::path& target);
   /// The same through `calls` in place of the system's.
   static CoreResult<ReplacingFile> create(const std::filesystem::path& target,
@@ -135,8 +135,9 @@ class ReplacingFile {
 /// Creates `path` as a new, empty file open for writing (`mode` before the
 /// umask), never through a symbolic link: a regular file already there is
 /// removed first; a link, a folder or any other kind of file there is left
-/// alone and refused with Io, as is a name the folder takes no new file at
-/// (the error names the folder). Returns the descriptor (close-on-exec).
+/// alone and refused with Io. A folder that refuses the new file
+/// (`folder_refuses_new_files`) is named in the error. Returns the
+/// descriptor (close-on-exec).
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode);
 /// The same for a file that is to take the place of the regular file at
 /// `replaced` (a link there is no such file): it gets that file's access
@@ -154,6 +155,10 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
 /// The same through `calls` in place of the system's.
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
                                  const std::filesystem::path& replaced, const NewFileCalls& calls);
+
+/// Whether a failure (errno `err`) to make a new file means its folder
+/// refuses new files: no right to write the folder, a read-only disk.
+bool folder_refuses_new_files(int err) noexcept;
 
 /// Whether `user` may write through a link owned by `link_owner` in a
 /// folder owned by `folder_owner`: a link of the user's own, of root's, or

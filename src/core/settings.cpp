@@ -64,13 +64,6 @@ void remove_temps_of(const std::filesystem::path& folder, std::string_view name)
   }
 }
 
-/// Whether a failure to make the new file beside a setting means the folder
-/// refuses new files (no right to write it, a read-only disk), while the
-/// file itself may still take a value.
-bool folder_refuses(const CoreError& e) {
-  return e.os_errno() == EACCES || e.os_errno() == EPERM || e.os_errno() == EROFS;
-}
-
 /// Reads from `fd` until `buf` is full or the file ends: the bytes read, or
 /// -1 with errno set.
 ssize_t read_up_to(int fd, std::span<char> buf) {
@@ -298,7 +291,9 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
     return false;
   }
   auto file = create(path);
-  if (!file && folder_refuses(file.error())) {
+  // The folder refuses new files while the file itself may still take a
+  // value.
+  if (!file && folder_refuses_new_files(file.error().os_errno())) {
     return write_in_place(path, value, call, file.error());
   }
   if (!file) {
