@@ -224,7 +224,9 @@ struct LoopState {
   FrameEvents events;
   InputQueue input_queue;
   FramePacer pacer;
-  bool redrawn = false;  // the last frame drawn was not shown, to be drawn again
+  bool redrawn = false;                // the last frame drawn was not shown, to be drawn again
+  std::optional<ScriptedClick> click;  // the options', its frame set once the client is ready
+  std::string script_failure;          // a scripted run gave up: the loop ends with it
 };
 
 // A close of the window or a quit event: the client is asked to agree.
@@ -293,8 +295,7 @@ Wakeup take_events(LoopState& loop, WindowClient& client, SDL_Window* window,
 
 // One ImGui frame of the client, fed the frame's input (none while ending)
 // and the scripted click; rendered to draw data, not yet to the screen.
-FrameResult build_frame(LoopState& loop, WindowClient& client, const WindowOptions& options,
-                        FontTexture& font_texture) {
+FrameResult build_frame(LoopState& loop, WindowClient& client, FontTexture& font_texture) {
   if (client.before_frame() || ImGui::GetIO().Fonts->TexID == nullptr) {
     font_texture.upload(*ImGui::GetIO().Fonts);
   }
@@ -308,17 +309,28 @@ FrameResult build_frame(LoopState& loop, WindowClient& client, const WindowOptio
   } else {
     loop.input_queue.feed(ImGui::GetIO(), loop.events);
   }
-  if (options.scripted_click) {
-    if (const auto p = scripted_pointer(*options.scripted_click, loop.frame_no + 1)) {
+  const int building = loop.frame_no + 1;
+  if (loop.click && !loop.click->waits_for_client) {
+    if (const auto p = scripted_pointer(*loop.click, building)) {
       ImGuiIO& io = ImGui::GetIO();
       io.MousePos = ImVec2(p->first.first, p->first.second);
-      io.MouseDown[options.scripted_click->button] = p->second;
+      io.MouseDown[loop.click->button] = p->second;
     }
   }
   ImGui::NewFrame();
   FrameResult r = client.frame(std::move(loop.events));
   loop.events = FrameEvents{};
   ImGui::Render();
+  // Whether or not this frame is shown: the pointer rests on the spot in the
+  // next frame and the button goes down in the one after.
+  if (loop.click && loop.click->waits_for_client && r.click_ready) {
+    loop.click->waits_for_client = false;
+    loop.click->frame = building + 2;
+  }
+  if (!r.script_failure.empty()) {
+    loop.script_failure = r.script_failure;
+    loop.running = false;
+  }
   return r;
 }
 
@@ -335,6 +347,7 @@ void present_frame(LoopState& loop, const WindowOptions& options, SDL_Window* wi
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   ++loop.frame_no;
   if (options.screenshot && loop.frame_no >= options.screenshot->after_frames &&
+      r.screenshot_ready &&
       (!r.settling ||
        loop.frame_no >= options.screenshot->after_frames + kScreenshotSettleFrames)) {
     if (!save_screenshot(window, options.screenshot->path)) {
@@ -400,6 +413,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
   }
 
   LoopState loop;
+  loop.click = options.scripted_click;
   while (loop.running) {
     const Wakeup w = take_events(loop, client, s.window, *repaint_event);
     if (!loop.running || loop_over(loop, client)) {
@@ -411,7 +425,10 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
     if (!w.input && !w.repaint && Clock::now() < loop.deadline) {
       continue;  // the wait ended early with nothing to draw for
     }
-    const FrameResult r = build_frame(loop, client, options, font_texture);
+    const FrameResult r = build_frame(loop, client, font_texture);
+    if (!loop.running) {
+      break;
+    }
     if (r.fonts_changing) {
       // Not shown (its text lacks the coming glyphs): the picture on screen
       // stays until the new fonts are in; they may still be baking.
@@ -433,6 +450,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Window
   repaint->shut_down();
   client.stop();
   textures.close();
+  if (!loop.script_failure.empty()) {
+    return std::unexpected(std::move(loop.script_failure));
+  }
   return {};
 }
 

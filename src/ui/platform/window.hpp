@@ -35,6 +35,10 @@ struct ScriptedClick {
   float y = 0.0f;
   int frame = 2;
   int button = 0;  // 0 primary, 1 secondary
+  /// No frame of its own: the click waits until a frame of the client
+  /// reports it ready (FrameResult::click_ready), and the button goes down
+  /// in the second frame after that one.
+  bool waits_for_client = false;
 };
 
 /// The pointer state a scripted click asks for in frame `frame_number`
@@ -137,6 +141,13 @@ struct FrameResult {
   /// not shown, and the next frame follows at once (once: the frame after a
   /// redrawn one is shown whatever it asks).
   bool redraw = false;
+  /// Test hooks, for a scripted run: the window shows what a scripted click
+  /// that waits for the client needs; the frame shows what the screenshot
+  /// waits for (it is not taken before); the script gave up waiting, which
+  /// ends the loop and makes run_window fail with this text.
+  bool click_ready = false;
+  bool screenshot_ready = true;
+  std::string script_failure;
 };
 
 inline constexpr int kScreenshotSettleFrames = 600;
@@ -184,7 +195,8 @@ class WindowClient {
 bool loop_ends(const WindowEnd& end, WindowClient& client);
 
 /// Runs the window until it closes. An error text when the window, the GL
-/// context or the ImGui back ends could not be made.
+/// context or the ImGui back ends could not be made, or when a frame reports
+/// a scripted run's failure.
 std::expected<void, std::string> run_window(const WindowOptions& options, WindowClient& client);
 
 /// Milliseconds SDL_WaitEventTimeout should wait for a deadline `remaining_s`
