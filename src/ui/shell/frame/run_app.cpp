@@ -18,6 +18,10 @@ namespace vorlane::ui::shell {
 
 int run_app(int argc, char** argv, std::chrono::steady_clock::time_point start) {
   SmokeScript smoke = read_smoke_script();
+  if (!smoke.rejected.empty()) {
+    std::fprintf(stderr, "Vorlane: %s\n", smoke.rejected.c_str());
+    return EXIT_FAILURE;
+  }
   platform::WindowOptions options;
   apply_smoke_window_options(smoke, options);
   ShellWindowClient shell(std::vector<std::string>(argv, argv + argc), start, std::move(smoke));

@@ -103,6 +103,7 @@ platform::FrameResult shell_frame(App& app, platform::FrameEvents events,
 platform::FrameResult ShellWindowClient::frame(platform::FrameEvents events) {
   smoke_.frame(*app_, ++frames_);
   platform::FrameResult r = shell_frame(*app_, std::move(events), *cursors_);
+  smoke_.after_frame(*app_, r);
   if (smoke_.switching_languages()) {
     r.repaint_after_s = std::min(r.repaint_after_s, platform::kAnimatingRepaintSeconds);
   }

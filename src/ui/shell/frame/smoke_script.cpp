@@ -1,10 +1,19 @@
+// The window smoke test's hooks. Sections:
+//   reading the variables        names, lists, the click
+//   the scripted jobs            import, save, open, export through the real dialogs
+//   the steps of the start       demo, markers, scale, effects, plug-ins, master bus
+//   the states a step waits for  the facts of a frame, and what a failed wait says
+//   public functions, SmokeRun   the reading, the states, the run frame by frame
 #include "ui/shell/frame/smoke_script.hpp"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -17,6 +26,7 @@
 #include "ui/shell/commands/menu_bar.hpp"
 #include "ui/shell/commands/menu_ids.hpp"
 #include "ui/shell/jobs/jobs.hpp"
+#include "ui/shell/modals/tool_window_hook.hpp"
 #include "ui/shell/operations/app_keyboard.hpp"
 #include "ui/shell/operations/menu_commands.hpp"
 #include "ui/timeline/timeline_panel.hpp"
@@ -24,7 +34,30 @@
 
 namespace vorlane::ui::shell {
 
+/// The window smoke test's scripted run: the frames import a file, save the
+/// project under a new name, open it again and export its mixdown, each step
+/// through the real dialogs (a stand-in zenity answers) and the real pool
+/// once the step before has reported. Every toast is printed to standard
+/// error; frames follow one another without the idle wait so the run ends
+/// quickly.
+struct ScriptedJobs {
+  int step = 0;
+  std::string last_status;
+};
+
 namespace {
+
+/// The scripted jobs' step once they ran to the end (or failed).
+constexpr int kJobsDone = 5;
+
+/// The states' names, in the order of SmokeState; "playing" takes ":s".
+constexpr std::array<std::string_view, 8> kSmokeStateNames{
+    "update-checking", "update-available", "update-downloading", "update-saved",
+    "update-required", "update-error",     "jobs-done",          "playing",
+};
+static_assert(kSmokeStateNames.size() == static_cast<std::size_t>(SmokeState::Playing) + 1);
+
+// ---- reading the variables --------------------------------------------------------
 
 std::string_view value_of(const EnvLookup& env, const char* name) {
   const char* v = env(name);
@@ -80,16 +113,39 @@ std::vector<std::pair<std::int32_t, int>> menu_id_list(const char* list) {
   return ids;
 }
 
-/// The window smoke test's scripted run: the frames import a file, save the
-/// project under a new name, open it again and export its mixdown, each step
-/// through the real dialogs (a stand-in zenity answers) and the real pool
-/// once the step before has reported. Every toast is printed to standard
-/// error; frames follow one another without the idle wait so the run ends
-/// quickly.
-struct ScriptedJobs {
-  int step = 0;
-  std::string last_status;
-};
+/// "x,y@f", "x,y@state", each with " r" for the secondary button; the state
+/// (or none) goes to `when`.
+std::optional<platform::ScriptedClick> click_of(std::string_view text,
+                                                std::optional<SmokeWaitFor>& when,
+                                                std::string& rejected) {
+  const std::size_t at = text.find('@');
+  if (at == std::string_view::npos) {
+    return std::nullopt;
+  }
+  platform::ScriptedClick c;
+  const std::string spot(text.substr(0, at));
+  if (std::sscanf(spot.c_str(), "%f,%f", &c.x, &c.y) != 2) {
+    return std::nullopt;
+  }
+  std::string_view step = text.substr(at + 1);
+  if (step.ends_with(" r")) {
+    c.button = 1;
+    step.remove_suffix(2);
+  }
+  if (!step.empty() && step.front() >= '0' && step.front() <= '9') {
+    c.frame = std::atoi(std::string(step).c_str());
+    return c.frame >= 2 ? std::optional(c) : std::nullopt;
+  }
+  when = parse_smoke_state(step);
+  if (!when) {
+    rejected = fmt::format("VORLANE_SMOKE_CLICK waits for \"{}\", which is no state", step);
+    return std::nullopt;
+  }
+  c.waits_for_client = true;
+  return c;
+}
+
+// ---- the scripted jobs --------------------------------------------------------------
 
 void scripted_jobs_frame(App& app, ScriptedJobs& run) {
   if (app.jobs.status_text != run.last_status) {
@@ -99,13 +155,12 @@ void scripted_jobs_frame(App& app, ScriptedJobs& run) {
   if (JobServices* s = job_services(app); s != nullptr && s->repaint) {
     s->repaint->request_repaint();
   }
-  constexpr int kDone = 5;
-  if (run.step >= kDone || app.jobs.jobs_in_flight != 0 || file_dialog_open(app)) {
+  if (run.step >= kJobsDone || app.jobs.jobs_in_flight != 0 || file_dialog_open(app)) {
     return;
   }
   if (run.step > 0 && app.jobs.status_kind != kStatusInfo) {
     std::fprintf(stderr, "jobs: failed at step %d\n", run.step);
-    run.step = kDone;
+    run.step = kJobsDone;
     return;
   }
   switch (run.step++) {
@@ -126,6 +181,8 @@ void scripted_jobs_frame(App& app, ScriptedJobs& run) {
       break;
   }
 }
+
+// ---- the steps of the start --------------------------------------------------------
 
 void add_markers(model::Timeline& project, const std::vector<double>& seconds_list) {
   for (const double seconds : seconds_list) {
@@ -267,7 +324,111 @@ void open_master_tab(App& app) {
   play_in_a_loop(app);
 }
 
+// ---- the states a step waits for ------------------------------------------------
+
+std::string_view state_name(SmokeState state) {
+  return kSmokeStateNames[static_cast<std::size_t>(state)];
+}
+
+std::string wait_text(const SmokeWaitFor& wait) {
+  return wait.state == SmokeState::Playing
+             ? fmt::format("{}:{}", state_name(wait.state), wait.playhead_s)
+             : std::string(state_name(wait.state));
+}
+
+/// What the window shows this frame, as the states tell it apart.
+SmokeFacts smoke_facts(const App& app, const ScriptedJobs* jobs) {
+  SmokeFacts f;
+  f.update_required = update_holds_program(app);
+  if (std::holds_alternative<SoftwareUpdateModal>(app.overlay.modal)) {
+    f.update_window = tools::update_window_state(update_view(app, f.update_required));
+  }
+  f.update_saved = app.update.update_package_saved;
+  f.update_check_to_come = !app.update.update_check_started;
+  f.jobs_done = jobs != nullptr && jobs->step >= kJobsDone;
+  const toolkit::EngineView ev = engine_view_of(app.audio.engine);
+  if (ev.playing) {
+    f.playhead_s = static_cast<double>(ev.playhead) /
+                   static_cast<double>(std::max(app.doc.project.sample_rate, 1u));
+  }
+  return f;
+}
+
+/// The facts, for a wait that ran out.
+std::string facts_text(const SmokeFacts& f) {
+  constexpr std::array<std::string_view, 5> kWindowStates{"downloading", "checking", "error",
+                                                          "available", "up to date"};
+  static_assert(kWindowStates.size() ==
+                static_cast<std::size_t>(tools::UpdateWindowState::UpToDate) + 1);
+  const std::string window =
+      f.update_window ? std::string(kWindowStates[static_cast<std::size_t>(*f.update_window)])
+                      : std::string("closed");
+  const std::string playing =
+      f.playhead_s ? fmt::format("playing at {:.3f} s", *f.playhead_s) : "not playing";
+  return fmt::format(
+      "update window {}, required {}, package saved {}, automatic check to come {}; "
+      "jobs done {}; {}",
+      window, f.update_required, f.update_saved, f.update_check_to_come, f.jobs_done, playing);
+}
+
 }  // namespace
+
+std::optional<SmokeWaitFor> parse_smoke_state(std::string_view name) {
+  constexpr std::string_view kPlaying = "playing:";
+  if (name.starts_with(kPlaying)) {
+    const std::string seconds(name.substr(kPlaying.size()));
+    char* end = nullptr;
+    const double s = std::strtod(seconds.c_str(), &end);
+    if (seconds.empty() || *end != '\0' || !(s >= 0.0)) {
+      return std::nullopt;
+    }
+    return SmokeWaitFor{SmokeState::Playing, s};
+  }
+  for (std::size_t i = 0; i < kSmokeStateNames.size(); ++i) {
+    const auto state = static_cast<SmokeState>(i);
+    if (state != SmokeState::Playing && name == kSmokeStateNames[i]) {
+      return SmokeWaitFor{state, 0.0};
+    }
+  }
+  return std::nullopt;
+}
+
+bool smoke_state_shown(const SmokeWaitFor& wait, const SmokeFacts& f) noexcept {
+  using W = tools::UpdateWindowState;
+  // Until the automatic check is asked for, it may yet turn the window back
+  // to checking for a moment, under a click or a screenshot.
+  const auto window_is = [&f](W state) {
+    return f.update_window == state && !f.update_check_to_come;
+  };
+  switch (wait.state) {
+    case SmokeState::UpdateChecking:
+      return window_is(W::Checking);
+    case SmokeState::UpdateAvailable:
+      return window_is(W::Available) && !f.update_required && !f.update_saved;
+    case SmokeState::UpdateDownloading:
+      return window_is(W::Downloading);
+    case SmokeState::UpdateSaved:
+      return window_is(W::Available) && f.update_saved;
+    case SmokeState::UpdateRequired:
+      return window_is(W::Available) && f.update_required;
+    case SmokeState::UpdateError:
+      return window_is(W::Error);
+    case SmokeState::JobsDone:
+      return f.jobs_done;
+    case SmokeState::Playing:
+      return f.playhead_s && *f.playhead_s >= wait.playhead_s;
+  }
+  return false;
+}
+
+SmokeWaitStep smoke_wait_step(SmokeWait& wait, bool shown, double elapsed_s,
+                              double limit_s) noexcept {
+  wait.frames_shown = shown ? wait.frames_shown + 1 : 0;
+  if (wait.frames_shown >= kSmokeSettleFrames) {
+    return SmokeWaitStep::Ready;
+  }
+  return elapsed_s >= limit_s ? SmokeWaitStep::GaveUp : SmokeWaitStep::Waiting;
+}
 
 SmokeScript read_smoke_script(const EnvLookup& env) {
   SmokeScript s;
@@ -286,13 +447,18 @@ SmokeScript read_smoke_script(const EnvLookup& env) {
       s.resize = std::make_pair(w, h);
     }
   }
+  if (const char* when = env("VORLANE_SCREENSHOT_WHEN"); when != nullptr && *when != '\0') {
+    s.screenshot_when = parse_smoke_state(when);
+    if (!s.screenshot_when) {
+      s.rejected = fmt::format("VORLANE_SCREENSHOT_WHEN names \"{}\", which is no state", when);
+    }
+  }
   if (const char* click = env("VORLANE_SMOKE_CLICK")) {
-    platform::ScriptedClick c;
-    char secondary = 0;
-    const int n = std::sscanf(click, "%f,%f@%d %c", &c.x, &c.y, &c.frame, &secondary);
-    if (n >= 3 && c.frame >= 2) {
-      c.button = secondary == 'r' ? 1 : 0;
-      s.click = c;
+    s.click = click_of(click, s.click_when, s.rejected);
+  }
+  if (const char* limit = env("VORLANE_SMOKE_WAIT_SECONDS")) {
+    if (const double seconds = std::atof(limit); seconds > 0.0) {
+      s.wait_limit_s = seconds;
     }
   }
   s.marker_seconds = seconds_list(env("VORLANE_SMOKE_MARKERS"));
@@ -333,12 +499,23 @@ void apply_smoke_window_options(const SmokeScript& script, platform::WindowOptio
   options.scripted_click = script.click;
 }
 
+SmokeRun::SmokeRun(SmokeScript script) : script_(std::move(script)) {
+  if (script_.jobs) {
+    jobs_ = std::make_shared<ScriptedJobs>();
+  }
+  if (script_.click && script_.click_when) {
+    click_wait_ = SmokeWait{*script_.click_when};
+  }
+  if (script_.screenshot && script_.screenshot_when) {
+    shot_wait_ = SmokeWait{*script_.screenshot_when};
+  }
+}
+
 void SmokeRun::install(ShellHooks& hooks) const {
-  if (!script_.jobs) {
+  if (!jobs_) {
     return;
   }
-  hooks.poll_app_messages = [poll = hooks.poll_app_messages,
-                             run = std::make_shared<ScriptedJobs>()](App& app) {
+  hooks.poll_app_messages = [poll = hooks.poll_app_messages, run = jobs_](App& app) {
     if (poll) {
       poll(app);
     }
@@ -347,6 +524,7 @@ void SmokeRun::install(ShellHooks& hooks) const {
 }
 
 void SmokeRun::start(App& app) {
+  started_ = app.clock();
   if (script_.demo) {
     load_demo(app);
   }
@@ -388,6 +566,31 @@ void SmokeRun::frame(App& app, int frame) {
     if (at == frame) {
       queue_menu_id(id);
     }
+  }
+}
+
+void SmokeRun::after_frame(const App& app, platform::FrameResult& r) {
+  if (!click_wait_ && !shot_wait_) {
+    return;
+  }
+  const SmokeFacts facts = smoke_facts(app, jobs_.get());
+  const double elapsed = std::chrono::duration<double>(app.clock() - started_).count();
+  const auto step = [&](SmokeWait& wait, std::string_view what) {
+    const SmokeWaitStep s =
+        smoke_wait_step(wait, smoke_state_shown(wait.what, facts), elapsed, script_.wait_limit_s);
+    if (s == SmokeWaitStep::GaveUp && r.script_failure.empty()) {
+      r.script_failure =
+          fmt::format("smoke: the {} waited {} s for {}, which did not show; the window shows: {}",
+                      what, script_.wait_limit_s, wait_text(wait.what), facts_text(facts));
+    }
+    return s == SmokeWaitStep::Ready;
+  };
+  if (click_wait_ && !click_ready_) {
+    click_ready_ = step(*click_wait_, "click");
+  }
+  r.click_ready = click_ready_;
+  if (shot_wait_) {
+    r.screenshot_ready = step(*shot_wait_, "screenshot");
   }
 }
 

@@ -56,10 +56,9 @@ void install_tool_windows(ShellHooks& hooks) {
   };
 }
 
-UpdateWindowReport show_update_window_content(const App& app, const PanelFrame& frame,
-                                              bool required) {
+tools::UpdateView update_view(const App& app, bool required) {
   const UpdateGroup& u = app.update;
-  const tools::UpdateView view{
+  return tools::UpdateView{
       .downloading = u.update_install_in_flight,
       .checking = u.update_check_in_flight,
       .error = u.update_error,
@@ -67,7 +66,11 @@ UpdateWindowReport show_update_window_content(const App& app, const PanelFrame& 
       .notice = u.update_install_status,
       .required = required,
   };
-  return tools::show_update_dialog(view, frame.palette, frame.language);
+}
+
+UpdateWindowReport show_update_window_content(const App& app, const PanelFrame& frame,
+                                              bool required) {
+  return tools::show_update_dialog(update_view(app, required), frame.palette, frame.language);
 }
 
 }  // namespace vorlane::ui::shell

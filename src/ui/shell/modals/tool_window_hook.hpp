@@ -7,6 +7,7 @@
 #include "ui/shell/app/modal_state.hpp"
 #include "ui/shell/app/shell_hooks.hpp"
 #include "ui/tools/tool_window_context.hpp"
+#include "ui/tools/update_window.hpp"
 
 namespace vorlane::ui::shell {
 
@@ -16,6 +17,10 @@ tools::ToolWindowContext tool_window_context(const App& app, const PanelFrame& f
 /// Draws the content of the tool window `modal` (a copy the window edits in
 /// place) and gives its report; variants without a content draw nothing.
 ToolWindowReport show_dialogs(ModalState& modal, const App& app, const PanelFrame& frame);
+
+/// What the update window reads of the App's update fields; `required`: a
+/// required update holds the program. Refers into `app`.
+tools::UpdateView update_view(const App& app, bool required);
 
 /// The update window's content over the App's update fields; `required`:
 /// a required update holds the program.
