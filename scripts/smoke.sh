@@ -24,6 +24,11 @@
 #   master      the Master Bus tab's meters moving while the demo plays
 #   onboarding  the language onboarding of a first start
 #   update      the update window against a loopback update server
+# A click or a screenshot that needs another thread, process or server to
+# have answered (the update server, the jobs, the playing engine) waits for
+# the state it needs (VORLANE_SMOKE_CLICK=x,y@state, VORLANE_SCREENSHOT_WHEN:
+# see src/ui/shell/frame/smoke_script.hpp), not for a number of frames; the
+# program fails, naming the state, when it does not show within its limit.
 # SMOKE_ALL_SHOTS=1 adds more shots to the onboarding and update scenes.
 #   scripts/smoke.sh <scene> <vorlane executable> <png_probe executable>
 #                    <output folder> [<smoke_update_server executable>]
@@ -179,13 +184,14 @@ scene_themes() {
   else fail=1; fi
 
   # The track rack while the demo project plays (Vocal Chain on the first
-  # track): the EQ graph shows the spectrum under the curve and the
-  # gain-reduction meter its bar, so both differ from the still picture.
+  # track), a second into it: the EQ graph shows the spectrum under the curve
+  # and the gain-reduction meter its bar, so both differ from the still
+  # picture.
   eq_graph=250:130:1110:253
   gr_meter=250:14:1110:543
   for theme in dark light; do
     still=$([[ $theme == dark ]] && echo dark.png || echo light.png)
-    if SMOKE_FX=play VORLANE_SCREENSHOT_FRAMES=120 run "$theme" "fx_play_$theme.png" >/dev/null; then
+    if SMOKE_FX=play VORLANE_SCREENSHOT_WHEN=playing:1 run "$theme" "fx_play_$theme.png" >/dev/null; then
       for area in $eq_graph $gr_meter; do
         if [[ $(region_sum "$out/$still" "$area") == $(region_sum "$out/fx_play_$theme.png" "$area") ]]; then
           echo "smoke: rack ($theme): $area did not change while playing"; fail=1
@@ -295,7 +301,7 @@ scene_jobs() {
     settings_in "$APPDATA" en
     rm -f "$out/jobs.png"
     PATH="$bin:$PATH" VORLANE_SMOKE_JOBS="$dir" VORLANE_SCREENSHOT="$out/jobs.png" \
-      VORLANE_SCREENSHOT_FRAMES=300 \
+      VORLANE_SCREENSHOT_WHEN=jobs-done \
       "$in_x" 240 "$exe" >"$log" 2>&1 || {
       echo "smoke: the program failed (jobs)" >&2; cat "$log" >&2; return 1
     }
@@ -386,13 +392,16 @@ STEPS
 
 scene_play() {
   # A scripted click on Play (VORLANE_SMOKE_CLICK, the centre of the button) in
-  # an empty project: a screenshot before it and one some frames after it must
-  # differ at the time display and agree on the edit tools beside it.
-  play_run() {  # <shot> <frames> [click]
-    shot_run "$1" dark en VORLANE_SMOKE_DEMO= VORLANE_SCREENSHOT_FRAMES="$2" \
-      VORLANE_SMOKE_CLICK="${3:-}"
+  # an empty project: a screenshot before it and one once the engine has
+  # played a quarter of a second must differ at the time display and agree
+  # on the edit tools beside it.
+  play_run() {  # <shot> [VAR=value...]
+    local shot=$1
+    shift
+    shot_run "$shot" dark en VORLANE_SMOKE_DEMO= "$@"
   }
-  if play_run play_before.png 4 && play_run play_after.png 60 "271,79@5"; then
+  if play_run play_before.png VORLANE_SCREENSHOT_FRAMES=4 &&
+    play_run play_after.png VORLANE_SMOKE_CLICK="271,79@5" VORLANE_SCREENSHOT_WHEN=playing:0.25; then
     time_display=176:28:392:65
     tools=200:28:12:65
     if [[ $(region_sum "$out/play_before.png" $time_display) == \
@@ -534,16 +543,16 @@ scene_zenity() {
 
 scene_master() {
   # The Master Bus tab while the demo project plays (VORLANE_SMOKE_MASTER: every
-  # card open, every master effect and the mono check on): two screenshots some
-  # frames apart must differ in the meter area (the scope's trace, the readouts
-  # and the phase bar), in both themes.
-  master_run() {  # <theme word> <shot name> <frames>
-    shot_run "$2" "$1" en VORLANE_SCREENSHOT_FRAMES="$3" VORLANE_SMOKE_MASTER=1
+  # card open, every master effect and the mono check on): two screenshots, half
+  # a second and two seconds into the project, must differ in the meter area
+  # (the scope's trace, the readouts and the phase bar), in both themes.
+  master_run() {  # <theme word> <shot name> <playhead in seconds>
+    shot_run "$2" "$1" en VORLANE_SCREENSHOT_WHEN="playing:$3" VORLANE_SMOKE_MASTER=1
   }
   # The scope with the two meter boxes beside it, and the phase bar below.
   meter_area=265:145:1108:193
   for theme in dark light; do
-    if master_run "$theme" "master_${theme}_a.png" 30 && master_run "$theme" "master_${theme}_b.png" 120; then
+    if master_run "$theme" "master_${theme}_a.png" 0.5 && master_run "$theme" "master_${theme}_b.png" 2; then
       if [[ $(region_sum "$out/master_${theme}_a.png" $meter_area) == \
         $(region_sum "$out/master_${theme}_b.png" $meter_area) ]]; then
         echo "smoke: master ($theme): the meters did not move while playing"; fail=1
@@ -590,17 +599,18 @@ scene_onboarding() {
 
 scene_update() {
   # The update window against the loopback server (menu id 7 asks for the
-  # check on the second frame; the automatic check has run by then, the
-  # sanitized program taking longer than 1.5 s to bake its fonts):
-  # <server mode> <shot> <theme> [VAR=value...].
+  # check on the second frame): <server mode> <shot> <theme> <state to shoot>
+  # [VAR=value...]. The click and the screenshot wait for the window's state,
+  # which counts only once the automatic check (1.5 s after the start) was
+  # asked for: it would turn the window back to checking for a moment.
   update_run() {
-    local mode=$1 shot=$2 theme=$3
-    shift 3
+    local mode=$1 shot=$2 theme=$3 state=$4
+    shift 4
     local url rc=0
     coproc SERVER { exec "$update_server" "$mode"; }
     read -r url <&"${SERVER[0]}"
     shot_run "$shot" "$theme" en VORLANE_UPDATE_URL="$url" VORLANE_SMOKE_MENU_ID=7 \
-      VORLANE_SCREENSHOT_FRAMES=40 "$@" || rc=1
+      VORLANE_SCREENSHOT_WHEN="$state" "$@" || rc=1
     kill "$SERVER_PID" 2>/dev/null || true
     wait "$SERVER_PID" 2>/dev/null || true
     return $rc
@@ -615,11 +625,11 @@ scene_update() {
   if [[ -z $update_server ]]; then
     echo "smoke: update: no update server given"; fail=1; return
   fi
-  install_click="838,474"
+  install_click="838,474@update-available"
   saved="$work/home/Downloads/Vorlane-0.1.1-win-x64.zip"
   rm -f "$saved"
-  if update_run available update-saved.png light VORLANE_SCREENSHOT_FRAMES=90 \
-    VORLANE_SMOKE_CLICK="$install_click@40"; then
+  if update_run available update-saved.png light update-saved \
+    VORLANE_SMOKE_CLICK="$install_click"; then
     # The card's fill beside the release notes, and the orange install
     # button, counted: the notice holds the saved file's path, so its
     # height (and the centred window's place) follows the temporary folder.
@@ -632,22 +642,22 @@ scene_update() {
       echo "smoke: update saved: no package at $saved"; fail=1
     fi
   else fail=1; fi
-  if update_run required update-required.png dark; then
+  if update_run required update-required.png dark update-required; then
     # The scrim over the empty timeline, and the install button above it
     # (probed over the label's top margin: the label fills its middle).
     check "update required" "$("$probe" "$out/update-required.png" 100 700 790 489)" \
       1400 860 0A0B0C EA580C
   else fail=1; fi
   if [[ -n ${SMOKE_ALL_SHOTS:-} ]]; then
-    if update_run available update-available.png dark; then
+    if update_run available update-available.png dark update-available; then
       # The install button over its label's top margin, and the card.
       check "update available" "$("$probe" "$out/update-available.png" 790 467 700 440)" \
         1400 860 EA580C 18191C
     else fail=1; fi
-    update_run stall-check update-checking.png dark VORLANE_SCREENSHOT_FRAMES=20 || fail=1
-    update_run stall-download update-downloading.png dark VORLANE_SCREENSHOT_FRAMES=60 \
-      VORLANE_SMOKE_CLICK="$install_click@40" || fail=1
-    update_run error update-error.png light || fail=1
+    update_run stall-check update-checking.png dark update-checking || fail=1
+    update_run stall-download update-downloading.png dark update-downloading \
+      VORLANE_SMOKE_CLICK="$install_click" || fail=1
+    update_run error update-error.png light update-error || fail=1
   fi
 }
 
