@@ -143,10 +143,10 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode)
 /// `replaced` (a link there is no such file): it gets that file's access
 /// list and mode bits and, where the user may, its owner and group, and
 /// never grants anyone more than that file does, not even for the moment
-/// after it is made. Where the group cannot be kept, the group the file gets is granted
-/// no more than everyone else; where the owner cannot be kept, the
-/// set-user-ID and set-group-ID bits go; where the access list cannot be
-/// set, the owning group gets only what the list granted it and a list the
+/// after it is made. Where the group cannot be kept, the group the file
+/// gets is granted no more than everyone else; where the owner cannot be
+/// kept, the set-user-ID and set-group-ID bits go; where the access list
+/// cannot be set, the owning group gets only what the list granted it and a list the
 /// folder hands down is taken away (where that too is refused, the file
 /// keeps the owner's bits alone). With no regular file there it gets `mode`
 /// before the umask.

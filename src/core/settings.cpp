@@ -112,23 +112,17 @@ CoreResult<void> overwrite(int fd, off_t old_size, std::string_view value, const
   return done;
 }
 
-/// Writes `value` into the regular file `path` leads to, in place: for a
-/// settings file, often linked in from a folder the user cannot write, that
-/// is itself writable. Not atomic (a crash in the write may leave part of
-/// the new value over the old), which beats a choice lost at every start.
-/// `refused` is why the folder took no new file, reported when there is no
-/// file to write either.
-bool write_in_place(const std::filesystem::path& path, std::string_view value,
-                    const WriteCall& call, const CoreError& refused) {
+/// Writes `value` in place into `file`, where the setting `path` is written
+/// (`replacement_target`): for a settings file, often linked in from a
+/// folder the user cannot write, that is itself writable. Not atomic (a
+/// crash in the write may leave part of the new value over the old), which
+/// beats a choice lost at every start. `refused` is why the folder took no
+/// new file, reported when there is no file to write either.
+bool write_in_place(const std::filesystem::path& path, const std::filesystem::path& file,
+                    std::string_view value, const WriteCall& call, const CoreError& refused) {
   // Only through links that a new file would be written through: a link
-  // another user planted in the folder is no file of the user's to write.
-  auto where = replacement_target(path);
-  if (!where) {
-    spdlog::warn("settings file {} could not be written: {}", path.string(),
-                 where.error().display());
-    return false;
-  }
-  const std::filesystem::path& file = *where;
+  // another user planted in the folder is left a link, no file of the
+  // user's to write.
   struct stat at {};
   if (::lstat(file.c_str(), &at) != 0 || S_ISLNK(at.st_mode)) {
     // No file yet, a link to none, or a link that is not followed: the
@@ -166,16 +160,14 @@ bool write_in_place(const std::filesystem::path& path, std::string_view value,
   return true;
 }
 
-/// Why the user may not write the regular file `path` leads to (errno), as
-/// one the user made read-only; none when there is no such file or it may
-/// be written. The user's own rights decide: root's take any file.
-std::optional<int> write_refused(const std::filesystem::path& path) {
-  // The file a new value would replace: none behind a link another user
-  // planted, which is replaced itself.
-  const auto where = replacement_target(path);
+/// Why the user may not write the regular file `file` (errno), as one the
+/// user made read-only; none when there is no such file (a link another user
+/// planted is replaced itself) or it may be written. The user's own rights
+/// decide: root's take any file.
+std::optional<int> write_refused(const std::filesystem::path& file) {
   struct stat st {};
-  if (!where || ::lstat(where->c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::faccessat(AT_FDCWD, where->c_str(), W_OK, AT_EACCESS) == 0) {
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) {
     return std::nullopt;
   }
   return errno;
@@ -283,9 +275,17 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   // refused. Only a folder that takes no new file has its regular file
   // written in place.
   const std::filesystem::path path = *dir / std::filesystem::path(name);
+  // The file the value replaces, links followed as the new file follows
+  // them; looked at once for the checks below.
+  const auto where = replacement_target(path);
+  if (!where) {
+    spdlog::warn("settings file {} could not be written: {}", path.string(),
+                 where.error().display());
+    return false;
+  }
   // A file the user made read-only keeps its value, as it would if it were
   // written in place: a new file beside it must not take its name instead.
-  if (const auto refused = write_refused(path)) {
+  if (const auto refused = write_refused(*where)) {
     spdlog::warn("settings file {} could not be written: {}", path.string(),
                  CoreError::io_errno(*refused).display());
     return false;
@@ -294,7 +294,7 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   // The folder refuses new files while the file itself may still take a
   // value.
   if (!file && folder_refuses_new_files(file.error().os_errno())) {
-    return write_in_place(path, value, call, file.error());
+    return write_in_place(path, *where, value, call, file.error());
   }
   if (!file) {
     spdlog::warn("settings file {} could not be written: {}", path.string(),
