@@ -230,6 +230,21 @@ std::size_t read_ahead_threads() {
   return static_cast<std::size_t>(std::count(names.begin(), names.end(), "vorlane-ahead"));
 }
 
+// The read-ahead threads left once the count settles at `want`, or after a
+// bound: the kernel lists a thread for a moment after its join returned
+// (the join wakes as the thread's memory is let go, the entry goes when the
+// thread is reaped), so a count taken at once may still see a joined one.
+// A thread that was never stopped keeps the count up and fails the check.
+std::size_t read_ahead_threads_settled_at(std::size_t want) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::size_t n = read_ahead_threads();
+  while (n != want && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    n = read_ahead_threads();
+  }
+  return n;
+}
+
 // Far longer than any test: a pass that comes is one that was woken.
 constexpr std::chrono::hours kNoTimedPass{1};
 
@@ -244,7 +259,7 @@ TEST(ClipReadAhead, TheThreadPassesAtItsStartAndStopsWhenDropped) {
       read_ahead.passes().wait(0);  // returns once the first pass is made
       EXPECT_EQ(read_ahead_threads(), 1u);
     }
-    EXPECT_EQ(read_ahead_threads(), 0u) << "joined when dropped";
+    EXPECT_EQ(read_ahead_threads_settled_at(0), 0u) << "joined when dropped";
   }
 }
 
