@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -88,6 +89,29 @@ ssize_t read_some(int fd, void* data, std::size_t n, const ReadCall& call) {
   }
 }
 
+UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+CoreResult<void> UniqueFd::close() {
+  if (::close(std::exchange(fd_, -1)) != 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  return {};
+}
+
 NewFileCalls NewFileCalls::system() {
   return {
       .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
@@ -103,6 +127,7 @@ NewFileCalls NewFileCalls::system() {
             return rc != 0 && (errno == ENODATA || errno == EOPNOTSUPP) ? 0 : rc;
           },
       .fchmod = ::fchmod,
+      .looked_at = {},
   };
 }
 
@@ -128,26 +153,6 @@ CoreError new_file_error(const std::filesystem::path& name, int err) {
   return CoreError::io(fmt::format("the folder {} took no new file: {} (os error {})",
                                    folder.string(), std::system_category().message(err), err),
                        err);
-}
-
-/// What a replacement takes over from the regular file it replaces.
-struct Replaced {
-  struct stat st {};
-  /// Its access list, when it has one beyond its mode bits.
-  std::optional<std::string> access_list;
-};
-
-/// The regular file at `path`; none when there is none. A link there is no
-/// file to take after: `replacement_target` has followed every link that
-/// may be written through, and one left is replaced as a name that held
-/// nothing.
-std::optional<Replaced> look_at_replaced(const std::filesystem::path& path) {
-  Replaced r;
-  if (::lstat(path.c_str(), &r.st) != 0 || !S_ISREG(r.st.st_mode)) {
-    return std::nullopt;
-  }
-  r.access_list = read_access_list(path);
-  return r;
 }
 
 /// The file `fd` takes the owner and the group of `replaced` where the user
@@ -185,7 +190,7 @@ bool remove_handed_down_list(const NewFileCalls& calls, int fd) {
 /// umask). Returns the descriptor, or -1 with errno set. The one home of the
 /// rule that a replacement grants no one more than the file it replaces.
 int open_new(const NewFileCalls& calls, const char* name, int flags, mode_t mode,
-             const Replaced* replaced) {
+             const ReplacedFile* replaced) {
   if (replaced == nullptr) {
     return calls.open(name, flags | kNewFileFlags, mode);
   }
@@ -248,7 +253,7 @@ int open_new(const NewFileCalls& calls, const char* name, int flags, mode_t mode
 /// What `create_replacing` does, for a file that takes the place of the
 /// regular file `replaced` describes, or of nothing (null).
 CoreResult<int> create_replacing_like(const std::filesystem::path& path, mode_t mode,
-                                      const Replaced* replaced, const NewFileCalls& calls) {
+                                      const ReplacedFile* replaced, const NewFileCalls& calls) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
@@ -276,66 +281,162 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode)
 }
 
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
-                                 const std::filesystem::path& replaced) {
-  return create_replacing(path, mode, replaced, NewFileCalls::system());
+                                 const std::optional<ReplacedFile>& replaced,
+                                 const NewFileCalls& calls) {
+  return create_replacing_like(path, mode, replaced ? &*replaced : nullptr, calls);
 }
 
-CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
-                                 const std::filesystem::path& replaced, const NewFileCalls& calls) {
-  const std::optional<Replaced> r = look_at_replaced(replaced);
-  return create_replacing_like(path, mode, r ? &*r : nullptr, calls);
+CoreError rename_over_error(const std::filesystem::path& target, int err) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  struct stat at {};
+  struct stat folder_st {};
+  const uid_t user = ::geteuid();
+  if (err != EPERM || ::lstat(target.c_str(), &at) != 0 || at.st_uid == user ||
+      ::stat(folder.c_str(), &folder_st) != 0 || (folder_st.st_mode & S_ISVTX) == 0 ||
+      folder_st.st_uid == user) {
+    return CoreError::io_errno(err);
+  }
+  return CoreError::io(fmt::format("another user's file holds the name {} in the folder {}: {} "
+                                   "(os error {})",
+                                   target.filename().string(), folder.string(),
+                                   std::system_category().message(err), err),
+                       err);
 }
 
-bool may_write_through_link(uid_t link_owner, uid_t folder_owner, uid_t user) noexcept {
+bool may_write_through_link(uid_t link_owner, uid_t folder_owner, uid_t file_owner,
+                            uid_t user) noexcept {
   // The kernel's own rule for links in sticky folders, here for every
   // folder: a link that anyone who may write the folder planted (in a folder
   // anyone may write, to a private file of the user's) would have the user
-  // overwrite that file. The folder's owner could replace the file anyway.
-  return link_owner == user || link_owner == 0 || link_owner == folder_owner;
+  // overwrite that file. The folder's owner may replace any name in the
+  // folder anyway, so their link may lead to a file of theirs, and no
+  // further.
+  return link_owner == user || link_owner == 0 ||
+         (link_owner == folder_owner && file_owner == folder_owner);
 }
 
-CoreResult<std::filesystem::path> replacement_target(const std::filesystem::path& target) {
-  // A link to a regular file (a settings file kept elsewhere and linked in,
-  // a project shared from another folder) is written through: the file it
-  // leads to is replaced beside itself and the link stays. A link to
-  // anything else is replaced as any other file.
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return target;
+// ---- where a replacement goes -----------------------------------------------------
+
+namespace {
+
+/// A name looked at on the way to where a replacement goes: its folder and
+/// the entry itself, each held open (O_PATH, nothing read or written) as
+/// they were when looked at, so that what is decided about them holds for
+/// what is used, whatever another user does to the folder meanwhile.
+struct LookedAt {
+  UniqueFd folder;
+  uid_t folder_owner = 0;
+  std::string name;
+  UniqueFd entry;     ///< none when the name held nothing
+  struct stat st {};  ///< the entry's own, a link not followed (zero with none)
+};
+
+/// Looks at the name `path` (from the folder `base` when relative), the
+/// links in its folder part followed: a path the user chose, or the text of
+/// a link. None when the folder cannot be looked into or `path` names no
+/// entry (".", "..", a trailing slash).
+std::optional<LookedAt> look_at_name(int base, const std::filesystem::path& path,
+                                     const NewFileCalls& calls) {
+  LookedAt l;
+  l.name = path.filename().string();
+  if (l.name.empty() || l.name == "." || l.name == "..") {
+    return std::nullopt;
   }
-  // Link by link, each one's owner looked at before it is followed.
-  std::filesystem::path at = target;
-  for (int hop = 0; hop <= kMaxLinksFollowed; ++hop) {
-    struct stat link_st {};
-    if (::lstat(at.c_str(), &link_st) != 0) {
-      return std::unexpected(CoreError::io_errno(errno));
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  l.folder = UniqueFd(::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat folder_st {};
+  if (l.folder.get() < 0 || ::fstat(l.folder.get(), &folder_st) != 0) {
+    return std::nullopt;
+  }
+  l.folder_owner = folder_st.st_uid;
+  l.entry = UniqueFd(::openat(l.folder.get(), l.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (l.entry.get() >= 0 ? ::fstat(l.entry.get(), &l.st) != 0 : errno != ENOENT) {
+    return std::nullopt;
+  }
+  if (calls.looked_at) {
+    calls.looked_at(path);
+  }
+  return l;
+}
+
+/// The path the system gives a descriptor of this process (the real path
+/// of what it holds, for a folder).
+std::string path_of_fd(int fd) {
+  return fmt::format("/proc/self/fd/{}", fd);
+}
+
+/// The text of the link held open at `entry`: that link's, whatever holds
+/// its name by now.
+std::optional<std::string> link_text(int entry) {
+  std::string text(4096, '\0');
+  const ssize_t n = ::readlinkat(entry, "", text.data(), text.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) {
+    return std::nullopt;
+  }
+  text.resize(static_cast<std::size_t>(n));
+  return text;
+}
+
+/// The answer at `at`: its folder's real path and its name, and the regular
+/// file it held when looked at.
+CoreResult<ReplacementTarget> answer_at(const LookedAt& at) {
+  std::error_code ec;
+  const std::filesystem::path folder =
+      std::filesystem::read_symlink(path_of_fd(at.folder.get()), ec);
+  if (ec) {
+    return std::unexpected(CoreError::io_errno(ec.value()));
+  }
+  ReplacementTarget t{folder / at.name, std::nullopt};
+  if (S_ISREG(at.st.st_mode)) {
+    // Its list through the handle too: the name may hold another file by now.
+    t.replaced = ReplacedFile{at.st, read_access_list(path_of_fd(at.entry.get()))};
+  }
+  return t;
+}
+
+}  // namespace
+
+CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target) {
+  return replacement_target(target, NewFileCalls::system());
+}
+
+CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target,
+                                                 const NewFileCalls& calls) {
+  std::vector<LookedAt> chain;
+  if (auto first = look_at_name(AT_FDCWD, target, calls)) {
+    chain.push_back(std::move(*first));
+  } else {
+    return ReplacementTarget{target, std::nullopt};
+  }
+  // Link by link, each read through the handle on it, from the folder it
+  // was found in. Never through the kernel's own following, which refuses
+  // (in a sticky folder) a planted link behind the user's own one: that
+  // made the user's link the one replaced.
+  while (S_ISLNK(chain.back().st.st_mode) &&
+         chain.size() <= static_cast<std::size_t>(kMaxLinksFollowed)) {
+    const std::optional<std::string> text = link_text(chain.back().entry.get());
+    std::optional<LookedAt> next =
+        text ? look_at_name(chain.back().folder.get(), *text, calls) : std::nullopt;
+    if (!next) {
+      break;
     }
-    if (!S_ISLNK(link_st.st_mode)) {
-      std::error_code ec;
-      std::filesystem::path resolved = std::filesystem::canonical(at, ec);
-      if (ec) {
-        return std::unexpected(CoreError::io_errno(ec.value()));
-      }
-      return resolved;
-    }
-    const std::filesystem::path folder = at.has_parent_path() ? at.parent_path() : ".";
-    struct stat folder_st {};
-    if (::stat(folder.c_str(), &folder_st) != 0) {
-      return std::unexpected(CoreError::io_errno(errno));
-    }
-    if (!may_write_through_link(link_st.st_uid, folder_st.st_uid, ::geteuid())) {
-      // Replaced as a name that held nothing: the file it names is left
+    chain.push_back(std::move(*next));
+  }
+  const LookedAt& end = chain.back();
+  if (!S_ISREG(end.st.st_mode)) {
+    // A link to anything else (nothing, a FIFO, a loop) is replaced as any
+    // other file.
+    return answer_at(chain.front());
+  }
+  const uid_t user = ::geteuid();
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    if (!may_write_through_link(chain[i].st.st_uid, chain[i].folder_owner, end.st.st_uid, user)) {
+      // Replaced as a name that held nothing: the file it leads to is left
       // as it is.
-      return at;
+      return answer_at(chain[i]);
     }
-    std::error_code ec;
-    const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
-    if (ec) {
-      return std::unexpected(CoreError::io_errno(ec.value()));
-    }
-    at = next.is_absolute() ? next : folder / next;
   }
-  return std::unexpected(CoreError::io_errno(ELOOP));
+  return answer_at(end);
 }
 
 // ---- ReplacingFile ------------------------------------------------------------
@@ -354,7 +455,7 @@ constexpr std::string_view kTempSuffix = ".tmp";
 /// access list) asks for, as for any file a program makes, where mkstemp's
 /// fixed 0600 would hide them. Returns the descriptor and sets `name`, or
 /// -1 with errno set.
-int create_temp_beside(const std::filesystem::path& path, const Replaced* replaced,
+int create_temp_beside(const std::filesystem::path& path, const ReplacedFile* replaced,
                        const NewFileCalls& calls, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[kTempRandomLength];
@@ -392,17 +493,17 @@ CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& tar
 
 CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target,
                                                 const NewFileCalls& calls) {
-  auto where = replacement_target(target);
+  auto where = replacement_target(target, calls);
   if (!where) {
     return std::unexpected(where.error());
   }
-  const std::optional<Replaced> replaced = look_at_replaced(*where);
   std::string name;
-  const int fd = create_temp_beside(*where, replaced ? &*replaced : nullptr, calls, name);
+  const int fd =
+      create_temp_beside(where->path, where->replaced ? &*where->replaced : nullptr, calls, name);
   if (fd < 0) {
-    return std::unexpected(new_file_error(*where, errno));
+    return std::unexpected(new_file_error(where->path, errno));
   }
-  return ReplacingFile(std::move(*where), std::filesystem::path(name), fd);
+  return ReplacingFile(std::move(where->path), std::filesystem::path(name), fd);
 }
 
 ReplacingFile::ReplacingFile(ReplacingFile&& o) noexcept
@@ -431,7 +532,7 @@ CoreResult<void> ReplacingFile::commit(Wait wait) {
     return std::unexpected(CoreError::io_errno(errno));
   }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+    return std::unexpected(rename_over_error(target_, errno));
   }
   temp_.clear();
   if (wait == Wait::None) {

@@ -4,12 +4,14 @@
 // these rules for the project file, the sample cache, the export writer, media
 // import and the updater.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +19,23 @@
 #include "core/error.hpp"
 
 namespace vorlane::core {
+
+/// A descriptor that is closed when it goes.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) noexcept : fd_(fd) {}
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  UniqueFd& operator=(UniqueFd&& o) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+  int get() const noexcept { return fd_; }
+  /// Closes now, reporting a failure of close itself.
+  CoreResult<void> close();
+
+ private:
+  int fd_;
+};
 
 /// One write system call: bytes written, or -1 with errno set. Tests hand in
 /// their own to reach the interrupted, short and empty cases.
@@ -68,9 +87,33 @@ struct NewFileCalls {
   /// Takes away an access list the folder handed down.
   std::function<int(int fd)> remove_access_list;
   std::function<int(int fd, mode_t mode)> fchmod;
+  /// Told each name `replacement_target` looked at (as the path or the
+  /// link's text named it), once it has: another user who may write the
+  /// folder can change it at any moment, and tests change it here, between
+  /// the look and the use. None for the system.
+  std::function<void(const std::filesystem::path& name)> looked_at;
 
   /// The real ones.
   static NewFileCalls system();
+};
+
+/// What a file that replaces another takes over from it: the regular file
+/// found at the name when it was looked at.
+struct ReplacedFile {
+  struct stat st {};
+  /// Its access list, when it has one beyond its mode bits.
+  std::optional<std::string> access_list;
+};
+
+/// Where a file that replaces another goes (`replacement_target`).
+struct ReplacementTarget {
+  /// The real folder, as it was when looked at (no link in it), and the name
+  /// in it, which is never followed again: the rename replaces the name
+  /// itself, whatever another user has put there since.
+  std::filesystem::path path;
+  /// The regular file at that name when it was looked at; none where the
+  /// name held nothing, a link left unfollowed or another kind of file.
+  std::optional<ReplacedFile> replaced;
 };
 
 /// A file that takes the place of `target` only once it is complete: it is
@@ -139,8 +182,8 @@ class ReplacingFile {
 /// (`folder_refuses_new_files`) is named in the error. Returns the
 /// descriptor (close-on-exec).
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode);
-/// The same for a file that is to take the place of the regular file at
-/// `replaced` (a link there is no such file): it gets that file's access
+/// The same for a file that is to take the place of the regular file
+/// `replaced` describes: it gets that file's access
 /// list and mode bits and, where the user may, its owner and group, and
 /// never grants anyone more than that file does, not even for the moment
 /// after it is made. Where the group cannot be kept, the group the file
@@ -148,29 +191,44 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode)
 /// kept, the set-user-ID and set-group-ID bits go; where the access list
 /// cannot be set, the owning group gets only what the list granted it and a list the
 /// folder hands down is taken away (where that too is refused, the file
-/// keeps the owner's bits alone). With no regular file there it gets `mode`
-/// before the umask.
+/// keeps the owner's bits alone). With none it gets `mode` before the umask.
+/// Through `calls` in place of the system's.
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
-                                 const std::filesystem::path& replaced);
-/// The same through `calls` in place of the system's.
-CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
-                                 const std::filesystem::path& replaced, const NewFileCalls& calls);
+                                 const std::optional<ReplacedFile>& replaced,
+                                 const NewFileCalls& calls);
 
 /// Whether a failure (errno `err`) to make a new file means its folder
 /// refuses new files: no right to write the folder, a read-only disk.
 bool folder_refuses_new_files(int err) noexcept;
 
+/// Why a rename over `target` failed (errno `err`): where another user's
+/// file holds the name in a folder that lets only a file's owner replace it
+/// (sticky, as /tmp), says so and names the folder, which the system's
+/// "Operation not permitted" alone does not tell.
+CoreError rename_over_error(const std::filesystem::path& target, int err);
+
 /// Whether `user` may write through a link owned by `link_owner` in a
-/// folder owned by `folder_owner`: a link of the user's own, of root's, or
-/// of the folder's owner. A link anyone else made, in a folder they may
-/// write, must not steer the user's write to a file of the user's choosing.
-bool may_write_through_link(uid_t link_owner, uid_t folder_owner, uid_t user) noexcept;
+/// folder owned by `folder_owner` to a regular file owned by `file_owner`:
+/// a link of the user's own or of root's; a link of the folder's owner only
+/// to a file of theirs (they may replace any name in their folder, but not
+/// write into the user's files elsewhere). A link anyone else made, in a
+/// folder they may write, must not steer the user's write to a file of the
+/// user's choosing.
+bool may_write_through_link(uid_t link_owner, uid_t folder_owner, uid_t file_owner,
+                            uid_t user) noexcept;
 
 /// Where a file that replaces `target` goes: the regular file a link at
-/// `target` leads to (through any chain of links that each
+/// `target` leads to (through a chain of links that each
 /// `may_write_through_link`), so that the link stays; the first link that
 /// may not be written through, which is replaced as a name that held
-/// nothing; `target` itself when it is no link, or leads to no regular file.
-CoreResult<std::filesystem::path> replacement_target(const std::filesystem::path& target);
+/// nothing; `target` itself when it is no link, or leads to no regular
+/// file. Each link is read through a handle on the link itself, and the
+/// answer is its real folder and the name: nothing here or after follows a
+/// name again, so another user who swaps a name (or a link) in between
+/// steers nothing. `target` as given when its folder cannot be opened.
+CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target);
+/// The same, telling `calls.looked_at` each name it looked at.
+CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target,
+                                                 const NewFileCalls& calls);
 
 }  // namespace vorlane::core

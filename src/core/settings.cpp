@@ -285,7 +285,7 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   }
   // A file the user made read-only keeps its value, as it would if it were
   // written in place: a new file beside it must not take its name instead.
-  if (const auto refused = write_refused(*where)) {
+  if (const auto refused = write_refused(where->path)) {
     spdlog::warn("settings file {} could not be written: {}", path.string(),
                  CoreError::io_errno(*refused).display());
     return false;
@@ -294,7 +294,7 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   // The folder refuses new files while the file itself may still take a
   // value.
   if (!file && folder_refuses_new_files(file.error().os_errno())) {
-    return write_in_place(path, *where, value, call, file.error());
+    return write_in_place(path, where->path, value, call, file.error());
   }
   if (!file) {
     spdlog::warn("settings file {} could not be written: {}", path.string(),
@@ -328,8 +328,8 @@ void remove_stale_setting_temps(std::span<const std::string_view> names) {
     remove_temps_of(*dir, name);
     // A settings file linked in from elsewhere is written beside the file
     // the link leads to.
-    if (const auto target = replacement_target(path); target && *target != path) {
-      remove_temps_of(target->parent_path(), target->filename().string());
+    if (const auto target = replacement_target(path); target && target->path != path) {
+      remove_temps_of(target->path.parent_path(), target->path.filename().string());
     }
   }
 }

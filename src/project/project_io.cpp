@@ -43,6 +43,7 @@
 namespace vorlane::project {
 using core::CoreError;
 using core::is_valid_utf8;
+using core::UniqueFd;
 using model::AssetHandle;
 using model::AutomationPoint;
 using model::Clip;
@@ -63,31 +64,6 @@ using model::Track;
 namespace {
 
 // ---- file handles and buffered I/O --------------------------------------------
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const noexcept { return fd_; }
-  /// Closes now, reporting a failure of close itself.
-  CoreResult<void> close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-      return std::unexpected(CoreError::io_errno(errno));
-    }
-    return {};
-  }
-
- private:
-  int fd_;
-};
 
 CoreError short_read() {
   return CoreError::io("failed to fill whole buffer");
@@ -494,7 +470,7 @@ std::filesystem::path project_temp_path(const std::filesystem::path& target) {
 // ---- the save's file operations --------------------------------------------------
 
 CoreResult<int> SaveFileOps::create(const std::filesystem::path& path,
-                                    const std::filesystem::path& replaced) {
+                                    const std::optional<core::ReplacedFile>& replaced) {
   return core::create_replacing(path, 0666, replaced, new_file_calls);
 }
 ssize_t SaveFileOps::write(int fd, const void* data, std::size_t n) {
@@ -646,11 +622,11 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   // A project shared into this folder through a link stays shared: the file
   // it leads to gets the new project, in its own folder, and keeps its
   // owner, group and access list.
-  auto where = core::replacement_target(chosen);
+  auto where = core::replacement_target(chosen, ops.new_file_calls);
   if (!where) {
     return std::unexpected(where.error());
   }
-  const std::filesystem::path& target = *where;
+  const std::filesystem::path& target = where->path;
   const std::filesystem::path parent = target.parent_path();
   if (!parent.empty()) {
     std::error_code ec;
@@ -682,7 +658,7 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   // the file it points to. A private project is never readable by others,
   // not even half-written: the file is made with no more permission than
   // the one it replaces.
-  auto created = ops.create(tmp, target);
+  auto created = ops.create(tmp, where->replaced);
   if (!created) {
     return std::unexpected(created.error());
   }
@@ -708,7 +684,7 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   // large file also takes long (see `release`).
   HeldFile replaced(ops, ops.hold(target));
   if (ops.rename(tmp, target) != 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+    return std::unexpected(core::rename_over_error(target, errno));
   }
   leftover.renamed = true;
   // The rename itself reaches the disk only with its folder.

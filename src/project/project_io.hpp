@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/error.hpp"
@@ -77,11 +78,11 @@ class SaveFileOps {
  public:
   virtual ~SaveFileOps() = default;
   /// Creates the temporary file for writing without following a link, with
-  /// the permissions, access list, owner and group of the file at
-  /// `replaced`, the save's target (`create_replacing`, through
+  /// the permissions, access list, owner and group of `replaced`, the file
+  /// found at the save's target (`create_replacing`, through
   /// `new_file_calls`).
   virtual CoreResult<int> create(const std::filesystem::path& path,
-                                 const std::filesystem::path& replaced);
+                                 const std::optional<core::ReplacedFile>& replaced);
   /// The system calls `create` makes the file with; tests swap in their own
   /// to see it after each step.
   core::NewFileCalls new_file_calls = core::NewFileCalls::system();

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -326,6 +325,46 @@ TEST(Settings, NoLinkAnotherUserPlantedIsWrittenThrough) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
+TEST(Settings, ASettingGoesWhereTheNameLedWhenItWasLookedAt) {
+  // Another user who exchanged the setting's name with their link, just
+  // after it was looked at, had the value written over a private file of
+  // the user's.
+  test::check_swapped_names(
+      test::temp_dir() / "swapped-settings", "theme.txt",
+      [](const std::filesystem::path& target, const NewFileCalls& calls) -> CoreResult<void> {
+        ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
+        const CreateTempCall create = [&calls](const std::filesystem::path& path) {
+          return ReplacingFile::create(path, calls);
+        };
+        if (!write_setting("theme.txt", "dark", ::write, create)) {
+          return std::unexpected(CoreError::io("not written"));
+        }
+        return {};
+      });
+}
+
+TEST(Settings, AValueWrittenInPlaceGoesIntoNoLinkPutThereSinceTheLook) {
+  // Where the folder takes no new file the value is written into the file
+  // found at the name; a link put at the name after it was looked at (by
+  // another user who may write the folder) must not take the value to the
+  // file it names.
+  const auto folder = test::temp_dir() / "swapped-in-place";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto [link, kept] = link_setting_from_elsewhere(folder, "theme.txt");
+  std::ofstream(kept) << "light";
+  const auto victim = test::temp_dir() / "private.txt";
+  std::ofstream(victim) << "old";
+  const CreateTempCall swap_then_refuse =
+      [&](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
+    const auto planted = kept.parent_path() / "planted";
+    std::filesystem::create_symlink(victim, planted);
+    std::filesystem::rename(planted, kept);
+    return std::unexpected(CoreError::io_errno(EACCES));
+  };
+  EXPECT_FALSE(write_setting("theme.txt", "dark", ::write, swap_then_refuse));
+  EXPECT_EQ(test::read_file(victim), "old");
+}
+
 TEST(Settings, AValueWrittenInPlaceThatCannotBeWrittenWholeLeavesTheOldOne) {
   // The write in place emptied the file before it wrote: a write that then
   // failed (a quota, a full disk) left part of the new value ("default"
@@ -395,43 +434,56 @@ TEST(Settings, AFileTheUserMadeReadOnlyKeepsItsValue) {
   // A settings file the user made read-only (0444, in a folder the user may
   // write) was replaced by a new file all the same. A write the user's
   // rights refuse is refused now, and logged as other failed writes are;
-  // root's rights take the file, as they would take its truncation.
+  // root's rights take the file, as they would take its truncation. The
+  // rights are those of the file the setting is written to: behind the
+  // user's own link, the file it leads to.
   const auto folder = test::temp_dir() / "read-only-settings";
   const auto dir = folder / "Vorlane";
   const auto file = dir / "theme.txt";
+  const auto kept = folder / "dotfiles" / "language.txt";
   std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(kept.parent_path());
   std::ofstream(file) << "light";
+  std::ofstream(kept) << "en";
+  std::filesystem::create_symlink("../dotfiles/language.txt", dir / "language.txt");
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
   const bool root = ::geteuid() == 0;
   const uid_t user = 65534;  // nobody
   if (root) {
-    ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
-    ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
-    ASSERT_EQ(::chown(file.c_str(), user, user), 0);
+    for (const auto& path : {folder, dir, file, kept.parent_path(), kept, dir / "language.txt"}) {
+      ASSERT_EQ(::lchown(path.c_str(), user, user), 0) << path;
+    }
   }
-  // In a copy of this process with a plain user's rights. That user may not
-  // pass through the test's own folders, so the copy works from within the
-  // settings folder's parent.
+  // In a copy of this process with a plain user's rights, working from
+  // within the settings folder's parent.
   EXPECT_EXIT(
       {
-        if (::chdir(folder.c_str()) != 0 || ::setenv("APPDATA", ".", 1) != 0 ||
-            (root &&
-             (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))) {
+        if (!test::become_plain_user(user, folder) || ::setenv("APPDATA", ".", 1) != 0) {
           std::fprintf(stderr, "no plain user");
           std::_Exit(2);
         }
         const CapturedLog log;
         const bool written = write_setting("theme.txt", "dark");
-        const std::vector<std::string> expected{
-            "warning|settings file ./Vorlane/theme.txt could not be written: " +
-            CoreError::io_errno(EACCES).display()};
-        std::fprintf(stderr, "written %d, logged %d", written, log.lines() == expected);
+        const bool linked_written = write_setting("language.txt", "ja");
+        std::vector<std::string> expected;
+        for (const char* name : {"theme.txt", "language.txt"}) {
+          expected.push_back(
+              fmt::format("warning|settings file ./Vorlane/{} could not be "
+                          "written: {}",
+                          name, CoreError::io_errno(EACCES).display()));
+        }
+        std::fprintf(stderr, "written %d %d, logged %d", written, linked_written,
+                     log.lines() == expected);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "written 0, logged 1");
+      ::testing::ExitedWithCode(0), "written 0 0, logged 1");
   EXPECT_EQ(test::read_file(file), "light");
   EXPECT_EQ(test::file_mode(file), 0444u);
+  EXPECT_EQ(test::read_file(kept), "en");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "language.txt"));
   EXPECT_EQ(test::count_files(dir, ".tmp"), 0u);
+  EXPECT_EQ(test::count_files(kept.parent_path(), ".tmp"), 0u);
   if (root) {
     ScopedEnv a("APPDATA", folder.string());
     EXPECT_TRUE(write_setting("theme.txt", "dark"));

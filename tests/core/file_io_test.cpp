@@ -164,8 +164,9 @@ TEST(CreateReplacing, ReplacesAFileButNeverFollowsOrRemovesAnythingElse) {
 }
 
 /// Replaces `target` with `text` through a ReplacingFile.
-CoreResult<void> replace_with(const fs::path& target, const std::string& text) {
-  auto file = ReplacingFile::create(target);
+CoreResult<void> replace_with(const fs::path& target, const std::string& text,
+                              const NewFileCalls& calls = NewFileCalls::system()) {
+  auto file = ReplacingFile::create(target, calls);
   if (!file) {
     return std::unexpected(file.error());
   }
@@ -215,14 +216,7 @@ TEST(ReplacingFile, TheNewFileNeverGrantsAnyoneMoreThanTheOneItReplaces) {
   // could not keep passed its bits, and set-ID bits, to the user's.
   test::check_replacements(test::temp_dir() / "replaced",
                            [](const fs::path& target, const NewFileCalls& calls) {
-                             auto file = ReplacingFile::create(target, calls);
-                             if (!file) {
-                               return CoreResult<void>(std::unexpected(file.error()));
-                             }
-                             if (auto w = write_all(file->fd(), bytes_of("new")); !w) {
-                               return w;
-                             }
-                             return file->commit();
+                             return replace_with(target, "new", calls);
                            });
 }
 
@@ -272,23 +266,61 @@ TEST(ReplacingFile, WritesThroughNoLinkAnotherUserPlanted) {
   // write, another user's link named like the user's export or setting sent
   // the write into the user's private file (or a file of theirs the user
   // may write), and the link stayed.
+  // The folder owner's link was written through wherever it led: in their
+  // folder anyone may write, it sent the user's write into the user's own
+  // private files elsewhere.
   struct Case {
     uid_t link_owner;
     uid_t folder_owner;
+    uid_t file_owner;
     uid_t user;
     bool through;
   };
   const Case cases[] = {
-      {1000, 1000, 1000, true},   {0, 1000, 1000, true},   {65534, 65534, 1000, true},
-      {65534, 1000, 1000, false}, {65534, 0, 1000, false}, {65534, 0, 0, false},
-      {1000, 0, 0, false},        {0, 0, 0, true},
+      // The user's own link, in their folder and in another user's.
+      {1000, 1000, 1000, 1000, true},
+      {1000, 2000, 1000, 1000, true},
+      {1000, 2000, 2000, 1000, true},
+      // Root's, to anyone's file.
+      {0, 1000, 4242, 1000, true},
+      {0, 0, 0, 0, true},
+      // The folder owner's: to a file of theirs only.
+      {65534, 65534, 65534, 1000, true},
+      {65534, 65534, 1000, 1000, false},
+      {65534, 65534, 4242, 1000, false},
+      {1000, 1000, 1000, 0, true},
+      {1000, 1000, 0, 0, false},
+      // Anyone else's.
+      {65534, 1000, 1000, 1000, false},
+      {65534, 0, 65534, 1000, false},
+      {65534, 0, 0, 0, false},
+      {1000, 0, 1000, 0, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(may_write_through_link(c.link_owner, c.folder_owner, c.user), c.through)
-        << c.link_owner << " " << c.folder_owner << " " << c.user;
+    EXPECT_EQ(may_write_through_link(c.link_owner, c.folder_owner, c.file_owner, c.user), c.through)
+        << c.link_owner << " " << c.folder_owner << " " << c.file_owner << " " << c.user;
   }
   test::check_planted_links(test::temp_dir() / "planted", "theme.txt",
                             [](const fs::path& target) { return replace_with(target, "dark"); });
+}
+
+TEST(ReplacingFile, ANameChangedAfterItWasLookedAtIsNotFollowed) {
+  // The name was looked at, then followed again to find the real file: in a
+  // folder another user may write, they exchanged it with their link to a
+  // private file of the user's in between, and the export was made beside
+  // that file and renamed over it.
+  test::check_swapped_names(test::temp_dir() / "swapped", "mix.wav",
+                            [](const fs::path& target, const NewFileCalls& calls) {
+                              return replace_with(target, "new", calls);
+                            });
+}
+
+TEST(ReplacingFile, ANameAStickyFolderKeepsForAnotherUserIsNamed) {
+  // Another user's link at the name, in a folder like /tmp, failed the export
+  // with "Operation not permitted" alone, which gave no reason.
+  test::check_refused_in_sticky_folder(
+      test::temp_dir() / "sticky", "mix.wav",
+      [](const fs::path& target) { return replace_with(target, "new"); });
 }
 
 TEST(ReplacingFile, AFolderThatTakesNoNewFileIsNamed) {
@@ -312,8 +344,9 @@ TEST(ReplacingFile, AFolderThatTakesNoNewFileIsNamed) {
   ASSERT_FALSE(file);
   EXPECT_EQ(file.error().display(), named);
   EXPECT_EQ(file.error().os_errno(), EACCES);
-  auto fd =
-      create_replacing(dir / "kept" / "theme.txt.tmp", 0600, dir / "kept" / "theme.txt", refuse);
+  const auto kept = replacement_target(dir / "kept" / "theme.txt");
+  ASSERT_TRUE(kept);
+  auto fd = create_replacing(dir / "kept" / "theme.txt.tmp", 0600, kept->replaced, refuse);
   ASSERT_FALSE(fd);
   EXPECT_EQ(fd.error().display(), named);
   EXPECT_EQ(test::read_file(dir / "kept" / "theme.txt"), "light");

@@ -647,6 +647,28 @@ TEST(ProjectFile, ASaveWritesThroughNoLinkAnotherUserPlanted) {
                             [&tl](const fs::path& target) { return save_project(tl, target); });
 }
 
+TEST(ProjectFile, ASaveGoesWhereTheNameLedWhenItWasLookedAt) {
+  // The save looked at the name, then followed it again: another user who
+  // exchanged it with their link in between had the project written over a
+  // private file of the user's.
+  const Timeline tl = sample_project();
+  test::check_swapped_names(test::temp_dir() / "swapped", "song.vorlane",
+                            [&tl](const fs::path& target, const core::NewFileCalls& calls) {
+                              SaveFileOps ops;
+                              ops.new_file_calls = calls;
+                              return save_project(tl, target, ops);
+                            });
+}
+
+TEST(ProjectFile, ASaveToANameAStickyFolderKeepsForAnotherUserNamesIt) {
+  // Another user's link at the name, in a folder like /tmp, failed the save
+  // with "Operation not permitted" alone, which gave no reason.
+  const Timeline tl = sample_project();
+  test::check_refused_in_sticky_folder(
+      test::temp_dir() / "sticky", "song.vorlane",
+      [&tl](const fs::path& target) { return save_project(tl, target); });
+}
+
 TEST(ProjectFile, ASaveRefusedByTheFolderOfALinkedFileNamesThatFolder) {
   // Through the user's own link to their own writable project, in a folder
   // that takes no new file: "Save error: I/O error: Permission denied (os
@@ -885,7 +907,8 @@ struct RecordingOps : SaveFileOps {
     }
     return false;
   }
-  CoreResult<int> create(const fs::path& path, const fs::path& replaced) override {
+  CoreResult<int> create(const fs::path& path,
+                         const std::optional<core::ReplacedFile>& replaced) override {
     note("create");
     return SaveFileOps::create(path, replaced);
   }

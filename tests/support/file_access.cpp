@@ -1,5 +1,6 @@
 #include "support/file_access.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -160,6 +163,7 @@ core::NewFileCalls WatchedFileCalls::calls() {
             note("fchmod", fd);
             return rc;
           },
+      .looked_at = {},
   };
 }
 
@@ -387,6 +391,7 @@ struct PlantedLinkCase {
   bool folder_of_other = false;  ///< the folder anyone may write is that user's
   bool victim_of_other = false;  ///< the file linked to is that user's, 0666
   bool chained = false;          ///< reached through a link of the user's first
+  bool sticky = false;           ///< the folder anyone may write is sticky (as /tmp)
   bool written_through = false;
 };
 
@@ -407,8 +412,17 @@ void check_planted_links(const std::filesystem::path& folder, const std::string&
       {.name = "another user's, to the user's private file"},
       {.name = "another user's, to their own open file", .victim_of_other = true},
       {.name = "another user's, after the user's own link", .chained = true},
+      // The kernel refuses to follow the planted link here (where it
+      // protects links): the user's own link must not be taken instead.
+      {.name = "another user's, after the user's own link, in a sticky folder",
+       .chained = true,
+       .sticky = true},
       {.name = "the user's own", .planted_by_other = false, .written_through = true},
-      {.name = "the folder owner's", .folder_of_other = true, .written_through = true},
+      {.name = "the folder owner's, to the user's private file", .folder_of_other = true},
+      {.name = "the folder owner's, to their own file",
+       .folder_of_other = true,
+       .victim_of_other = true,
+       .written_through = true},
   };
   const uid_t user = ::geteuid();
   int n = 0;
@@ -420,7 +434,7 @@ void check_planted_links(const std::filesystem::path& folder, const std::string&
     const std::filesystem::path victim = base / "private" / "thesis.txt";
     std::filesystem::create_directories(open_folder);
     std::filesystem::create_directories(victim.parent_path());
-    ASSERT_EQ(::chmod(open_folder.c_str(), 0777), 0) << c.name;
+    ASSERT_EQ(::chmod(open_folder.c_str(), c.sticky ? 01777 : 0777), 0) << c.name;
     if (c.folder_of_other) {
       ASSERT_EQ(::chown(open_folder.c_str(), kOtherUser, kOtherUser), 0) << c.name;
     }
@@ -470,6 +484,125 @@ void check_planted_links(const std::filesystem::path& folder, const std::string&
       EXPECT_EQ(count_files(base / sub, ".tmp"), 0u) << c.name << " " << sub;
     }
   }
+}
+
+namespace {
+
+struct SwappedNameCase {
+  const char* name;
+  bool users_link = false;  ///< the name holds the user's link to a file of theirs
+};
+
+}  // namespace
+
+void check_swapped_names(const std::filesystem::path& folder, const std::string& file_name,
+                         const ReplaceThrough& write) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "another user's links need root";
+  }
+  const SwappedNameCase cases[] = {
+      {.name = "the user's own file"},
+      {.name = "the user's own link to a file of theirs", .users_link = true},
+  };
+  int n = 0;
+  for (const SwappedNameCase& c : cases) {
+    const std::filesystem::path base = folder / std::to_string(++n);
+    const std::filesystem::path open_folder = base / "Vorlane";
+    const std::filesystem::path victim = base / "private" / "thesis.txt";
+    const std::filesystem::path mine = base / "mine" / file_name;
+    for (const auto& dir : {open_folder, victim.parent_path(), mine.parent_path()}) {
+      std::filesystem::create_directories(dir);
+    }
+    ASSERT_EQ(::chmod(open_folder.c_str(), 0777), 0) << c.name;
+    std::ofstream(victim) << "old";
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0) << c.name;
+    const std::filesystem::path name = open_folder / file_name;
+    std::ofstream(c.users_link ? mine : name) << "mine";
+    ASSERT_EQ(::chmod((c.users_link ? mine : name).c_str(), 0600), 0) << c.name;
+    if (c.users_link) {
+      std::filesystem::create_symlink(mine, name);
+    }
+    // The other user's link, which they swap with the name in a loop.
+    const std::filesystem::path planted = open_folder / "planted";
+    std::filesystem::create_symlink(victim, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), kOtherUser, kOtherUser), 0) << c.name;
+    const struct stat victim_before = lstat_of(victim);
+
+    WatchedFileCalls watch;
+    core::NewFileCalls calls = watch.calls();
+    bool swapped = false;
+    calls.looked_at = [&](const std::filesystem::path& looked) {
+      if (!swapped && looked.filename() == file_name) {
+        swapped = true;
+        EXPECT_EQ(::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, planted.c_str(), RENAME_EXCHANGE),
+                  0)
+            << c.name << ": " << std::strerror(errno);
+      }
+    };
+    {
+      const ScopedUmask mask(022);
+      const auto done = write(name, calls);
+      ASSERT_TRUE(done) << c.name << ": " << done.error().display();
+    }
+    EXPECT_TRUE(swapped) << c.name << ": the name was never looked at";
+    const struct stat victim_after = lstat_of(victim);
+    EXPECT_TRUE(read_file(victim) == "old")
+        << c.name << ": the file the swapped link named was written";
+    EXPECT_EQ(victim_after.st_ino, victim_before.st_ino) << c.name;
+    EXPECT_EQ(victim_after.st_mode, victim_before.st_mode) << c.name;
+    // The write went where the name led when it was looked at, and took
+    // after the file it found there.
+    const std::filesystem::path written = c.users_link ? mine : name;
+    const struct stat at_written = lstat_of(written);
+    EXPECT_TRUE(S_ISREG(at_written.st_mode)) << c.name;
+    EXPECT_EQ(at_written.st_mode & 07777, 0600u)
+        << c.name << std::oct << ": " << at_written.st_mode;
+    EXPECT_TRUE(read_file(written) != "mine") << c.name << ": not written";
+    for (const char* sub : {"Vorlane", "private", "mine"}) {
+      EXPECT_EQ(count_files(base / sub, ".tmp"), 0u) << c.name << " " << sub;
+    }
+  }
+}
+
+void check_refused_in_sticky_folder(const std::filesystem::path& folder,
+                                    const std::string& file_name, const WriteOver& write) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "another user's link needs root";
+  }
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  // Their own file, which the user could write: followed, it would take the
+  // user's write.
+  const std::filesystem::path theirs = folder / "theirs.txt";
+  std::ofstream(theirs) << "old";
+  ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+  const std::filesystem::path link = folder / file_name;
+  std::filesystem::create_symlink("theirs.txt", link);
+  ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+  const std::string named = fmt::format(
+      "I/O error: another user's file holds the name {} in the folder {}: Operation not "
+      "permitted (os error 1)",
+      file_name, std::filesystem::canonical(folder).string());
+  EXPECT_EXIT(
+      {
+        if (!become_plain_user(4242, folder)) {
+          std::fprintf(stderr, "no plain user");
+          std::_Exit(2);
+        }
+        const auto done = write(file_name);
+        if (done) {
+          std::fprintf(stderr, "written");
+        } else {
+          std::fprintf(stderr, "%s",
+                       done.error().display() == named ? "named" : done.error().display().c_str());
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^named$");
+  EXPECT_EQ(read_file(theirs), "old");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(count_files(folder, ".tmp"), 0u);
 }
 
 }  // namespace vorlane::test

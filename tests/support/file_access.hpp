@@ -85,4 +85,24 @@ using WriteOver = std::function<core::CoreResult<void>(const std::filesystem::pa
 void check_planted_links(const std::filesystem::path& folder, const std::string& file_name,
                          const WriteOver& write);
 
+/// Runs `write` at a name, called `file_name`, in a folder anyone may write
+/// (the name holding the user's own file, or the user's own link to a file
+/// of theirs) while another user swaps the name with their link to a
+/// private file of the user's: once, just after the code under test looked
+/// at the name (`NewFileCalls::looked_at`), before it used what it saw. The
+/// private file is left as it was; the write goes where the name led when
+/// it was looked at and takes after the file found there. Needs root, to
+/// make another user's links; skipped otherwise.
+void check_swapped_names(const std::filesystem::path& folder, const std::string& file_name,
+                         const ReplaceThrough& write);
+
+/// Runs `write` at the name `file_name` (relative, from within `folder`) as
+/// a plain user, where `folder` is sticky (as /tmp) and another user's link
+/// holds the name: the folder lets no one else replace it, and the write
+/// fails with an error that names the folder and says why. Nothing is
+/// written through the link and no temporary file is left. Needs root, to
+/// make another user's link; skipped otherwise.
+void check_refused_in_sticky_folder(const std::filesystem::path& folder,
+                                    const std::string& file_name, const WriteOver& write);
+
 }  // namespace vorlane::test

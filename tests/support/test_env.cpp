@@ -3,6 +3,7 @@
 #include "core/settings.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,7 +36,11 @@ std::size_t count_files(const std::filesystem::path& dir, const std::string& suf
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
-    if (e.is_regular_file() && name.size() >= suffix.size() &&
+    // A link is no file left behind, and one the kernel will not follow
+    // (another user's, in a sticky folder) must not end the count.
+    std::error_code type_ec;
+    if (e.symlink_status(type_ec).type() == std::filesystem::file_type::regular &&
+        name.size() >= suffix.size() &&
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
       ++n;
     }
@@ -114,6 +119,32 @@ std::optional<gid_t> another_group() {
     }
   }
   return std::nullopt;
+}
+
+bool become_plain_user(uid_t user, const std::filesystem::path& folder) {
+  if (::chdir(folder.c_str()) != 0) {
+    return false;
+  }
+  if (::geteuid() != 0) {
+    return true;
+  }
+  // The process's own root folder is private (mkdtemp): let the user pass
+  // through it, and through the test's folders under it, to `folder`, so
+  // that a path the code under test makes absolute reaches it too.
+  const std::filesystem::path root = temp_dir().parent_path().parent_path();
+  const std::filesystem::path below = folder.lexically_relative(root);
+  if (!below.empty() && *below.begin() != "..") {
+    for (std::filesystem::path p = folder;; p = p.parent_path()) {
+      struct stat st {};
+      if (::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+        ::chmod(p.c_str(), (st.st_mode & 07777) | S_IXOTH);
+      }
+      if (p == root) {
+        break;
+      }
+    }
+  }
+  return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
 }
 
 namespace {

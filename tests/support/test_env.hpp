@@ -90,4 +90,10 @@ bool backdate_file(const std::filesystem::path& path, std::chrono::seconds age);
 /// when there is no such group.
 std::optional<gid_t> another_group();
 
+/// For a copy of the test process (a death test's child): works from
+/// `folder` and, when running as root, takes up the rights of the plain
+/// user `user` for good (who may not pass through the test's own folders,
+/// hence the folder first). False when either is refused.
+bool become_plain_user(uid_t user, const std::filesystem::path& folder);
+
 }  // namespace vorlane::test
