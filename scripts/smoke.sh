@@ -14,7 +14,8 @@
 #   tour        the tour's card over the darkened layout, English and Japanese
 #   windows     the File menu's popup, the Amplify tool window, the plug-in
 #               browser over an invented catalogue
-#   jobs        import, save, open and export through stand-in file dialogs
+#   jobs        import, save, open and export through stand-in file dialogs;
+#               a wait for them that runs out ends the program, failing
 #   outside     the real window grabbed from outside, no input sent
 #   pointer     the pointer's cursor read back from outside over the window
 #   play        a click on Play moves the time display
@@ -322,6 +323,35 @@ scene_jobs() {
     fi
   }
   jobs_run || fail=1
+
+  # The same wait with no scripted jobs, which nothing can end: once its
+  # 2 s run out the program must end by itself, failing, with a message that
+  # names the state, and take no screenshot. Its own limit is half that of
+  # the other runs, so a program that draws on past the wait fails here
+  # (status 124) instead of holding the scene for the full limit.
+  no_jobs_run() {
+    local log="$out/jobs-none.log" rc=0 want
+    want="smoke: the screenshot waited 2 s for jobs-done, which did not show"
+    export APPDATA="$work/jobs-none-settings"
+    settings_in "$APPDATA" en
+    rm -f "$out/jobs-none.png"
+    VORLANE_SCREENSHOT="$out/jobs-none.png" VORLANE_SCREENSHOT_WHEN=jobs-done \
+      VORLANE_SMOKE_WAIT_SECONDS=2 "$in_x" 120 "$exe" >"$log" 2>&1 || rc=$?
+    if ((rc == 124)); then
+      echo "smoke: jobs: a wait that ran out did not end the program within 120 s" >&2
+      cat "$log" >&2; return 1
+    elif ((rc != 1)); then
+      echo "smoke: jobs: a wait that ran out ended the program with status $rc, expected 1" >&2
+      cat "$log" >&2; return 1
+    fi
+    if ! grep -qF "$want" "$log"; then
+      echo "smoke: jobs: no line \"$want\"" >&2; cat "$log" >&2; return 1
+    fi
+    if [[ -e $out/jobs-none.png ]]; then
+      echo "smoke: jobs: a screenshot was taken though its wait ran out" >&2; return 1
+    fi
+  }
+  no_jobs_run || fail=1
 }
 
 scene_outside() {

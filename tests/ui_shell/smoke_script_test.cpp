@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "shell_fixture.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -240,6 +243,64 @@ TEST(SmokeWait, ReadyAfterTheSettleFramesGivenUpAtTheLimit) {
       got.push_back(smoke_wait_step(wait, shown, elapsed, 10.0));
     }
     EXPECT_EQ(got, c.steps);
+  }
+}
+
+// A wait that runs out must end the run with a message naming the state:
+// unreported, the program would draw on until the smoke script's own limit
+// killed it, and the log would not say what it waited for. The App's clock
+// is moved by hand; no frame shows the state (no scripted jobs, the update
+// window closed, the engine stopped).
+TEST(SmokeRun, AWaitThatRunsOutFailsTheRunNamingItsState) {
+  struct Case {
+    const char* click;  // VORLANE_SMOKE_CLICK, or none
+    const char* shot_when;
+    const char* failure;  // the start of the message at the limit
+  };
+  const Case cases[] = {
+      {nullptr, "jobs-done", "smoke: the screenshot waited 2 s for jobs-done, which did not show;"},
+      {nullptr, "playing:1.5", "smoke: the screenshot waited 2 s for playing:1.5, which did not"},
+      {"838,474@update-available", nullptr,
+       "smoke: the click waited 2 s for update-available, which did not show;"},
+      // Both run out in the same frame: the click's wait is told.
+      {"838,474@update-saved", "jobs-done", "smoke: the click waited 2 s for update-saved, which"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    std::map<std::string, std::string> vars{{"VORLANE_SCREENSHOT", "/tmp/shot.png"},
+                                            {"VORLANE_SMOKE_WAIT_SECONDS", "2"}};
+    if (c.click != nullptr) {
+      vars["VORLANE_SMOKE_CLICK"] = c.click;
+    }
+    if (c.shot_when != nullptr) {
+      vars["VORLANE_SCREENSHOT_WHEN"] = c.shot_when;
+    }
+    const SmokeScript script = read_smoke_script(env_of(vars));
+    ASSERT_TRUE(script.rejected.empty());
+    testing::FakeClock clock;
+    App app;
+    app.clock = clock.clock();
+    SmokeRun run(script);
+    run.start(app);
+    const Instant started = clock.now;
+    using std::chrono::milliseconds;
+    for (const milliseconds at : {milliseconds(0), milliseconds(1000), milliseconds(1999)}) {
+      SCOPED_TRACE(at.count());
+      clock.now = started + at;
+      platform::FrameResult r;
+      run.after_frame(app, r);
+      EXPECT_EQ(r.script_failure, "");
+      EXPECT_FALSE(r.click_ready);
+      EXPECT_EQ(r.screenshot_ready, c.shot_when == nullptr);
+    }
+    clock.now = started + milliseconds(2000);
+    platform::FrameResult r;
+    run.after_frame(app, r);
+    EXPECT_TRUE(r.script_failure.starts_with(c.failure)) << r.script_failure;
+    EXPECT_NE(r.script_failure.find("the window shows: update window closed"), std::string::npos)
+        << r.script_failure;
+    EXPECT_FALSE(r.click_ready);
+    EXPECT_EQ(r.screenshot_ready, c.shot_when == nullptr);
   }
 }
 

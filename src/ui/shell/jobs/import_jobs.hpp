@@ -28,9 +28,9 @@ void show_import_dialog(App& app);
 void spawn_import(App& app, std::vector<std::filesystem::path> paths);
 /// The open-project dialog; the chosen file goes to `spawn_project_load`.
 void show_open_project_dialog(App& app);
-/// Pauses playback, then starts the open job. A running recording goes on
-/// meanwhile; its take is dropped once the opened project is adopted, and
-/// kept when the open fails.
+/// Starts the open job. Playback and a running recording go on meanwhile:
+/// once the opened project is adopted the take is dropped and the transport
+/// stops; an open that fails leaves both as they were.
 void spawn_project_load(App& app, std::filesystem::path path);
 /// Saves to the project's path; asks for one first when there is none or
 /// `save_as` is set (a cancel changes nothing).
