@@ -79,24 +79,49 @@ std::uint16_t AccessList::owning_group_access() const {
   return perm_of(kOwningGroup).value_or(0) & perm_of(kMask).value_or(07);
 }
 
-std::optional<std::string> read_access_list(const std::filesystem::path& path) {
+namespace {
+
+/// Reads the list through `get` (getxattr's shape, the attribute's name
+/// already bound).
+template <typename Get>
+AccessListRead read_list(const Get& get) {
   // Sized first; a list that grew between the two calls is read again.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const ssize_t size = ::getxattr(path.c_str(), kAccessListAttribute, nullptr, 0);
-    if (size <= 0) {
-      return std::nullopt;  // ENODATA: the mode bits say it all
+    const ssize_t size = get(nullptr, 0);
+    if (size == 0 || (size < 0 && (errno == ENODATA || errno == EOPNOTSUPP))) {
+      return std::nullopt;  // the mode bits say it all
+    }
+    if (size < 0) {
+      return std::unexpected(errno);
     }
     std::string value(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::getxattr(path.c_str(), kAccessListAttribute, value.data(), value.size());
+    const ssize_t got = get(value.data(), value.size());
     if (got >= 0) {
       value.resize(static_cast<std::size_t>(got));
       return value;
     }
     if (errno != ERANGE) {
-      return std::nullopt;
+      return std::unexpected(errno);
     }
   }
-  return std::nullopt;
+  return std::unexpected(ERANGE);
+}
+
+}  // namespace
+
+AccessListRead read_access_list_of(int fd) {
+  return read_list(
+      [fd](void* data, std::size_t n) { return ::fgetxattr(fd, kAccessListAttribute, data, n); });
+}
+
+AccessListRead read_access_list_at(const std::filesystem::path& path) {
+  return read_list([&path](void* data, std::size_t n) {
+    return ::getxattr(path.c_str(), kAccessListAttribute, data, n);
+  });
+}
+
+std::optional<std::string> read_access_list(const std::filesystem::path& path) {
+  return read_access_list_at(path).value_or(std::nullopt);
 }
 
 }  // namespace vorlane::core

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,5 +58,14 @@ struct AccessList {
 /// The raw access list of the file at `path` (links followed); none when it
 /// has none beyond its mode bits, or when the system cannot tell.
 std::optional<std::string> read_access_list(const std::filesystem::path& path);
+
+/// What reading a file's access list found: the raw list, none where the
+/// file has none beyond its mode bits (or its file system holds none), or
+/// the errno of a read that could not tell.
+using AccessListRead = std::expected<std::optional<std::string>, int>;
+/// The access list of the file open at `fd` (not an O_PATH handle).
+AccessListRead read_access_list_of(int fd);
+/// The access list of the file at `path`, links followed.
+AccessListRead read_access_list_at(const std::filesystem::path& path);
 
 }  // namespace vorlane::core

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,7 +115,8 @@ CoreResult<void> UniqueFd::close() {
 
 NewFileCalls NewFileCalls::system() {
   return {
-      .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+      .open = [](int dir, const char* name, int flags,
+                 mode_t mode) { return ::openat(dir, name, flags, mode); },
       .fchown = ::fchown,
       .set_access_list =
           [](int fd, const std::string& value) {
@@ -127,7 +129,7 @@ NewFileCalls NewFileCalls::system() {
             return rc != 0 && (errno == ENODATA || errno == EOPNOTSUPP) ? 0 : rc;
           },
       .fchmod = ::fchmod,
-      .looked_at = {},
+      .at_step = {},
   };
 }
 
@@ -135,24 +137,59 @@ bool folder_refuses_new_files(int err) noexcept {
   return err == EACCES || err == EPERM || err == EROFS;
 }
 
+int fsync_folder(int dir) {
+  // A handle that only holds the folder (O_PATH) cannot be synced: the
+  // folder is opened anew through it, never by its path.
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return rc;
+}
+
+std::filesystem::path ReplacementTarget::shown_folder() const {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
 namespace {
 
 constexpr int kNewFileFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-/// As many links in a row as the system follows before it gives up.
-constexpr int kMaxLinksFollowed = 40;
 
-/// Why the new file `name` could not be made (errno `err`), naming the
-/// folder where it refused the file: a file the user may write can sit in a
-/// folder that takes no new file beside it, which the system's text alone
-/// does not tell.
-CoreError new_file_error(const std::filesystem::path& name, int err) {
+/// Why a new file could not be made in the folder the user reads as
+/// `shown_folder` (errno `err`), naming the folder where it refused the file:
+/// a file the user may write can sit in a folder that takes no new file
+/// beside it, which the system's text alone does not tell.
+CoreError new_file_error(const std::filesystem::path& shown_folder, int err) {
   if (!folder_refuses_new_files(err)) {
     return CoreError::io_errno(err);
   }
-  const std::filesystem::path folder = name.has_parent_path() ? name.parent_path() : ".";
   return CoreError::io(fmt::format("the folder {} took no new file: {} (os error {})",
-                                   folder.string(), std::system_category().message(err), err),
+                                   shown_folder.string(), std::system_category().message(err), err),
                        err);
+}
+
+/// The error for a name `name` of the folder `dir` that the folder keeps for
+/// another user (errno `err`: their file, in a sticky folder not the
+/// user's); none when that is not why.
+std::optional<CoreError> held_for_another(int dir, const std::filesystem::path& shown_folder,
+                                          const std::string& name, int err) {
+  struct stat at {};
+  struct stat folder_st {};
+  const uid_t user = ::geteuid();
+  if (err != EPERM || ::fstatat(dir, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 ||
+      at.st_uid == user || ::fstat(dir, &folder_st) != 0 || (folder_st.st_mode & S_ISVTX) == 0 ||
+      folder_st.st_uid == user) {
+    return std::nullopt;
+  }
+  return CoreError::io(
+      fmt::format("another user's file holds the name {} in the folder {}: {} "
+                  "(os error {})",
+                  name, shown_folder.string(), std::system_category().message(err), err),
+      err);
 }
 
 /// The file `fd` takes the owner and the group of `replaced` where the user
@@ -184,21 +221,22 @@ bool remove_handed_down_list(const NewFileCalls& calls, int fd) {
   return calls.remove_access_list(fd) == 0;
 }
 
-/// Creates `name` (exclusive, never through a link, close-on-exec, opened as
-/// `flags` say) through `calls`, for a file that takes the place of the
-/// regular file `replaced` describes, or of nothing (null: `mode` before the
-/// umask). Returns the descriptor, or -1 with errno set. The one home of the
-/// rule that a replacement grants no one more than the file it replaces.
-int open_new(const NewFileCalls& calls, const char* name, int flags, mode_t mode,
+/// Creates `name` in the folder `dir` (exclusive, never through a link,
+/// close-on-exec, opened as `flags` say) through `calls`, for a file that
+/// takes the place of the regular file `replaced` describes, or of nothing
+/// (null: `mode` before the umask). Returns the descriptor, or -1 with errno
+/// set. The one home of the rule that a replacement grants no one more than
+/// the file it replaces.
+int open_new(const NewFileCalls& calls, int dir, const char* name, int flags, mode_t mode,
              const ReplacedFile* replaced) {
   if (replaced == nullptr) {
-    return calls.open(name, flags | kNewFileFlags, mode);
+    return calls.open(dir, name, flags | kNewFileFlags, mode);
   }
   const struct stat& old = replaced->st;
   // Made with the owner's bits alone, never more than the replaced file's:
   // whoever opens the file before it has its final permissions keeps that
   // access after the rename, so the permissions may only widen from here.
-  const int fd = calls.open(name, flags | kNewFileFlags, old.st_mode & 0600);
+  const int fd = calls.open(dir, name, flags | kNewFileFlags, old.st_mode & 0600);
   if (fd < 0) {
     return fd;
   }
@@ -216,9 +254,11 @@ int open_new(const NewFileCalls& calls, const char* name, int flags, mode_t mode
   }
   // The access list before the bits: with a list, the group bits are its
   // mask, which set on their own would grant the owning group what its own
-  // entry refused.
-  if (replaced->access_list) {
-    std::optional<AccessList> list = AccessList::parse(*replaced->access_list);
+  // entry refused. A list that could not be read may be one: the file is
+  // made as where a list cannot be set.
+  if (replaced->access_list || !replaced->access_list_known) {
+    std::optional<AccessList> list =
+        replaced->access_list ? AccessList::parse(*replaced->access_list) : std::nullopt;
     bool set = false;
     if (list) {
       if (!group_kept) {
@@ -250,26 +290,30 @@ int open_new(const NewFileCalls& calls, const char* name, int flags, mode_t mode
   return fd;
 }
 
-/// What `create_replacing` does, for a file that takes the place of the
-/// regular file `replaced` describes, or of nothing (null).
-CoreResult<int> create_replacing_like(const std::filesystem::path& path, mode_t mode,
-                                      const ReplacedFile* replaced, const NewFileCalls& calls) {
+/// What `create_replacing` does, for the file `name` of the folder `dir`
+/// (`shown_folder` to the user) that takes the place of the regular file
+/// `replaced` describes, or of nothing (null).
+CoreResult<int> create_replacing_at(int dir, const std::filesystem::path& shown_folder,
+                                    const std::string& name, mode_t mode,
+                                    const ReplacedFile* replaced, const NewFileCalls& calls) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!S_ISREG(st.st_mode)) {
       return std::unexpected(CoreError::io(
           fmt::format("{} is in the way and is not a regular file; it was left as it is",
-                      path.string()),
+                      (shown_folder / name).string()),
           EEXIST));
     }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      return std::unexpected(new_file_error(path, errno));
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) {
+      const int err = errno;
+      return std::unexpected(held_for_another(dir, shown_folder, name, err)
+                                 .value_or(new_file_error(shown_folder, err)));
     }
   }
   // O_EXCL refuses whatever appeared at the name meanwhile, a link included.
-  const int fd = open_new(calls, path.c_str(), O_WRONLY, mode, replaced);
+  const int fd = open_new(calls, dir, name.c_str(), O_WRONLY, mode, replaced);
   if (fd < 0) {
-    return std::unexpected(new_file_error(path, errno));
+    return std::unexpected(new_file_error(shown_folder, errno));
   }
   return fd;
 }
@@ -277,30 +321,24 @@ CoreResult<int> create_replacing_like(const std::filesystem::path& path, mode_t 
 }  // namespace
 
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode) {
-  return create_replacing_like(path, mode, nullptr, NewFileCalls::system());
-}
-
-CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
-                                 const std::optional<ReplacedFile>& replaced,
-                                 const NewFileCalls& calls) {
-  return create_replacing_like(path, mode, replaced ? &*replaced : nullptr, calls);
-}
-
-CoreError rename_over_error(const std::filesystem::path& target, int err) {
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  struct stat at {};
-  struct stat folder_st {};
-  const uid_t user = ::geteuid();
-  if (err != EPERM || ::lstat(target.c_str(), &at) != 0 || at.st_uid == user ||
-      ::stat(folder.c_str(), &folder_st) != 0 || (folder_st.st_mode & S_ISVTX) == 0 ||
-      folder_st.st_uid == user) {
-    return CoreError::io_errno(err);
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) {
+    return std::unexpected(new_file_error(folder, errno));
   }
-  return CoreError::io(fmt::format("another user's file holds the name {} in the folder {}: {} "
-                                   "(os error {})",
-                                   target.filename().string(), folder.string(),
-                                   std::system_category().message(err), err),
-                       err);
+  return create_replacing_at(dir.get(), folder, path.filename().string(), mode, nullptr,
+                             NewFileCalls::system());
+}
+
+CoreResult<int> create_replacing(const ReplacementTarget& where, const std::string& name,
+                                 mode_t mode, const NewFileCalls& calls) {
+  return create_replacing_at(where.folder.get(), where.shown_folder(), name, mode,
+                             where.replaced ? &*where.replaced : nullptr, calls);
+}
+
+CoreError rename_over_error(int dir, const std::filesystem::path& shown_folder,
+                            const std::string& name, int err) {
+  return held_for_another(dir, shown_folder, name, err).value_or(CoreError::io_errno(err));
 }
 
 bool may_write_through_link(uid_t link_owner, uid_t folder_owner, uid_t file_owner,
@@ -327,40 +365,58 @@ struct LookedAt {
   UniqueFd folder;
   uid_t folder_owner = 0;
   std::string name;
+  /// The name as the user reads it: the path as given, or the link's text
+  /// from the folder the link was found in.
+  std::filesystem::path shown;
   UniqueFd entry;     ///< none when the name held nothing
   struct stat st {};  ///< the entry's own, a link not followed (zero with none)
+
+  std::filesystem::path shown_folder() const {
+    return shown.has_parent_path() ? shown.parent_path() : std::filesystem::path(".");
+  }
 };
 
-/// Looks at the name `path` (from the folder `base` when relative), the
-/// links in its folder part followed: a path the user chose, or the text of
-/// a link. None when the folder cannot be looked into or `path` names no
-/// entry (".", "..", a trailing slash).
-std::optional<LookedAt> look_at_name(int base, const std::filesystem::path& path,
-                                     const NewFileCalls& calls) {
+/// Looks at the name `path` (from the folder `base`, read as `base_shown`,
+/// when relative), the links in its folder part followed: a path the user
+/// chose, or the text of a link. The errno when the folder cannot be looked
+/// into; EISDIR where `path` names no entry (".", "..", a trailing slash).
+std::expected<LookedAt, int> look_at_name(int base, const std::filesystem::path& base_shown,
+                                          const std::filesystem::path& path,
+                                          const NewFileCalls& calls) {
   LookedAt l;
   l.name = path.filename().string();
   if (l.name.empty() || l.name == "." || l.name == "..") {
-    return std::nullopt;
+    return std::unexpected(EISDIR);
   }
+  l.shown = path.is_absolute() || base_shown.empty() ? path : base_shown / path;
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   l.folder = UniqueFd(::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat folder_st {};
   if (l.folder.get() < 0 || ::fstat(l.folder.get(), &folder_st) != 0) {
-    return std::nullopt;
+    return std::unexpected(errno);
   }
   l.folder_owner = folder_st.st_uid;
   l.entry = UniqueFd(::openat(l.folder.get(), l.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (l.entry.get() >= 0 ? ::fstat(l.entry.get(), &l.st) != 0 : errno != ENOENT) {
-    return std::nullopt;
+  if (l.entry.get() < 0 && errno != ENOENT) {
+    return std::unexpected(errno);
   }
-  if (calls.looked_at) {
-    calls.looked_at(path);
+  if (l.entry.get() >= 0) {
+    if (calls.at_step) {
+      calls.at_step(ReplaceStep::kEntryOpened, path);
+    }
+    // Through the handle: the name may hold another entry by now.
+    if (::fstat(l.entry.get(), &l.st) != 0) {
+      return std::unexpected(errno);
+    }
+  }
+  if (calls.at_step) {
+    calls.at_step(ReplaceStep::kLookedAt, path);
   }
   return l;
 }
 
-/// The path the system gives a descriptor of this process (the real path
-/// of what it holds, for a folder).
+/// The path the system lends a descriptor of this process, where /proc is
+/// mounted.
 std::string path_of_fd(int fd) {
   return fmt::format("/proc/self/fd/{}", fd);
 }
@@ -377,20 +433,39 @@ std::optional<std::string> link_text(int entry) {
   return text;
 }
 
-/// The answer at `at`: its folder's real path and its name, and the regular
-/// file it held when looked at.
-CoreResult<ReplacementTarget> answer_at(const LookedAt& at) {
+/// The access list of the regular file looked at in `at`: through a handle
+/// opened from its held folder, checked to be that file; for a file the user
+/// may not read, through the path /proc lends the handle held on it.
+AccessListRead access_list_of(const LookedAt& at) {
+  // Non-blocking and never a terminal: should the name hold something else
+  // by now, opening it must not wait or act; it is then not read.
+  const UniqueFd file(::openat(at.folder.get(), at.name.c_str(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (file.get() >= 0 && ::fstat(file.get(), &st) == 0 && st.st_dev == at.st.st_dev &&
+      st.st_ino == at.st.st_ino) {
+    return read_access_list_of(file.get());
+  }
+  return read_access_list_at(path_of_fd(at.entry.get()));
+}
+
+/// The answer at `at`: its held folder (its real path for the user to read,
+/// where the system tells it) and its name, and the regular file it held
+/// when looked at.
+ReplacementTarget answer_at(LookedAt&& at) {
+  ReplacementTarget t;
   std::error_code ec;
-  const std::filesystem::path folder =
-      std::filesystem::read_symlink(path_of_fd(at.folder.get()), ec);
-  if (ec) {
-    return std::unexpected(CoreError::io_errno(ec.value()));
+  std::filesystem::path folder = std::filesystem::read_symlink(path_of_fd(at.folder.get()), ec);
+  if (ec || !folder.is_absolute()) {
+    folder = at.shown_folder();
   }
-  ReplacementTarget t{folder / at.name, std::nullopt};
+  t.path = folder / at.name;
+  t.name = at.name;
   if (S_ISREG(at.st.st_mode)) {
-    // Its list through the handle too: the name may hold another file by now.
-    t.replaced = ReplacedFile{at.st, read_access_list(path_of_fd(at.entry.get()))};
+    const AccessListRead list = access_list_of(at);
+    t.replaced = ReplacedFile{at.st, list.value_or(std::nullopt), list.has_value()};
   }
+  t.folder = std::move(at.folder);
   return t;
 }
 
@@ -403,20 +478,25 @@ CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& ta
 CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target,
                                                  const NewFileCalls& calls) {
   std::vector<LookedAt> chain;
-  if (auto first = look_at_name(AT_FDCWD, target, calls)) {
+  if (auto first = look_at_name(AT_FDCWD, {}, target, calls)) {
     chain.push_back(std::move(*first));
   } else {
-    return ReplacementTarget{target, std::nullopt};
+    return std::unexpected(
+        new_file_error(target.has_parent_path() ? target.parent_path() : ".", first.error()));
   }
   // Link by link, each read through the handle on it, from the folder it
   // was found in. Never through the kernel's own following, which refuses
   // (in a sticky folder) a planted link behind the user's own one: that
-  // made the user's link the one replaced.
+  // made the user's link the one replaced. No further than the system goes:
+  // a loop or a longer chain leads to no file.
   while (S_ISLNK(chain.back().st.st_mode) &&
          chain.size() <= static_cast<std::size_t>(kMaxLinksFollowed)) {
-    const std::optional<std::string> text = link_text(chain.back().entry.get());
-    std::optional<LookedAt> next =
-        text ? look_at_name(chain.back().folder.get(), *text, calls) : std::nullopt;
+    const LookedAt& link = chain.back();
+    const std::optional<std::string> text = link_text(link.entry.get());
+    if (!text) {
+      break;
+    }
+    auto next = look_at_name(link.folder.get(), link.shown_folder(), *text, calls);
     if (!next) {
       break;
     }
@@ -426,17 +506,17 @@ CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& ta
   if (!S_ISREG(end.st.st_mode)) {
     // A link to anything else (nothing, a FIFO, a loop) is replaced as any
     // other file.
-    return answer_at(chain.front());
+    return answer_at(std::move(chain.front()));
   }
   const uid_t user = ::geteuid();
   for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
     if (!may_write_through_link(chain[i].st.st_uid, chain[i].folder_owner, end.st.st_uid, user)) {
       // Replaced as a name that held nothing: the file it leads to is left
       // as it is.
-      return answer_at(chain[i]);
+      return answer_at(std::move(chain[i]));
     }
   }
-  return answer_at(end);
+  return answer_at(std::move(chain.back()));
 }
 
 // ---- ReplacingFile ------------------------------------------------------------
@@ -448,26 +528,26 @@ constexpr std::string_view kTempLetters =
 constexpr std::size_t kTempRandomLength = 6;
 constexpr std::string_view kTempSuffix = ".tmp";
 
-/// Creates "<path>.XXXXXX.tmp" (six random letters or digits) through
-/// `open` for a file that takes the place of the regular file `replaced`
-/// describes; for a new file (null) with 0666 before the umask: the system
-/// then gives it the permissions the user's umask (or the folder's default
-/// access list) asks for, as for any file a program makes, where mkstemp's
-/// fixed 0600 would hide them. Returns the descriptor and sets `name`, or
-/// -1 with errno set.
-int create_temp_beside(const std::filesystem::path& path, const ReplacedFile* replaced,
-                       const NewFileCalls& calls, std::string& name) {
+/// Creates "<name>.XXXXXX.tmp" (six random letters or digits) in the folder
+/// `dir` through `calls` for a file that takes the place of the regular
+/// file `replaced` describes; for a new file (null) with 0666 before the
+/// umask: the system then gives it the permissions the user's umask (or the
+/// folder's default access list) asks for, as for any file a program makes,
+/// where mkstemp's fixed 0600 would hide them. Returns the descriptor and
+/// sets `temp`, or -1 with errno set.
+int create_temp_beside(int dir, const std::string& name, const ReplacedFile* replaced,
+                       const NewFileCalls& calls, std::string& temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[kTempRandomLength];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
       return -1;
     }
-    name = path.string() + ".";
+    temp = name + ".";
     for (const unsigned char r : random) {
-      name += kTempLetters[r % kTempLetters.size()];
+      temp += kTempLetters[r % kTempLetters.size()];
     }
-    name += kTempSuffix;
-    const int fd = open_new(calls, name.c_str(), O_RDWR, 0666, replaced);
+    temp += kTempSuffix;
+    const int fd = open_new(calls, dir, temp.c_str(), O_RDWR, 0666, replaced);
     if (fd >= 0 || errno != EEXIST) {
       return fd;
     }
@@ -493,46 +573,71 @@ CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& tar
 
 CoreResult<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target,
                                                 const NewFileCalls& calls) {
-  auto where = replacement_target(target, calls);
+  const auto where = replacement_target(target, calls);
   if (!where) {
     return std::unexpected(where.error());
   }
-  std::string name;
-  const int fd =
-      create_temp_beside(where->path, where->replaced ? &*where->replaced : nullptr, calls, name);
-  if (fd < 0) {
-    return std::unexpected(new_file_error(where->path, errno));
-  }
-  return ReplacingFile(std::move(where->path), std::filesystem::path(name), fd);
+  return create(*where, calls);
 }
 
+CoreResult<ReplacingFile> ReplacingFile::create(const ReplacementTarget& where,
+                                                const NewFileCalls& calls) {
+  UniqueFd folder(::fcntl(where.folder.get(), F_DUPFD_CLOEXEC, 0));
+  if (folder.get() < 0) {
+    return std::unexpected(CoreError::io_errno(errno));
+  }
+  if (calls.at_step) {
+    calls.at_step(ReplaceStep::kCreating, where.path);
+  }
+  std::string temp;
+  const int fd = create_temp_beside(folder.get(), where.name,
+                                    where.replaced ? &*where.replaced : nullptr, calls, temp);
+  if (fd < 0) {
+    return std::unexpected(new_file_error(where.shown_folder(), errno));
+  }
+  return ReplacingFile(std::move(folder), where.path, std::move(temp), UniqueFd(fd), calls.at_step);
+}
+
+ReplacingFile::ReplacingFile(
+    UniqueFd folder, std::filesystem::path target, std::string temp, UniqueFd fd,
+    std::function<void(ReplaceStep, const std::filesystem::path&)> at_step) noexcept
+    : folder_(std::move(folder)),
+      target_(std::move(target)),
+      temp_(std::move(temp)),
+      fd_(std::move(fd)),
+      at_step_(std::move(at_step)) {}
+
 ReplacingFile::ReplacingFile(ReplacingFile&& o) noexcept
-    : target_(std::move(o.target_)), temp_(std::move(o.temp_)), fd_(o.fd_) {
+    : folder_(std::move(o.folder_)),
+      target_(std::move(o.target_)),
+      temp_(std::move(o.temp_)),
+      fd_(std::move(o.fd_)),
+      at_step_(std::move(o.at_step_)) {
   o.temp_.clear();
-  o.fd_ = -1;
 }
 
 ReplacingFile::~ReplacingFile() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
   if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
+    ::unlinkat(folder_.get(), temp_.c_str(), 0);
   }
 }
 
 CoreResult<void> ReplacingFile::commit(Wait wait) {
   // Without the fsync the rename can reach the disk before the data, and a
   // power loss would leave a cut file in place of the old one.
-  if (wait == Wait::ForDisk && ::fsync(fd_) != 0) {
+  if (wait == Wait::ForDisk && ::fsync(fd_.get()) != 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
-  const int rc = ::close(std::exchange(fd_, -1));
-  if (rc != 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+  if (auto closed = fd_.close(); !closed) {
+    return closed;
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    return std::unexpected(rename_over_error(target_, errno));
+  if (at_step_) {
+    at_step_(ReplaceStep::kRenaming, target_);
+  }
+  const std::string name = target_.filename().string();
+  if (::renameat(folder_.get(), temp_.c_str(), folder_.get(), name.c_str()) != 0) {
+    const std::filesystem::path shown = target_.has_parent_path() ? target_.parent_path() : ".";
+    return std::unexpected(rename_over_error(folder_.get(), shown, name, errno));
   }
   temp_.clear();
   if (wait == Wait::None) {
@@ -541,12 +646,7 @@ CoreResult<void> ReplacingFile::commit(Wait wait) {
   // The rename reaches the disk with its folder. The file is complete and in
   // place by now, so a folder that cannot be forced (some file systems
   // refuse) is no failure of the export.
-  const std::filesystem::path parent = target_.parent_path();
-  const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  fsync_folder(folder_.get());
   return {};
 }
 

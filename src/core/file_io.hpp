@@ -71,9 +71,23 @@ ssize_t read_some(int fd, void* data, std::size_t n);
 /// The same through `call` in place of read(2).
 ssize_t read_some(int fd, void* data, std::size_t n, const ReadCall& call);
 
-/// One open(2) call that creates a file: the descriptor, or -1 with errno
-/// set. Tests hand in their own to see what a file is created with.
-using OpenCall = std::function<int(const char* path, int flags, mode_t mode)>;
+/// One openat(2) call that creates a file `name` in the folder `dir`: the
+/// descriptor, or -1 with errno set. Tests hand in their own to see what a
+/// file is created with.
+using OpenCall = std::function<int(int dir, const char* name, int flags, mode_t mode)>;
+
+/// The moments of a replacement after which another user who may write a
+/// folder on the way can change it, and tests change it.
+enum class ReplaceStep {
+  /// A name's entry was opened, before anything of it was read.
+  kEntryOpened,
+  /// A name was looked at (what it holds read through its handle).
+  kLookedAt,
+  /// The look is over; the new file is about to be made.
+  kCreating,
+  /// The new file is whole and about to take the name.
+  kRenaming,
+};
 
 /// The system calls that make a file which replaces another and give it that
 /// file's owner, group, access list and mode bits, one step at a time. Each
@@ -87,11 +101,10 @@ struct NewFileCalls {
   /// Takes away an access list the folder handed down.
   std::function<int(int fd)> remove_access_list;
   std::function<int(int fd, mode_t mode)> fchmod;
-  /// Told each name `replacement_target` looked at (as the path or the
-  /// link's text named it), once it has: another user who may write the
-  /// folder can change it at any moment, and tests change it here, between
-  /// the look and the use. None for the system.
-  std::function<void(const std::filesystem::path& name)> looked_at;
+  /// Told at each step of a replacement (`ReplaceStep`), with the name
+  /// looked at (as the path or the link's text named it) or, from
+  /// `kCreating` on, the target as the user reads it. None for the system.
+  std::function<void(ReplaceStep step, const std::filesystem::path& name)> at_step;
 
   /// The real ones.
   static NewFileCalls system();
@@ -103,17 +116,32 @@ struct ReplacedFile {
   struct stat st {};
   /// Its access list, when it has one beyond its mode bits.
   std::optional<std::string> access_list;
+  /// Whether its access list could be read at all. Where it could not, the
+  /// new file is made as where a list cannot be set: no more than the
+  /// owner's bits and the others'.
+  bool access_list_known = true;
 };
 
-/// Where a file that replaces another goes (`replacement_target`).
+/// Where a file that replaces another goes (`replacement_target`): a folder
+/// held open as it was when looked at, and a name in it. Every step after
+/// the look (the new file's making, its rename, the folder's sync, a sweep)
+/// goes through the held folder, never by its path again: another user who
+/// moves or swaps any folder on the way afterwards moves nothing.
 struct ReplacementTarget {
-  /// The real folder, as it was when looked at (no link in it), and the name
-  /// in it, which is never followed again: the rename replaces the name
-  /// itself, whatever another user has put there since.
+  /// The folder (O_PATH), as it was when looked at.
+  UniqueFd folder;
+  /// The name in `folder`, never followed again: the rename replaces the
+  /// name itself, whatever another user has put there since.
+  std::string name;
+  /// For the user to read only (a status, the log): the folder's real path
+  /// where the system tells it, else the path as given; and the name.
   std::filesystem::path path;
   /// The regular file at that name when it was looked at; none where the
   /// name held nothing, a link left unfollowed or another kind of file.
   std::optional<ReplacedFile> replaced;
+
+  /// The folder as the user reads it.
+  std::filesystem::path shown_folder() const;
 };
 
 /// A file that takes the place of `target` only once it is complete: it is
@@ -136,6 +164,9 @@ class ReplacingFile {
   /// The same through `calls` in place of the system's.
   static CoreResult<ReplacingFile> create(const std::filesystem::path& target,
                                           const NewFileCalls& calls);
+  /// The same at `where`, looked at already (its folder handle is shared).
+  static CoreResult<ReplacingFile> create(const ReplacementTarget& where,
+                                          const NewFileCalls& calls);
 
   /// Whether the file name `file` is one `create` gives the temporary file
   /// of a target named `name` (what a crash before the commit leaves).
@@ -148,7 +179,7 @@ class ReplacingFile {
   ~ReplacingFile();
 
   /// The temporary file's descriptor, open for reading and writing.
-  int fd() const noexcept { return fd_; }
+  int fd() const noexcept { return fd_.get(); }
 
   /// What `commit` waits for.
   enum class Wait {
@@ -168,11 +199,13 @@ class ReplacingFile {
   CoreResult<void> commit(Wait wait = Wait::ForDisk);
 
  private:
-  ReplacingFile(std::filesystem::path target, std::filesystem::path temp, int fd) noexcept
-      : target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {}
-  std::filesystem::path target_;
-  std::filesystem::path temp_;  ///< empty once renamed (or moved from)
-  int fd_ = -1;
+  ReplacingFile(UniqueFd folder, std::filesystem::path target, std::string temp, UniqueFd fd,
+                std::function<void(ReplaceStep, const std::filesystem::path&)> at_step) noexcept;
+  UniqueFd folder_;               ///< held open since the look
+  std::filesystem::path target_;  ///< as the user reads it; its name is the one replaced
+  std::string temp_;              ///< the name in `folder_`; empty once renamed (or moved from)
+  UniqueFd fd_;
+  std::function<void(ReplaceStep, const std::filesystem::path&)> at_step_;
 };
 
 /// Creates `path` as a new, empty file open for writing (`mode` before the
@@ -182,30 +215,37 @@ class ReplacingFile {
 /// (`folder_refuses_new_files`) is named in the error. Returns the
 /// descriptor (close-on-exec).
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode);
-/// The same for a file that is to take the place of the regular file
-/// `replaced` describes: it gets that file's access
-/// list and mode bits and, where the user may, its owner and group, and
-/// never grants anyone more than that file does, not even for the moment
-/// after it is made. Where the group cannot be kept, the group the file
-/// gets is granted no more than everyone else; where the owner cannot be
-/// kept, the set-user-ID and set-group-ID bits go; where the access list
-/// cannot be set, the owning group gets only what the list granted it and a list the
-/// folder hands down is taken away (where that too is refused, the file
-/// keeps the owner's bits alone). With none it gets `mode` before the umask.
-/// Through `calls` in place of the system's.
-CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode,
-                                 const std::optional<ReplacedFile>& replaced,
-                                 const NewFileCalls& calls);
+/// The same for the file `name` in the folder of `where`, which is to take
+/// the place of the regular file `where.replaced` describes: it gets that
+/// file's access list and mode bits and, where the user may, its owner and
+/// group, and never grants anyone more than that file does, not even for
+/// the moment after it is made. Where the group cannot be kept, the group
+/// the file gets is granted no more than everyone else; where the owner
+/// cannot be kept, the set-user-ID and set-group-ID bits go; where the
+/// access list cannot be set, the owning group gets only what the list
+/// granted it and a list the folder hands down is taken away (where that
+/// too is refused, the file keeps the owner's bits alone). With none it
+/// gets `mode` before the umask. Another user's file at `name` in a folder
+/// that keeps it for them (sticky) is named in the error. Through `calls`
+/// in place of the system's.
+CoreResult<int> create_replacing(const ReplacementTarget& where, const std::string& name,
+                                 mode_t mode, const NewFileCalls& calls);
 
 /// Whether a failure (errno `err`) to make a new file means its folder
 /// refuses new files: no right to write the folder, a read-only disk.
 bool folder_refuses_new_files(int err) noexcept;
 
-/// Why a rename over `target` failed (errno `err`): where another user's
-/// file holds the name in a folder that lets only a file's owner replace it
-/// (sticky, as /tmp), says so and names the folder, which the system's
-/// "Operation not permitted" alone does not tell.
-CoreError rename_over_error(const std::filesystem::path& target, int err);
+/// Forces the entries of the folder held at `dir` (an O_PATH handle will do)
+/// to disk, opening it through that handle: 0, or -1 with errno set.
+int fsync_folder(int dir);
+
+/// Why a rename over the name `name` of the folder `dir` failed (errno
+/// `err`): where another user's file holds the name in a folder that lets
+/// only a file's owner replace it (sticky, as /tmp), says so and names the
+/// folder (as `shown_folder`), which the system's "Operation not permitted"
+/// alone does not tell.
+CoreError rename_over_error(int dir, const std::filesystem::path& shown_folder,
+                            const std::string& name, int err);
 
 /// Whether `user` may write through a link owned by `link_owner` in a
 /// folder owned by `folder_owner` to a regular file owned by `file_owner`:
@@ -217,17 +257,21 @@ CoreError rename_over_error(const std::filesystem::path& target, int err);
 bool may_write_through_link(uid_t link_owner, uid_t folder_owner, uid_t file_owner,
                             uid_t user) noexcept;
 
+/// As many links in a row as a look follows (the system's own bound): a
+/// longer chain, or a loop, is a name that holds nothing.
+inline constexpr int kMaxLinksFollowed = 40;
+
 /// Where a file that replaces `target` goes: the regular file a link at
-/// `target` leads to (through a chain of links that each
-/// `may_write_through_link`), so that the link stays; the first link that
-/// may not be written through, which is replaced as a name that held
-/// nothing; `target` itself when it is no link, or leads to no regular
-/// file. Each link is read through a handle on the link itself, and the
-/// answer is its real folder and the name: nothing here or after follows a
-/// name again, so another user who swaps a name (or a link) in between
-/// steers nothing. `target` as given when its folder cannot be opened.
+/// `target` leads to (through a chain of at most `kMaxLinksFollowed` links
+/// that each `may_write_through_link`), so that the link stays; the first
+/// link that may not be written through, which is replaced as a name that
+/// held nothing; `target` itself when it is no link, or leads to no regular
+/// file. Each name is opened once and read through its handle, from the
+/// folder held open where it was found: nothing here or after follows a
+/// name again, so another user who swaps a name, a link or a folder in
+/// between steers nothing. Io when the folder of `target` cannot be opened.
 CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target);
-/// The same, telling `calls.looked_at` each name it looked at.
+/// The same, telling `calls.at_step` each name it opened and looked at.
 CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target,
                                                  const NewFileCalls& calls);
 

@@ -1,5 +1,6 @@
 #include "core/settings.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,32 +37,46 @@ bool is_space(char c) {
 /// progress, which would fail if its file went.
 constexpr auto kLiveTempAge = std::chrono::minutes(1);
 
-/// Removes the regular files in `folder` that are temporary names of
-/// `name` and have not been written to for kLiveTempAge, or are dated more
-/// than that ahead of now (a clock set back, a folder copied from a machine
-/// whose clock ran ahead), which would otherwise stay until the clock
-/// caught up.
-void remove_temps_of(const std::filesystem::path& folder, std::string_view name) {
-  std::vector<std::filesystem::path> stale;
-  std::error_code ec;
-  const auto now = std::filesystem::file_time_type::clock::now();
-  for (auto it = std::filesystem::directory_iterator(folder, ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    std::error_code type_ec;
-    if (!ReplacingFile::is_temp_name_of(it->path().filename().string(), name) ||
-        it->symlink_status(type_ec).type() != std::filesystem::file_type::regular) {
+/// Removes the regular files in the folder held at `folder` (read as
+/// `shown_folder`) that are temporary names of `name` and have not been
+/// written to for kLiveTempAge, or are dated more than that ahead of now (a
+/// clock set back, a folder copied from a machine whose clock ran ahead),
+/// which would otherwise stay until the clock caught up. Through the held
+/// folder alone: another user who swaps a folder on the way meanwhile
+/// steers no removal into another folder.
+void remove_temps_of(int folder, const std::filesystem::path& shown_folder, std::string_view name) {
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) {
+    return;
+  }
+  DIR* entries = ::fdopendir(listed);
+  if (entries == nullptr) {
+    ::close(listed);
+    return;
+  }
+  std::vector<std::string> stale;
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* e = ::readdir(entries)) {
+    struct stat st {};
+    if (!ReplacingFile::is_temp_name_of(e->d_name, name) ||
+        ::fstatat(listed, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
       continue;
     }
-    const auto written = it->last_write_time(type_ec);
-    if (!type_ec && (now - written >= kLiveTempAge || written - now > kLiveTempAge)) {
-      stale.push_back(it->path());
+    const auto written = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (now - written >= kLiveTempAge || written - now > kLiveTempAge) {
+      stale.emplace_back(e->d_name);
     }
   }
-  for (const auto& path : stale) {
-    if (std::filesystem::remove(path, ec)) {
-      spdlog::info("removed {}, left half-written by an earlier run", path.string());
+  for (const std::string& file : stale) {
+    if (::unlinkat(listed, file.c_str(), 0) == 0) {
+      spdlog::info("removed {}, left half-written by an earlier run",
+                   (shown_folder / file).string());
     }
   }
+  ::closedir(entries);
 }
 
 /// Reads from `fd` until `buf` is full or the file ends: the bytes read, or
@@ -112,19 +127,19 @@ CoreResult<void> overwrite(int fd, off_t old_size, std::string_view value, const
   return done;
 }
 
-/// Writes `value` in place into `file`, where the setting `path` is written
-/// (`replacement_target`): for a settings file, often linked in from a
-/// folder the user cannot write, that is itself writable. Not atomic (a
-/// crash in the write may leave part of the new value over the old), which
-/// beats a choice lost at every start. `refused` is why the folder took no
-/// new file, reported when there is no file to write either.
-bool write_in_place(const std::filesystem::path& path, const std::filesystem::path& file,
+/// Writes `value` in place into the file found at `where`, where the
+/// setting `path` is written (`replacement_target`): for a settings file,
+/// often linked in from a folder the user cannot write, that is itself
+/// writable. Not atomic (a crash in the write may leave part of the new
+/// value over the old), which beats a choice lost at every start. `refused`
+/// is why the folder took no new file, reported when there is no file to
+/// write either.
+bool write_in_place(const std::filesystem::path& path, const ReplacementTarget& where,
                     std::string_view value, const WriteCall& call, const CoreError& refused) {
   // Only through links that a new file would be written through: a link
   // another user planted in the folder is left a link, no file of the
   // user's to write.
-  struct stat at {};
-  if (::lstat(file.c_str(), &at) != 0 || S_ISLNK(at.st_mode)) {
+  if (!where.replaced) {
     // No file yet, a link to none, or a link that is not followed: the
     // folder's refusal is the failure.
     spdlog::warn("settings file {} could not be written: the folder {} takes no new file: {}",
@@ -132,42 +147,47 @@ bool write_in_place(const std::filesystem::path& path, const std::filesystem::pa
                  std::system_category().message(refused.os_errno()));
     return false;
   }
-  // The links were followed once, above: a link (or a FIFO, which must not
-  // hold the window) put there since is not written through. Read as well
-  // as written: the old value is put back if the new one cannot be written.
-  const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    spdlog::warn("settings file {} could not be written: {}", file.string(),
+  // The file found when the name was looked at, opened through its held
+  // folder: a link (or a FIFO, which must not hold the window) put at the
+  // name since is not written through, and another file there is not
+  // written. Read as well as written: the old value is put back if the new
+  // one cannot be written.
+  UniqueFd file(::openat(where.folder.get(), where.name.c_str(),
+                         O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) {
+    spdlog::warn("settings file {} could not be written: {}", where.path.string(),
                  CoreError::io_errno(errno).display());
     return false;
   }
   struct stat st {};
   CoreResult<void> done;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     done = std::unexpected(CoreError::io("not a regular file"));
+  } else if (st.st_dev != where.replaced->st.st_dev || st.st_ino != where.replaced->st.st_ino) {
+    done = std::unexpected(CoreError::io("another file took its name meanwhile"));
   } else {
-    done = overwrite(fd, st.st_size, value, call);
+    done = overwrite(file.get(), st.st_size, value, call);
   }
-  if (::close(fd) != 0 && done) {
-    done = std::unexpected(CoreError::io_errno(errno));
+  if (auto closed = file.close(); !closed && done) {
+    done = closed;
   }
   if (!done) {
-    spdlog::warn("settings file {} could not be written: {}", file.string(),
+    spdlog::warn("settings file {} could not be written: {}", where.path.string(),
                  done.error().display());
     return false;
   }
-  spdlog::info("settings file {} written in place: its folder takes no new file", file.string());
+  spdlog::info("settings file {} written in place: its folder takes no new file",
+               where.path.string());
   return true;
 }
 
-/// Why the user may not write the regular file `file` (errno), as one the
-/// user made read-only; none when there is no such file (a link another user
-/// planted is replaced itself) or it may be written. The user's own rights
-/// decide: root's take any file.
-std::optional<int> write_refused(const std::filesystem::path& file) {
-  struct stat st {};
-  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) {
+/// Why the user may not write the regular file found at `where` (errno), as
+/// one the user made read-only; none when there was no such file (a link
+/// another user planted is replaced itself) or it may be written. The
+/// user's own rights decide: root's take any file.
+std::optional<int> write_refused(const ReplacementTarget& where) {
+  if (!where.replaced || ::faccessat(where.folder.get(), where.name.c_str(), W_OK,
+                                     AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0) {
     return std::nullopt;
   }
   return errno;
@@ -251,13 +271,11 @@ bool write_setting(std::string_view name, std::string_view value) {
 }
 
 bool write_setting(std::string_view name, std::string_view value, const WriteCall& call) {
-  return write_setting(name, value, call, [](const std::filesystem::path& target) {
-    return ReplacingFile::create(target);
-  });
+  return write_setting(name, value, call, NewFileCalls::system());
 }
 
 bool write_setting(std::string_view name, std::string_view value, const WriteCall& call,
-                   const CreateTempCall& create) {
+                   const NewFileCalls& calls) {
   auto dir = app_data_dir();
   if (!dir) {
     return false;
@@ -276,8 +294,10 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   // written in place.
   const std::filesystem::path path = *dir / std::filesystem::path(name);
   // The file the value replaces, links followed as the new file follows
-  // them; looked at once for the checks below.
-  const auto where = replacement_target(path);
+  // them; looked at once, for the check, the new file and the write in
+  // place alike: looked at again, a link moved in between would have the
+  // check guard one file while another was written.
+  const auto where = replacement_target(path, calls);
   if (!where) {
     spdlog::warn("settings file {} could not be written: {}", path.string(),
                  where.error().display());
@@ -285,16 +305,16 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   }
   // A file the user made read-only keeps its value, as it would if it were
   // written in place: a new file beside it must not take its name instead.
-  if (const auto refused = write_refused(where->path)) {
+  if (const auto refused = write_refused(*where)) {
     spdlog::warn("settings file {} could not be written: {}", path.string(),
                  CoreError::io_errno(*refused).display());
     return false;
   }
-  auto file = create(path);
+  auto file = ReplacingFile::create(*where, calls);
   // The folder refuses new files while the file itself may still take a
   // value.
   if (!file && folder_refuses_new_files(file.error().os_errno())) {
-    return write_in_place(path, where->path, value, call, file.error());
+    return write_in_place(path, *where, value, call, file.error());
   }
   if (!file) {
     spdlog::warn("settings file {} could not be written: {}", path.string(),
@@ -318,18 +338,39 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   return true;
 }
 
+namespace {
+
+/// Whether the folders held at `a` and `b` are one.
+bool same_folder(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
 void remove_stale_setting_temps(std::span<const std::string_view> names) {
+  remove_stale_setting_temps(names, NewFileCalls::system());
+}
+
+void remove_stale_setting_temps(std::span<const std::string_view> names,
+                                const NewFileCalls& calls) {
   const auto dir = app_data_dir();
   if (!dir) {
     return;
   }
+  const UniqueFd folder(::open(dir->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) {
+    return;
+  }
   for (const std::string_view name : names) {
-    const std::filesystem::path path = *dir / std::filesystem::path(name);
-    remove_temps_of(*dir, name);
+    remove_temps_of(folder.get(), *dir, name);
     // A settings file linked in from elsewhere is written beside the file
     // the link leads to.
-    if (const auto target = replacement_target(path); target && target->path != path) {
-      remove_temps_of(target->path.parent_path(), target->path.filename().string());
+    if (const auto target = replacement_target(*dir / std::filesystem::path(name), calls);
+        target && (target->name != name || !same_folder(target->folder.get(), folder.get()))) {
+      remove_temps_of(target->folder.get(), target->shown_folder(), target->name);
     }
   }
 }

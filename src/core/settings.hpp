@@ -57,15 +57,11 @@ bool write_setting(std::string_view name, std::string_view value);
 /// The same through `call` in place of write(2).
 bool write_setting(std::string_view name, std::string_view value, const WriteCall& call);
 
-/// Makes the temporary file a new value is written to before it takes the
-/// setting's name (`ReplacingFile::create`). Tests hand in their own to make
-/// the folder refuse it.
-using CreateTempCall =
-    std::function<CoreResult<ReplacingFile>(const std::filesystem::path& target)>;
-/// The same through `call` in place of write(2) and `create` in place of
-/// `ReplacingFile::create`.
+/// The same through `calls` in place of the system's calls that look at
+/// the name and make the new file (tests make the folder refuse it, or
+/// change a folder between the steps).
 bool write_setting(std::string_view name, std::string_view value, const WriteCall& call,
-                   const CreateTempCall& create);
+                   const NewFileCalls& calls);
 
 /// Removes what writes of the settings files `names` left when the program
 /// died between writing a value and renaming it into place: regular files
@@ -75,5 +71,8 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
 /// program is making. One dated more than a minute ahead of the clock is
 /// stale too. Nothing else is touched. For the program's start.
 void remove_stale_setting_temps(std::span<const std::string_view> names);
+/// The same, looking where a settings file links to through `calls` (tests
+/// change a folder between the look and the sweep).
+void remove_stale_setting_temps(std::span<const std::string_view> names, const NewFileCalls& calls);
 
 }  // namespace vorlane::core

@@ -232,19 +232,15 @@ TargetLocks& target_locks() {
   return locks;
 }
 
-// Keyed by the temporary file, the one thing two saves must never share.
-std::string lock_key(const std::filesystem::path& target) {
-  const std::filesystem::path tmp = project_temp_path(target);
-  std::error_code ec;
-  std::filesystem::path abs = std::filesystem::absolute(tmp, ec);
-  if (ec) {
-    abs = tmp;
+// Keyed by the temporary file, the one thing two saves must never share:
+// its folder's identity (device and inode) and its name, which no spelling
+// of a path changes.
+std::string lock_key(int dir, const std::string& temp_name) {
+  struct stat st {};
+  if (::fstat(dir, &st) != 0) {
+    return temp_name;
   }
-  std::filesystem::path canon = std::filesystem::weakly_canonical(abs, ec);
-  if (ec) {
-    canon = abs.lexically_normal();
-  }
-  return canon.string();
+  return fmt::format("{}:{}/{}", st.st_dev, st.st_ino, temp_name);
 }
 
 // ---- manifest from a project -------------------------------------------------------
@@ -445,17 +441,19 @@ class HeldFile {
   int fd_;
 };
 
-// The temporary file's name, removed when the save ends before its rename.
+// The temporary file's name in the held folder, removed when the save ends
+// before its rename.
 struct RemovedUnlessRenamed {
-  explicit RemovedUnlessRenamed(std::filesystem::path p) : path(std::move(p)) {}
+  RemovedUnlessRenamed(int d, std::string n) : dir(d), name(std::move(n)) {}
   ~RemovedUnlessRenamed() {
     if (!renamed) {
-      ::unlink(path.c_str());
+      ::unlinkat(dir, name.c_str(), 0);
     }
   }
   RemovedUnlessRenamed(const RemovedUnlessRenamed&) = delete;
   RemovedUnlessRenamed& operator=(const RemovedUnlessRenamed&) = delete;
-  std::filesystem::path path;
+  int dir;
+  std::string name;
   bool renamed = false;
 };
 
@@ -469,9 +467,8 @@ std::filesystem::path project_temp_path(const std::filesystem::path& target) {
 
 // ---- the save's file operations --------------------------------------------------
 
-CoreResult<int> SaveFileOps::create(const std::filesystem::path& path,
-                                    const std::optional<core::ReplacedFile>& replaced) {
-  return core::create_replacing(path, 0666, replaced, new_file_calls);
+CoreResult<int> SaveFileOps::create(const core::ReplacementTarget& where, const std::string& name) {
+  return core::create_replacing(where, name, 0666, new_file_calls);
 }
 ssize_t SaveFileOps::write(int fd, const void* data, std::size_t n) {
   return ::write(fd, data, n);
@@ -542,14 +539,14 @@ int SaveFileOps::fsync(int fd) {
 int SaveFileOps::close(int fd) {
   return ::close(fd);
 }
-int SaveFileOps::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return ::rename(from.c_str(), to.c_str());
+int SaveFileOps::rename(int dir, const std::string& from, const std::string& to) {
+  return ::renameat(dir, from.c_str(), dir, to.c_str());
 }
-int SaveFileOps::hold(const std::filesystem::path& target) {
+int SaveFileOps::hold(int dir, const std::string& name) {
   // O_PATH opens nothing (no FIFO to block on, no device to wake) and keeps
   // the file alive; O_NOFOLLOW holds a link itself, which is what the rename
   // replaces.
-  return ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  return ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 }
 
 namespace {
@@ -590,16 +587,8 @@ void wait_for_released_files() {
   }
 }
 
-int SaveFileOps::fsync_dir(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return -1;
-  }
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  errno = err;
-  return rc;
+int SaveFileOps::fsync_dir(int dir) {
+  return core::fsync_folder(dir);
 }
 
 SaveFileOps& system_save_file_ops() {
@@ -608,7 +597,9 @@ SaveFileOps& system_save_file_ops() {
 }
 
 int save_lock_users(const std::filesystem::path& target) {
-  return target_locks().users(lock_key(target));
+  const UniqueFd dir(::open(target.has_parent_path() ? target.parent_path().c_str() : ".",
+                            O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return target_locks().users(lock_key(dir.get(), project_temp_path(target.filename()).string()));
 }
 
 // ---- save_project ------------------------------------------------------------------
@@ -619,22 +610,23 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
 
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& chosen,
                               SaveFileOps& ops) {
-  // A project shared into this folder through a link stays shared: the file
-  // it leads to gets the new project, in its own folder, and keeps its
-  // owner, group and access list.
-  auto where = core::replacement_target(chosen, ops.new_file_calls);
-  if (!where) {
-    return std::unexpected(where.error());
-  }
-  const std::filesystem::path& target = where->path;
-  const std::filesystem::path parent = target.parent_path();
-  if (!parent.empty()) {
+  // The folders on the way are made first: the look holds the target's
+  // folder open, and the save goes through that from then on.
+  if (const std::filesystem::path parent = chosen.parent_path(); !parent.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) {
       return std::unexpected(CoreError::io(ec.message(), ec.value()));
     }
   }
+  // A project shared into this folder through a link stays shared: the file
+  // it leads to gets the new project, in its own folder, and keeps its
+  // owner, group and access list.
+  const auto where = core::replacement_target(chosen, ops.new_file_calls);
+  if (!where) {
+    return std::unexpected(where.error());
+  }
+  const int dir = where->folder.get();
   std::vector<AssetHandle> assets;
   std::string manifest;
   try {
@@ -651,20 +643,26 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
 
   // From creating the temporary file to the rename, no other save may touch
   // the same temporary file.
-  TargetLocks::Guard guard(target_locks(), lock_key(target));
-  const std::filesystem::path tmp = project_temp_path(target);
+  const std::string tmp = project_temp_path(where->name).string();
+  TargetLocks::Guard guard(target_locks(), lock_key(dir, tmp));
+  const auto step = [&ops, &where](core::ReplaceStep s) {
+    if (ops.new_file_calls.at_step) {
+      ops.new_file_calls.at_step(s, where->path);
+    }
+  };
   // A link or anything but a regular file at the temporary name is never
   // written through: a planted link would otherwise make the save overwrite
   // the file it points to. A private project is never readable by others,
   // not even half-written: the file is made with no more permission than
   // the one it replaces.
-  auto created = ops.create(tmp, where->replaced);
+  step(core::ReplaceStep::kCreating);
+  auto created = ops.create(*where, tmp);
   if (!created) {
     return std::unexpected(created.error());
   }
   // A save that fails takes its temporary file with it (closed first): a
   // partial copy recovers nothing and would hold the disk space.
-  RemovedUnlessRenamed leftover(tmp);
+  RemovedUnlessRenamed leftover(dir, tmp);
   TempFd fd(ops, *created);
   if (auto st = write_project_bytes(ops, fd.get(), manifest, assets); !st) {
     return st;
@@ -682,13 +680,14 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   // mounted with discard then wipes them, and a crash before the folder
   // reached the disk would leave it naming a wiped old project. Freeing a
   // large file also takes long (see `release`).
-  HeldFile replaced(ops, ops.hold(target));
-  if (ops.rename(tmp, target) != 0) {
-    return std::unexpected(core::rename_over_error(target, errno));
+  HeldFile replaced(ops, ops.hold(dir, where->name));
+  step(core::ReplaceStep::kRenaming);
+  if (ops.rename(dir, tmp, where->name) != 0) {
+    return std::unexpected(core::rename_over_error(dir, where->shown_folder(), where->name, errno));
   }
   leftover.renamed = true;
   // The rename itself reaches the disk only with its folder.
-  if (ops.fsync_dir(parent) != 0) {
+  if (ops.fsync_dir(dir) != 0) {
     return std::unexpected(CoreError::io_errno(errno));
   }
   return {};

@@ -20,8 +20,10 @@
 //   on a thread of its own (freeing a large file's blocks takes long and the
 //   user's data is safe by then); a failed save removes the temporary file
 //   and leaves the target untouched. Saves through one temporary file are serialised
-//   process-wide ("song" and "song.vorlane" share one), so two jobs never
-//   write it at once.
+//   process-wide ("song" and "song.vorlane" share one; the lock is keyed by
+//   the folder's identity and the name, however the path is spelt), so two
+//   jobs never write it at once. Once the target is looked at, every step
+//   goes through its folder held open, never by its path.
 // - Loading streams each payload through one 1 MiB buffer into a new sample
 //   cache file and builds its peak pyramid from the same buffer; on any
 //   failure every cache file made so far is deleted.
@@ -72,19 +74,21 @@ std::filesystem::path project_temp_path(const std::filesystem::path& target);
 /// `close` it, `hold` the file at the target, `rename` the temporary file
 /// over the target, `fsync_dir` the target's folder, `release` the held file.
 /// Each returns what its system call does (-1 with errno on failure, `copy`
-/// the bytes copied and 0 at the end of its source). Tests derive from it to
-/// watch the order or make one operation fail.
+/// the bytes copied and 0 at the end of its source). Every name is one of
+/// the folder held open since the target was looked at (`dir`, first, as
+/// openat takes it), never a path. Tests derive from it to watch the order
+/// or make one operation fail.
 class SaveFileOps {
  public:
   virtual ~SaveFileOps() = default;
-  /// Creates the temporary file for writing without following a link, with
-  /// the permissions, access list, owner and group of `replaced`, the file
-  /// found at the save's target (`create_replacing`, through
-  /// `new_file_calls`).
-  virtual CoreResult<int> create(const std::filesystem::path& path,
-                                 const std::optional<core::ReplacedFile>& replaced);
-  /// The system calls `create` makes the file with; tests swap in their own
-  /// to see it after each step.
+  /// Creates the temporary file `name` in the folder of `where` for writing
+  /// without following a link, with the permissions, access list, owner and
+  /// group of `where.replaced`, the file found at the save's target
+  /// (`create_replacing`, through `new_file_calls`).
+  virtual CoreResult<int> create(const core::ReplacementTarget& where, const std::string& name);
+  /// The system calls the target is looked at and `create` makes the file
+  /// with; tests swap in their own to see it after each step, or to change
+  /// the folders between the steps.
   core::NewFileCalls new_file_calls = core::NewFileCalls::system();
   virtual ssize_t write(int fd, const void* data, std::size_t n);
   /// Copies up to `n` bytes of `from`, starting at byte `offset`, to the end
@@ -97,13 +101,15 @@ class SaveFileOps {
   virtual void start_writeback(int fd);
   virtual int fsync(int fd);
   virtual int close(int fd);
-  virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  /// Renames `from` over `to`, both in the folder `dir`.
+  virtual int rename(int dir, const std::string& from, const std::string& to);
   /// Forces the folder's entries (the rename) to disk.
-  virtual int fsync_dir(const std::filesystem::path& dir);
-  /// A handle on the file the rename will replace (never opened for reading
-  /// or writing, never through a link), or -1 when there is none. While it
-  /// is held, the rename does not free the replaced file's blocks.
-  virtual int hold(const std::filesystem::path& target);
+  virtual int fsync_dir(int dir);
+  /// A handle on the file `name` of the folder `dir` that the rename will
+  /// replace (never opened for reading or writing, never through a link),
+  /// or -1 when there is none. While it is held, the rename does not free
+  /// the replaced file's blocks.
+  virtual int hold(int dir, const std::string& name);
   /// Lets go of a held file. When the rename took its last name, this frees
   /// its blocks, which for a large file (a discarding disk above all) takes
   /// long; the system's release does that on a thread of its own, so the
@@ -131,8 +137,8 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
 CoreResult<void> save_project(const Timeline& project, const std::filesystem::path& target,
                               SaveFileOps& ops);
 
-/// Saves holding or waiting for the lock that a save to `target` takes (for
-/// tests of the serialisation).
+/// Saves holding or waiting for the lock that a save to `target` (a name,
+/// no link) takes (for tests of the serialisation).
 int save_lock_users(const std::filesystem::path& target);
 
 /// Reads a project file into a new Timeline (named as stored, `file_path` =

@@ -30,6 +30,7 @@
 #include "core/file_io.hpp"
 #include "core/settings.hpp"
 #include "support/file_access.hpp"
+#include "support/swapped_folders.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::core {
@@ -256,6 +257,17 @@ TEST(Settings, NewFilesFollowTheUmaskAndALinkedFileKeepsItsLink) {
   EXPECT_EQ(read_setting("language.txt"), "ja");
 }
 
+// The system's calls, with a folder that refuses every new file (errno
+// `err`).
+NewFileCalls refusing(int err) {
+  NewFileCalls calls = NewFileCalls::system();
+  calls.open = [err](int, const char*, int, mode_t) {
+    errno = err;
+    return -1;
+  };
+  return calls;
+}
+
 // A settings file kept in a folder of dotfiles and linked into the settings
 // folder below `app_data`: the link's path and the file's.
 std::pair<std::filesystem::path, std::filesystem::path> link_setting_from_elsewhere(
@@ -283,10 +295,8 @@ TEST(Settings, AFolderThatRefusesANewFileGetsTheValueWrittenInPlace) {
   const auto [link, kept] = link_setting_from_elsewhere(folder, "theme.txt");
   for (const Case& c : cases) {
     std::ofstream(kept) << "light";  // longer than the new value
-    const CreateTempCall refuse = [&](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
-      return std::unexpected(CoreError::io_errno(c.refused_with));
-    };
-    EXPECT_EQ(write_setting("theme.txt", "dark", ::write, refuse), c.kept_text == "dark")
+    EXPECT_EQ(write_setting("theme.txt", "dark", ::write, refusing(c.refused_with)),
+              c.kept_text == "dark")
         << c.refused_with;
     EXPECT_EQ(test::read_file(kept), c.kept_text) << c.refused_with;
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.refused_with;
@@ -317,10 +327,7 @@ TEST(Settings, NoLinkAnotherUserPlantedIsWrittenThrough) {
   std::ofstream(kept) << "light";
   ASSERT_EQ(::chown(kept.c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(kept.c_str(), 0666), 0);
-  const CreateTempCall refuse = [](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
-    return std::unexpected(CoreError::io_errno(EACCES));
-  };
-  EXPECT_FALSE(write_setting("theme.txt", "dark", ::write, refuse));
+  EXPECT_FALSE(write_setting("theme.txt", "dark", ::write, refusing(EACCES)));
   EXPECT_EQ(test::read_file(kept), "light");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
@@ -333,14 +340,63 @@ TEST(Settings, ASettingGoesWhereTheNameLedWhenItWasLookedAt) {
       test::temp_dir() / "swapped-settings", "theme.txt",
       [](const std::filesystem::path& target, const NewFileCalls& calls) -> CoreResult<void> {
         ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
-        const CreateTempCall create = [&calls](const std::filesystem::path& path) {
-          return ReplacingFile::create(path, calls);
-        };
-        if (!write_setting("theme.txt", "dark", ::write, create)) {
+        if (!write_setting("theme.txt", "dark", ::write, calls)) {
           return std::unexpected(CoreError::io("not written"));
         }
         return {};
       });
+}
+
+TEST(Settings, AFolderSwappedAfterTheLookMovesNothing) {
+  // The setting's folder was found again by its path after the look:
+  // another user who may rename it swapped it for their link to the user's
+  // home, and the value replaced the user's private file there.
+  test::check_swapped_folders(
+      test::temp_dir() / "swapped-folders", "theme.txt",
+      [](const std::filesystem::path& target, const NewFileCalls& calls) -> CoreResult<void> {
+        ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
+        if (!write_setting("theme.txt", "dark", ::write, calls)) {
+          return std::unexpected(CoreError::io("not written"));
+        }
+        return {};
+      });
+}
+
+TEST(Settings, ASettingWorksWithoutProc) {
+  // Where /proc is not mounted no choice was kept: every write failed.
+  test::check_without_proc(test::temp_dir() / "no-proc", "theme.txt",
+                           [](const std::filesystem::path& target) -> CoreResult<void> {
+                             ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
+                             if (!write_setting("theme.txt", "dark")) {
+                               return std::unexpected(CoreError::io("not written"));
+                             }
+                             return {};
+                           });
+}
+
+TEST(Settings, TheReadOnlyCheckGuardsTheFileThatIsWritten) {
+  // The read-only check and the new file each looked at the name: the
+  // user's link moved in between to a file made read-only, and that file
+  // was replaced, while the check had passed the one the link left.
+  const auto folder = test::temp_dir() / "moved-link";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto [link, writable] = link_setting_from_elsewhere(folder, "theme.txt");
+  const auto read_only = writable.parent_path() / "read-only.txt";
+  std::ofstream(writable) << "light";
+  std::ofstream(read_only) << "classic";
+  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  NewFileCalls move_link = NewFileCalls::system();
+  move_link.at_step = [&](ReplaceStep step, const std::filesystem::path&) {
+    if (step == ReplaceStep::kCreating) {
+      const auto moved = link.parent_path() / "moved";
+      std::filesystem::create_symlink(read_only, moved);
+      std::filesystem::rename(moved, link);
+    }
+  };
+  EXPECT_TRUE(write_setting("theme.txt", "dark", ::write, move_link));
+  EXPECT_EQ(test::read_file(read_only), "classic");
+  EXPECT_EQ(test::file_mode(read_only), 0444u);
+  EXPECT_EQ(test::read_file(writable), "dark");
 }
 
 TEST(Settings, AValueWrittenInPlaceGoesIntoNoLinkPutThereSinceTheLook) {
@@ -354,12 +410,13 @@ TEST(Settings, AValueWrittenInPlaceGoesIntoNoLinkPutThereSinceTheLook) {
   std::ofstream(kept) << "light";
   const auto victim = test::temp_dir() / "private.txt";
   std::ofstream(victim) << "old";
-  const CreateTempCall swap_then_refuse =
-      [&](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
-    const auto planted = kept.parent_path() / "planted";
-    std::filesystem::create_symlink(victim, planted);
-    std::filesystem::rename(planted, kept);
-    return std::unexpected(CoreError::io_errno(EACCES));
+  NewFileCalls swap_then_refuse = refusing(EACCES);
+  swap_then_refuse.at_step = [&](ReplaceStep step, const std::filesystem::path&) {
+    if (step == ReplaceStep::kCreating) {
+      const auto planted = kept.parent_path() / "planted";
+      std::filesystem::create_symlink(victim, planted);
+      std::filesystem::rename(planted, kept);
+    }
   };
   EXPECT_FALSE(write_setting("theme.txt", "dark", ::write, swap_then_refuse));
   EXPECT_EQ(test::read_file(victim), "old");
@@ -383,9 +440,7 @@ TEST(Settings, AValueWrittenInPlaceThatCannotBeWrittenWholeLeavesTheOldOne) {
   const auto folder = test::temp_dir() / "full-settings";
   ScopedEnv a("APPDATA", folder.string());
   const auto [link, kept] = link_setting_from_elsewhere(folder, "keymap.txt");
-  const CreateTempCall refuse = [](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
-    return std::unexpected(CoreError::io_errno(EACCES));
-  };
+  const NewFileCalls refuse = refusing(EACCES);
   for (const Case& c : cases) {
     std::ofstream(kept) << c.old_value;
     std::size_t room = c.fits;
@@ -417,11 +472,8 @@ TEST(Settings, AFolderThatTakesNoNewFileIsNamedWhenThereIsNoFileEither) {
   ScopedEnv a("APPDATA", folder.string());
   const auto dir = folder / "Vorlane";
   for (const int refused_with : {EACCES, EROFS}) {
-    const CreateTempCall refuse = [&](const std::filesystem::path&) -> CoreResult<ReplacingFile> {
-      return std::unexpected(CoreError::io_errno(refused_with));
-    };
     const CapturedLog log;
-    EXPECT_FALSE(write_setting("theme.txt", "dark", ::write, refuse));
+    EXPECT_FALSE(write_setting("theme.txt", "dark", ::write, refusing(refused_with)));
     const std::vector<std::string> expected{
         fmt::format("warning|settings file {} could not be written: the folder {} takes no new "
                     "file: {}",
@@ -582,6 +634,38 @@ TEST(Settings, OurOwnStaleTemporaryFilesAreSwept) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir / "theme.txt.F0lder.tmp"));
+}
+
+TEST(Settings, TheSweepRemovesNothingFromAFolderSwappedInAfterTheLook) {
+  // The sweep beside a linked settings file went back to that file's folder
+  // by its path: another user who swapped the folder for their link to the
+  // user's home, once it was looked at, had the user's files of those names
+  // there removed.
+  const auto folder = test::temp_dir() / "swapped-sweep";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto [link, kept] = link_setting_from_elsewhere(folder, "keymap.txt");
+  std::ofstream(kept) << "logic";
+  const auto looked_at = kept.parent_path();
+  const auto home = test::temp_dir() / "home";
+  std::filesystem::create_directories(home);
+  for (const auto& dir : {looked_at, home}) {
+    std::ofstream(dir / "keymap.txt.xY12zZ.tmp") << "half";
+    age_files_but(dir, {});
+  }
+  const auto decoy = test::temp_dir() / "decoy";
+  std::filesystem::create_symlink(home, decoy);
+  NewFileCalls swap = NewFileCalls::system();
+  swap.at_step = [&](ReplaceStep step, const std::filesystem::path& name) {
+    if (step == ReplaceStep::kLookedAt && name == kept) {
+      std::filesystem::rename(looked_at, looked_at.parent_path() / "moved");
+      std::filesystem::rename(decoy, looked_at);
+    }
+  };
+  const std::string_view names[] = {"keymap.txt"};
+  remove_stale_setting_temps(names, swap);
+  EXPECT_TRUE(std::filesystem::exists(home / "keymap.txt.xY12zZ.tmp"));
+  EXPECT_FALSE(
+      std::filesystem::exists(looked_at.parent_path() / "moved" / "keymap.txt.xY12zZ.tmp"));
 }
 
 TEST(Settings, TheSweepTakesATemporaryFileDatedAheadOfTheClock) {

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "support/file_access.hpp"
+#include "support/swapped_folders.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::core {
@@ -315,9 +316,70 @@ TEST(ReplacingFile, ANameChangedAfterItWasLookedAtIsNotFollowed) {
                             });
 }
 
+TEST(ReplacingFile, AFolderSwappedAfterTheLookMovesNothing) {
+  // The look handed back a path, and every later step went back to the
+  // folder by it: another user who may rename a folder on the way swapped
+  // it for their link to the user's home, and the export replaced the
+  // user's private file there, leaving it with the mode of the file looked
+  // at.
+  test::check_swapped_folders(test::temp_dir() / "swapped-folders", "mix.wav",
+                              [](const fs::path& target, const NewFileCalls& calls) {
+                                return replace_with(target, "new", calls);
+                              });
+}
+
+TEST(ReplacingFile, ALinkChainLongerThanTheSystemFollowsOrALoopLeadsToNoFile) {
+  // The user's own links, up to as many as the system follows, are written
+  // through; one more, or a loop, is a name that held nothing: replaced
+  // itself, in a bounded number of looks.
+  const fs::path dir = test::temp_dir() / "chains";
+  fs::create_directories(dir);
+  const auto chain = [&dir](const std::string& name, int links) {
+    const fs::path end = dir / (name + ".end");
+    std::ofstream(end) << "old";
+    for (int i = links - 1; i >= 0; --i) {
+      const fs::path to =
+          i == links - 1 ? end.filename() : fs::path(fmt::format("{}.{}", name, i + 1));
+      fs::create_symlink(to, dir / fmt::format("{}.{}", name, i));
+    }
+    return std::pair{dir / (name + ".0"), end};
+  };
+  struct Case {
+    int links;
+    bool through;
+  };
+  for (const Case c : {Case{kMaxLinksFollowed, true}, Case{kMaxLinksFollowed + 1, false}}) {
+    const auto [first, end] = chain(fmt::format("chain{}", c.links), c.links);
+    ASSERT_TRUE(replace_with(first, "new")) << c.links;
+    EXPECT_EQ(test::read_file(end), c.through ? "new" : "old") << c.links;
+    EXPECT_EQ(fs::is_symlink(first), c.through) << c.links;
+    EXPECT_EQ(test::read_file(first), "new") << c.links;
+  }
+  fs::create_symlink("loop.b", dir / "loop.a");
+  fs::create_symlink("loop.a", dir / "loop.b");
+  NewFileCalls count = NewFileCalls::system();
+  int looks = 0;
+  count.at_step = [&looks](ReplaceStep step, const fs::path&) {
+    looks += step == ReplaceStep::kLookedAt ? 1 : 0;
+  };
+  ASSERT_TRUE(replace_with(dir / "loop.a", "new", count));
+  EXPECT_LE(looks, kMaxLinksFollowed + 1);
+  EXPECT_EQ(test::read_file(dir / "loop.a"), "new");
+  EXPECT_TRUE(fs::is_symlink(dir / "loop.b"));
+  EXPECT_EQ(test::count_files(dir, ".tmp"), 0u);
+}
+
+TEST(ReplacingFile, AnExportWorksWithoutProc) {
+  // The folder's path was read through /proc: where it is not mounted (a
+  // container, a chroot) every export failed with "No such file or
+  // directory", naming nothing.
+  test::check_without_proc(test::temp_dir() / "no-proc", "mix.wav",
+                           [](const fs::path& target) { return replace_with(target, "new"); });
+}
+
 TEST(ReplacingFile, ANameAStickyFolderKeepsForAnotherUserIsNamed) {
-  // Another user's link at the name, in a folder like /tmp, failed the export
-  // with "Operation not permitted" alone, which gave no reason.
+  // Another user's link or file at the name, in a folder like /tmp, failed
+  // the export with "Operation not permitted" alone, which gave no reason.
   test::check_refused_in_sticky_folder(
       test::temp_dir() / "sticky", "mix.wav",
       [](const fs::path& target) { return replace_with(target, "new"); });
@@ -333,7 +395,7 @@ TEST(ReplacingFile, AFolderThatTakesNoNewFileIsNamed) {
   std::ofstream(dir / "kept" / "theme.txt") << "light";
   fs::create_symlink(dir / "kept" / "theme.txt", dir / "config" / "theme.txt");
   NewFileCalls refuse = NewFileCalls::system();
-  refuse.open = [](const char*, int, mode_t) {
+  refuse.open = [](int, const char*, int, mode_t) {
     errno = EACCES;
     return -1;
   };
@@ -346,7 +408,7 @@ TEST(ReplacingFile, AFolderThatTakesNoNewFileIsNamed) {
   EXPECT_EQ(file.error().os_errno(), EACCES);
   const auto kept = replacement_target(dir / "kept" / "theme.txt");
   ASSERT_TRUE(kept);
-  auto fd = create_replacing(dir / "kept" / "theme.txt.tmp", 0600, kept->replaced, refuse);
+  auto fd = create_replacing(*kept, "theme.txt.tmp", 0600, refuse);
   ASSERT_FALSE(fd);
   EXPECT_EQ(fd.error().display(), named);
   EXPECT_EQ(test::read_file(dir / "kept" / "theme.txt"), "light");

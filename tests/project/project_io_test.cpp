@@ -23,6 +23,7 @@
 #include "media/mix_renderer.hpp"
 #include "project/project_manifest.hpp"
 #include "support/file_access.hpp"
+#include "support/swapped_folders.hpp"
 #include "support/test_env.hpp"
 
 namespace vorlane::project {
@@ -661,12 +662,41 @@ TEST(ProjectFile, ASaveGoesWhereTheNameLedWhenItWasLookedAt) {
 }
 
 TEST(ProjectFile, ASaveToANameAStickyFolderKeepsForAnotherUserNamesIt) {
-  // Another user's link at the name, in a folder like /tmp, failed the save
-  // with "Operation not permitted" alone, which gave no reason.
+  // Another user's link or file at the name, in a folder like /tmp, failed
+  // the save with "Operation not permitted" alone, which gave no reason.
+  // Their file at the save's temporary name was blamed on the folder ("took
+  // no new file"), which takes new files.
   const Timeline tl = sample_project();
-  test::check_refused_in_sticky_folder(
-      test::temp_dir() / "sticky", "song.vorlane",
-      [&tl](const fs::path& target) { return save_project(tl, target); });
+  const auto save = [&tl](const fs::path& target) { return save_project(tl, target); };
+  test::check_refused_in_sticky_folder(test::temp_dir() / "sticky", "song.vorlane", save);
+  test::check_refused_in_sticky_folder(test::temp_dir() / "sticky-temp", "song.vorlane", save,
+                                       "song.vorlane.tmp");
+}
+
+TEST(ProjectFile, AFolderSwappedAfterTheLookMovesNothing) {
+  // The save looked at the name, then went back to its folder by path to
+  // make, rename and hold its files: another user who may rename a folder
+  // on the way swapped it for their link to the user's home, and the
+  // project replaced the user's private file there, left with the mode of
+  // the file looked at; swapped just before the rename, the save failed and
+  // left its temporary file in the other user's folder.
+  const Timeline tl = sample_project();
+  test::check_swapped_folders(test::temp_dir() / "swapped-folders", "song.vorlane",
+                              [&tl](const fs::path& target, const core::NewFileCalls& calls) {
+                                SaveFileOps ops;
+                                ops.new_file_calls = calls;
+                                return save_project(tl, target, ops);
+                              });
+}
+
+TEST(ProjectFile, ASaveWorksWithoutProcAndGrantsNoOneMore) {
+  // Where /proc is not mounted every save failed with "No such file or
+  // directory", naming nothing; and the replaced file's access list, read
+  // through /proc, read as none, so a project shared with a named user came
+  // out granting its group what the list's mask gave that user.
+  const Timeline tl = sample_project();
+  test::check_without_proc(test::temp_dir() / "no-proc", "song.vorlane",
+                           [&tl](const fs::path& target) { return save_project(tl, target); });
 }
 
 TEST(ProjectFile, ASaveRefusedByTheFolderOfALinkedFileNamesThatFolder) {
@@ -682,7 +712,7 @@ TEST(ProjectFile, ASaveRefusedByTheFolderOfALinkedFileNamesThatFolder) {
   fs::create_symlink(real, link);
   const std::string before = read_file(real);
   SaveFileOps ops;
-  ops.new_file_calls.open = [](const char*, int, mode_t) {
+  ops.new_file_calls.open = [](int, const char*, int, mode_t) {
     errno = EACCES;
     return -1;
   };
@@ -907,10 +937,9 @@ struct RecordingOps : SaveFileOps {
     }
     return false;
   }
-  CoreResult<int> create(const fs::path& path,
-                         const std::optional<core::ReplacedFile>& replaced) override {
+  CoreResult<int> create(const core::ReplacementTarget& where, const std::string& name) override {
     note("create");
-    return SaveFileOps::create(path, replaced);
+    return SaveFileOps::create(where, name);
   }
   ssize_t write(int fd, const void* data, std::size_t n) override {
     return failing("data") ? -1 : SaveFileOps::write(fd, data, n);
@@ -923,15 +952,15 @@ struct RecordingOps : SaveFileOps {
     note("close");
     return SaveFileOps::close(fd);
   }
-  int rename(const fs::path& from, const fs::path& to) override {
-    return failing("rename") ? -1 : SaveFileOps::rename(from, to);
+  int rename(int dir, const std::string& from, const std::string& to) override {
+    return failing("rename") ? -1 : SaveFileOps::rename(dir, from, to);
   }
-  int fsync_dir(const fs::path& dir) override {
+  int fsync_dir(int dir) override {
     return failing("fsync_dir") ? -1 : SaveFileOps::fsync_dir(dir);
   }
-  int hold(const fs::path& target) override {
+  int hold(int dir, const std::string& name) override {
     note("hold");
-    return SaveFileOps::hold(target);
+    return SaveFileOps::hold(dir, name);
   }
   void release(int held) override {
     note("release");
@@ -1147,12 +1176,16 @@ struct PausingOps : SaveFileOps {
 };
 
 TEST(ProjectFile, SavesToSongAndSongVorlaneShareOneLock) {
-  // Both names write song.vorlane.tmp, so they must never run at once.
+  // Both names write song.vorlane.tmp, so they must never run at once; nor
+  // may two paths that spell its folder differently. The lock was keyed by
+  // the path: with the folder renamed while the first save ran, a save
+  // through its new name wrote the same temporary file at once.
   const fs::path dir = test::temp_dir() / "shared";
+  const fs::path moved = test::temp_dir() / "moved";
   fs::create_directories(dir);
   const fs::path plain = dir / "song";
-  const fs::path full = dir / "song.vorlane";
-  ASSERT_EQ(project_temp_path(plain), project_temp_path(full));
+  const fs::path full = moved / "song.vorlane";
+  ASSERT_EQ(project_temp_path(plain).filename(), project_temp_path(full).filename());
 
   Timeline a = sample_project();
   Timeline b = new_project(48000);
@@ -1166,12 +1199,13 @@ TEST(ProjectFile, SavesToSongAndSongVorlaneShareOneLock) {
   std::thread other;
   PausingOps ops;
   ops.on_first_write = [&] {
+    fs::rename(dir, moved);
     other = std::thread([&] {
       second = save_project(b, full);
       second_done = true;
     });
     // Without a shared lock the second save runs to its end right now.
-    while (save_lock_users(plain) < 2 && !second_done) {
+    while (save_lock_users(full) < 2 && !second_done) {
       std::this_thread::yield();
     }
   };
@@ -1179,7 +1213,7 @@ TEST(ProjectFile, SavesToSongAndSongVorlaneShareOneLock) {
   other.join();
   ASSERT_TRUE(first) << first.error().display();
   ASSERT_TRUE(second) << second.error().display();
-  auto got_a = load_project_file(plain);
+  auto got_a = load_project_file(moved / "song");
   auto got_b = load_project_file(full);
   ASSERT_TRUE(got_a) << got_a.error().display();
   ASSERT_TRUE(got_b) << got_b.error().display();

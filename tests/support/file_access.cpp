@@ -1,7 +1,17 @@
 #include "support/file_access.hpp"
 
+// Sections:
+// - what a file grants: FileAccess, grants_beyond, WatchedFileCalls
+// - replacements of many files: check_replacements
+// - other users' links and names: check_planted_links, check_swapped_names
+// - sticky folders: check_refused_in_sticky_folder
+// - without /proc: check_without_proc
+
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,6 +29,8 @@
 namespace vorlane::test {
 
 namespace {
+
+// ---- what a file grants --------------------------------------------------------
 
 FileAccess from_stat(const struct stat& st, std::optional<std::string> list) {
   FileAccess a;
@@ -120,8 +132,8 @@ core::NewFileCalls WatchedFileCalls::calls() {
   };
   return {
       .open =
-          [real, note](const char* path, int flags, mode_t mode) {
-            const int fd = real.open(path, flags, mode);
+          [real, note](int dir, const char* name, int flags, mode_t mode) {
+            const int fd = real.open(dir, name, flags, mode);
             if (fd >= 0) {
               note("open", fd);
             }
@@ -163,7 +175,7 @@ core::NewFileCalls WatchedFileCalls::calls() {
             note("fchmod", fd);
             return rc;
           },
-      .looked_at = {},
+      .at_step = {},
   };
 }
 
@@ -175,6 +187,8 @@ std::string WatchedFileCalls::first_step_beyond(const FileAccess& old) const {
   }
   return "";
 }
+
+// ---- replacements of many files ----------------------------------------------
 
 namespace {
 
@@ -381,6 +395,8 @@ void check_replacements(const std::filesystem::path& folder, const ReplaceThroug
   EXPECT_GT(run, 0);
 }
 
+// ---- other users' links and names ---------------------------------------------
+
 namespace {
 
 constexpr uid_t kOtherUser = 65534;  // nobody
@@ -490,7 +506,13 @@ namespace {
 
 struct SwappedNameCase {
   const char* name;
-  bool users_link = false;  ///< the name holds the user's link to a file of theirs
+  bool users_link = false;  ///< the user's own is a link to a file of theirs
+  /// When the name is exchanged: just after it was looked at, or as soon as
+  /// its entry was opened, before anything of it was read.
+  core::ReplaceStep step = core::ReplaceStep::kLookedAt;
+  /// The name holds the other user's link first, and the user's own comes
+  /// in with the exchange.
+  bool planted_first = false;
 };
 
 }  // namespace
@@ -503,6 +525,12 @@ void check_swapped_names(const std::filesystem::path& folder, const std::string&
   const SwappedNameCase cases[] = {
       {.name = "the user's own file"},
       {.name = "the user's own link to a file of theirs", .users_link = true},
+      // Read by name after the open, the entry's owner would be the user's
+      // link's and its text the planted link's.
+      {.name = "another user's link, exchanged for the user's own once opened",
+       .users_link = true,
+       .step = core::ReplaceStep::kEntryOpened,
+       .planted_first = true},
   };
   int n = 0;
   for (const SwappedNameCase& c : cases) {
@@ -516,14 +544,16 @@ void check_swapped_names(const std::filesystem::path& folder, const std::string&
     ASSERT_EQ(::chmod(open_folder.c_str(), 0777), 0) << c.name;
     std::ofstream(victim) << "old";
     ASSERT_EQ(::chmod(victim.c_str(), 0600), 0) << c.name;
+    // The user's own name and the other user's link, which they exchange.
     const std::filesystem::path name = open_folder / file_name;
-    std::ofstream(c.users_link ? mine : name) << "mine";
-    ASSERT_EQ(::chmod((c.users_link ? mine : name).c_str(), 0600), 0) << c.name;
+    const std::filesystem::path other_name = open_folder / "planted";
+    const std::filesystem::path users = c.planted_first ? other_name : name;
+    const std::filesystem::path planted = c.planted_first ? name : other_name;
+    std::ofstream(c.users_link ? mine : users) << "mine";
+    ASSERT_EQ(::chmod((c.users_link ? mine : users).c_str(), 0600), 0) << c.name;
     if (c.users_link) {
-      std::filesystem::create_symlink(mine, name);
+      std::filesystem::create_symlink(mine, users);
     }
-    // The other user's link, which they swap with the name in a loop.
-    const std::filesystem::path planted = open_folder / "planted";
     std::filesystem::create_symlink(victim, planted);
     ASSERT_EQ(::lchown(planted.c_str(), kOtherUser, kOtherUser), 0) << c.name;
     const struct stat victim_before = lstat_of(victim);
@@ -531,11 +561,11 @@ void check_swapped_names(const std::filesystem::path& folder, const std::string&
     WatchedFileCalls watch;
     core::NewFileCalls calls = watch.calls();
     bool swapped = false;
-    calls.looked_at = [&](const std::filesystem::path& looked) {
-      if (!swapped && looked.filename() == file_name) {
+    calls.at_step = [&](core::ReplaceStep step, const std::filesystem::path& looked) {
+      if (!swapped && step == c.step && looked.filename() == file_name) {
         swapped = true;
-        EXPECT_EQ(::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, planted.c_str(), RENAME_EXCHANGE),
-                  0)
+        EXPECT_EQ(
+            ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other_name.c_str(), RENAME_EXCHANGE), 0)
             << c.name << ": " << std::strerror(errno);
       }
     };
@@ -551,58 +581,212 @@ void check_swapped_names(const std::filesystem::path& folder, const std::string&
     EXPECT_EQ(victim_after.st_ino, victim_before.st_ino) << c.name;
     EXPECT_EQ(victim_after.st_mode, victim_before.st_mode) << c.name;
     // The write went where the name led when it was looked at, and took
-    // after the file it found there.
-    const std::filesystem::path written = c.users_link ? mine : name;
+    // after the file it found there; a link another user made led nowhere,
+    // and the name holds a new file of the user's.
+    const std::filesystem::path written = c.planted_first || !c.users_link ? name : mine;
     const struct stat at_written = lstat_of(written);
     EXPECT_TRUE(S_ISREG(at_written.st_mode)) << c.name;
-    EXPECT_EQ(at_written.st_mode & 07777, 0600u)
+    EXPECT_EQ(at_written.st_mode & 07777, c.planted_first ? 0644u : 0600u)
         << c.name << std::oct << ": " << at_written.st_mode;
     EXPECT_TRUE(read_file(written) != "mine") << c.name << ": not written";
+    if (c.planted_first) {
+      EXPECT_EQ(read_file(mine), "mine") << c.name;
+    }
     for (const char* sub : {"Vorlane", "private", "mine"}) {
       EXPECT_EQ(count_files(base / sub, ".tmp"), 0u) << c.name << " " << sub;
     }
   }
 }
 
+// ---- sticky folders ------------------------------------------------------------
+
+namespace {
+
+struct StickyCase {
+  const char* name;
+  bool link = false;  ///< their link to a file of theirs, else their file itself
+};
+
+}  // namespace
+
 void check_refused_in_sticky_folder(const std::filesystem::path& folder,
-                                    const std::string& file_name, const WriteOver& write) {
+                                    const std::string& file_name, const WriteOver& write,
+                                    const std::string& held_name) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "another user's link needs root";
   }
-  std::filesystem::create_directories(folder);
-  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
-  // Their own file, which the user could write: followed, it would take the
-  // user's write.
-  const std::filesystem::path theirs = folder / "theirs.txt";
-  std::ofstream(theirs) << "old";
-  ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
-  ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
-  const std::filesystem::path link = folder / file_name;
-  std::filesystem::create_symlink("theirs.txt", link);
-  ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0);
-  const std::string named = fmt::format(
-      "I/O error: another user's file holds the name {} in the folder {}: Operation not "
-      "permitted (os error 1)",
-      file_name, std::filesystem::canonical(folder).string());
+  const std::string held = held_name.empty() ? file_name : held_name;
+  const StickyCase cases[] = {
+      {.name = "their link", .link = true},
+      {.name = "their file"},
+  };
+  for (const StickyCase& c : cases) {
+    if (c.link && held != file_name) {
+      continue;  // a link at another name than the target's is in the way, sticky or not
+    }
+    const std::filesystem::path sticky = folder / (c.link ? "link" : "file");
+    std::filesystem::create_directories(sticky);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    // Their own file, which the user could write: followed, it would take
+    // the user's write.
+    const std::filesystem::path theirs = sticky / (c.link ? "theirs.txt" : held);
+    std::ofstream(theirs) << "old";
+    ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0) << c.name;
+    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0) << c.name;
+    const std::filesystem::path at_name = sticky / held;
+    if (c.link) {
+      std::filesystem::create_symlink("theirs.txt", at_name);
+      ASSERT_EQ(::lchown(at_name.c_str(), kOtherUser, kOtherUser), 0) << c.name;
+    }
+    const std::string named = fmt::format(
+        "I/O error: another user's file holds the name {} in the folder {}: Operation not "
+        "permitted (os error 1)",
+        held, std::filesystem::canonical(sticky).string());
+    EXPECT_EXIT(
+        {
+          if (!become_plain_user(4242, sticky)) {
+            std::fprintf(stderr, "no plain user");
+            std::_Exit(2);
+          }
+          const auto done = write(file_name);
+          if (done) {
+            std::fprintf(stderr, "written");
+          } else {
+            std::fprintf(
+                stderr, "%s",
+                done.error().display() == named ? "named" : done.error().display().c_str());
+          }
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^named$")
+        << c.name;
+    EXPECT_EQ(read_file(theirs), "old") << c.name;
+    EXPECT_EQ(std::filesystem::is_symlink(at_name), c.link) << c.name;
+    EXPECT_EQ(count_files(sticky, ".tmp"), theirs.extension() == ".tmp" ? 1u : 0u) << c.name;
+    if (held != file_name) {
+      EXPECT_FALSE(std::filesystem::exists(sticky / file_name)) << c.name;
+    }
+  }
+}
+
+// ---- without /proc -------------------------------------------------------------
+
+namespace {
+
+/// Takes /proc away from this process (a mount namespace of its own, where
+/// it is mounted): what a container or a chroot without it looks like.
+/// Only system calls: it runs in a fork of a process with threads.
+bool leave_proc() {
+  if (::access("/proc/self/fd", F_OK) != 0) {
+    return true;
+  }
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::umount2("/proc", MNT_DETACH) == 0 && ::access("/proc/self/fd", F_OK) != 0;
+}
+
+/// Whether a copy of this process can do without /proc.
+bool can_leave_proc() {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::_Exit(leave_proc() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+struct WithoutProcCase {
+  const char* name;
+  bool existing = false;    ///< a file holds the name ("old")
+  bool shared = false;      ///< its access list names another user
+  bool plain_user = false;  ///< written by its owner, a plain user who may not read it
+};
+
+constexpr uid_t kPlainUser = 4242;
+
+}  // namespace
+
+void check_without_proc(const std::filesystem::path& folder, const std::string& file_name,
+                        const WriteOver& write) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a mount namespace of its own needs root";
+  }
+  if (!can_leave_proc()) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  const WithoutProcCase cases[] = {
+      {.name = "nothing there"},
+      {.name = "a plain file", .existing = true},
+      {.name = "a file shared with a user", .existing = true, .shared = true},
+      {.name = "the user's file shared with another, which they may not read",
+       .existing = true,
+       .shared = true,
+       .plain_user = true},
+  };
+  // Made, and looked at, while /proc is there.
+  std::vector<std::optional<FileAccess>> before;
+  int n = 0;
+  for (const WithoutProcCase& c : cases) {
+    const std::filesystem::path target = folder / std::to_string(++n) / "Vorlane" / file_name;
+    std::filesystem::create_directories(target.parent_path());
+    before.emplace_back();
+    if (!c.existing) {
+      continue;
+    }
+    std::ofstream(target) << "old";
+    const mode_t mode = c.plain_user ? 0200 : 0640;
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0) << c.name;
+    if (c.shared && !set_access_list(target, list_of(mode, {kSharedUser}, 06))) {
+      GTEST_SKIP() << "no access lists here";
+    }
+    if (c.plain_user) {
+      ASSERT_EQ(::chown(target.parent_path().c_str(), kPlainUser, kPlainUser), 0);
+      ASSERT_EQ(::chown(target.c_str(), kPlainUser, kPlainUser), 0);
+    }
+    before.back() = FileAccess::of_path(target);
+  }
   EXPECT_EXIT(
       {
-        if (!become_plain_user(4242, folder)) {
-          std::fprintf(stderr, "no plain user");
+        if (!leave_proc()) {
+          std::fprintf(stderr, "/proc is still there");
           std::_Exit(2);
         }
-        const auto done = write(file_name);
-        if (done) {
-          std::fprintf(stderr, "written");
-        } else {
-          std::fprintf(stderr, "%s",
-                       done.error().display() == named ? "named" : done.error().display().c_str());
+        std::string failed;
+        n = 0;
+        for (const WithoutProcCase& c : cases) {
+          const std::filesystem::path dir = folder / std::to_string(++n) / "Vorlane";
+          const std::filesystem::path target = dir / file_name;
+          if (c.plain_user && !become_plain_user(kPlainUser, dir)) {
+            failed += "no plain user; ";
+            break;
+          }
+          const mode_t mask = ::umask(022);
+          const auto done = write(target);
+          ::umask(mask);
+          if (!done) {
+            failed += fmt::format("{}: {}; ", c.name, done.error().display());
+            continue;
+          }
+          struct stat st {};
+          if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+              read_file(target) == "old") {
+            failed += fmt::format("{}: not written; ", c.name);
+          }
+          if (const auto& old = before[static_cast<std::size_t>(n - 1)]) {
+            if (const std::string more = grants_beyond(FileAccess::of_path(target), *old);
+                !more.empty()) {
+              failed += fmt::format("{}: grants more to {}; ", c.name, more);
+            }
+          }
+          if (count_files(dir, ".tmp") != 0) {
+            failed += fmt::format("{}: a temporary file was left; ", c.name);
+          }
         }
+        std::fprintf(stderr, "%s", failed.empty() ? "kept" : failed.c_str());
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "^named$");
-  EXPECT_EQ(read_file(theirs), "old");
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(count_files(folder, ".tmp"), 0u);
+      ::testing::ExitedWithCode(0), "^kept$");
 }
 
 }  // namespace vorlane::test

@@ -89,20 +89,37 @@ void check_planted_links(const std::filesystem::path& folder, const std::string&
 /// (the name holding the user's own file, or the user's own link to a file
 /// of theirs) while another user swaps the name with their link to a
 /// private file of the user's: once, just after the code under test looked
-/// at the name (`NewFileCalls::looked_at`), before it used what it saw. The
-/// private file is left as it was; the write goes where the name led when
-/// it was looked at and takes after the file found there. Needs root, to
-/// make another user's links; skipped otherwise.
+/// at the name (`ReplaceStep::kLookedAt`), before it used what it saw; and
+/// once their link held the name when its entry was opened and the user's
+/// own link comes in before anything of it was read
+/// (`ReplaceStep::kEntryOpened`). The private file is left as it was; the
+/// write goes where the name led when it was looked at and takes after the
+/// file found there. Needs root, to make another user's links; skipped
+/// otherwise.
 void check_swapped_names(const std::filesystem::path& folder, const std::string& file_name,
                          const ReplaceThrough& write);
 
-/// Runs `write` at the name `file_name` (relative, from within `folder`) as
-/// a plain user, where `folder` is sticky (as /tmp) and another user's link
-/// holds the name: the folder lets no one else replace it, and the write
-/// fails with an error that names the folder and says why. Nothing is
-/// written through the link and no temporary file is left. Needs root, to
-/// make another user's link; skipped otherwise.
+/// Runs `write` at the name `file_name` (relative, from within a folder
+/// below `folder`) as a plain user, where that folder is sticky (as /tmp)
+/// and another user's link, or their file, holds the name `held_name`
+/// (`file_name` itself when empty; the link only there): the folder lets no
+/// one else replace it, and the write fails with an error that names it
+/// and the folder and says why. Nothing is written through the link, their
+/// file is left as it was, and no temporary file of the user's is left.
+/// Needs root, to make another user's files; skipped otherwise.
 void check_refused_in_sticky_folder(const std::filesystem::path& folder,
-                                    const std::string& file_name, const WriteOver& write);
+                                    const std::string& file_name, const WriteOver& write,
+                                    const std::string& held_name = {});
+
+/// Runs `write` where /proc is not mounted (in a copy of the test process
+/// with a mount namespace of its own), at names called `file_name` in
+/// folders called "Vorlane" below `folder` (so that a setting can be
+/// written there too): where nothing was, over a plain file, over a file
+/// whose access list names a user, and, as a plain user, over a file of
+/// theirs with such a list that they may not read. Each write works and its
+/// file grants no one more than the file it replaced. Needs root, for the
+/// namespace; skipped otherwise or where the system gives none.
+void check_without_proc(const std::filesystem::path& folder, const std::string& file_name,
+                        const WriteOver& write);
 
 }  // namespace vorlane::test

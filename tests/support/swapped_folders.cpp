@@ -1,0 +1,134 @@
+#include "support/swapped_folders.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "support/test_env.hpp"
+
+namespace vorlane::test {
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+struct SwappedFolderCase {
+  const char* name;
+  /// The name is their link into a folder of theirs (else their file,
+  /// right in the folder that is exchanged).
+  bool through_link = false;
+  core::ReplaceStep step = core::ReplaceStep::kCreating;
+};
+
+struct stat lstat_of(const std::filesystem::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st;
+}
+
+void own(const std::filesystem::path& path, uid_t user) {
+  ASSERT_EQ(::lchown(path.c_str(), user, user), 0) << path << ": " << std::strerror(errno);
+}
+
+}  // namespace
+
+void check_swapped_folders(const std::filesystem::path& folder, const std::string& file_name,
+                           const ReplaceThrough& write) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "another user's folders and links need root";
+  }
+  std::vector<SwappedFolderCase> cases;
+  for (const core::ReplaceStep step :
+       {core::ReplaceStep::kLookedAt, core::ReplaceStep::kCreating, core::ReplaceStep::kRenaming}) {
+    cases.push_back({.name = "the folder owner's link into a folder of theirs",
+                     .through_link = true,
+                     .step = step});
+    cases.push_back({.name = "their folder the user writes into", .step = step});
+  }
+  int n = 0;
+  for (const SwappedFolderCase& c : cases) {
+    const std::string what =
+        fmt::format("{}, exchanged at step {}", c.name, static_cast<int>(c.step));
+    const std::filesystem::path base = folder / std::to_string(++n);
+    const std::filesystem::path home = base / "home";
+    const std::filesystem::path open_folder = base / "Vorlane";
+    // The folder that is exchanged, the name of their link to the home
+    // beside it, and the name of the file in it.
+    const std::filesystem::path swapped =
+        c.through_link ? open_folder / "x" / "stuff" : open_folder;
+    const std::filesystem::path decoy = swapped.parent_path() / "decoy";
+    const std::string end_name = c.through_link ? "thesis.txt" : file_name;
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(swapped);
+    ASSERT_EQ(::chmod(base.c_str(), 0777), 0) << what;
+    ASSERT_EQ(::chmod(open_folder.c_str(), 0777), 0) << what;
+    own(open_folder, kOtherUser);
+    if (c.through_link) {
+      own(open_folder / "x", kOtherUser);
+      own(swapped, kOtherUser);
+      std::filesystem::create_symlink(std::filesystem::path("x") / "stuff" / end_name,
+                                      open_folder / file_name);
+      own(open_folder / file_name, kOtherUser);
+    }
+    const std::filesystem::path theirs = swapped / end_name;
+    std::ofstream(theirs) << "theirs";
+    own(theirs, kOtherUser);
+    ASSERT_EQ(::chmod(theirs.c_str(), c.through_link ? 0666 : 0644), 0) << what;
+    const std::filesystem::path mine = home / end_name;
+    std::ofstream(mine) << "private";
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0) << what;
+    std::filesystem::create_symlink(home, decoy);
+    own(decoy, kOtherUser);
+    const struct stat mine_before = lstat_of(mine);
+    const struct stat theirs_before = lstat_of(theirs);
+
+    core::NewFileCalls calls = core::NewFileCalls::system();
+    bool exchanged = false;
+    calls.at_step = [&](core::ReplaceStep step, const std::filesystem::path& name) {
+      if (!exchanged && step == c.step &&
+          (step != core::ReplaceStep::kLookedAt || name.filename() == end_name)) {
+        exchanged = true;
+        EXPECT_EQ(::renameat2(AT_FDCWD, swapped.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE),
+                  0)
+            << what << ": " << std::strerror(errno);
+      }
+    };
+    {
+      const ScopedUmask mask(022);
+      const auto done = write(open_folder / file_name, calls);
+      ASSERT_TRUE(done) << what << ": " << done.error().display();
+    }
+    EXPECT_TRUE(exchanged) << what << ": the step never came";
+    // The user's home, behind the link that took the folder's name.
+    const struct stat mine_after = lstat_of(mine);
+    EXPECT_EQ(read_file(mine), "private") << what << ": the file in the home was written";
+    EXPECT_EQ(mine_after.st_ino, mine_before.st_ino) << what;
+    EXPECT_EQ(mine_after.st_mode, mine_before.st_mode)
+        << what << std::oct << ": " << mine_after.st_mode;
+    EXPECT_EQ(count_files(home, ".tmp"), 0u) << what;
+    // The folder that was looked at, under the decoy's name now.
+    const std::filesystem::path looked_at = decoy / end_name;
+    const struct stat written = lstat_of(looked_at);
+    EXPECT_TRUE(S_ISREG(written.st_mode)) << what;
+    EXPECT_NE(written.st_ino, theirs_before.st_ino) << what << ": not replaced";
+    EXPECT_NE(read_file(looked_at), "theirs") << what << ": not written";
+    EXPECT_EQ(written.st_mode, theirs_before.st_mode)
+        << what << std::oct << ": " << written.st_mode;
+    EXPECT_EQ(count_files(decoy, ".tmp"), 0u) << what;
+    if (c.through_link) {
+      EXPECT_TRUE(std::filesystem::is_symlink(open_folder / file_name)) << what;
+    }
+  }
+}
+
+}  // namespace vorlane::test
