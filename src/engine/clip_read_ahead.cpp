@@ -158,6 +158,9 @@ ClipReadAhead::~ClipReadAhead() {
 }
 
 void ClipReadAhead::thread_main() noexcept {
+  // Relaxed: the raise is published with the first pass, the lowering by
+  // the join.
+  shared_.read_ahead_threads.fetch_add(1, std::memory_order_relaxed);
   pthread_setname_np(pthread_self(), "vorlane-ahead");
   ReadAheadState state;
   std::unique_lock lock(shared_.read_ahead_lock);
@@ -176,6 +179,8 @@ void ClipReadAhead::thread_main() noexcept {
     shared_.read_ahead_wake.wait_for(lock, period_,
                                      [&] { return stopping_ || shared_.read_ahead_calls != seen; });
   }
+  lock.unlock();
+  shared_.read_ahead_threads.fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace vorlane::engine

@@ -100,7 +100,8 @@ bool read_ahead_pass(ReadAheadState& state, const EngineShared& shared,
 
 /// The thread: a pass at its start, then one every `period` and one at
 /// every wake, until it is dropped. `shared` and `snapshot_lock` must
-/// outlive it.
+/// outlive it. The thread counts itself in `shared.read_ahead_threads`
+/// while its body runs.
 class ClipReadAhead {
  public:
   ClipReadAhead(EngineShared& shared, const SnapshotLock& snapshot_lock,

@@ -26,6 +26,9 @@
 //   "vorlane-ahead", which waits between its passes; the UI thread wakes it
 //   (`wake_read_ahead`) when what plays next changed: a new snapshot, play,
 //   seek. Neither the mixer nor the device callbacks take that lock.
+//   `read_ahead_threads` counts its threads whose body still runs: raised
+//   and lowered by that thread alone, read by whoever dropped it (the drop's
+//   join orders the lowering before its return).
 // - Who writes what: the UI thread the transport and request fields; the
 //   mixer the meter fields, `spectrum_bands`, `scope_points`, and at the end
 //   of playback `playing` and `playhead`; the output callback `playhead`,
@@ -128,6 +131,9 @@ struct EngineShared {
   core::Mutex read_ahead_lock;
   /// Calls of `wake_read_ahead` so far, guarded by `read_ahead_lock`.
   std::uint64_t read_ahead_calls = 0;
+  /// Clip read-ahead threads whose body runs: after a `ClipReadAhead` is
+  /// dropped, 0 tells that its thread no longer touches this block.
+  std::atomic<std::uint32_t> read_ahead_threads{0};
 
   /// Notifies every waiter of `wake` while holding `wake_lock`. The mixer is
   /// the only waiter. Never call from a device callback.

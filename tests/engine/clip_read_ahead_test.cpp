@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -234,7 +239,6 @@ std::size_t read_ahead_threads() {
 // bound: the kernel lists a thread for a moment after its join returned
 // (the join wakes as the thread's memory is let go, the entry goes when the
 // thread is reaped), so a count taken at once may still see a joined one.
-// A thread that was never stopped keeps the count up and fails the check.
 std::size_t read_ahead_threads_settled_at(std::size_t want) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::size_t n = read_ahead_threads();
@@ -248,18 +252,63 @@ std::size_t read_ahead_threads_settled_at(std::size_t want) {
 // Far longer than any test: a pass that comes is one that was woken.
 constexpr std::chrono::hours kNoTimedPass{1};
 
+// Fails the test and ends the process: a read-ahead thread that was not
+// joined, or whose drop never returns, still uses this test's state, so the
+// test can neither return nor wait for that thread at its teardown.
+[[noreturn]] void fail_and_end(const char* what) {
+  ADD_FAILURE() << what;
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
+// Drops `read_ahead` and gives the read-ahead threads still running at the
+// moment the drop returned. A drop that has not returned within 10 s waits
+// for a thread that was never stopped: that ends the process.
+std::uint32_t drop_and_count(std::optional<ClipReadAhead>& read_ahead, const EngineShared& shared) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool returned = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return returned; })) {
+      fail_and_end(
+          "dropping the read-ahead did not return within 10 s: its thread was not stopped");
+    }
+  });
+  read_ahead.reset();
+  // Counted before anything else: a thread that was told to stop but not
+  // joined would leave while this thread waits below.
+  const std::uint32_t running = shared.read_ahead_threads.load(std::memory_order_relaxed);
+  {
+    const std::lock_guard lock(m);
+    returned = true;
+  }
+  cv.notify_one();
+  watchdog.join();
+  return running;
+}
+
 TEST(ClipReadAhead, TheThreadPassesAtItsStartAndStopsWhenDropped) {
   Fixture f;
   EngineShared shared;
   shared.playing.store(true);
   SnapshotLock lock(std::make_shared<const PlaybackSnapshot>(f.snapshot));
+  // Several rounds: a thread that was told to stop but not joined may win
+  // the race to the count now and then, rarely every time.
   for (int i = 0; i < 5; ++i) {
-    {
-      const ClipReadAhead read_ahead(shared, lock, kNoTimedPass);
-      read_ahead.passes().wait(0);  // returns once the first pass is made
-      EXPECT_EQ(read_ahead_threads(), 1u);
+    std::optional<ClipReadAhead> read_ahead;
+    read_ahead.emplace(shared, lock, kNoTimedPass);
+    read_ahead->passes().wait(0);  // returns once the first pass is made
+    ASSERT_EQ(shared.read_ahead_threads.load(std::memory_order_relaxed), 1u) << "counted";
+    EXPECT_EQ(read_ahead_threads(), 1u) << "one thread, named";
+    // The join orders the thread's end before the drop's return; the
+    // kernel's list of threads lags it, so the count in the shared block is
+    // what tells a joined thread from one that was let go.
+    if (drop_and_count(read_ahead, shared) != 0) {
+      fail_and_end(
+          "the read-ahead thread still ran when its drop returned: the drop did not join it");
     }
-    EXPECT_EQ(read_ahead_threads_settled_at(0), 0u) << "joined when dropped";
+    ASSERT_EQ(read_ahead_threads_settled_at(0), 0u) << "its thread ended";
   }
 }
 
