@@ -87,6 +87,9 @@ enum class ReplaceStep {
   kCreating,
   /// The new file is whole and about to take the name.
   kRenaming,
+  /// The look is over; what a crash left beside the name is about to be
+  /// removed.
+  kSweeping,
 };
 
 /// The system calls that make a file which replaces another and give it that

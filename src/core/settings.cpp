@@ -370,6 +370,9 @@ void remove_stale_setting_temps(std::span<const std::string_view> names,
     // the link leads to.
     if (const auto target = replacement_target(*dir / std::filesystem::path(name), calls);
         target && (target->name != name || !same_folder(target->folder.get(), folder.get()))) {
+      if (calls.at_step) {
+        calls.at_step(ReplaceStep::kSweeping, target->path);
+      }
       remove_temps_of(target->folder.get(), target->shown_folder(), target->name);
     }
   }

@@ -399,6 +399,33 @@ TEST(Settings, TheReadOnlyCheckGuardsTheFileThatIsWritten) {
   EXPECT_EQ(test::read_file(writable), "dark");
 }
 
+TEST(Settings, AValueWrittenInPlaceGoesIntoTheFolderLookedAt) {
+  // Where the folder takes no new file, the file found at the look takes
+  // the value, whatever folder took that one's name since: another user who
+  // swapped it for their link to the user's home must not steer the value
+  // into the user's file there.
+  const auto folder = test::temp_dir() / "in-place-swapped";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto [link, kept] = link_setting_from_elsewhere(folder, "theme.txt");
+  std::ofstream(kept) << "light";
+  const auto home = test::temp_dir() / "home";
+  std::filesystem::create_directories(home);
+  std::ofstream(home / "theme.txt") << "private";
+  const auto decoy = test::temp_dir() / "decoy";
+  std::filesystem::create_symlink(home, decoy);
+  NewFileCalls swap_then_refuse = refusing(EACCES);
+  swap_then_refuse.at_step = [&](ReplaceStep step, const std::filesystem::path&) {
+    if (step == ReplaceStep::kCreating) {
+      ASSERT_EQ(::renameat2(AT_FDCWD, kept.parent_path().c_str(), AT_FDCWD, decoy.c_str(),
+                            RENAME_EXCHANGE),
+                0);
+    }
+  };
+  EXPECT_TRUE(write_setting("theme.txt", "dark", ::write, swap_then_refuse));
+  EXPECT_EQ(test::read_file(decoy / "theme.txt"), "dark");
+  EXPECT_EQ(test::read_file(home / "theme.txt"), "private");
+}
+
 TEST(Settings, AValueWrittenInPlaceGoesIntoNoLinkPutThereSinceTheLook) {
   // Where the folder takes no new file the value is written into the file
   // found at the name; a link put at the name after it was looked at (by
@@ -655,8 +682,8 @@ TEST(Settings, TheSweepRemovesNothingFromAFolderSwappedInAfterTheLook) {
   const auto decoy = test::temp_dir() / "decoy";
   std::filesystem::create_symlink(home, decoy);
   NewFileCalls swap = NewFileCalls::system();
-  swap.at_step = [&](ReplaceStep step, const std::filesystem::path& name) {
-    if (step == ReplaceStep::kLookedAt && name == kept) {
+  swap.at_step = [&](ReplaceStep step, const std::filesystem::path&) {
+    if (step == ReplaceStep::kSweeping) {
       std::filesystem::rename(looked_at, looked_at.parent_path() / "moved");
       std::filesystem::rename(decoy, looked_at);
     }

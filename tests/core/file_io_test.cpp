@@ -328,6 +328,38 @@ TEST(ReplacingFile, AFolderSwappedAfterTheLookMovesNothing) {
                               });
 }
 
+TEST(ReplacingFile, TheAccessListTakenOverIsTheOneOfTheFileLookedAt) {
+  // The replaced file's list is read through a handle opened anew: a file
+  // shared with another user that took the name after the look must not
+  // lend its list to the private file's replacement.
+  const fs::path dir = test::temp_dir() / "list-swapped";
+  fs::create_directories(dir);
+  const fs::path target = dir / "mix.wav";
+  const fs::path shared = dir / "shared.wav";
+  std::ofstream(target) << "private";
+  std::ofstream(shared) << "shared";
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  AccessList list;
+  list.entries = {{AccessList::kOwner, 06},
+                  {AccessList::kNamedUser, 06, 12345},
+                  {AccessList::kOwningGroup, 0},
+                  {AccessList::kMask, 06},
+                  {AccessList::kOther, 0}};
+  if (!test::set_access_list(shared, list)) {
+    GTEST_SKIP() << "no access lists here";
+  }
+  const test::FileAccess old = test::FileAccess::of_path(target);
+  NewFileCalls swap = NewFileCalls::system();
+  swap.at_step = [&](ReplaceStep step, const fs::path& name) {
+    if (step == ReplaceStep::kLookedAt && name == target) {
+      ASSERT_EQ(::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, shared.c_str(), RENAME_EXCHANGE),
+                0);
+    }
+  };
+  ASSERT_TRUE(replace_with(target, "new", swap));
+  EXPECT_EQ(test::grants_beyond(test::FileAccess::of_path(target), old), "");
+}
+
 TEST(ReplacingFile, ALinkChainLongerThanTheSystemFollowsOrALoopLeadsToNoFile) {
   // The user's own links, up to as many as the system follows, are written
   // through; one more, or a loop, is a name that held nothing: replaced

@@ -774,9 +774,14 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
             failed += fmt::format("{}: not written; ", c.name);
           }
           if (const auto& old = before[static_cast<std::size_t>(n - 1)]) {
-            if (const std::string more = grants_beyond(FileAccess::of_path(target), *old);
-                !more.empty()) {
+            const FileAccess now = FileAccess::of_path(target);
+            if (const std::string more = grants_beyond(now, *old); !more.empty()) {
               failed += fmt::format("{}: grants more to {}; ", c.name, more);
+            }
+            // Where the replaced file's list can be read, its users keep
+            // their access too.
+            if (const std::string less = grants_beyond(*old, now); !c.plain_user && !less.empty()) {
+              failed += fmt::format("{}: grants less to {}; ", c.name, less);
             }
           }
           if (count_files(dir, ".tmp") != 0) {
