@@ -257,6 +257,18 @@ TEST(Settings, NewFilesFollowTheUmaskAndALinkedFileKeepsItsLink) {
   EXPECT_EQ(read_setting("language.txt"), "ja");
 }
 
+// Writes "dark" to the setting named as `target`, whose folder is the
+// settings folder, through `calls`: a write over a file, as the checks of
+// replacing files run it.
+CoreResult<void> write_setting_at(const std::filesystem::path& target,
+                                  const NewFileCalls& calls = NewFileCalls::system()) {
+  ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
+  if (!write_setting(target.filename().string(), "dark", ::write, calls)) {
+    return std::unexpected(CoreError::io("not written"));
+  }
+  return {};
+}
+
 // The system's calls, with a folder that refuses every new file (errno
 // `err`).
 NewFileCalls refusing(int err) {
@@ -308,14 +320,9 @@ TEST(Settings, NoLinkAnotherUserPlantedIsWrittenThrough) {
   // setting sent the value into the file it named: a private file of the
   // user's, or (written in place where the folder took no new file) a file
   // of the other user's that the user may write.
-  test::check_planted_links(test::temp_dir() / "planted-settings", "theme.txt",
-                            [](const std::filesystem::path& target) -> CoreResult<void> {
-                              ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
-                              if (!write_setting("theme.txt", "dark")) {
-                                return std::unexpected(CoreError::io("not written"));
-                              }
-                              return {};
-                            });
+  test::check_planted_links(
+      test::temp_dir() / "planted-settings", "theme.txt",
+      [](const std::filesystem::path& target) { return write_setting_at(target); });
   if (::geteuid() != 0) {
     return;
   }
@@ -336,42 +343,27 @@ TEST(Settings, ASettingGoesWhereTheNameLedWhenItWasLookedAt) {
   // Another user who exchanged the setting's name with their link, just
   // after it was looked at, had the value written over a private file of
   // the user's.
-  test::check_swapped_names(
-      test::temp_dir() / "swapped-settings", "theme.txt",
-      [](const std::filesystem::path& target, const NewFileCalls& calls) -> CoreResult<void> {
-        ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
-        if (!write_setting("theme.txt", "dark", ::write, calls)) {
-          return std::unexpected(CoreError::io("not written"));
-        }
-        return {};
-      });
+  test::check_swapped_names(test::temp_dir() / "swapped-settings", "theme.txt",
+                            [](const std::filesystem::path& target, const NewFileCalls& calls) {
+                              return write_setting_at(target, calls);
+                            });
 }
 
 TEST(Settings, AFolderSwappedAfterTheLookMovesNothing) {
   // The setting's folder was found again by its path after the look:
   // another user who may rename it swapped it for their link to the user's
   // home, and the value replaced the user's private file there.
-  test::check_swapped_folders(
-      test::temp_dir() / "swapped-folders", "theme.txt",
-      [](const std::filesystem::path& target, const NewFileCalls& calls) -> CoreResult<void> {
-        ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
-        if (!write_setting("theme.txt", "dark", ::write, calls)) {
-          return std::unexpected(CoreError::io("not written"));
-        }
-        return {};
-      });
+  test::check_swapped_folders(test::temp_dir() / "swapped-folders", "theme.txt",
+                              [](const std::filesystem::path& target, const NewFileCalls& calls) {
+                                return write_setting_at(target, calls);
+                              });
 }
 
 TEST(Settings, ASettingWorksWithoutProc) {
   // Where /proc is not mounted no choice was kept: every write failed.
-  test::check_without_proc(test::temp_dir() / "no-proc", "theme.txt",
-                           [](const std::filesystem::path& target) -> CoreResult<void> {
-                             ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
-                             if (!write_setting("theme.txt", "dark")) {
-                               return std::unexpected(CoreError::io("not written"));
-                             }
-                             return {};
-                           });
+  test::check_without_proc(
+      test::temp_dir() / "no-proc", "theme.txt",
+      [](const std::filesystem::path& target) { return write_setting_at(target); });
 }
 
 TEST(Settings, TheReadOnlyCheckGuardsTheFileThatIsWritten) {

@@ -586,6 +586,16 @@ TEST(ProjectFile, ASavedOverProjectKeepsItsModeANewOneTakesTheUmask) {
   }
 }
 
+// Saves `tl` at a target through the calls a check of replacing files
+// hands in.
+test::ReplaceThrough save_through(const Timeline& tl) {
+  return [&tl](const fs::path& target, const core::NewFileCalls& calls) {
+    SaveFileOps ops;
+    ops.new_file_calls = calls;
+    return save_project(tl, target, ops);
+  };
+}
+
 TEST(ProjectFile, TheSavedProjectNeverGrantsAnyoneMoreThanTheOneItReplaces) {
   // The temporary file was made with 0666 less the umask and given the
   // project's mode only after: another user who watched the folder opened it
@@ -598,9 +608,7 @@ TEST(ProjectFile, TheSavedProjectNeverGrantsAnyoneMoreThanTheOneItReplaces) {
   const Timeline tl = sample_project();
   test::check_replacements(test::temp_dir() / "replaced",
                            [&tl](const fs::path& target, const core::NewFileCalls& calls) {
-                             SaveFileOps ops;
-                             ops.new_file_calls = calls;
-                             auto saved = save_project(tl, target, ops);
+                             auto saved = save_through(tl)(target, calls);
                              if (saved) {
                                EXPECT_TRUE(load_project_file(target)) << target;
                              }
@@ -653,12 +661,7 @@ TEST(ProjectFile, ASaveGoesWhereTheNameLedWhenItWasLookedAt) {
   // exchanged it with their link in between had the project written over a
   // private file of the user's.
   const Timeline tl = sample_project();
-  test::check_swapped_names(test::temp_dir() / "swapped", "song.vorlane",
-                            [&tl](const fs::path& target, const core::NewFileCalls& calls) {
-                              SaveFileOps ops;
-                              ops.new_file_calls = calls;
-                              return save_project(tl, target, ops);
-                            });
+  test::check_swapped_names(test::temp_dir() / "swapped", "song.vorlane", save_through(tl));
 }
 
 TEST(ProjectFile, ASaveToANameAStickyFolderKeepsForAnotherUserNamesIt) {
@@ -682,11 +685,7 @@ TEST(ProjectFile, AFolderSwappedAfterTheLookMovesNothing) {
   // left its temporary file in the other user's folder.
   const Timeline tl = sample_project();
   test::check_swapped_folders(test::temp_dir() / "swapped-folders", "song.vorlane",
-                              [&tl](const fs::path& target, const core::NewFileCalls& calls) {
-                                SaveFileOps ops;
-                                ops.new_file_calls = calls;
-                                return save_project(tl, target, ops);
-                              });
+                              save_through(tl));
 }
 
 TEST(ProjectFile, ASaveWorksWithoutProcAndGrantsNoOneMore) {
