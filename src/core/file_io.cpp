@@ -151,8 +151,12 @@ int fsync_folder(int dir) {
   return rc;
 }
 
-std::filesystem::path ReplacementTarget::shown_folder() const {
+std::filesystem::path folder_of(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+std::filesystem::path ReplacementTarget::shown_folder() const {
+  return folder_of(path);
 }
 
 namespace {
@@ -321,7 +325,7 @@ CoreResult<int> create_replacing_at(int dir, const std::filesystem::path& shown_
 }  // namespace
 
 CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::filesystem::path folder = folder_of(path);
   const UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) {
     return std::unexpected(new_file_error(folder, errno));
@@ -371,9 +375,7 @@ struct LookedAt {
   UniqueFd entry;     ///< none when the name held nothing
   struct stat st {};  ///< the entry's own, a link not followed (zero with none)
 
-  std::filesystem::path shown_folder() const {
-    return shown.has_parent_path() ? shown.parent_path() : std::filesystem::path(".");
-  }
+  std::filesystem::path shown_folder() const { return folder_of(shown); }
 };
 
 /// Looks at the name `path` (from the folder `base`, read as `base_shown`,
@@ -389,7 +391,7 @@ std::expected<LookedAt, int> look_at_name(int base, const std::filesystem::path&
     return std::unexpected(EISDIR);
   }
   l.shown = path.is_absolute() || base_shown.empty() ? path : base_shown / path;
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::filesystem::path folder = folder_of(path);
   l.folder = UniqueFd(::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat folder_st {};
   if (l.folder.get() < 0 || ::fstat(l.folder.get(), &folder_st) != 0) {
@@ -481,8 +483,7 @@ CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& ta
   if (auto first = look_at_name(AT_FDCWD, {}, target, calls)) {
     chain.push_back(std::move(*first));
   } else {
-    return std::unexpected(
-        new_file_error(target.has_parent_path() ? target.parent_path() : ".", first.error()));
+    return std::unexpected(new_file_error(folder_of(target), first.error()));
   }
   // Link by link, each read through the handle on it, from the folder it
   // was found in. Never through the kernel's own following, which refuses
@@ -636,8 +637,7 @@ CoreResult<void> ReplacingFile::commit(Wait wait) {
   }
   const std::string name = target_.filename().string();
   if (::renameat(folder_.get(), temp_.c_str(), folder_.get(), name.c_str()) != 0) {
-    const std::filesystem::path shown = target_.has_parent_path() ? target_.parent_path() : ".";
-    return std::unexpected(rename_over_error(folder_.get(), shown, name, errno));
+    return std::unexpected(rename_over_error(folder_.get(), folder_of(target_), name, errno));
   }
   temp_.clear();
   if (wait == Wait::None) {

@@ -167,7 +167,8 @@ class ReplacingFile {
   /// The same through `calls` in place of the system's.
   static CoreResult<ReplacingFile> create(const std::filesystem::path& target,
                                           const NewFileCalls& calls);
-  /// The same at `where`, looked at already (its folder handle is shared).
+  /// The same at `where`, looked at already (the file keeps a copy of its
+  /// folder's handle).
   static CoreResult<ReplacingFile> create(const ReplacementTarget& where,
                                           const NewFileCalls& calls);
 
@@ -237,6 +238,10 @@ CoreResult<int> create_replacing(const ReplacementTarget& where, const std::stri
 /// Whether a failure (errno `err`) to make a new file means its folder
 /// refuses new files: no right to write the folder, a read-only disk.
 bool folder_refuses_new_files(int err) noexcept;
+
+/// The folder the last part of `path` is in, as the path spells it: its
+/// parent, or "." for a bare name.
+std::filesystem::path folder_of(const std::filesystem::path& path);
 
 /// Forces the entries of the folder held at `dir` (an O_PATH handle will do)
 /// to disk, opening it through that handle: 0, or -1 with errno set.

@@ -597,8 +597,7 @@ SaveFileOps& system_save_file_ops() {
 }
 
 int save_lock_users(const std::filesystem::path& target) {
-  const UniqueFd dir(::open(target.has_parent_path() ? target.parent_path().c_str() : ".",
-                            O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd dir(::open(core::folder_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   return target_locks().users(lock_key(dir.get(), project_temp_path(target.filename()).string()));
 }
 

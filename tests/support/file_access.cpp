@@ -80,6 +80,12 @@ std::string beyond(const char* who, unsigned now, unsigned old) {
 
 }  // namespace
 
+struct stat lstat_of(const std::filesystem::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st;
+}
+
 FileAccess FileAccess::of_fd(int fd) {
   struct stat st {};
   ::fstat(fd, &st);
@@ -399,8 +405,6 @@ void check_replacements(const std::filesystem::path& folder, const ReplaceThroug
 
 namespace {
 
-constexpr uid_t kOtherUser = 65534;  // nobody
-
 struct PlantedLinkCase {
   const char* name;
   bool planted_by_other = true;  ///< the link is another user's, not the user's
@@ -410,12 +414,6 @@ struct PlantedLinkCase {
   bool sticky = false;           ///< the folder anyone may write is sticky (as /tmp)
   bool written_through = false;
 };
-
-struct stat lstat_of(const std::filesystem::path& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st;
-}
 
 }  // namespace
 

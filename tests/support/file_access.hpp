@@ -3,6 +3,7 @@
 // group, the mode bits and the access list. For the tests of files that
 // replace others, which look at the new file after every step of its making.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -15,6 +16,12 @@
 #include "core/file_io.hpp"
 
 namespace vorlane::test {
+
+/// The user whose links, files and folders the checks below plant: nobody.
+inline constexpr uid_t kOtherUser = 65534;
+
+/// The entry at `path` itself, a link not followed (zero where none).
+struct stat lstat_of(const std::filesystem::path& path);
 
 struct FileAccess {
   uid_t owner = 0;

@@ -20,8 +20,6 @@ namespace vorlane::test {
 
 namespace {
 
-constexpr uid_t kOtherUser = 65534;  // nobody
-
 struct SwappedFolderCase {
   const char* name;
   /// The name is their link into a folder of theirs (else their file,
@@ -29,12 +27,6 @@ struct SwappedFolderCase {
   bool through_link = false;
   core::ReplaceStep step = core::ReplaceStep::kCreating;
 };
-
-struct stat lstat_of(const std::filesystem::path& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st;
-}
 
 void own(const std::filesystem::path& path, uid_t user) {
   ASSERT_EQ(::lchown(path.c_str(), user, user), 0) << path << ": " << std::strerror(errno);
