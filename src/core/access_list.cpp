@@ -79,6 +79,17 @@ std::uint16_t AccessList::owning_group_access() const {
   return perm_of(kOwningGroup).value_or(0) & perm_of(kMask).value_or(07);
 }
 
+std::uint16_t AccessList::least_named_access() const {
+  const std::uint16_t mask = perm_of(kMask).value_or(07);
+  std::uint16_t least = 07;
+  for (const Entry& e : entries) {
+    if (e.tag == kNamedUser || e.tag == kNamedGroup) {
+      least &= e.perm & mask;
+    }
+  }
+  return least;
+}
+
 namespace {
 
 /// Reads the list through `get` (getxattr's shape, the attribute's name

@@ -53,6 +53,10 @@ struct AccessList {
   /// What the owning group may do, the mask applied (the group bits of a
   /// file that cannot hold the list).
   std::uint16_t owning_group_access() const;
+  /// The least any named user or group may do, the mask applied (07 with
+  /// none named): without the list they fall back to the owning group's
+  /// bits or everyone's, which must then grant no more than that.
+  std::uint16_t least_named_access() const;
 };
 
 /// The raw access list of the file at `path` (links followed); none when it

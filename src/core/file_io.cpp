@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <expected>
 #include <optional>
@@ -155,6 +156,18 @@ std::filesystem::path folder_of(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
+CoreResult<void> create_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    return std::unexpected(
+        CoreError::io(fmt::format("could not make the folder {}: {} (os error {})", folder.string(),
+                                  ec.message(), ec.value()),
+                      ec.value()));
+  }
+  return {};
+}
+
 std::filesystem::path ReplacementTarget::shown_folder() const {
   return folder_of(path);
 }
@@ -258,23 +271,30 @@ int open_new(const NewFileCalls& calls, int dir, const char* name, int flags, mo
   }
   // The access list before the bits: with a list, the group bits are its
   // mask, which set on their own would grant the owning group what its own
-  // entry refused. A list that could not be read may be one: the file is
-  // made as where a list cannot be set.
-  if (replaced->access_list || !replaced->access_list_known) {
-    std::optional<AccessList> list =
-        replaced->access_list ? AccessList::parse(*replaced->access_list) : std::nullopt;
-    bool set = false;
-    if (list) {
-      if (!group_kept) {
-        list->narrow_owning_group_to_others();
-      }
-      set = calls.set_access_list(fd, list->bytes()) == 0;
+  // entry refused.
+  const std::optional<AccessList> list =
+      replaced->access_list ? AccessList::parse(*replaced->access_list) : std::nullopt;
+  if (!replaced->access_list_known || (replaced->access_list && !list)) {
+    // A list that could not be read (or not understood) may refuse a named
+    // user what the group or everyone may do: nobody but the owner gets
+    // anything.
+    bits &= S_IRWXU;
+    if (!remove_handed_down_list(calls, fd)) {
+      return fd;
     }
-    if (!set) {
-      // Without the list, its named users and groups lose their access, and
-      // the owning group gets what its own entry granted, not the mask.
-      const mode_t group = list ? static_cast<mode_t>(list->owning_group_access()) << 3 : 0;
-      bits = (bits & ~static_cast<mode_t>(0070)) | (bits & group);
+  } else if (list) {
+    AccessList kept = *list;
+    if (!group_kept) {
+      kept.narrow_owning_group_to_others();
+    }
+    if (calls.set_access_list(fd, kept.bytes()) != 0) {
+      // Without the list, its named users and groups fall back to the owning
+      // group's bits or everyone's: the owning group gets what its own entry
+      // granted, not the mask, and neither it nor everyone gets what an
+      // entry refused.
+      const mode_t least = kept.least_named_access();
+      const mode_t group = kept.owning_group_access() & least;
+      bits = (bits & ~static_cast<mode_t>(0077)) | (bits & (group << 3)) | (bits & least);
       if (!remove_handed_down_list(calls, fd)) {
         return fd;
       }
@@ -378,6 +398,13 @@ struct LookedAt {
   std::filesystem::path shown_folder() const { return folder_of(shown); }
 };
 
+/// The name `path` as the user reads it, from the folder read as
+/// `base_shown` when relative (none: the path as given).
+std::filesystem::path shown_path(const std::filesystem::path& base_shown,
+                                 const std::filesystem::path& path) {
+  return path.is_absolute() || base_shown.empty() ? path : base_shown / path;
+}
+
 /// Looks at the name `path` (from the folder `base`, read as `base_shown`,
 /// when relative), the links in its folder part followed: a path the user
 /// chose, or the text of a link. The errno when the folder cannot be looked
@@ -390,7 +417,7 @@ std::expected<LookedAt, int> look_at_name(int base, const std::filesystem::path&
   if (l.name.empty() || l.name == "." || l.name == "..") {
     return std::unexpected(EISDIR);
   }
-  l.shown = path.is_absolute() || base_shown.empty() ? path : base_shown / path;
+  l.shown = shown_path(base_shown, path);
   const std::filesystem::path folder = folder_of(path);
   l.folder = UniqueFd(::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat folder_st {};
@@ -424,31 +451,77 @@ std::string path_of_fd(int fd) {
 }
 
 /// The text of the link held open at `entry`: that link's, whatever holds
-/// its name by now.
-std::optional<std::string> link_text(int entry) {
-  std::string text(4096, '\0');
+/// its name by now. ENAMETOOLONG for a text no name may have.
+std::expected<std::string, int> link_text(int entry) {
+  std::string text(PATH_MAX, '\0');
   const ssize_t n = ::readlinkat(entry, "", text.data(), text.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) {
-    return std::nullopt;
+  if (n < 0) {
+    return std::unexpected(errno);
+  }
+  if (n == 0 || static_cast<std::size_t>(n) >= text.size()) {
+    return std::unexpected(ENAMETOOLONG);
   }
   text.resize(static_cast<std::size_t>(n));
   return text;
 }
 
-/// The access list of the regular file looked at in `at`: through a handle
-/// opened from its held folder, checked to be that file; for a file the user
-/// may not read, through the path /proc lends the handle held on it.
-AccessListRead access_list_of(const LookedAt& at) {
+/// Whether a look that failed (errno `err`) on the way along a chain of
+/// links means the chain leads to no file: no such name, a name on the way
+/// that is no folder, a loop, no right to look, a name too long, or a name
+/// that names no entry. Anything else (no descriptor left, no memory, a
+/// failing disk) tells nothing of where the chain leads.
+bool leads_nowhere(int err) noexcept {
+  return err == ENOENT || err == ENOTDIR || err == ELOOP || err == EACCES || err == ENAMETOOLONG ||
+         err == EISDIR;
+}
+
+/// Why the folder the user reads as `shown_folder` could not be looked into
+/// (errno `err`), naming it: the system's text alone ("No such file or
+/// directory", "Too many open files") does not tell which folder of a save
+/// or an export it was.
+CoreError look_error(const std::filesystem::path& shown_folder, int err) {
+  if (folder_refuses_new_files(err)) {
+    return new_file_error(shown_folder, err);
+  }
+  return CoreError::io(fmt::format("could not look into the folder {}: {} (os error {})",
+                                   shown_folder.string(), std::system_category().message(err), err),
+                       err);
+}
+
+/// The access list of the regular file looked at in `at`, read through a
+/// handle opened (`access`: O_RDONLY or O_WRONLY) from its held folder and
+/// checked to be that file; the errno where it cannot be opened so.
+AccessListRead access_list_through(const LookedAt& at, int access) {
   // Non-blocking and never a terminal: should the name hold something else
   // by now, opening it must not wait or act; it is then not read.
   const UniqueFd file(::openat(at.folder.get(), at.name.c_str(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat st {};
-  if (file.get() >= 0 && ::fstat(file.get(), &st) == 0 && st.st_dev == at.st.st_dev &&
-      st.st_ino == at.st.st_ino) {
-    return read_access_list_of(file.get());
+                               access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) {
+    return std::unexpected(errno);
   }
-  return read_access_list_at(path_of_fd(at.entry.get()));
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) {
+    return std::unexpected(errno);
+  }
+  if (st.st_dev != at.st.st_dev || st.st_ino != at.st.st_ino) {
+    return std::unexpected(ESTALE);
+  }
+  return read_access_list_of(file.get());
+}
+
+/// The access list of the regular file looked at in `at`: read through a
+/// handle on it; for a file the user may not read, through the path /proc
+/// lends the handle held on it, else (no /proc) through a handle for
+/// writing, which the owner of a write-only file may open. The errno where
+/// none of them tells.
+AccessListRead access_list_of(const LookedAt& at) {
+  if (AccessListRead list = access_list_through(at, O_RDONLY)) {
+    return list;
+  }
+  if (AccessListRead list = read_access_list_at(path_of_fd(at.entry.get()))) {
+    return list;
+  }
+  return access_list_through(at, O_WRONLY);
 }
 
 /// The answer at `at`: its held folder (its real path for the user to read,
@@ -483,25 +556,37 @@ CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& ta
   if (auto first = look_at_name(AT_FDCWD, {}, target, calls)) {
     chain.push_back(std::move(*first));
   } else {
-    return std::unexpected(new_file_error(folder_of(target), first.error()));
+    return std::unexpected(look_error(folder_of(target), first.error()));
   }
   // Link by link, each read through the handle on it, from the folder it
   // was found in. Never through the kernel's own following, which refuses
   // (in a sticky folder) a planted link behind the user's own one: that
   // made the user's link the one replaced. No further than the system goes:
-  // a loop or a longer chain leads to no file.
+  // a loop or a longer chain leads to no file. A look that fails for any
+  // other reason than that the chain leads nowhere fails the write: taken
+  // as leading nowhere, it had the user's link replaced.
   while (S_ISLNK(chain.back().st.st_mode) &&
          chain.size() <= static_cast<std::size_t>(kMaxLinksFollowed)) {
     const LookedAt& link = chain.back();
-    const std::optional<std::string> text = link_text(link.entry.get());
-    if (!text) {
+    const std::expected<std::string, int> text = link_text(link.entry.get());
+    std::filesystem::path looked_into = link.shown_folder();
+    int failed = text ? 0 : text.error();
+    if (text) {
+      auto next = look_at_name(link.folder.get(), link.shown_folder(), *text, calls);
+      if (next) {
+        chain.push_back(std::move(*next));
+        continue;
+      }
+      looked_into = folder_of(shown_path(link.shown_folder(), *text));
+      failed = next.error();
+    }
+    if (leads_nowhere(failed)) {
       break;
     }
-    auto next = look_at_name(link.folder.get(), link.shown_folder(), *text, calls);
-    if (!next) {
-      break;
-    }
-    chain.push_back(std::move(*next));
+    // The handles go first: out of descriptors, the error is built with
+    // them given back.
+    chain.clear();
+    return std::unexpected(look_error(looked_into, failed));
   }
   const LookedAt& end = chain.back();
   if (!S_ISREG(end.st.st_mode)) {

@@ -120,8 +120,8 @@ struct ReplacedFile {
   /// Its access list, when it has one beyond its mode bits.
   std::optional<std::string> access_list;
   /// Whether its access list could be read at all. Where it could not, the
-  /// new file is made as where a list cannot be set: no more than the
-  /// owner's bits and the others'.
+  /// new file grants nobody but its owner (the owner's bits alone): the list
+  /// may have refused a named user what the group or everyone may do.
   bool access_list_known = true;
 };
 
@@ -227,8 +227,10 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode)
 /// the file gets is granted no more than everyone else; where the owner
 /// cannot be kept, the set-user-ID and set-group-ID bits go; where the
 /// access list cannot be set, the owning group gets only what the list
-/// granted it and a list the folder hands down is taken away (where that
-/// too is refused, the file keeps the owner's bits alone). With none it
+/// granted it, neither it nor everyone else more than any user or group
+/// the list names, and a list the folder hands down is taken away (where
+/// that too is refused, the file keeps the owner's bits alone); where the
+/// list could not be read, only the owner's bits. With none it
 /// gets `mode` before the umask. Another user's file at `name` in a folder
 /// that keeps it for them (sticky) is named in the error. Through `calls`
 /// in place of the system's.
@@ -242,6 +244,11 @@ bool folder_refuses_new_files(int err) noexcept;
 /// The folder the last part of `path` is in, as the path spells it: its
 /// parent, or "." for a bare name.
 std::filesystem::path folder_of(const std::filesystem::path& path);
+
+/// Makes the folder `folder`, and the folders on its way that are missing.
+/// Io naming the folder where it cannot be made: the system's text alone
+/// ("Not a directory", "Permission denied") does not tell which one.
+CoreResult<void> create_folders(const std::filesystem::path& folder);
 
 /// Forces the entries of the folder held at `dir` (an O_PATH handle will do)
 /// to disk, opening it through that handle: 0, or -1 with errno set.
@@ -277,7 +284,11 @@ inline constexpr int kMaxLinksFollowed = 40;
 /// file. Each name is opened once and read through its handle, from the
 /// folder held open where it was found: nothing here or after follows a
 /// name again, so another user who swaps a name, a link or a folder in
-/// between steers nothing. Io when the folder of `target` cannot be opened.
+/// between steers nothing. Io, naming the folder, when the folder of
+/// `target` cannot be looked into, or when a look on the way fails for a
+/// reason that does not tell where the chain leads (no descriptor left, no
+/// memory, a failing disk): only a chain that plainly leads nowhere (no such
+/// name, no folder, a loop, no right to look) is a name that held nothing.
 CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target);
 /// The same, telling `calls.at_step` each name it opened and looked at.
 CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target,

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -37,29 +38,39 @@ bool is_space(char c) {
 /// progress, which would fail if its file went.
 constexpr auto kLiveTempAge = std::chrono::minutes(1);
 
-/// Removes the regular files in the folder held at `folder` (read as
-/// `shown_folder`) that are temporary names of `name` and have not been
-/// written to for kLiveTempAge, or are dated more than that ahead of now (a
-/// clock set back, a folder copied from a machine whose clock ran ahead),
-/// which would otherwise stay until the clock caught up. Through the held
-/// folder alone: another user who swaps a folder on the way meanwhile
-/// steers no removal into another folder.
+/// Closes a folder listing however the sweep ends.
+struct ListingCloser {
+  void operator()(DIR* d) const noexcept { ::closedir(d); }
+};
+
+/// Removes the user's own regular files in the folder held at `folder`
+/// (read as `shown_folder`) that are temporary names of `name` and have not
+/// been written to for kLiveTempAge, or are dated more than that ahead of
+/// now (a clock set back, a folder copied from a machine whose clock ran
+/// ahead), which would otherwise stay until the clock caught up. Through the
+/// held folder alone: another user who swaps a folder on the way meanwhile
+/// steers no removal into another folder. Another user's file of such a
+/// name, in a folder they share with the user, is theirs, not a leftover.
 void remove_temps_of(int folder, const std::filesystem::path& shown_folder, std::string_view name) {
   const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) {
     return;
   }
-  DIR* entries = ::fdopendir(listed);
-  if (entries == nullptr) {
+  // Held from here, so that every way out (an allocation that fails on the
+  // way included) closes the folder.
+  const std::unique_ptr<DIR, ListingCloser> entries(::fdopendir(listed));
+  if (!entries) {
     ::close(listed);
     return;
   }
+  const uid_t user = ::geteuid();
   std::vector<std::string> stale;
   const auto now = std::chrono::system_clock::now();
-  while (const dirent* e = ::readdir(entries)) {
+  while (const dirent* e = ::readdir(entries.get())) {
     struct stat st {};
     if (!ReplacingFile::is_temp_name_of(e->d_name, name) ||
-        ::fstatat(listed, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        ::fstatat(listed, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != user) {
       continue;
     }
     const auto written = std::chrono::system_clock::time_point(
@@ -76,7 +87,6 @@ void remove_temps_of(int folder, const std::filesystem::path& shown_folder, std:
                    (shown_folder / file).string());
     }
   }
-  ::closedir(entries);
 }
 
 /// Reads from `fd` until `buf` is full or the file ends: the bytes read, or
@@ -280,9 +290,9 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
   if (!dir) {
     return false;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(*dir, ec);
-  if (ec) {
+  if (auto made = create_folders(*dir); !made) {
+    spdlog::warn("settings file {} could not be written: {}",
+                 (*dir / std::filesystem::path(name)).string(), made.error().display());
     return false;
   }
   // Never opened by its name: a FIFO there would hold the window until a

@@ -612,10 +612,8 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
   // The folders on the way are made first: the look holds the target's
   // folder open, and the save goes through that from then on.
   if (const std::filesystem::path parent = chosen.parent_path(); !parent.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
-    if (ec) {
-      return std::unexpected(CoreError::io(ec.message(), ec.value()));
+    if (auto made = core::create_folders(parent); !made) {
+      return std::unexpected(made.error());
     }
   }
   // A project shared into this folder through a link stays shared: the file

@@ -263,8 +263,11 @@ TEST(Settings, NewFilesFollowTheUmaskAndALinkedFileKeepsItsLink) {
 CoreResult<void> write_setting_at(const std::filesystem::path& target,
                                   const NewFileCalls& calls = NewFileCalls::system()) {
   ScopedEnv a("APPDATA", target.parent_path().parent_path().string());
+  const CapturedLog log;
   if (!write_setting(target.filename().string(), "dark", ::write, calls)) {
-    return std::unexpected(CoreError::io("not written"));
+    // Why, as the log tells it.
+    const std::vector<std::string> lines = log.lines();
+    return std::unexpected(CoreError::io(lines.empty() ? "not written" : lines.back()));
   }
   return {};
 }
@@ -366,6 +369,15 @@ TEST(Settings, ASettingWorksWithoutProc) {
       [](const std::filesystem::path& target) { return write_setting_at(target); });
 }
 
+TEST(Settings, ALookThatFailsOnTheWayWritesNothing) {
+  // Out of descriptors part way along the user's own link, the link itself
+  // was replaced by a file holding the value.
+  test::check_descriptor_limits(test::temp_dir() / "descriptors", "theme.txt",
+                                [](const std::filesystem::path& target, const NewFileCalls& calls) {
+                                  return write_setting_at(target, calls);
+                                });
+}
+
 TEST(Settings, TheReadOnlyCheckGuardsTheFileThatIsWritten) {
   // The read-only check and the new file each looked at the name: the
   // user's link moved in between to a file made read-only, and that file
@@ -377,15 +389,20 @@ TEST(Settings, TheReadOnlyCheckGuardsTheFileThatIsWritten) {
   std::ofstream(writable) << "light";
   std::ofstream(read_only) << "classic";
   ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  // Moved right after the file the link leads to was looked at: a second
+  // look, wherever it comes, then finds the read-only file.
   NewFileCalls move_link = NewFileCalls::system();
-  move_link.at_step = [&](ReplaceStep step, const std::filesystem::path&) {
-    if (step == ReplaceStep::kCreating) {
-      const auto moved = link.parent_path() / "moved";
-      std::filesystem::create_symlink(read_only, moved);
-      std::filesystem::rename(moved, link);
+  bool moved = false;
+  move_link.at_step = [&](ReplaceStep step, const std::filesystem::path& name) {
+    if (!moved && step == ReplaceStep::kLookedAt && name == writable) {
+      moved = true;
+      const auto moving = link.parent_path() / "moved";
+      std::filesystem::create_symlink(read_only, moving);
+      std::filesystem::rename(moving, link);
     }
   };
   EXPECT_TRUE(write_setting("theme.txt", "dark", ::write, move_link));
+  EXPECT_TRUE(moved);
   EXPECT_EQ(test::read_file(read_only), "classic");
   EXPECT_EQ(test::file_mode(read_only), 0444u);
   EXPECT_EQ(test::read_file(writable), "dark");
@@ -418,27 +435,37 @@ TEST(Settings, AValueWrittenInPlaceGoesIntoTheFolderLookedAt) {
   EXPECT_EQ(test::read_file(home / "theme.txt"), "private");
 }
 
-TEST(Settings, AValueWrittenInPlaceGoesIntoNoLinkPutThereSinceTheLook) {
+TEST(Settings, AValueWrittenInPlaceGoesOnlyIntoTheFileLookedAt) {
   // Where the folder takes no new file the value is written into the file
-  // found at the name; a link put at the name after it was looked at (by
-  // another user who may write the folder) must not take the value to the
-  // file it names.
+  // found at the name; what another user who may write the folder put at
+  // the name after it was looked at must not take the value: a link (to the
+  // file it names), or another file renamed over it.
   const auto folder = test::temp_dir() / "swapped-in-place";
   ScopedEnv a("APPDATA", folder.string());
   const auto [link, kept] = link_setting_from_elsewhere(folder, "theme.txt");
-  std::ofstream(kept) << "light";
   const auto victim = test::temp_dir() / "private.txt";
-  std::ofstream(victim) << "old";
-  NewFileCalls swap_then_refuse = refusing(EACCES);
-  swap_then_refuse.at_step = [&](ReplaceStep step, const std::filesystem::path&) {
-    if (step == ReplaceStep::kCreating) {
-      const auto planted = kept.parent_path() / "planted";
-      std::filesystem::create_symlink(victim, planted);
-      std::filesystem::rename(planted, kept);
+  for (const bool planted_link : {true, false}) {
+    std::ofstream(kept) << "light";
+    std::ofstream(victim) << "old";
+    NewFileCalls swap_then_refuse = refusing(EACCES);
+    swap_then_refuse.at_step = [&](ReplaceStep step, const std::filesystem::path&) {
+      if (step == ReplaceStep::kCreating) {
+        const auto planted = kept.parent_path() / "planted";
+        if (planted_link) {
+          std::filesystem::create_symlink(victim, planted);
+        } else {
+          std::ofstream(planted) << "another file";
+        }
+        std::filesystem::rename(planted, kept);
+      }
+    };
+    EXPECT_FALSE(write_setting("theme.txt", "dark", ::write, swap_then_refuse)) << planted_link;
+    EXPECT_EQ(test::read_file(victim), "old") << planted_link;
+    if (!planted_link) {
+      EXPECT_EQ(test::read_file(kept), "another file");
     }
-  };
-  EXPECT_FALSE(write_setting("theme.txt", "dark", ::write, swap_then_refuse));
-  EXPECT_EQ(test::read_file(victim), "old");
+    std::filesystem::remove(kept);
+  }
 }
 
 TEST(Settings, AValueWrittenInPlaceThatCannotBeWrittenWholeLeavesTheOldOne) {
@@ -560,6 +587,59 @@ TEST(Settings, AFileTheUserMadeReadOnlyKeepsItsValue) {
     EXPECT_TRUE(write_setting("theme.txt", "dark"));
     EXPECT_EQ(test::read_file(file), "dark");
     EXPECT_EQ(test::file_mode(file), 0444u);
+  }
+}
+
+TEST(Settings, TheReadOnlyCheckLooksInTheFolderLookedAt) {
+  // The check that the user may write the setting must read the folder
+  // looked at: gone back to by its path, after another user swapped that
+  // folder for a link to the user's home, it passed a writable file there
+  // while the read-only one was replaced. Also where /proc is not mounted,
+  // and the path is only the one given.
+  for (const bool with_proc : {true, false}) {
+    if (!with_proc && !test::can_leave_proc()) {
+      continue;
+    }
+    const auto folder = test::temp_dir() / (with_proc ? "read-only-swapped" : "no-proc-swapped");
+    const auto file = folder / "Vorlane" / "theme.txt";
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_directories(folder / "home");
+    std::ofstream(file) << "light";
+    std::ofstream(folder / "home" / "theme.txt") << "private";
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    std::filesystem::create_symlink("home", folder / "decoy");
+    const uid_t user = 65534;
+    if (::geteuid() == 0) {
+      for (const auto& p : {folder, folder / "Vorlane", file, folder / "home",
+                            folder / "home" / "theme.txt", folder / "decoy"}) {
+        ASSERT_EQ(::lchown(p.c_str(), user, user), 0) << p;
+      }
+    }
+    // With a plain user's rights: root's pass any check.
+    EXPECT_EXIT(
+        {
+          if ((!with_proc && !test::leave_proc()) || !test::become_plain_user(user, folder) ||
+              ::setenv("APPDATA", ".", 1) != 0) {
+            std::fprintf(stderr, "no plain user");
+            std::_Exit(2);
+          }
+          NewFileCalls swap = NewFileCalls::system();
+          swap.at_step = [](ReplaceStep step, const std::filesystem::path& name) {
+            if (step == ReplaceStep::kLookedAt && name.filename() == "theme.txt") {
+              ::renameat2(AT_FDCWD, "Vorlane", AT_FDCWD, "decoy", RENAME_EXCHANGE);
+            }
+          };
+          const bool written = write_setting("theme.txt", "dark", ::write, swap);
+          std::fprintf(stderr, "written %d", written);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^written 0$")
+        << with_proc;
+    // The folder looked at is under the decoy's name now.
+    EXPECT_EQ(test::read_file(folder / "decoy" / "theme.txt"), "light") << with_proc;
+    EXPECT_EQ(test::file_mode(folder / "decoy" / "theme.txt"), 0444u) << with_proc;
+    EXPECT_EQ(test::read_file(folder / "home" / "theme.txt"), "private") << with_proc;
+    EXPECT_EQ(test::count_files(folder / "decoy", ".tmp"), 0u) << with_proc;
   }
 }
 
@@ -685,6 +765,39 @@ TEST(Settings, TheSweepRemovesNothingFromAFolderSwappedInAfterTheLook) {
   EXPECT_TRUE(std::filesystem::exists(home / "keymap.txt.xY12zZ.tmp"));
   EXPECT_FALSE(
       std::filesystem::exists(looked_at.parent_path() / "moved" / "keymap.txt.xY12zZ.tmp"));
+}
+
+TEST(Settings, TheSweepRemovesOnlyTheUsersOwnFiles) {
+  // A setting linked into another user's folder that anyone may write (not
+  // sticky): their hour-old file named like a leftover of the setting was
+  // removed at start-up as if the user's own run had left it.
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "another user's file needs root";
+  }
+  const auto folder = test::temp_dir() / "shared-sweep";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto shared = folder / "shared";
+  std::filesystem::create_directories(shared);
+  std::filesystem::create_directories(folder / "Vorlane");
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(shared.c_str(), test::kOtherUser, test::kOtherUser), 0);
+  std::ofstream(shared / "theme.txt") << "light";
+  std::filesystem::create_symlink(shared / "theme.txt", folder / "Vorlane" / "theme.txt");
+  const auto theirs = shared / "theme.txt.Abc123.tmp";
+  const auto mine = shared / "theme.txt.Mine12.tmp";
+  const auto mine_in_settings = folder / "Vorlane" / "theme.txt.Mine34.tmp";
+  for (const auto& p : {theirs, mine, mine_in_settings}) {
+    std::ofstream(p) << "half";
+  }
+  ASSERT_EQ(::chown(theirs.c_str(), test::kOtherUser, test::kOtherUser), 0);
+  for (const auto& p : {theirs, mine, mine_in_settings}) {
+    ASSERT_TRUE(test::backdate_file(p, std::chrono::hours(1))) << p;
+  }
+  const std::string_view names[] = {kThemeFile};
+  remove_stale_setting_temps(names);
+  EXPECT_EQ(test::read_file(theirs), "half");
+  EXPECT_FALSE(std::filesystem::exists(mine));
+  EXPECT_FALSE(std::filesystem::exists(mine_in_settings));
 }
 
 TEST(Settings, TheSweepTakesATemporaryFileDatedAheadOfTheClock) {

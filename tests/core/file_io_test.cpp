@@ -401,6 +401,65 @@ TEST(ReplacingFile, ALinkChainLongerThanTheSystemFollowsOrALoopLeadsToNoFile) {
   EXPECT_EQ(test::count_files(dir, ".tmp"), 0u);
 }
 
+TEST(ReplacingFile, ALookThatFailsOnTheWayFailsTheWrite) {
+  // Only the first look's failure was reported: a later one (no descriptor
+  // left, no memory, a failing disk) ended the chain at the user's own
+  // link, which was then replaced by a plain file while the file it led to
+  // kept its old bytes, and the export reported success.
+  test::check_descriptor_limits(test::temp_dir() / "descriptors", "mix.wav",
+                                [](const fs::path& target, const NewFileCalls& calls) {
+                                  return replace_with(target, "new", calls);
+                                });
+}
+
+TEST(ReplacingFile, AFolderThatCannotBeLookedIntoIsNamed) {
+  // A folder gone by the time of the look (removed, renamed away) failed the
+  // export with "No such file or directory" alone, naming nothing.
+  const fs::path dir = test::temp_dir() / "unreachable";
+  fs::create_directories(dir);
+  std::ofstream(dir / "file.txt") << "a file";
+  struct Case {
+    fs::path target;
+    fs::path named;
+    int err;
+  };
+  const Case cases[] = {
+      {dir / "gone" / "mix.wav", dir / "gone", ENOENT},
+      {dir / "gone" / "deeper" / "mix.wav", dir / "gone" / "deeper", ENOENT},
+      {dir / "file.txt" / "mix.wav", dir / "file.txt", ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    auto file = ReplacingFile::create(c.target);
+    ASSERT_FALSE(file) << c.target;
+    EXPECT_EQ(file.error().display(),
+              fmt::format("I/O error: could not look into the folder {}: {} (os error {})",
+                          c.named.string(), std::strerror(c.err), c.err));
+    EXPECT_EQ(file.error().os_errno(), c.err);
+  }
+  EXPECT_EQ(test::read_file(dir / "file.txt"), "a file");
+}
+
+TEST(ReplacingFile, AFileWhoseAccessListCannotBeReadGrantsOnlyItsOwner) {
+  // Where the replaced file's list could not be read, the new file kept the
+  // owner's and everyone's bits: a list that refused a named user what
+  // everyone may read lost that refusal.
+  const fs::path dir = test::temp_dir() / "unknown-list";
+  fs::create_directories(dir);
+  std::ofstream(dir / "mix.wav") << "old";
+  ASSERT_EQ(::chmod((dir / "mix.wav").c_str(), 0644), 0);
+  auto where = replacement_target(dir / "mix.wav");
+  ASSERT_TRUE(where);
+  ASSERT_TRUE(where->replaced);
+  where->replaced->access_list_known = false;
+  test::WatchedFileCalls watched;
+  const test::ScopedUmask mask(0);
+  auto fd = create_replacing(*where, "mix.wav.new", 0666, watched.calls());
+  ASSERT_TRUE(fd) << fd.error().display();
+  ::close(*fd);
+  EXPECT_EQ(test::file_mode(dir / "mix.wav.new"), 0600u);
+  EXPECT_FALSE(test::FileAccess::of_path(dir / "mix.wav.new").list);
+}
+
 TEST(ReplacingFile, AnExportWorksWithoutProc) {
   // The folder's path was read through /proc: where it is not mounted (a
   // container, a chroot) every export failed with "No such file or

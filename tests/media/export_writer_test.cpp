@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "support/run_tool.hpp"
 #include "support/test_env.hpp"
 
@@ -228,6 +230,10 @@ TEST(ExportWriter, FlacPassesTheReferenceDecoder) {
   auto bad = write_export_file(out_dir() / "missing" / "x.flac", ExportFlac{}, 48000, n, again);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().kind(), CoreError::Kind::Io);
+  EXPECT_EQ(bad.error().display(),
+            fmt::format("I/O error: could not look into the folder {}: No such file or directory "
+                        "(os error 2)",
+                        (out_dir() / "missing").string()));
   EXPECT_EQ(again.calls.size(), 13u);
 }
 
@@ -351,11 +357,13 @@ TEST(ExportWriter, M4aFailuresLeaveNothingBehind) {
   struct Case {
     fs::path out;
     std::uint32_t rate;
-    const char* text;
+    std::string text;
   };
   const Case cases[] = {
       {out_dir() / "missing" / "song.m4a", 48000,
-       "Audio encode error: Apple AAC encode thất bại: No such file or directory"},
+       fmt::format("Audio encode error: Apple AAC encode thất bại: could not look into the folder "
+                   "{}: No such file or directory (os error 2)",
+                   (out_dir() / "missing").string())},
       {out_dir() / "high.m4a", 192000,
        "Audio encode error: Apple AAC encode thất bại: AAC encoder: "},
   };

@@ -587,12 +587,26 @@ TEST(ProjectFile, ASavedOverProjectKeepsItsModeANewOneTakesTheUmask) {
 }
 
 // Saves `tl` at a target through the calls a check of replacing files
-// hands in.
+// hands in. A save that held another file than the one its rename
+// replaced (one with a name left once the save is done: whatever a path
+// led to by then) fails.
 test::ReplaceThrough save_through(const Timeline& tl) {
-  return [&tl](const fs::path& target, const core::NewFileCalls& calls) {
-    SaveFileOps ops;
+  struct HoldCheckingOps : SaveFileOps {
+    bool held_another = false;
+    void release(int held) override {
+      struct stat st {};
+      held_another |= held >= 0 && ::fstat(held, &st) == 0 && st.st_nlink != 0;
+      SaveFileOps::release(held);
+    }
+  };
+  return [&tl](const fs::path& target, const core::NewFileCalls& calls) -> core::CoreResult<void> {
+    HoldCheckingOps ops;
     ops.new_file_calls = calls;
-    return save_project(tl, target, ops);
+    auto saved = save_project(tl, target, ops);
+    if (saved && ops.held_another) {
+      return std::unexpected(core::CoreError::io("the save held a file its rename left in place"));
+    }
+    return saved;
   };
 }
 
@@ -696,6 +710,27 @@ TEST(ProjectFile, ASaveWorksWithoutProcAndGrantsNoOneMore) {
   const Timeline tl = sample_project();
   test::check_without_proc(test::temp_dir() / "no-proc", "song.vorlane",
                            [&tl](const fs::path& target) { return save_project(tl, target); });
+}
+
+TEST(ProjectFile, ASaveOutOfDescriptorsNeverReplacesTheLinkItGoesThrough) {
+  // Out of descriptors part way along the user's own link, the link was
+  // replaced by the project and the file it led to kept the old one, and
+  // the save reported success.
+  const Timeline tl = sample_project();
+  test::check_descriptor_limits(test::temp_dir() / "descriptors", "song.vorlane", save_through(tl));
+}
+
+TEST(ProjectFile, AFolderTheSaveCannotMakeOrLookIntoIsNamed) {
+  // "Save error: I/O error: Not a directory" named no folder.
+  const fs::path dir = test::temp_dir() / "unmade";
+  fs::create_directories(dir);
+  std::ofstream(dir / "notes.txt") << "a file";
+  auto saved = save_project(sample_project(), dir / "notes.txt" / "band" / "song.vorlane");
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().display(),
+            fmt::format("I/O error: could not make the folder {}: Not a directory (os error 20)",
+                        (dir / "notes.txt" / "band").string()));
+  EXPECT_EQ(read_file(dir / "notes.txt"), "a file");
 }
 
 TEST(ProjectFile, ASaveRefusedByTheFolderOfALinkedFileNamesThatFolder) {

@@ -6,10 +6,12 @@
 // - other users' links and names: check_planted_links, check_swapped_names
 // - sticky folders: check_refused_in_sticky_folder
 // - without /proc: check_without_proc
+// - out of descriptors: check_descriptor_limits
 
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -105,16 +108,28 @@ std::string grants_beyond(const FileAccess& now, const FileAccess& old) {
   out += beyond(now.group == old.group ? "the group" : "another group", group_access(now),
                 now.group == old.group ? group_access(old) : old_other);
   out += beyond("everyone", now.mode & 07, old_other);
-  if (now.list) {
-    for (const core::AccessList::Entry& e : now.list->entries) {
-      if (e.tag == core::AccessList::kNamedUser || e.tag == core::AccessList::kNamedGroup) {
-        const unsigned had = named_access(old, e.tag, e.id).value_or(old_other);
-        out += beyond(
-            fmt::format("{} {}", e.tag == core::AccessList::kNamedUser ? "user" : "group", e.id)
-                .c_str(),
-            *named_access(now, e.tag, e.id), had);
+  // Each user and group either list names: where a list no longer names
+  // them they get the owning group's bits (were they in it) or everyone's.
+  std::vector<core::AccessList::Entry> named;
+  for (const FileAccess* a : {&now, &old}) {
+    for (const core::AccessList::Entry& e :
+         a->list ? a->list->entries : std::vector<core::AccessList::Entry>{}) {
+      const bool seen = std::any_of(named.begin(), named.end(),
+                                    [&e](const auto& n) { return n.tag == e.tag && n.id == e.id; });
+      if ((e.tag == core::AccessList::kNamedUser || e.tag == core::AccessList::kNamedGroup) &&
+          !seen) {
+        named.push_back(e);
       }
     }
+  }
+  for (const core::AccessList::Entry& e : named) {
+    const unsigned has =
+        named_access(now, e.tag, e.id).value_or((now.mode & 07) | group_access(now));
+    const unsigned had = named_access(old, e.tag, e.id).value_or(old_other);
+    out +=
+        beyond(fmt::format("{} {}", e.tag == core::AccessList::kNamedUser ? "user" : "group", e.id)
+                   .c_str(),
+               has, had);
   }
   if ((now.mode & S_ISUID) != 0 && (now.owner != old.owner || (old.mode & S_ISUID) == 0)) {
     out += "set-user-ID for another owner; ";
@@ -240,12 +255,15 @@ struct ReplacementCase {
 };
 
 const List::Entry kSharedUser{List::kNamedUser, 06, 12345};
+/// A user a list refuses everything.
+const List::Entry kRefusedUser{List::kNamedUser, 0, 4343};
 /// The user a folder's list names, whom the replaced files do not.
 const List::Entry kFolderUser{List::kNamedUser, 06, 999};
 
 std::vector<ReplacementCase> replacement_cases() {
   const List shared = list_of(0600, {kSharedUser}, 06);       // shows as 0660
   const List shared_read = list_of(0640, {kSharedUser}, 06);  // group may read
+  const List refusing = list_of(0644, {kRefusedUser}, 04);    // everyone may read
   return {
       {.name = "private", .umask = 022, .mode = 0600, .want_mode = 0600},
       {.name = "private, no umask", .umask = 000, .mode = 0600, .want_mode = 0600},
@@ -284,6 +302,12 @@ std::vector<ReplacementCase> replacement_cases() {
        .umask = 022,
        .mode = 0600,
        .list = shared,
+       .refuse_list = true,
+       .want_mode = 0600},
+      {.name = "refuses a user what everyone may read, no list possible",
+       .umask = 022,
+       .mode = 0644,
+       .list = refusing,
        .refuse_list = true,
        .want_mode = 0600},
       {.name = "shared, group refused",
@@ -669,11 +693,6 @@ void check_refused_in_sticky_folder(const std::filesystem::path& folder,
 
 // ---- without /proc -------------------------------------------------------------
 
-namespace {
-
-/// Takes /proc away from this process (a mount namespace of its own, where
-/// it is mounted): what a container or a chroot without it looks like.
-/// Only system calls: it runs in a fork of a process with threads.
 bool leave_proc() {
   if (::access("/proc/self/fd", F_OK) != 0) {
     return true;
@@ -683,7 +702,6 @@ bool leave_proc() {
          ::umount2("/proc", MNT_DETACH) == 0 && ::access("/proc/self/fd", F_OK) != 0;
 }
 
-/// Whether a copy of this process can do without /proc.
 bool can_leave_proc() {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -694,11 +712,17 @@ bool can_leave_proc() {
          WEXITSTATUS(status) == 0;
 }
 
+namespace {
+
 struct WithoutProcCase {
   const char* name;
-  bool existing = false;    ///< a file holds the name ("old")
+  bool existing = false;  ///< a file holds the name ("old")
+  mode_t mode = 0640;
   bool shared = false;      ///< its access list names another user
   bool plain_user = false;  ///< written by its owner, a plain user who may not read it
+  /// Its owner may neither read nor write it: whom its list names cannot be
+  /// known, and the new file may grant less than it did.
+  bool list_unknown = false;
 };
 
 constexpr uid_t kPlainUser = 4242;
@@ -717,25 +741,38 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
       {.name = "nothing there"},
       {.name = "a plain file", .existing = true},
       {.name = "a file shared with a user", .existing = true, .shared = true},
-      {.name = "the user's file shared with another, which they may not read",
+      {.name = "the user's write-only file whose list refuses a user what everyone may read",
        .existing = true,
+       .mode = 0204,
        .shared = true,
        .plain_user = true},
+      {.name = "the user's file they may neither read nor write, whose list refuses a user what "
+               "everyone may read",
+       .existing = true,
+       .mode = 0004,
+       .shared = true,
+       .plain_user = true,
+       .list_unknown = true},
   };
   // Made, and looked at, while /proc is there.
   std::vector<std::optional<FileAccess>> before;
+  std::vector<ino_t> inodes;
   int n = 0;
   for (const WithoutProcCase& c : cases) {
     const std::filesystem::path target = folder / std::to_string(++n) / "Vorlane" / file_name;
     std::filesystem::create_directories(target.parent_path());
     before.emplace_back();
+    inodes.push_back(0);
     if (!c.existing) {
       continue;
     }
     std::ofstream(target) << "old";
-    const mode_t mode = c.plain_user ? 0200 : 0640;
-    ASSERT_EQ(::chmod(target.c_str(), mode), 0) << c.name;
-    if (c.shared && !set_access_list(target, list_of(mode, {kSharedUser}, 06))) {
+    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0) << c.name;
+    // The plain user's list refuses a user what everyone may read: a file
+    // made without it grants them that.
+    const List list = c.plain_user ? list_of(c.mode, {kRefusedUser}, c.mode & 07)
+                                   : list_of(c.mode, {kSharedUser}, 06);
+    if (c.shared && !set_access_list(target, list)) {
       GTEST_SKIP() << "no access lists here";
     }
     if (c.plain_user) {
@@ -743,6 +780,7 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
       ASSERT_EQ(::chown(target.c_str(), kPlainUser, kPlainUser), 0);
     }
     before.back() = FileAccess::of_path(target);
+    inodes.back() = lstat_of(target).st_ino;
   }
   EXPECT_EXIT(
       {
@@ -762,6 +800,10 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
           const mode_t mask = ::umask(022);
           const auto done = write(target);
           ::umask(mask);
+          if (!done && c.list_unknown &&
+              lstat_of(target).st_ino == inodes[static_cast<std::size_t>(n - 1)]) {
+            continue;  // a setting the user may not write is left as it is
+          }
           if (!done) {
             failed += fmt::format("{}: {}; ", c.name, done.error().display());
             continue;
@@ -778,12 +820,125 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
             }
             // Where the replaced file's list can be read, its users keep
             // their access too.
-            if (const std::string less = grants_beyond(*old, now); !c.plain_user && !less.empty()) {
+            if (const std::string less = grants_beyond(*old, now);
+                !c.list_unknown && !less.empty()) {
               failed += fmt::format("{}: grants less to {}; ", c.name, less);
             }
           }
           if (count_files(dir, ".tmp") != 0) {
             failed += fmt::format("{}: a temporary file was left; ", c.name);
+          }
+        }
+        std::fprintf(stderr, "%s", failed.empty() ? "kept" : failed.c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^kept$");
+}
+
+// ---- out of descriptors -----------------------------------------------------------
+
+namespace {
+
+/// The descriptors this process has open, by number.
+std::vector<int> open_descriptors() {
+  std::vector<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    fds.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return fds;  // the listing's own descriptor, closed by now, may be listed
+}
+
+/// While it lives, this process may open exactly `spare` more descriptors:
+/// every free number below the highest open one is taken, and the limit is
+/// set just above that.
+class SpareDescriptors {
+ public:
+  explicit SpareDescriptors(int spare) {
+    ::getrlimit(RLIMIT_NOFILE, &old_);
+    const std::vector<int> open = open_descriptors();
+    const int highest = open.empty() ? 2 : *std::max_element(open.begin(), open.end());
+    for (int fd = 0; fd <= highest; ++fd) {
+      if (::fcntl(fd, F_GETFD) < 0 && ::dup2(STDERR_FILENO, fd) == fd) {
+        taken_.push_back(fd);
+      }
+    }
+    rlimit low = old_;
+    low.rlim_cur = static_cast<rlim_t>(highest + 1 + spare);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~SpareDescriptors() {
+    ::setrlimit(RLIMIT_NOFILE, &old_);
+    for (const int fd : taken_) {
+      ::close(fd);
+    }
+  }
+  SpareDescriptors(const SpareDescriptors&) = delete;
+  SpareDescriptors& operator=(const SpareDescriptors&) = delete;
+
+ private:
+  rlimit old_{};
+  std::vector<int> taken_;
+};
+
+constexpr int kMostSpareDescriptors = 4;
+
+}  // namespace
+
+void check_descriptor_limits(const std::filesystem::path& folder, const std::string& file_name,
+                             const ReplaceThrough& write) {
+  const auto link_of = [&](int spare) {
+    return folder / std::to_string(spare) / "Vorlane" / file_name;
+  };
+  const auto kept_of = [&](int spare) {
+    return folder / std::to_string(spare) / "kept" / file_name;
+  };
+  for (int spare = 0; spare <= kMostSpareDescriptors; ++spare) {
+    std::filesystem::create_directories(link_of(spare).parent_path());
+    std::filesystem::create_directories(kept_of(spare).parent_path());
+    std::ofstream(kept_of(spare)) << "old";
+    std::filesystem::create_symlink(std::filesystem::path("..") / "kept" / file_name,
+                                    link_of(spare));
+  }
+  // In a copy of this process, whose other threads (which might need a
+  // descriptor meanwhile) are not copied.
+  EXPECT_EXIT(
+      {
+        std::string failed;
+        for (int spare = 0; spare <= kMostSpareDescriptors; ++spare) {
+          // Short of descriptors from the moment the link was looked at
+          // until the next step.
+          std::optional<SpareDescriptors> short_of;
+          bool limited = false;
+          core::NewFileCalls calls = core::NewFileCalls::system();
+          calls.at_step = [&](core::ReplaceStep step, const std::filesystem::path&) {
+            if (short_of) {
+              short_of.reset();
+            } else if (!limited && step == core::ReplaceStep::kLookedAt) {
+              limited = true;
+              short_of.emplace(spare);
+            }
+          };
+          const core::CoreResult<void> done = write(link_of(spare), calls);
+          short_of.reset();
+          const bool written = read_file(kept_of(spare)) != "old";
+          const std::string named =
+              fmt::format("could not look into the folder {}: Too many open files (os error {})",
+                          (link_of(spare).parent_path() / ".." / "kept").string(), EMFILE);
+          if (!std::filesystem::is_symlink(link_of(spare))) {
+            failed += fmt::format("{} to spare: the link was replaced; ", spare);
+          } else if (done.has_value() != written) {
+            failed += fmt::format("{} to spare: {}; ", spare,
+                                  done ? "success without a write" : "a failed write changed it");
+          } else if (!done && done.error().display().find(named) == std::string::npos) {
+            failed += fmt::format("{} to spare: {}; ", spare, done.error().display());
+          }
+          if (count_files(link_of(spare).parent_path(), ".tmp") +
+                  count_files(kept_of(spare).parent_path(), ".tmp") !=
+              0) {
+            failed += fmt::format("{} to spare: a temporary file was left; ", spare);
+          }
+          if (spare == kMostSpareDescriptors && !written) {
+            failed += "nothing was written with the most to spare; ";
           }
         }
         std::fprintf(stderr, "%s", failed.empty() ? "kept" : failed.c_str());

@@ -118,15 +118,39 @@ void check_refused_in_sticky_folder(const std::filesystem::path& folder,
                                     const std::string& file_name, const WriteOver& write,
                                     const std::string& held_name = {});
 
+/// Takes /proc away from this process (a mount namespace of its own, where
+/// it is mounted): what a container or a chroot without it looks like.
+/// Only system calls: for a copy of a process with threads (a death test's
+/// child). False where the system refuses.
+bool leave_proc();
+/// Whether a copy of this process can do without /proc (root, and a
+/// system that gives mount namespaces).
+bool can_leave_proc();
+
 /// Runs `write` where /proc is not mounted (in a copy of the test process
 /// with a mount namespace of its own), at names called `file_name` in
 /// folders called "Vorlane" below `folder` (so that a setting can be
 /// written there too): where nothing was, over a plain file, over a file
 /// whose access list names a user, and, as a plain user, over a file of
-/// theirs with such a list that they may not read. Each write works and its
-/// file grants no one more than the file it replaced. Needs root, for the
+/// theirs that they may not read, whose list refuses a user what everyone
+/// may read: one they may write (its list is kept whole), and one they may
+/// not even write (nobody but them gets anything, or, for a setting, the
+/// file is left as it is). Each write works and its file grants no one more
+/// than the file it replaced. Needs root, for the
 /// namespace; skipped otherwise or where the system gives none.
 void check_without_proc(const std::filesystem::path& folder, const std::string& file_name,
                         const WriteOver& write);
+
+/// Runs `write` through the user's own link "Vorlane/`file_name`" to
+/// "../kept/`file_name`" below `folder` while this process (a copy of it)
+/// is short of descriptors from the moment the link was looked at until
+/// the next step: with none to spare, one, and so on up to four. Each write
+/// either goes through the link (the file it leads to is written, the link
+/// stays) or fails with an error that names the folder it could not look
+/// into, and changes nothing; never is the link replaced as if it led
+/// nowhere. With four to spare the write goes through. No temporary file
+/// is left.
+void check_descriptor_limits(const std::filesystem::path& folder, const std::string& file_name,
+                             const ReplaceThrough& write);
 
 }  // namespace vorlane::test

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,53 @@ struct SwappedFolderCase {
   /// right in the folder that is exchanged).
   bool through_link = false;
   core::ReplaceStep step = core::ReplaceStep::kCreating;
+  /// Once the folder is exchanged, a folder takes the name in the folder
+  /// looked at, so the rename fails and the temporary file must go.
+  bool refuse_rename = false;
+};
+
+/// Watches the folder `dir` itself for anything done in it or to it,
+/// opening it included (a sync of the folder opens it).
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::filesystem::path& dir)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) {
+      ::inotify_add_watch(fd_, dir.c_str(), IN_ALL_EVENTS | IN_EXCL_UNLINK);
+    }
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  /// What was done since the watch began, in words ("" for nothing). The
+  /// system queues each event as the call that makes it returns, so after
+  /// the write nothing is late.
+  std::string events() const {
+    if (fd_ < 0) {
+      return "no watch";
+    }
+    std::string out;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n <= 0) {
+        return out;
+      }
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        out += fmt::format("{:#x} {}; ", e->mask, e->len > 0 ? e->name : ".");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
 };
 
 void own(const std::filesystem::path& path, uid_t user) {
@@ -47,6 +95,13 @@ void check_swapped_folders(const std::filesystem::path& folder, const std::strin
                      .step = step});
     cases.push_back({.name = "their folder the user writes into", .step = step});
   }
+  cases.push_back({.name = "the folder owner's link into a folder of theirs, the rename refused",
+                   .through_link = true,
+                   .step = core::ReplaceStep::kRenaming,
+                   .refuse_rename = true});
+  cases.push_back({.name = "their folder the user writes into, the rename refused",
+                   .step = core::ReplaceStep::kRenaming,
+                   .refuse_rename = true});
   int n = 0;
   for (const SwappedFolderCase& c : cases) {
     const std::string what =
@@ -93,12 +148,24 @@ void check_swapped_folders(const std::filesystem::path& folder, const std::strin
         EXPECT_EQ(::renameat2(AT_FDCWD, swapped.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE),
                   0)
             << what << ": " << std::strerror(errno);
+        if (c.refuse_rename) {
+          // The folder looked at is at the decoy's name now.
+          std::filesystem::remove(decoy / end_name);
+          std::filesystem::create_directories(decoy / end_name / "full");
+        }
       }
     };
     {
+      const FolderWatch watch(home);
       const ScopedUmask mask(022);
       const auto done = write(open_folder / file_name, calls);
-      ASSERT_TRUE(done) << what << ": " << done.error().display();
+      // Read before anything of the test's own looks into the home.
+      EXPECT_EQ(watch.events(), "") << what << ": the write went into the home";
+      if (c.refuse_rename) {
+        EXPECT_FALSE(done) << what << ": a rename over a folder succeeded";
+      } else {
+        ASSERT_TRUE(done) << what << ": " << done.error().display();
+      }
     }
     EXPECT_TRUE(exchanged) << what << ": the step never came";
     // The user's home, behind the link that took the folder's name.
@@ -109,14 +176,18 @@ void check_swapped_folders(const std::filesystem::path& folder, const std::strin
         << what << std::oct << ": " << mine_after.st_mode;
     EXPECT_EQ(count_files(home, ".tmp"), 0u) << what;
     // The folder that was looked at, under the decoy's name now.
+    EXPECT_EQ(count_files(decoy, ".tmp"), 0u) << what;
     const std::filesystem::path looked_at = decoy / end_name;
+    if (c.refuse_rename) {
+      EXPECT_TRUE(std::filesystem::is_directory(looked_at)) << what;
+      continue;
+    }
     const struct stat written = lstat_of(looked_at);
     EXPECT_TRUE(S_ISREG(written.st_mode)) << what;
     EXPECT_NE(written.st_ino, theirs_before.st_ino) << what << ": not replaced";
     EXPECT_NE(read_file(looked_at), "theirs") << what << ": not written";
     EXPECT_EQ(written.st_mode, theirs_before.st_mode)
         << what << std::oct << ": " << written.st_mode;
-    EXPECT_EQ(count_files(decoy, ".tmp"), 0u) << what;
     if (c.through_link) {
       EXPECT_TRUE(std::filesystem::is_symlink(open_folder / file_name)) << what;
     }

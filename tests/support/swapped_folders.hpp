@@ -21,10 +21,14 @@ namespace vorlane::test {
 /// - the name holds their file, 0644, in their folder that the user writes
 ///   into: they exchange that folder.
 /// The user's home holds a private (0600) file of each name, which must be
-/// left as it was. The write lands in the folder that was looked at (now
-/// under another name) and takes after the file found there; no temporary
-/// file is left anywhere. Needs root, to make another user's files and
-/// links; skipped otherwise.
+/// left as it was: nothing of the write opens, reads or changes anything
+/// in the home (a folder sync, a hold or a removal by path would). The
+/// write lands in the folder that was looked at (now under another name)
+/// and takes after the file found there; no temporary file is left
+/// anywhere. Once more, exchanged before the rename, with a folder put at
+/// the name looked at: the write fails and its temporary file goes from the
+/// folder looked at. Needs root, to make another user's files and links;
+/// skipped otherwise.
 void check_swapped_folders(const std::filesystem::path& folder, const std::string& file_name,
                            const ReplaceThrough& write);
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/error.hpp"
+#include "core/file_io.hpp"
 #include "core/utf8.hpp"
 #include "dsp/channel_strip.hpp"
 #include "media/export_names.hpp"
@@ -89,10 +90,8 @@ void error_toast(App& app, const toolkit::LocalText& text) {
 }
 
 std::string create_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    return core::CoreError::io(ec.message(), ec.value()).display();
+  if (auto made = core::create_folders(folder); !made) {
+    return made.error().display();
   }
   return {};
 }
