@@ -3,9 +3,14 @@
 
 #include "engine/clip_read_ahead.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -218,21 +223,22 @@ TEST(ClipReadAhead, HeadsComeBeforeTheRestOfAnyRange) {
                 {la, 0, 1600}, {la, 1000, 1600}, {la, 1600, 2400}, {la, 2600, 1400}}));
 }
 
-// The names of this process's threads.
-std::vector<std::string> thread_names() {
-  std::vector<std::string> names;
+// The system ids of this process's read-ahead threads.
+std::vector<pid_t> read_ahead_tids() {
+  std::vector<pid_t> tids;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
     std::string name;
     std::getline(comm, name);
-    names.push_back(name);
+    if (name == "vorlane-ahead") {
+      tids.push_back(std::stoi(task.path().filename().string()));
+    }
   }
-  return names;
+  return tids;
 }
 
 std::size_t read_ahead_threads() {
-  const std::vector<std::string> names = thread_names();
-  return static_cast<std::size_t>(std::count(names.begin(), names.end(), "vorlane-ahead"));
+  return read_ahead_tids().size();
 }
 
 // The read-ahead threads left once the count settles at `want`, or after a
@@ -249,6 +255,90 @@ std::size_t read_ahead_threads_settled_at(std::size_t want) {
   return n;
 }
 
+// The kernel's state letter of thread `tid` of this process: 'R' running,
+// 'S' asleep in a wait (a futex, a read), 0 once it is gone.
+char task_state(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "tid (name) S ...": the name itself may hold a ')'.
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() ? line[name_end + 2] : '\0';
+}
+
+// Whether thread `tid` went to sleep within a bound.
+bool falls_asleep(pid_t tid) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (task_state(tid) != 'S') {
+    if (std::chrono::steady_clock::now() > give_up) {
+      return false;
+    }
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The pipes of `hold_in_handler`, set before it is installed.
+std::atomic<int> held_begun_fd{-1};
+std::atomic<int> held_release_fd{-1};
+
+// Says it has begun, then waits for the release: only calls that are safe
+// in a signal handler.
+void hold_in_handler(int) {
+  const int saved_errno = errno;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t written = ::write(held_begun_fd.load(), &byte, 1);
+  char got = 0;
+  while (::read(held_release_fd.load(), &got, 1) < 0 && errno == EINTR) {
+  }
+  errno = saved_errno;
+}
+
+// Holds a thread in a signal handler until released: the thread holds no
+// lock beyond those it held where the signal came, and goes no further
+// until let go.
+class HeldInHandler {
+ public:
+  HeldInHandler() {
+    EXPECT_EQ(::pipe2(begun_, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(release_, O_CLOEXEC), 0);
+    held_begun_fd.store(begun_[1]);
+    held_release_fd.store(release_[0]);
+    struct sigaction sa {};
+    sa.sa_handler = &hold_in_handler;
+    sigemptyset(&sa.sa_mask);
+    EXPECT_EQ(::sigaction(signal_, &sa, &previous_), 0);
+  }
+  // Only once the held thread left the handler.
+  ~HeldInHandler() {
+    ::sigaction(signal_, &previous_, nullptr);
+    for (const int fd : {begun_[0], begun_[1], release_[0], release_[1]}) {
+      ::close(fd);
+    }
+  }
+  HeldInHandler(const HeldInHandler&) = delete;
+  HeldInHandler& operator=(const HeldInHandler&) = delete;
+
+  // Returns once thread `tid` of this process is held.
+  void hold(pid_t tid) {
+    ASSERT_EQ(::tgkill(::getpid(), tid, signal_), 0);
+    char byte = 0;
+    ASSERT_EQ(::read(begun_[0], &byte, 1), 1);
+  }
+
+  void release() {
+    const char byte = 0;
+    EXPECT_EQ(::write(release_[1], &byte, 1), 1);
+  }
+
+ private:
+  // Neither glibc nor the sanitizers use it.
+  const int signal_ = SIGRTMIN + 4;
+  int begun_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+  struct sigaction previous_ {};
+};
+
 // Far longer than any test: a pass that comes is one that was woken.
 constexpr std::chrono::hours kNoTimedPass{1};
 
@@ -261,10 +351,19 @@ constexpr std::chrono::hours kNoTimedPass{1};
   std::_Exit(1);
 }
 
-// Drops `read_ahead` and gives the read-ahead threads still running at the
-// moment the drop returned. A drop that has not returned within 10 s waits
-// for a thread that was never stopped: that ends the process.
-std::uint32_t drop_and_count(std::optional<ClipReadAhead>& read_ahead, const EngineShared& shared) {
+// Drops `read_ahead`, whose thread `held` holds where it waits for a wake
+// (without the lock), and gives the read-ahead threads still running at the
+// moment the drop returned.
+//
+// Nothing on the drop's way to its join sleeps: the lock is free and the
+// notify waits for nobody. So the first sleep of the dropping thread is the
+// join, and only then is the thread let go. A drop that lets its thread go
+// without a join returns while the thread is still held: the count sees it,
+// every time; the thread then stays held until the process ends. A drop
+// that has not returned within 10 s waits for a thread that was never
+// stopped: that ends the process.
+std::uint32_t drop_and_count(std::optional<ClipReadAhead>& read_ahead, const EngineShared& shared,
+                             HeldInHandler& held) {
   std::mutex m;
   std::condition_variable cv;
   bool returned = false;
@@ -275,16 +374,35 @@ std::uint32_t drop_and_count(std::optional<ClipReadAhead>& read_ahead, const Eng
           "dropping the read-ahead did not return within 10 s: its thread was not stopped");
     }
   });
+  enum Phase { kBefore, kDropping, kDropped };
+  std::atomic<Phase> phase{kBefore};
+  const pid_t dropper = ::gettid();
+  std::thread releaser([&] {
+    for (Phase p = phase.load(); p != kDropped; p = phase.load()) {
+      // A sleep seen after the phase is the drop's own (the dropping thread
+      // was awake to set it).
+      if (p == kDropping && task_state(dropper) == 'S') {
+        if (phase.load() == kDropping) {
+          held.release();
+        }
+        return;
+      }
+      std::this_thread::yield();
+    }
+  });
+  phase.store(kDropping);
   read_ahead.reset();
-  // Counted before anything else: a thread that was told to stop but not
-  // joined would leave while this thread waits below.
+  // Counted before anything else: a thread that was let go would leave
+  // once released.
   const std::uint32_t running = shared.read_ahead_threads.load(std::memory_order_relaxed);
+  phase.store(kDropped);
   {
     const std::lock_guard lock(m);
     returned = true;
   }
   cv.notify_one();
   watchdog.join();
+  releaser.join();
   return running;
 }
 
@@ -293,23 +411,26 @@ TEST(ClipReadAhead, TheThreadPassesAtItsStartAndStopsWhenDropped) {
   EngineShared shared;
   shared.playing.store(true);
   SnapshotLock lock(std::make_shared<const PlaybackSnapshot>(f.snapshot));
-  // Several rounds: a thread that was told to stop but not joined may win
-  // the race to the count now and then, rarely every time.
-  for (int i = 0; i < 5; ++i) {
-    std::optional<ClipReadAhead> read_ahead;
-    read_ahead.emplace(shared, lock, kNoTimedPass);
-    read_ahead->passes().wait(0);  // returns once the first pass is made
-    ASSERT_EQ(shared.read_ahead_threads.load(std::memory_order_relaxed), 1u) << "counted";
-    EXPECT_EQ(read_ahead_threads(), 1u) << "one thread, named";
-    // The join orders the thread's end before the drop's return; the
-    // kernel's list of threads lags it, so the count in the shared block is
-    // what tells a joined thread from one that was let go.
-    if (drop_and_count(read_ahead, shared) != 0) {
-      fail_and_end(
-          "the read-ahead thread still ran when its drop returned: the drop did not join it");
-    }
-    ASSERT_EQ(read_ahead_threads_settled_at(0), 0u) << "its thread ended";
+  HeldInHandler held;  // outlives the thread it holds
+  std::optional<ClipReadAhead> read_ahead;
+  read_ahead.emplace(shared, lock, kNoTimedPass);
+  read_ahead->passes().wait(0);  // returns once the first pass is made
+  ASSERT_EQ(shared.read_ahead_threads.load(std::memory_order_relaxed), 1u) << "counted";
+  // Settled: a read-ahead thread of an earlier test may be listed a moment.
+  ASSERT_EQ(read_ahead_threads_settled_at(1), 1u) << "one thread, named";
+  const pid_t thread = read_ahead_tids().front();
+  // After its pass it sleeps only where it waits for a wake, and there it
+  // holds no lock.
+  ASSERT_TRUE(falls_asleep(thread)) << "the thread did not wait for a wake after its pass";
+  held.hold(thread);
+  // The join orders the thread's end before the drop's return; the
+  // kernel's list of threads lags it, so the count in the shared block is
+  // what tells a joined thread from one that was let go.
+  if (drop_and_count(read_ahead, shared, held) != 0) {
+    fail_and_end(
+        "the read-ahead thread still ran when its drop returned: the drop did not join it");
   }
+  ASSERT_EQ(read_ahead_threads_settled_at(0), 0u) << "its thread ended";
 }
 
 TEST(ClipReadAhead, EveryChangeOfWhatPlaysNextWakesTheThread) {
