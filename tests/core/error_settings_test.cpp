@@ -16,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +32,7 @@
 #include "core/file_io.hpp"
 #include "core/settings.hpp"
 #include "support/file_access.hpp"
+#include "support/realtime_checks.hpp"
 #include "support/swapped_folders.hpp"
 #include "support/test_env.hpp"
 
@@ -798,6 +801,37 @@ TEST(Settings, TheSweepRemovesOnlyTheUsersOwnFiles) {
   EXPECT_EQ(test::read_file(theirs), "half");
   EXPECT_FALSE(std::filesystem::exists(mine));
   EXPECT_FALSE(std::filesystem::exists(mine_in_settings));
+}
+
+TEST(Settings, TheSweepLetsGoOfItsFolderWhateverFailsOnTheWay) {
+  // The folder's listing was closed only at the end of the sweep: an
+  // allocation that failed on the way (a leftover's name noted for
+  // removal) kept its descriptor open for the rest of the run.
+  const auto folder = test::temp_dir() / "failing-sweep";
+  ScopedEnv a("APPDATA", folder.string());
+  const auto dir = folder / "Vorlane";
+  std::filesystem::create_directories(dir);
+  const auto open_descriptors = [] {
+    const auto listed = std::filesystem::directory_iterator("/proc/self/fd");
+    return std::distance(begin(listed), end(listed));
+  };
+  const std::string_view names[] = {kThemeFile};
+  const auto before = open_descriptors();
+  bool swept = false;
+  for (std::uint64_t after = 0; !swept && after < 1000; ++after) {
+    for (const char* name : {"theme.txt.a1B2c3.tmp", "theme.txt.q9W8e7.tmp"}) {
+      std::ofstream(dir / name) << "half";
+      ASSERT_TRUE(test::backdate_file(dir / name, std::chrono::minutes(2)));
+    }
+    try {
+      const test::FailAllocation fail(after);
+      remove_stale_setting_temps(names);
+      swept = true;
+    } catch (const std::bad_alloc&) {
+    }
+    ASSERT_EQ(open_descriptors(), before) << "the allocation after " << after << " failed";
+  }
+  EXPECT_TRUE(swept);
 }
 
 TEST(Settings, TheSweepTakesATemporaryFileDatedAheadOfTheClock) {

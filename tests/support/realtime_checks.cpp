@@ -162,6 +162,25 @@ std::vector<std::string> CollectRealtimeReports::take() {
   return out;
 }
 
+// Allocations of this thread (by operator new) left before one fails; -1
+// while none is to fail.
+constinit thread_local std::int64_t t_allocations_before_failure = -1;
+
+bool allocation_fails() noexcept {
+  if (t_allocations_before_failure < 0) {
+    return false;
+  }
+  return t_allocations_before_failure-- == 0;
+}
+
+FailAllocation::FailAllocation(std::uint64_t after) noexcept {
+  t_allocations_before_failure = static_cast<std::int64_t>(after);
+}
+
+FailAllocation::~FailAllocation() {
+  t_allocations_before_failure = -1;
+}
+
 CountAllocations::CountAllocations() noexcept {
   t_allocations = 0;
   t_counting = true;
@@ -187,8 +206,11 @@ using Align = std::align_val_t;
 using NoThrow = const std::nothrow_t&;
 }  // namespace
 
-#define VORLANE_FORWARD_NEW(signature, symbol, args, ...)                     \
+#define VORLANE_FORWARD_NEW(signature, symbol, args, failed, ...)             \
   void* signature {                                                           \
+    if (vorlane::test::allocation_fails()) {                                  \
+      failed;                                                                 \
+    }                                                                         \
     const FormScope form(RealtimeCall::OperatorNew);                          \
     static const auto next = next_definition<void* (*)(__VA_ARGS__)>(symbol); \
     return next args;                                                         \
@@ -200,20 +222,23 @@ using NoThrow = const std::nothrow_t&;
     next args;                                                               \
   }
 
-VORLANE_FORWARD_NEW(operator new(std::size_t n), "_Znwm", (n), std::size_t)
-VORLANE_FORWARD_NEW(operator new[](std::size_t n), "_Znam", (n), std::size_t)
+VORLANE_FORWARD_NEW(operator new(std::size_t n), "_Znwm", (n), throw std::bad_alloc(), std::size_t)
+VORLANE_FORWARD_NEW(operator new[](std::size_t n), "_Znam", (n), throw std::bad_alloc(),
+                    std::size_t)
 VORLANE_FORWARD_NEW(operator new(std::size_t n, NoThrow t) noexcept, "_ZnwmRKSt9nothrow_t", (n, t),
-                    std::size_t, NoThrow)
+                    return nullptr, std::size_t, NoThrow)
 VORLANE_FORWARD_NEW(operator new[](std::size_t n, NoThrow t) noexcept, "_ZnamRKSt9nothrow_t",
-                    (n, t), std::size_t, NoThrow)
+                    (n, t), return nullptr, std::size_t, NoThrow)
 VORLANE_FORWARD_NEW(operator new(std::size_t n, Align a), "_ZnwmSt11align_val_t", (n, a),
-                    std::size_t, Align)
+                    throw std::bad_alloc(), std::size_t, Align)
 VORLANE_FORWARD_NEW(operator new[](std::size_t n, Align a), "_ZnamSt11align_val_t", (n, a),
-                    std::size_t, Align)
+                    throw std::bad_alloc(), std::size_t, Align)
 VORLANE_FORWARD_NEW(operator new(std::size_t n, Align a, NoThrow t) noexcept,
-                    "_ZnwmSt11align_val_tRKSt9nothrow_t", (n, a, t), std::size_t, Align, NoThrow)
+                    "_ZnwmSt11align_val_tRKSt9nothrow_t", (n, a, t), return nullptr, std::size_t,
+                    Align, NoThrow)
 VORLANE_FORWARD_NEW(operator new[](std::size_t n, Align a, NoThrow t) noexcept,
-                    "_ZnamSt11align_val_tRKSt9nothrow_t", (n, a, t), std::size_t, Align, NoThrow)
+                    "_ZnamSt11align_val_tRKSt9nothrow_t", (n, a, t), return nullptr, std::size_t,
+                    Align, NoThrow)
 
 VORLANE_FORWARD_DELETE(operator delete(void* p), "_ZdlPv", (p), void*)
 VORLANE_FORWARD_DELETE(operator delete[](void* p), "_ZdaPv", (p), void*)

@@ -47,6 +47,22 @@ class CollectRealtimeReports {
   std::vector<std::string> take();
 };
 
+/// While alive, the allocation by operator new of this thread that comes
+/// after `after` others fails (std::bad_alloc, or null for the forms that
+/// do not throw), once: for tests of what a failure on the way leaves.
+/// Scopes do not nest.
+class FailAllocation {
+ public:
+  explicit FailAllocation(std::uint64_t after) noexcept;
+  ~FailAllocation();
+  FailAllocation(const FailAllocation&) = delete;
+  FailAllocation& operator=(const FailAllocation&) = delete;
+};
+
+/// Whether the allocation being made is the one a FailAllocation of this
+/// thread fails (for the allocation forwarders).
+bool allocation_fails() noexcept;
+
 /// Counts the allocations (every form of operator new, malloc, calloc,
 /// realloc and the aligned forms) this thread makes while alive; releases
 /// are not counted. Scopes do not nest.
