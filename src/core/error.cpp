@@ -17,6 +17,12 @@ CoreError CoreError::io_errno(int os_errno) {
           os_errno};
 }
 
+CoreError CoreError::io_errno(std::string_view what, int os_errno) {
+  CoreError e = io_errno(os_errno);
+  e.text_ = fmt::format("{}: {}", what, e.text_);
+  return e;
+}
+
 std::string CoreError::display() const {
   switch (kind_) {
     case Kind::Io:

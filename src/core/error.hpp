@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace vorlane::core {
 
@@ -17,6 +18,9 @@ class CoreError {
   static CoreError io(std::string message, int os_errno = 0);
   /// An I/O failure from errno: the message is the system's text for it.
   static CoreError io_errno(int os_errno);
+  /// The same after what failed, in words: "{what}: {system text} (os error
+  /// N)", for a failure the system's text alone does not place.
+  static CoreError io_errno(std::string_view what, int os_errno);
   static CoreError decode(std::string text) { return {Kind::Decode, std::move(text), 0}; }
   static CoreError encode(std::string text) { return {Kind::Encode, std::move(text), 0}; }
   static CoreError no_frames() { return {Kind::NoFrames, {}, 0}; }

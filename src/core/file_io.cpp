@@ -160,10 +160,8 @@ CoreResult<void> create_folders(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    return std::unexpected(
-        CoreError::io(fmt::format("could not make the folder {}: {} (os error {})", folder.string(),
-                                  ec.message(), ec.value()),
-                      ec.value()));
+    return std::unexpected(CoreError::io_errno(
+        fmt::format("could not make the folder {}", folder.string()), ec.value()));
   }
   return {};
 }
@@ -184,9 +182,8 @@ CoreError new_file_error(const std::filesystem::path& shown_folder, int err) {
   if (!folder_refuses_new_files(err)) {
     return CoreError::io_errno(err);
   }
-  return CoreError::io(fmt::format("the folder {} took no new file: {} (os error {})",
-                                   shown_folder.string(), std::system_category().message(err), err),
-                       err);
+  return CoreError::io_errno(fmt::format("the folder {} took no new file", shown_folder.string()),
+                             err);
 }
 
 /// The error for a name `name` of the folder `dir` that the folder keeps for
@@ -202,11 +199,9 @@ std::optional<CoreError> held_for_another(int dir, const std::filesystem::path& 
       folder_st.st_uid == user) {
     return std::nullopt;
   }
-  return CoreError::io(
-      fmt::format("another user's file holds the name {} in the folder {}: {} "
-                  "(os error {})",
-                  name, shown_folder.string(), std::system_category().message(err), err),
-      err);
+  return CoreError::io_errno(fmt::format("another user's file holds the name {} in the folder {}",
+                                         name, shown_folder.string()),
+                             err);
 }
 
 /// The file `fd` takes the owner and the group of `replaced` where the user
@@ -483,9 +478,8 @@ CoreError look_error(const std::filesystem::path& shown_folder, int err) {
   if (folder_refuses_new_files(err)) {
     return new_file_error(shown_folder, err);
   }
-  return CoreError::io(fmt::format("could not look into the folder {}: {} (os error {})",
-                                   shown_folder.string(), std::system_category().message(err), err),
-                       err);
+  return CoreError::io_errno(
+      fmt::format("could not look into the folder {}", shown_folder.string()), err);
 }
 
 /// The access list of the regular file looked at in `at`, read through a
@@ -569,24 +563,21 @@ CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& ta
          chain.size() <= static_cast<std::size_t>(kMaxLinksFollowed)) {
     const LookedAt& link = chain.back();
     const std::expected<std::string, int> text = link_text(link.entry.get());
-    std::filesystem::path looked_into = link.shown_folder();
-    int failed = text ? 0 : text.error();
-    if (text) {
-      auto next = look_at_name(link.folder.get(), link.shown_folder(), *text, calls);
-      if (next) {
-        chain.push_back(std::move(*next));
-        continue;
-      }
-      looked_into = folder_of(shown_path(link.shown_folder(), *text));
-      failed = next.error();
+    auto next = text ? look_at_name(link.folder.get(), link.shown_folder(), *text, calls)
+                     : std::unexpected(text.error());
+    if (next) {
+      chain.push_back(std::move(*next));
+      continue;
     }
-    if (leads_nowhere(failed)) {
+    if (leads_nowhere(next.error())) {
       break;
     }
+    const std::filesystem::path looked_into =
+        text ? folder_of(shown_path(link.shown_folder(), *text)) : link.shown_folder();
     // The handles go first: out of descriptors, the error is built with
     // them given back.
     chain.clear();
-    return std::unexpected(look_error(looked_into, failed));
+    return std::unexpected(look_error(looked_into, next.error()));
   }
   const LookedAt& end = chain.back();
   if (!S_ISREG(end.st.st_mode)) {

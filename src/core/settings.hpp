@@ -65,9 +65,9 @@ bool write_setting(std::string_view name, std::string_view value, const WriteCal
 
 /// Removes what writes of the settings files `names` left when the program
 /// died between writing a value and renaming it into place: the user's own
-/// regular files named "<name>.XXXXXX.tmp" (six letters or digits) in the settings folder,
-/// and beside the file a settings file links to, that have not been written
-/// to for a minute: a younger one may be a save another running copy of the
+/// regular files named "<name>.XXXXXX.tmp" (six letters or digits) in the
+/// settings folder, and beside the file a settings file links to, that have
+/// not been written to for a minute: a younger one may be a save another running copy of the
 /// program is making. One dated more than a minute ahead of the clock is
 /// stale too. Nothing else is touched. For the program's start.
 void remove_stale_setting_temps(std::span<const std::string_view> names);

@@ -112,8 +112,10 @@ std::string grants_beyond(const FileAccess& now, const FileAccess& old) {
   // them they get the owning group's bits (were they in it) or everyone's.
   std::vector<core::AccessList::Entry> named;
   for (const FileAccess* a : {&now, &old}) {
-    for (const core::AccessList::Entry& e :
-         a->list ? a->list->entries : std::vector<core::AccessList::Entry>{}) {
+    if (!a->list) {
+      continue;
+    }
+    for (const core::AccessList::Entry& e : a->list->entries) {
       const bool seen = std::any_of(named.begin(), named.end(),
                                     [&e](const auto& n) { return n.tag == e.tag && n.id == e.id; });
       if ((e.tag == core::AccessList::kNamedUser || e.tag == core::AccessList::kNamedGroup) &&

@@ -136,8 +136,8 @@ bool can_leave_proc();
 /// may read: one they may write (its list is kept whole), and one they may
 /// not even write (nobody but them gets anything, or, for a setting, the
 /// file is left as it is). Each write works and its file grants no one more
-/// than the file it replaced. Needs root, for the
-/// namespace; skipped otherwise or where the system gives none.
+/// than the file it replaced. Needs root, for the namespace; skipped
+/// otherwise or where the system gives none.
 void check_without_proc(const std::filesystem::path& folder, const std::string& file_name,
                         const WriteOver& write);
 

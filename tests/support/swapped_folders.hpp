@@ -22,7 +22,7 @@ namespace vorlane::test {
 ///   into: they exchange that folder.
 /// The user's home holds a private (0600) file of each name, which must be
 /// left as it was: nothing of the write opens, reads or changes anything
-/// in the home (a folder sync, a hold or a removal by path would). The
+/// in the home (a folder sync or a removal by path would). The
 /// write lands in the folder that was looked at (now under another name)
 /// and takes after the file found there; no temporary file is left
 /// anywhere. Once more, exchanged before the rename, with a folder put at

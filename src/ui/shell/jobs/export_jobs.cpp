@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <system_error>
 
 #include "core/error.hpp"
 #include "core/file_io.hpp"
