@@ -65,13 +65,114 @@ std::optional<std::uint16_t> AccessList::perm_of(std::uint16_t tag) const {
   return it->perm;
 }
 
-void AccessList::narrow_owning_group_to_others() {
-  const std::uint16_t others = perm_of(kOther).value_or(0);
-  for (Entry& e : entries) {
-    if (e.tag == kOwningGroup) {
-      e.perm &= others;
+AccessList AccessList::of_mode(mode_t mode) {
+  AccessList list;
+  list.entries = {{kOwner, static_cast<std::uint16_t>((mode >> 6) & 07)},
+                  {kOwningGroup, static_cast<std::uint16_t>((mode >> 3) & 07)},
+                  {kOther, static_cast<std::uint16_t>(mode & 07)}};
+  return list;
+}
+
+mode_t AccessList::mode_bits() const {
+  const std::uint16_t group = perm_of(kMask).value_or(perm_of(kOwningGroup).value_or(0));
+  return static_cast<mode_t>(((perm_of(kOwner).value_or(0) & 07) << 6) | ((group & 07) << 3) |
+                             (perm_of(kOther).value_or(0) & 07));
+}
+
+bool AccessList::is_minimal() const {
+  return std::all_of(entries.begin(), entries.end(), [](const Entry& e) {
+    return e.tag == kOwner || e.tag == kOwningGroup || e.tag == kOther;
+  });
+}
+
+namespace {
+
+/// The entry of `list` with `tag` and `id`; null without one.
+AccessList::Entry* entry_of(AccessList& list, std::uint16_t tag, std::uint32_t id) {
+  const auto it =
+      std::find_if(list.entries.begin(), list.entries.end(),
+                   [&](const AccessList::Entry& e) { return e.tag == tag && e.id == id; });
+  return it == list.entries.end() ? nullptr : &*it;
+}
+
+/// Sets the entry of `list` with `tag` and `id` to `perm`, adding it where
+/// there is none.
+void set_entry(AccessList& list, std::uint16_t tag, std::uint32_t id, std::uint16_t perm) {
+  if (AccessList::Entry* e = entry_of(list, tag, id)) {
+    e->perm = perm;
+  } else {
+    list.entries.push_back({tag, perm, id});
+  }
+}
+
+bool in_group_class(const AccessList::Entry& e) {
+  return e.tag == AccessList::kNamedUser || e.tag == AccessList::kOwningGroup ||
+         e.tag == AccessList::kNamedGroup;
+}
+
+}  // namespace
+
+AccessList AccessList::carried_over(uid_t old_owner, gid_t old_group, bool owner_kept,
+                                    bool group_kept) const {
+  if (owner_kept && group_kept) {
+    return *this;
+  }
+  // The mask is taken into each entry it limits, and made anew below to
+  // cover them all: an entry added for the old owner keeps what they had
+  // even where the old mask was narrower, and no other entry gains by it.
+  const std::uint16_t mask = perm_of(kMask).value_or(07);
+  AccessList out;
+  for (Entry e : entries) {
+    if (e.tag != kMask) {
+      e.perm &= in_group_class(e) ? mask : 07;
+      out.entries.push_back(e);
     }
   }
+  const std::uint16_t other = perm_of(kOther).value_or(0);
+  if (!group_kept) {
+    const std::uint16_t had = owning_group_access();
+    // A user matched by any group entry gets what any of them grants, and
+    // not everyone's: the new owning group's members may be in the old group
+    // or a named one, or were everyone else, and no one can tell which.
+    std::uint16_t least = other & had;
+    for (const Entry& e : out.entries) {
+      if (e.tag == kNamedGroup) {
+        least &= e.perm;
+      }
+    }
+    set_entry(out, kOwningGroup, kNoId, least);
+    const Entry* named = entry_of(out, kNamedGroup, old_group);
+    if (had != other || named != nullptr) {
+      set_entry(out, kNamedGroup, old_group,
+                static_cast<std::uint16_t>(had | (named ? named->perm : 0)));
+    }
+  }
+  if (!owner_kept) {
+    // Without an entry of their own the old owner gets everyone's, or what
+    // any group they are in gets.
+    std::uint16_t could_get = other;
+    for (const Entry& e : out.entries) {
+      if (e.tag == kOwningGroup || e.tag == kNamedGroup) {
+        could_get |= e.perm;
+      }
+    }
+    const std::uint16_t had = perm_of(kOwner).value_or(0);
+    if (had != other || (could_get & ~had) != 0 || entry_of(out, kNamedUser, old_owner)) {
+      set_entry(out, kNamedUser, old_owner, had);
+    }
+  }
+  if (!out.is_minimal()) {
+    std::uint16_t all = 0;
+    for (const Entry& e : out.entries) {
+      all |= in_group_class(e) ? e.perm : 0;
+    }
+    out.entries.push_back({kMask, all});
+  }
+  // The system keeps a list in this order: by kind, then by id.
+  std::sort(out.entries.begin(), out.entries.end(), [](const Entry& a, const Entry& b) {
+    return a.tag != b.tag ? a.tag < b.tag : a.id < b.id;
+  });
+  return out;
 }
 
 std::uint16_t AccessList::owning_group_access() const {

@@ -45,11 +45,28 @@ struct AccessList {
   /// The attribute's bytes of this list.
   std::string bytes() const;
 
+  /// The list a file's mode bits alone make: its owner, owning group and
+  /// everyone else.
+  static AccessList of_mode(mode_t mode);
+
   /// The permission of the first entry with `tag`; none without one.
   std::optional<std::uint16_t> perm_of(std::uint16_t tag) const;
-  /// The owning group's entry, narrowed to no more than `others` grants:
-  /// for a file whose group is not the one the list was made for.
-  void narrow_owning_group_to_others();
+  /// The permission bits of a file that holds this list: the owner's, the
+  /// mask's (the owning group's without one) and everyone's.
+  mode_t mode_bits() const;
+  /// Whether the mode bits say all of it (no named entry, no mask): a file
+  /// needs no list attribute for it.
+  bool is_minimal() const;
+  /// This list, of a file owned by `old_owner` and `old_group`, for a file
+  /// that takes its place whose owner (`owner_kept` false) or group
+  /// (`group_kept` false) is another: nobody it knew gets more than they
+  /// had, and those who change class keep what they had. The old owner and
+  /// the old group, no longer the file's, are named where what they had
+  /// differs from what they would now get; the new owning group, whose
+  /// members the list cannot tell, gets no more than the least of everyone
+  /// else, the old group and every named group. With both kept, the list
+  /// as it is.
+  AccessList carried_over(uid_t old_owner, gid_t old_group, bool owner_kept, bool group_kept) const;
   /// What the owning group may do, the mask applied (the group bits of a
   /// file that cannot hold the list).
   std::uint16_t owning_group_access() const;

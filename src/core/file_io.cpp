@@ -175,15 +175,17 @@ namespace {
 constexpr int kNewFileFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 /// Why a new file could not be made in the folder the user reads as
-/// `shown_folder` (errno `err`), naming the folder where it refused the file:
-/// a file the user may write can sit in a folder that takes no new file
-/// beside it, which the system's text alone does not tell.
+/// `shown_folder` (errno `err`), naming the folder, and saying so where it
+/// refused the file: a file the user may write can sit in a folder that
+/// takes no new file beside it, which the system's text alone does not
+/// tell, nor which folder a save or an export ran out of descriptors in.
 CoreError new_file_error(const std::filesystem::path& shown_folder, int err) {
-  if (!folder_refuses_new_files(err)) {
-    return CoreError::io_errno(err);
-  }
-  return CoreError::io_errno(fmt::format("the folder {} took no new file", shown_folder.string()),
-                             err);
+  const std::string folder = shown_folder.string();
+  return CoreError::io_errno(
+      folder_refuses_new_files(err)
+          ? fmt::format("the folder {} took no new file", folder)
+          : fmt::format("could not make a new file in the folder {}", folder),
+      err);
 }
 
 /// The error for a name `name` of the folder `dir` that the folder keeps for
@@ -277,31 +279,28 @@ int open_new(const NewFileCalls& calls, int dir, const char* name, int flags, mo
     if (!remove_handed_down_list(calls, fd)) {
       return fd;
     }
-  } else if (list) {
-    AccessList kept = *list;
-    if (!group_kept) {
-      kept.narrow_owning_group_to_others();
-    }
-    if (calls.set_access_list(fd, kept.bytes()) != 0) {
-      // Without the list, its named users and groups fall back to the owning
-      // group's bits or everyone's: the owning group gets what its own entry
-      // granted, not the mask, and neither it nor everyone gets what an
-      // entry refused.
-      const mode_t least = kept.least_named_access();
-      const mode_t group = kept.owning_group_access() & least;
-      bits = (bits & ~static_cast<mode_t>(0077)) | (bits & (group << 3)) | (bits & least);
+  } else {
+    // Where the owner or the group could not be kept, whoever the old file
+    // knew as such is named, or narrowed to, so that they keep what they had
+    // and gain nothing: the old group's members would otherwise count as
+    // everyone else, and get what the old group was refused.
+    const AccessList kept =
+        (list ? *list : AccessList::of_mode(old.st_mode))
+            .carried_over(old.st_uid, old.st_gid, now.st_uid == old.st_uid, group_kept);
+    bits = (bits & ~static_cast<mode_t>(0777)) | kept.mode_bits();
+    if (kept.is_minimal() || calls.set_access_list(fd, kept.bytes()) != 0) {
+      if (!kept.is_minimal()) {
+        // Without the list, its named users and groups fall back to the
+        // owning group's bits or everyone's: the owning group gets what its
+        // own entry granted, not the mask, and neither it nor everyone gets
+        // what an entry refused.
+        const mode_t least = kept.least_named_access();
+        const mode_t group = kept.owning_group_access() & least;
+        bits = (bits & ~static_cast<mode_t>(0077)) | (bits & (group << 3)) | (bits & least);
+      }
       if (!remove_handed_down_list(calls, fd)) {
         return fd;
       }
-    }
-  } else {
-    if (!group_kept) {
-      // The bits were the old group's; the group the file has instead gets
-      // no more than everyone else.
-      bits &= ~(~(old.st_mode << 3) & static_cast<mode_t>(0070));
-    }
-    if (!remove_handed_down_list(calls, fd)) {
-      return fd;
     }
   }
   // Best effort: a file whose mode cannot be changed stays private.
@@ -462,25 +461,40 @@ std::expected<std::string, int> link_text(int entry) {
 
 /// Whether a look that failed (errno `err`) on the way along a chain of
 /// links means the chain leads to no file: no such name, a name on the way
-/// that is no folder, a loop, no right to look, a name too long, or a name
-/// that names no entry. Anything else (no descriptor left, no memory, a
-/// failing disk) tells nothing of where the chain leads.
+/// that is no folder, a loop, a name too long, or a name that names no
+/// entry. Anything else tells nothing of where the chain leads: no right to
+/// look (which may pass: credentials that expired, a folder closed for a
+/// moment), no descriptor left, no memory, a failing disk.
 bool leads_nowhere(int err) noexcept {
-  return err == ENOENT || err == ENOTDIR || err == ELOOP || err == EACCES || err == ENAMETOOLONG ||
-         err == EISDIR;
+  return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG || err == EISDIR;
+}
+
+/// Whether a look failed (errno `err`) for want of the right to look.
+bool refused_to_look(int err) noexcept {
+  return err == EACCES || err == EPERM;
 }
 
 /// Why the folder the user reads as `shown_folder` could not be looked into
 /// (errno `err`), naming it: the system's text alone ("No such file or
 /// directory", "Too many open files") does not tell which folder of a save
 /// or an export it was.
+CoreError could_not_look_into(const std::filesystem::path& shown_folder, int err) {
+  return CoreError::io_errno(
+      fmt::format("could not look into the folder {}", shown_folder.string()), err);
+}
+
+/// The same for the first look, where a folder that refuses the user is the
+/// one the new file was to go into.
 CoreError look_error(const std::filesystem::path& shown_folder, int err) {
   if (folder_refuses_new_files(err)) {
     return new_file_error(shown_folder, err);
   }
-  return CoreError::io_errno(
-      fmt::format("could not look into the folder {}", shown_folder.string()), err);
+  return could_not_look_into(shown_folder, err);
 }
+
+/// What `access_list_through` gives for a name that holds another file than
+/// the one looked at: no errno of the system's.
+constexpr int kAnotherFileAtTheName = -1;
 
 /// The access list of the regular file looked at in `at`, read through a
 /// handle opened (`access`: O_RDONLY or O_WRONLY) from its held folder and
@@ -498,7 +512,7 @@ AccessListRead access_list_through(const LookedAt& at, int access) {
     return std::unexpected(errno);
   }
   if (st.st_dev != at.st.st_dev || st.st_ino != at.st.st_ino) {
-    return std::unexpected(ESTALE);
+    return std::unexpected(kAnotherFileAtTheName);
   }
   return read_access_list_of(file.get());
 }
@@ -506,22 +520,49 @@ AccessListRead access_list_through(const LookedAt& at, int access) {
 /// The access list of the regular file looked at in `at`: read through a
 /// handle on it; for a file the user may not read, through the path /proc
 /// lends the handle held on it, else (no /proc) through a handle for
-/// writing, which the owner of a write-only file may open. The errno where
-/// none of them tells.
-AccessListRead access_list_of(const LookedAt& at) {
-  if (AccessListRead list = access_list_through(at, O_RDONLY)) {
-    return list;
+/// writing, which the owner of a write-only file may open. Where none of
+/// them tells, the list is unknown (none, with `access_list_known` false)
+/// only when the user may open the file neither way and there is no /proc
+/// to ask: any other failure (no descriptor left, no memory, a lease on the
+/// file, a failing disk, another file at the name) fails the look, naming
+/// the folder, rather than narrow what the new file grants for want of
+/// resources.
+CoreResult<ReplacedFile> replaced_file_at(const LookedAt& at) {
+  ReplacedFile replaced;
+  replaced.st = at.st;
+  const AccessListRead by_reading = access_list_through(at, O_RDONLY);
+  AccessListRead list = by_reading;
+  if (!list) {
+    list = read_access_list_at(path_of_fd(at.entry.get()));
   }
-  if (AccessListRead list = read_access_list_at(path_of_fd(at.entry.get()))) {
-    return list;
+  const int by_proc = list ? 0 : list.error();
+  if (!list) {
+    list = access_list_through(at, O_WRONLY);
   }
-  return access_list_through(at, O_WRONLY);
+  if (list) {
+    replaced.access_list = std::move(*list);
+    return replaced;
+  }
+  // A /proc that is not there, or will not tell, counts as a refusal.
+  const bool proc_silent = by_proc == ENOENT || refused_to_look(by_proc);
+  for (const int err : {by_reading.error(), proc_silent ? EACCES : by_proc, list.error()}) {
+    if (err == kAnotherFileAtTheName) {
+      return std::unexpected(CoreError::io(
+          fmt::format("another file took the name {} in the folder {} while it was looked at",
+                      at.name, at.shown_folder().string())));
+    }
+    if (!refused_to_look(err)) {
+      return std::unexpected(could_not_look_into(at.shown_folder(), err));
+    }
+  }
+  replaced.access_list_known = false;
+  return replaced;
 }
 
 /// The answer at `at`: its held folder (its real path for the user to read,
 /// where the system tells it) and its name, and the regular file it held
 /// when looked at.
-ReplacementTarget answer_at(LookedAt&& at) {
+CoreResult<ReplacementTarget> answer_at(LookedAt&& at) {
   ReplacementTarget t;
   std::error_code ec;
   std::filesystem::path folder = std::filesystem::read_symlink(path_of_fd(at.folder.get()), ec);
@@ -531,11 +572,43 @@ ReplacementTarget answer_at(LookedAt&& at) {
   t.path = folder / at.name;
   t.name = at.name;
   if (S_ISREG(at.st.st_mode)) {
-    const AccessListRead list = access_list_of(at);
-    t.replaced = ReplacedFile{at.st, list.value_or(std::nullopt), list.has_value()};
+    auto replaced = replaced_file_at(at);
+    if (!replaced) {
+      return std::unexpected(replaced.error());
+    }
+    t.replaced = std::move(*replaced);
   }
   t.folder = std::move(at.folder);
   return t;
+}
+
+/// The answer at the name `chain[i]`, the other names' handles given back
+/// first: out of descriptors, what is read of the file there may need them.
+CoreResult<ReplacementTarget> answer_at(std::vector<LookedAt>& chain, std::size_t i) {
+  LookedAt at = std::move(chain[i]);
+  chain.clear();
+  return answer_at(std::move(at));
+}
+
+/// How a link may be written through, as far as it can be told without the
+/// owner of the file it leads to (`may_write_through_link`).
+enum class LinkRule {
+  kThrough,   ///< whatever it leads to
+  kReplaced,  ///< replaced itself, whatever it leads to
+  kUnknown,   ///< depends on whose file it leads to
+};
+
+LinkRule link_rule(const LookedAt& link, uid_t user) {
+  // Asked for a file of the folder owner's, and for one of anyone else (any
+  // owner but them will do).
+  const bool to_theirs =
+      may_write_through_link(link.st.st_uid, link.folder_owner, link.folder_owner, user);
+  const bool to_others =
+      may_write_through_link(link.st.st_uid, link.folder_owner, link.folder_owner + 1, user);
+  if (to_theirs && to_others) {
+    return LinkRule::kThrough;
+  }
+  return to_theirs || to_others ? LinkRule::kUnknown : LinkRule::kReplaced;
 }
 
 }  // namespace
@@ -559,6 +632,7 @@ CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& ta
   // a loop or a longer chain leads to no file. A look that fails for any
   // other reason than that the chain leads nowhere fails the write: taken
   // as leading nowhere, it had the user's link replaced.
+  const uid_t user = ::geteuid();
   while (S_ISLNK(chain.back().st.st_mode) &&
          chain.size() <= static_cast<std::size_t>(kMaxLinksFollowed)) {
     const LookedAt& link = chain.back();
@@ -572,28 +646,41 @@ CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& ta
     if (leads_nowhere(next.error())) {
       break;
     }
+    if (refused_to_look(next.error())) {
+      // Where the chain leads does not matter past a link that is replaced
+      // whatever it leads to; before one, or past one whose rule needs the
+      // owner of a file no one may look at, it cannot be known.
+      for (std::size_t i = 0; i < chain.size(); ++i) {
+        const LinkRule rule = link_rule(chain[i], user);
+        if (rule == LinkRule::kReplaced) {
+          return answer_at(chain, i);
+        }
+        if (rule == LinkRule::kUnknown) {
+          break;
+        }
+      }
+    }
     const std::filesystem::path looked_into =
         text ? folder_of(shown_path(link.shown_folder(), *text)) : link.shown_folder();
     // The handles go first: out of descriptors, the error is built with
     // them given back.
     chain.clear();
-    return std::unexpected(look_error(looked_into, next.error()));
+    return std::unexpected(could_not_look_into(looked_into, next.error()));
   }
   const LookedAt& end = chain.back();
   if (!S_ISREG(end.st.st_mode)) {
     // A link to anything else (nothing, a FIFO, a loop) is replaced as any
     // other file.
-    return answer_at(std::move(chain.front()));
+    return answer_at(chain, 0);
   }
-  const uid_t user = ::geteuid();
   for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
     if (!may_write_through_link(chain[i].st.st_uid, chain[i].folder_owner, end.st.st_uid, user)) {
       // Replaced as a name that held nothing: the file it leads to is left
       // as it is.
-      return answer_at(std::move(chain[i]));
+      return answer_at(chain, i);
     }
   }
-  return answer_at(std::move(chain.back()));
+  return answer_at(chain, chain.size() - 1);
 }
 
 // ---- ReplacingFile ------------------------------------------------------------
@@ -661,7 +748,7 @@ CoreResult<ReplacingFile> ReplacingFile::create(const ReplacementTarget& where,
                                                 const NewFileCalls& calls) {
   UniqueFd folder(::fcntl(where.folder.get(), F_DUPFD_CLOEXEC, 0));
   if (folder.get() < 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+    return std::unexpected(new_file_error(where.shown_folder(), errno));
   }
   if (calls.at_step) {
     calls.at_step(ReplaceStep::kCreating, where.path);

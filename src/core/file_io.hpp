@@ -119,9 +119,11 @@ struct ReplacedFile {
   struct stat st {};
   /// Its access list, when it has one beyond its mode bits.
   std::optional<std::string> access_list;
-  /// Whether its access list could be read at all. Where it could not, the
-  /// new file grants nobody but its owner (the owner's bits alone): the list
-  /// may have refused a named user what the group or everyone may do.
+  /// Whether its access list could be read at all (false only where the
+  /// user may not open the file and there is no /proc to ask). Where it
+  /// could not, the new file grants nobody but its owner (the owner's bits
+  /// alone): the list may have refused a named user what the group or
+  /// everyone may do.
   bool access_list_known = true;
 };
 
@@ -223,14 +225,17 @@ CoreResult<int> create_replacing(const std::filesystem::path& path, mode_t mode)
 /// the place of the regular file `where.replaced` describes: it gets that
 /// file's access list and mode bits and, where the user may, its owner and
 /// group, and never grants anyone more than that file does, not even for
-/// the moment after it is made. Where the group cannot be kept, the group
-/// the file gets is granted no more than everyone else; where the owner
-/// cannot be kept, the set-user-ID and set-group-ID bits go; where the
-/// access list cannot be set, the owning group gets only what the list
-/// granted it, neither it nor everyone else more than any user or group
-/// the list names, and a list the folder hands down is taken away (where
-/// that too is refused, the file keeps the owner's bits alone); where the
-/// list could not be read, only the owner's bits. With none it
+/// the moment after it is made. Where the owner or the group cannot be
+/// kept, the old owner and the old group keep what they had through
+/// entries of the list that name them, and the group the file gets is
+/// granted no more than everyone else, the old group or any named group
+/// (`AccessList::carried_over`); where the owner cannot be kept, the
+/// set-user-ID and set-group-ID bits go. Where the access list cannot be
+/// set, the owning group gets only what the list granted it, neither it nor
+/// everyone else more than any user or group the list names (the old owner
+/// and group among them), and a list the folder hands down is taken away
+/// (where that too is refused, the file keeps the owner's bits alone);
+/// where the list could not be read, only the owner's bits. With none it
 /// gets `mode` before the umask. Another user's file at `name` in a folder
 /// that keeps it for them (sticky) is named in the error. Through `calls`
 /// in place of the system's.
@@ -286,9 +291,13 @@ inline constexpr int kMaxLinksFollowed = 40;
 /// name again, so another user who swaps a name, a link or a folder in
 /// between steers nothing. Io, naming the folder, when the folder of
 /// `target` cannot be looked into, or when a look on the way fails for a
-/// reason that does not tell where the chain leads (no descriptor left, no
-/// memory, a failing disk): only a chain that plainly leads nowhere (no such
-/// name, no folder, a loop, no right to look) is a name that held nothing.
+/// reason that does not tell where the chain leads (no right to look, no
+/// descriptor left, no memory, a failing disk): only a chain that plainly
+/// leads nowhere (no such name, no folder, a loop) is a name that held
+/// nothing. Past a refused look, a link before it that is replaced whatever
+/// it leads to still is. Io, naming the folder, too when the access list of
+/// the file found cannot be read for any reason but that the user may not
+/// open the file (nor ask /proc): the list is then unknown.
 CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target);
 /// The same, telling `calls.at_step` each name it opened and looked at.
 CoreResult<ReplacementTarget> replacement_target(const std::filesystem::path& target,

@@ -367,9 +367,10 @@ TEST(Settings, AFolderSwappedAfterTheLookMovesNothing) {
 
 TEST(Settings, ASettingWorksWithoutProc) {
   // Where /proc is not mounted no choice was kept: every write failed.
-  test::check_without_proc(
-      test::temp_dir() / "no-proc", "theme.txt",
-      [](const std::filesystem::path& target) { return write_setting_at(target); });
+  test::check_without_proc(test::temp_dir() / "no-proc", "theme.txt",
+                           [](const std::filesystem::path& target, const NewFileCalls& calls) {
+                             return write_setting_at(target, calls);
+                           });
 }
 
 TEST(Settings, ALookThatFailsOnTheWayWritesNothing) {
@@ -379,6 +380,14 @@ TEST(Settings, ALookThatFailsOnTheWayWritesNothing) {
                                 [](const std::filesystem::path& target, const NewFileCalls& calls) {
                                   return write_setting_at(target, calls);
                                 });
+}
+
+TEST(Settings, ARefusedLookOnTheWayKeepsTheUsersLink) {
+  // Past a folder the user may not search, their own linked setting was
+  // replaced by a plain file holding the value.
+  test::check_refused_looks(
+      test::temp_dir() / "refused-looks", "theme.txt",
+      [](const std::filesystem::path& target) { return write_setting_at(target); });
 }
 
 TEST(Settings, TheReadOnlyCheckGuardsTheFileThatIsWritten) {

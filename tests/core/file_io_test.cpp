@@ -221,6 +221,17 @@ TEST(ReplacingFile, TheNewFileNeverGrantsAnyoneMoreThanTheOneItReplaces) {
                            });
 }
 
+TEST(ReplacingFile, NoOneTheOldFileKnewGainsWhereItsOwnerOrGroupChanges) {
+  // Over another user's file whose group the user is not in, the new file
+  // took the user's group: the old group's members counted as everyone
+  // else and read what their group had been refused, and a list that
+  // refused the user's group had that group's own entry grant it.
+  test::check_owner_and_group_changes(test::temp_dir() / "owner-changes", "mix.wav",
+                                      [](const fs::path& target, const NewFileCalls& calls) {
+                                        return replace_with(target, "new", calls);
+                                      });
+}
+
 TEST(ReplacingFile, WritesThroughALinkToARegularFile) {
   // A file kept elsewhere and linked in (as dotfile managers do) was
   // replaced by a plain file, and the linked file kept the old text. Now the
@@ -412,6 +423,14 @@ TEST(ReplacingFile, ALookThatFailsOnTheWayFailsTheWrite) {
                                 });
 }
 
+TEST(ReplacingFile, ARefusedLookOnTheWayKeepsTheUsersLink) {
+  // No right to look was taken as a chain that leads nowhere: past a folder
+  // the user may not search, their own link was replaced by a plain file,
+  // the file it led to kept the old bytes, and the export reported success.
+  test::check_refused_looks(test::temp_dir() / "refused-looks", "mix.wav",
+                            [](const fs::path& target) { return replace_with(target, "new"); });
+}
+
 TEST(ReplacingFile, AFolderThatCannotBeLookedIntoIsNamed) {
   // A folder gone by the time of the look (removed, renamed away) failed the
   // export with "No such file or directory" alone, naming nothing.
@@ -465,7 +484,9 @@ TEST(ReplacingFile, AnExportWorksWithoutProc) {
   // container, a chroot) every export failed with "No such file or
   // directory", naming nothing.
   test::check_without_proc(test::temp_dir() / "no-proc", "mix.wav",
-                           [](const fs::path& target) { return replace_with(target, "new"); });
+                           [](const fs::path& target, const NewFileCalls& calls) {
+                             return replace_with(target, "new", calls);
+                           });
 }
 
 TEST(ReplacingFile, ANameAStickyFolderKeepsForAnotherUserIsNamed) {
@@ -479,30 +500,42 @@ TEST(ReplacingFile, ANameAStickyFolderKeepsForAnotherUserIsNamed) {
 TEST(ReplacingFile, AFolderThatTakesNoNewFileIsNamed) {
   // A file the user may write, in a folder that takes no new file beside
   // it, failed with the system's text alone ("Permission denied"), which
-  // gave no reason: the file itself was writable.
+  // gave no reason: the file itself was writable. Out of descriptors when
+  // the new file was made, "Too many open files" named no folder either.
   const fs::path dir = test::temp_dir() / "refusing";
   fs::create_directories(dir / "kept");
   fs::create_directories(dir / "config");
   std::ofstream(dir / "kept" / "theme.txt") << "light";
   fs::create_symlink(dir / "kept" / "theme.txt", dir / "config" / "theme.txt");
-  NewFileCalls refuse = NewFileCalls::system();
-  refuse.open = [](int, const char*, int, mode_t) {
-    errno = EACCES;
-    return -1;
+  struct Case {
+    int err;
+    const char* said;
   };
-  const std::string named =
-      fmt::format("I/O error: the folder {} took no new file: Permission denied (os error 13)",
-                  fs::canonical(dir / "kept").string());
-  auto file = ReplacingFile::create(dir / "config" / "theme.txt", refuse);
-  ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().display(), named);
-  EXPECT_EQ(file.error().os_errno(), EACCES);
-  const auto kept = replacement_target(dir / "kept" / "theme.txt");
-  ASSERT_TRUE(kept);
-  auto fd = create_replacing(*kept, "theme.txt.tmp", 0600, refuse);
-  ASSERT_FALSE(fd);
-  EXPECT_EQ(fd.error().display(), named);
-  EXPECT_EQ(test::read_file(dir / "kept" / "theme.txt"), "light");
+  const std::string folder = fs::canonical(dir / "kept").string();
+  const Case cases[] = {
+      {EACCES, "the folder {} took no new file"},
+      {EMFILE, "could not make a new file in the folder {}"},
+  };
+  for (const Case& c : cases) {
+    NewFileCalls refuse = NewFileCalls::system();
+    refuse.open = [&c](int, const char*, int, mode_t) {
+      errno = c.err;
+      return -1;
+    };
+    const std::string named =
+        fmt::format("I/O error: {}: {} (os error {})", fmt::format(fmt::runtime(c.said), folder),
+                    std::strerror(c.err), c.err);
+    auto file = ReplacingFile::create(dir / "config" / "theme.txt", refuse);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().display(), named);
+    EXPECT_EQ(file.error().os_errno(), c.err);
+    const auto kept = replacement_target(dir / "kept" / "theme.txt");
+    ASSERT_TRUE(kept);
+    auto fd = create_replacing(*kept, "theme.txt.tmp", 0600, refuse);
+    ASSERT_FALSE(fd);
+    EXPECT_EQ(fd.error().display(), named);
+    EXPECT_EQ(test::read_file(dir / "kept" / "theme.txt"), "light");
+  }
 }
 
 }  // namespace

@@ -630,6 +630,15 @@ TEST(ProjectFile, TheSavedProjectNeverGrantsAnyoneMoreThanTheOneItReplaces) {
                            });
 }
 
+TEST(ProjectFile, NoOneTheOldProjectKnewGainsWhereItsOwnerOrGroupChanges) {
+  // Saved over another user's project whose group the user is not in, the
+  // project took the user's group, and the old group's members read what
+  // their group had been refused.
+  const Timeline tl = sample_project();
+  test::check_owner_and_group_changes(test::temp_dir() / "owner-changes", "song.vorlane",
+                                      save_through(tl));
+}
+
 TEST(ProjectFile, ASaveOverALinkWritesTheProjectItLeadsTo) {
   // The link was replaced by a plain file of the user's, and the project it
   // led to kept the old version: a project shared into the folder through a
@@ -708,8 +717,7 @@ TEST(ProjectFile, ASaveWorksWithoutProcAndGrantsNoOneMore) {
   // through /proc, read as none, so a project shared with a named user came
   // out granting its group what the list's mask gave that user.
   const Timeline tl = sample_project();
-  test::check_without_proc(test::temp_dir() / "no-proc", "song.vorlane",
-                           [&tl](const fs::path& target) { return save_project(tl, target); });
+  test::check_without_proc(test::temp_dir() / "no-proc", "song.vorlane", save_through(tl));
 }
 
 TEST(ProjectFile, ASaveOutOfDescriptorsNeverReplacesTheLinkItGoesThrough) {
@@ -718,6 +726,14 @@ TEST(ProjectFile, ASaveOutOfDescriptorsNeverReplacesTheLinkItGoesThrough) {
   // the save reported success.
   const Timeline tl = sample_project();
   test::check_descriptor_limits(test::temp_dir() / "descriptors", "song.vorlane", save_through(tl));
+}
+
+TEST(ProjectFile, ARefusedLookOnTheWayKeepsTheUsersLink) {
+  // Past a folder the user may not search, their own link was replaced by
+  // the project and the save reported success.
+  const Timeline tl = sample_project();
+  test::check_refused_looks(test::temp_dir() / "refused-looks", "song.vorlane",
+                            [&tl](const fs::path& target) { return save_project(tl, target); });
 }
 
 TEST(ProjectFile, AFolderTheSaveCannotMakeOrLookIntoIsNamed) {

@@ -3,12 +3,15 @@
 // Sections:
 // - what a file grants: FileAccess, grants_beyond, WatchedFileCalls
 // - replacements of many files: check_replacements
+// - who gains where the owner or group changes: check_owner_and_group_changes
 // - other users' links and names: check_planted_links, check_swapped_names
 // - sticky folders: check_refused_in_sticky_folder
 // - without /proc: check_without_proc
 // - out of descriptors: check_descriptor_limits
+// - a refused look on the way: check_refused_looks
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -74,6 +77,30 @@ std::optional<unsigned> named_access(const FileAccess& a, std::uint16_t tag, std
   return std::nullopt;
 }
 
+/// What the user `id` gets from `a`: as its owner, through an entry that
+/// names them, or else everyone's (`in_group`: or the owning group's, were
+/// they in it).
+unsigned user_gets(const FileAccess& a, std::uint32_t id, bool in_group) {
+  if (id == a.owner) {
+    return (a.mode >> 6) & 07;
+  }
+  return named_access(a, core::AccessList::kNamedUser, id)
+      .value_or((a.mode & 07) | (in_group ? group_access(a) : 0));
+}
+
+/// What a member of the group `id`, and of no other, gets from `a`: what
+/// every group entry that matches them grants, or else everyone's.
+unsigned member_gets(const FileAccess& a, std::uint32_t id) {
+  std::optional<unsigned> matched;
+  if (id == a.group) {
+    matched = group_access(a);
+  }
+  if (const auto named = named_access(a, core::AccessList::kNamedGroup, id)) {
+    matched = matched.value_or(0) | *named;
+  }
+  return matched.value_or(a.mode & 07);
+}
+
 std::string beyond(const char* who, unsigned now, unsigned old) {
   if ((now & ~old) == 0) {
     return "";
@@ -108,9 +135,16 @@ std::string grants_beyond(const FileAccess& now, const FileAccess& old) {
   out += beyond(now.group == old.group ? "the group" : "another group", group_access(now),
                 now.group == old.group ? group_access(old) : old_other);
   out += beyond("everyone", now.mode & 07, old_other);
-  // Each user and group either list names: where a list no longer names
-  // them they get the owning group's bits (were they in it) or everyone's.
+  // Each user and group either list names, and the old owner and group
+  // where the file is no longer theirs: where a list no longer names them
+  // they get the owning group's bits (were they in it) or everyone's.
   std::vector<core::AccessList::Entry> named;
+  if (now.owner != old.owner) {
+    named.push_back({core::AccessList::kNamedUser, 0, old.owner});
+  }
+  if (now.group != old.group) {
+    named.push_back({core::AccessList::kNamedGroup, 0, old.group});
+  }
   for (const FileAccess* a : {&now, &old}) {
     if (!a->list) {
       continue;
@@ -125,9 +159,12 @@ std::string grants_beyond(const FileAccess& now, const FileAccess& old) {
     }
   }
   for (const core::AccessList::Entry& e : named) {
-    const unsigned has =
-        named_access(now, e.tag, e.id).value_or((now.mode & 07) | group_access(now));
-    const unsigned had = named_access(old, e.tag, e.id).value_or(old_other);
+    const bool user = e.tag == core::AccessList::kNamedUser;
+    if (user && e.id == now.owner) {
+      continue;  // the one who wrote the new file, which is theirs
+    }
+    const unsigned has = user ? user_gets(now, e.id, true) : member_gets(now, e.id);
+    const unsigned had = user ? user_gets(old, e.id, false) : member_gets(old, e.id);
     out +=
         beyond(fmt::format("{} {}", e.tag == core::AccessList::kNamedUser ? "user" : "group", e.id)
                    .c_str(),
@@ -262,10 +299,15 @@ const List::Entry kRefusedUser{List::kNamedUser, 0, 4343};
 /// The user a folder's list names, whom the replaced files do not.
 const List::Entry kFolderUser{List::kNamedUser, 06, 999};
 
-std::vector<ReplacementCase> replacement_cases() {
+/// The cases, for a replaced file of another group (`other_group`) than
+/// the one the user's new files get where they cannot keep it (`mine`).
+std::vector<ReplacementCase> replacement_cases(gid_t other_group, gid_t mine) {
   const List shared = list_of(0600, {kSharedUser}, 06);       // shows as 0660
   const List shared_read = list_of(0640, {kSharedUser}, 06);  // group may read
   const List refusing = list_of(0644, {kRefusedUser}, 04);    // everyone may read
+  // The old group, no longer the file's, named with what it had.
+  const List::Entry old_group_reads{List::kNamedGroup, 04, other_group};
+  const List::Entry old_group_refused{List::kNamedGroup, 0, other_group};
   return {
       {.name = "private", .umask = 022, .mode = 0600, .want_mode = 0600},
       {.name = "private, no umask", .umask = 000, .mode = 0600, .want_mode = 0600},
@@ -278,8 +320,34 @@ std::vector<ReplacementCase> replacement_cases() {
        .mode = 0640,
        .other_group = true,
        .refuse_chown = true,
+       .want_mode = 0640,
+       .want_group = false,
+       .want_list = list_of(0600, {old_group_reads}, 04)},
+      {.name = "group refused what everyone may read, group refused",
+       .umask = 022,
+       .mode = 0604,
+       .other_group = true,
+       .refuse_chown = true,
+       .want_mode = 0604,
+       .want_group = false,
+       .want_list = list_of(0604, {old_group_refused}, 0)},
+      {.name = "group refused what everyone may read, group refused, no list possible",
+       .umask = 022,
+       .mode = 0604,
+       .other_group = true,
+       .refuse_chown = true,
+       .refuse_list = true,
        .want_mode = 0600,
        .want_group = false},
+      {.name = "a list that refuses the user's own group, group refused",
+       .umask = 022,
+       .mode = 0644,
+       .other_group = true,
+       .list = list_of(0644, {{List::kNamedGroup, 0, mine}}, 04),
+       .refuse_chown = true,
+       .want_mode = 0604,
+       .want_group = false,
+       .want_list = list_of(0604, {{List::kNamedGroup, 0, mine}}, 0)},
       {.name = "group refused, all read",
        .umask = 022,
        .mode = 0644,
@@ -320,7 +388,15 @@ std::vector<ReplacementCase> replacement_cases() {
        .refuse_chown = true,
        .want_mode = 0660,
        .want_group = false,
-       .want_list = shared},
+       .want_list = list_of(0600, {kSharedUser, old_group_reads}, 06)},
+      // Without the list the named user falls back to everyone's bits, and
+      // the mask, not their entry, says what they had.
+      {.name = "a named user above the mask, no list possible",
+       .umask = 022,
+       .mode = 0646,
+       .list = list_of(0646, {{List::kNamedUser, 06, 4343}}, 04),
+       .refuse_list = true,
+       .want_mode = 0644},
       {.name = "folder hands a list down",
        .umask = 022,
        .mode = 0640,
@@ -348,13 +424,15 @@ std::vector<ReplacementCase> replacement_cases() {
        .other_owner = true,
        .other_group = true,
        .want_mode = 0640},
+      // The old owner keeps what they had, by name.
       {.name = "another user's set-user-ID",
        .umask = 022,
        .mode = 04755,
        .other_owner = true,
        .refuse_chown = true,
-       .want_mode = 0755,
-       .want_owner = false},
+       .want_mode = 0775,
+       .want_owner = false,
+       .want_list = list_of(0755, {{List::kNamedUser, 07, 12345}}, 07)},
   };
 }
 
@@ -397,7 +475,7 @@ bool make_replaced(const ReplacementCase& c, const std::filesystem::path& target
 void check_replacements(const std::filesystem::path& folder, const ReplaceThrough& replace) {
   const std::optional<gid_t> group = another_group();
   int run = 0;
-  for (const ReplacementCase& c : replacement_cases()) {
+  for (const ReplacementCase& c : replacement_cases(group.value_or(0), ::getegid())) {
     const std::filesystem::path target = folder / std::to_string(run + 1) / "song.vorlane";
     if (!make_replaced(c, target, group)) {
       continue;
@@ -425,6 +503,169 @@ void check_replacements(const std::filesystem::path& folder, const ReplaceThroug
     }
   }
   EXPECT_GT(run, 0);
+}
+
+// ---- who gains where the owner or group changes ----------------------------------
+
+namespace {
+
+/// Someone a replaced file knew, as the kernel sees them.
+struct Identity {
+  const char* name;
+  uid_t uid;
+  std::vector<gid_t> groups;  ///< the first is their own
+  /// Where a list can be set, they keep what they had. The user's group's
+  /// members cannot: the list cannot tell who among them was in the old
+  /// group or everyone else.
+  bool keeps = true;
+};
+
+constexpr unsigned kUnknownGrant = 0xFF;
+
+/// What the kernel grants `who` on the file `name` of the folder held at
+/// `dir` (read 4, write 2), asked in a copy of this process that takes up
+/// their user and groups; `kUnknownGrant` where it could not.
+unsigned kernel_grants(int dir, const std::string& name, const Identity& who) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const gid_t own = who.groups.front();
+    if (::setgroups(who.groups.size(), who.groups.data()) != 0 || ::setresgid(own, own, own) != 0 ||
+        ::setresuid(who.uid, who.uid, who.uid) != 0) {
+      std::_Exit(100);
+    }
+    int got = 0;
+    got |= ::faccessat(dir, name.c_str(), R_OK, 0) == 0 ? 4 : 0;
+    got |= ::faccessat(dir, name.c_str(), W_OK, 0) == 0 ? 2 : 0;
+    std::_Exit(got);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) >= 100) {
+    return kUnknownGrant;
+  }
+  return static_cast<unsigned>(WEXITSTATUS(status));
+}
+
+struct OwnerChangeCase {
+  const char* name;
+  mode_t mode;
+  gid_t group = kOtherUser;  ///< the old file's group (the user's own is kept)
+  std::optional<List> list = std::nullopt;
+  bool refuse_list = false;  ///< setting a list fails, as on a file system without them
+};
+
+}  // namespace
+
+void check_owner_and_group_changes(const std::filesystem::path& folder,
+                                   const std::string& file_name, const ReplaceThrough& write) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "other users' files and identities need root";
+  }
+  const gid_t users_group = kPlainUser;
+  const OwnerChangeCase kinds[] = {
+      {.name = "its group refused what everyone may read", .mode = 0604},
+      {.name = "its group refused what everyone may read, a user named",
+       .mode = 0604,
+       .list = list_of(0604, {{List::kNamedUser, 04, 4343}}, 04)},
+      {.name = "its list refuses the user's group",
+       .mode = 0666,
+       .list = list_of(0644, {{List::kNamedGroup, 0, users_group}}, 04)},
+      {.name = "its group may read", .mode = 0640},
+      {.name = "a user named above its mask",
+       .mode = 0640,
+       .list = list_of(0640, {{List::kNamedUser, 06, 4343}}, 04)},
+      {.name = "of the user's group", .mode = 0664, .group = users_group},
+      {.name = "its owner may do less than its group", .mode = 0460, .group = users_group},
+      {.name = "its owner may do what everyone may, less than its group",
+       .mode = 0464,
+       .group = users_group},
+  };
+  std::vector<OwnerChangeCase> cases;
+  for (const OwnerChangeCase& c : kinds) {
+    cases.push_back(c);
+    cases.push_back(c);
+    cases.back().refuse_list = true;
+  }
+  const Identity identities[] = {
+      // In the user's group too: without a list of its own they would get
+      // what that group gets.
+      {.name = "its old owner", .uid = kOtherUser, .groups = {kOtherUser, users_group}},
+      {.name = "a member of its old group", .uid = 5001, .groups = {5001, kOtherUser}},
+      {.name = "a member of the user's group",
+       .uid = 5002,
+       .groups = {5002, users_group},
+       .keeps = false},
+      {.name = "a member of both groups",
+       .uid = 5003,
+       .groups = {5003, kOtherUser, users_group},
+       .keeps = false},
+      {.name = "a user a list names", .uid = 4343, .groups = {4343}},
+      {.name = "everyone else", .uid = 5005, .groups = {5005}},
+  };
+  const auto dir_of = [&](std::size_t i) { return folder / std::to_string(i + 1); };
+  const auto grants = [&](std::size_t i) {
+    const core::UniqueFd dir(::open(dir_of(i).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::vector<unsigned> got;
+    for (const Identity& who : identities) {
+      got.push_back(kernel_grants(dir.get(), file_name, who));
+    }
+    return got;
+  };
+  std::vector<std::vector<unsigned>> before;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const OwnerChangeCase& c = cases[i];
+    const std::filesystem::path target = dir_of(i) / file_name;
+    // A folder of the user's own, which anyone may search.
+    std::filesystem::create_directories(dir_of(i));
+    ASSERT_EQ(::chown(dir_of(i).c_str(), kPlainUser, kPlainUser), 0);
+    ASSERT_EQ(::chmod(dir_of(i).c_str(), 0755), 0);
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chown(target.c_str(), kOtherUser, c.group), 0) << c.name;
+    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0) << c.name;
+    if (c.list && !set_access_list(target, *c.list)) {
+      GTEST_SKIP() << "no access lists here";
+    }
+    before.push_back(grants(i));
+  }
+  EXPECT_EXIT(
+      {
+        if (!become_plain_user(kPlainUser, folder)) {
+          std::fprintf(stderr, "no plain user");
+          std::_Exit(2);
+        }
+        std::string failed;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+          WatchedFileCalls watch;
+          watch.refuse_access_list = cases[i].refuse_list;
+          const ScopedUmask mask(022);
+          if (const auto done = write(dir_of(i) / file_name, watch.calls()); !done) {
+            failed += fmt::format("{}: {}; ", cases[i].name, done.error().display());
+          }
+        }
+        std::fprintf(stderr, "%s", failed.empty() ? "written" : failed.c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^written$");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const OwnerChangeCase& c = cases[i];
+    const std::string label =
+        fmt::format("{}{}", c.name, c.refuse_list ? ", no list possible" : "");
+    const struct stat st = lstat_of(dir_of(i) / file_name);
+    EXPECT_EQ(st.st_uid, kPlainUser) << label;
+    EXPECT_NE(read_file(dir_of(i) / file_name), "old") << label;
+    const std::vector<unsigned> after = grants(i);
+    for (std::size_t who = 0; who < std::size(identities); ++who) {
+      const Identity& id = identities[who];
+      ASSERT_NE(before[i][who], kUnknownGrant) << label << ": " << id.name;
+      ASSERT_NE(after[who], kUnknownGrant) << label << ": " << id.name;
+      EXPECT_EQ(after[who] & ~before[i][who], 0u)
+          << label << ": " << id.name << " gains: " << after[who] << " where they had "
+          << before[i][who];
+      if (!c.refuse_list && id.keeps) {
+        EXPECT_EQ(after[who], before[i][who]) << label << ": " << id.name << " keeps";
+      }
+    }
+  }
 }
 
 // ---- other users' links and names ---------------------------------------------
@@ -725,14 +966,15 @@ struct WithoutProcCase {
   /// Its owner may neither read nor write it: whom its list names cannot be
   /// known, and the new file may grant less than it did.
   bool list_unknown = false;
+  /// Another user's file, shared with a user, takes the name once it was
+  /// looked at: the write fails, and their file is left as it is.
+  bool swapped_in = false;
 };
-
-constexpr uid_t kPlainUser = 4242;
 
 }  // namespace
 
 void check_without_proc(const std::filesystem::path& folder, const std::string& file_name,
-                        const WriteOver& write) {
+                        const ReplaceThrough& write) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "a mount namespace of its own needs root";
   }
@@ -755,6 +997,10 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
        .shared = true,
        .plain_user = true,
        .list_unknown = true},
+      {.name = "another user's file, shared with a user, put at the name after the look",
+       .existing = true,
+       .plain_user = true,
+       .swapped_in = true},
   };
   // Made, and looked at, while /proc is there.
   std::vector<std::optional<FileAccess>> before;
@@ -781,6 +1027,16 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
       ASSERT_EQ(::chown(target.parent_path().c_str(), kPlainUser, kPlainUser), 0);
       ASSERT_EQ(::chown(target.c_str(), kPlainUser, kPlainUser), 0);
     }
+    if (c.swapped_in) {
+      // Theirs, which the user may read and write, beside it.
+      const std::filesystem::path theirs = target.parent_path() / "theirs";
+      std::ofstream(theirs) << "theirs";
+      ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+      ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+      if (!set_access_list(theirs, list_of(0666, {kSharedUser}, 06))) {
+        GTEST_SKIP() << "no access lists here";
+      }
+    }
     before.back() = FileAccess::of_path(target);
     inodes.back() = lstat_of(target).st_ino;
   }
@@ -799,9 +1055,29 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
             failed += "no plain user; ";
             break;
           }
+          core::NewFileCalls calls = core::NewFileCalls::system();
+          if (c.swapped_in) {
+            calls.at_step = [&](core::ReplaceStep step, const std::filesystem::path& looked) {
+              if (step == core::ReplaceStep::kLookedAt && looked.filename() == file_name) {
+                ::rename((dir / "theirs").c_str(), target.c_str());
+              }
+            };
+          }
           const mode_t mask = ::umask(022);
-          const auto done = write(target);
+          const auto done = write(target, calls);
           ::umask(mask);
+          if (c.swapped_in) {
+            const std::string named =
+                fmt::format("another file took the name {} in the folder {} while it was looked at",
+                            file_name, dir.string());
+            if (done || done.error().display().find(named) == std::string::npos) {
+              failed += fmt::format("{}: {}; ", c.name, done ? "written" : done.error().display());
+            }
+            if (read_file(target) != "theirs" || count_files(dir, ".tmp") != 0) {
+              failed += fmt::format("{}: their file was replaced; ", c.name);
+            }
+            continue;
+          }
           if (!done && c.list_unknown &&
               lstat_of(target).st_ino == inodes[static_cast<std::size_t>(n - 1)]) {
             continue;  // a setting the user may not write is left as it is
@@ -841,13 +1117,19 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
 
 namespace {
 
-/// The descriptors this process has open, by number.
+/// The descriptors this process has open, by number: asked of each number
+/// below the limit, which works without /proc too.
 std::vector<int> open_descriptors() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  const int highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 16));
   std::vector<int> fds;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    fds.push_back(std::stoi(entry.path().filename().string()));
+  for (int fd = 0; fd < highest; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) {
+      fds.push_back(fd);
+    }
   }
-  return fds;  // the listing's own descriptor, closed by now, may be listed
+  return fds;
 }
 
 /// While it lives, this process may open exactly `spare` more descriptors:
@@ -884,69 +1166,226 @@ class SpareDescriptors {
 
 constexpr int kMostSpareDescriptors = 4;
 
+/// The user's links on the way to "kept": one, or a chain of three.
+struct DescriptorLayout {
+  const char* name;
+  int links;
+  bool without_proc = false;
+};
+
+/// The writes of `check_descriptor_limits` for `layout`, each in its own
+/// folder below `base`, run in this process: failures in words ("" when
+/// none).
+std::string short_of_descriptors(const std::filesystem::path& base, const DescriptorLayout& layout,
+                                 const std::string& file_name, const ReplaceThrough& write) {
+  std::string failed;
+  // Looks 1 to links + 1: the last is the file's.
+  for (int look = 1; look <= layout.links + 1; ++look) {
+    for (int spare = 0; spare <= kMostSpareDescriptors; ++spare) {
+      const std::filesystem::path root = base / fmt::format("{}-{}", look, spare);
+      // The folders the looks go into, as the user reads them.
+      std::vector<std::filesystem::path> folders{root / "Vorlane"};
+      for (int l = 1; l < layout.links; ++l) {
+        folders.push_back(folders.back() / ".." / fmt::format("l{}", l));
+      }
+      folders.push_back(folders.back() / ".." / "kept");
+      const std::filesystem::path link = root / "Vorlane" / file_name;
+      const std::filesystem::path kept = root / "kept" / file_name;
+      const std::string label =
+          fmt::format("{}, short from look {} with {} to spare", layout.name, look, spare);
+      // Short of descriptors from the moment the chosen name was looked at
+      // until the next step.
+      std::optional<SpareDescriptors> short_of;
+      int looks = 0;
+      core::NewFileCalls calls = core::NewFileCalls::system();
+      calls.at_step = [&](core::ReplaceStep step, const std::filesystem::path&) {
+        if (short_of) {
+          short_of.reset();
+        } else if (step == core::ReplaceStep::kLookedAt && ++looks == look) {
+          short_of.emplace(spare);
+        }
+      };
+      const mode_t before = lstat_of(kept).st_mode;
+      const core::CoreResult<void> done = write(link, calls);
+      short_of.reset();
+      const bool written = read_file(kept) != "old";
+      const bool named =
+          !done && std::any_of(folders.begin(), folders.end(), [&](const auto& folder) {
+            return done.error().display().find(
+                       fmt::format("the folder {}: Too many open files (os error {})",
+                                   folder.string(), EMFILE)) != std::string::npos;
+          });
+      if (!std::filesystem::is_symlink(link)) {
+        failed += fmt::format("{}: the link was replaced; ", label);
+      } else if (done.has_value() != written) {
+        failed += fmt::format("{}: {}; ", label,
+                              done ? "success without a write" : "a failed write changed it");
+      } else if (!done && !named) {
+        failed += fmt::format("{}: {}; ", label, done.error().display());
+      } else if (written && lstat_of(kept).st_mode != before) {
+        failed += fmt::format("{}: written with mode {:o} where it had {:o}; ", label,
+                              lstat_of(kept).st_mode & 07777, before & 07777);
+      }
+      for (const auto& folder : folders) {
+        if (count_files(folder, ".tmp") != 0) {
+          failed += fmt::format("{}: a temporary file was left; ", label);
+        }
+      }
+      if (spare == kMostSpareDescriptors && !written) {
+        failed += fmt::format("{}: nothing was written; ", label);
+      }
+    }
+  }
+  return failed;
+}
+
 }  // namespace
 
 void check_descriptor_limits(const std::filesystem::path& folder, const std::string& file_name,
                              const ReplaceThrough& write) {
-  const auto link_of = [&](int spare) {
-    return folder / std::to_string(spare) / "Vorlane" / file_name;
-  };
-  const auto kept_of = [&](int spare) {
-    return folder / std::to_string(spare) / "kept" / file_name;
-  };
-  for (int spare = 0; spare <= kMostSpareDescriptors; ++spare) {
-    std::filesystem::create_directories(link_of(spare).parent_path());
-    std::filesystem::create_directories(kept_of(spare).parent_path());
-    std::ofstream(kept_of(spare)) << "old";
-    std::filesystem::create_symlink(std::filesystem::path("..") / "kept" / file_name,
-                                    link_of(spare));
+  std::vector<DescriptorLayout> layouts = {{"one link", 1}, {"a chain of three", 3}};
+  if (::geteuid() == 0 && can_leave_proc()) {
+    layouts.push_back({"a chain of three without /proc", 3, true});
   }
-  // In a copy of this process, whose other threads (which might need a
-  // descriptor meanwhile) are not copied.
-  EXPECT_EXIT(
-      {
-        std::string failed;
-        for (int spare = 0; spare <= kMostSpareDescriptors; ++spare) {
-          // Short of descriptors from the moment the link was looked at
-          // until the next step.
-          std::optional<SpareDescriptors> short_of;
-          bool limited = false;
-          core::NewFileCalls calls = core::NewFileCalls::system();
-          calls.at_step = [&](core::ReplaceStep step, const std::filesystem::path&) {
-            if (short_of) {
-              short_of.reset();
-            } else if (!limited && step == core::ReplaceStep::kLookedAt) {
-              limited = true;
-              short_of.emplace(spare);
-            }
-          };
-          const core::CoreResult<void> done = write(link_of(spare), calls);
-          short_of.reset();
-          const bool written = read_file(kept_of(spare)) != "old";
-          const std::string named =
-              fmt::format("could not look into the folder {}: Too many open files (os error {})",
-                          (link_of(spare).parent_path() / ".." / "kept").string(), EMFILE);
-          if (!std::filesystem::is_symlink(link_of(spare))) {
-            failed += fmt::format("{} to spare: the link was replaced; ", spare);
-          } else if (done.has_value() != written) {
-            failed += fmt::format("{} to spare: {}; ", spare,
-                                  done ? "success without a write" : "a failed write changed it");
-          } else if (!done && done.error().display().find(named) == std::string::npos) {
-            failed += fmt::format("{} to spare: {}; ", spare, done.error().display());
-          }
-          if (count_files(link_of(spare).parent_path(), ".tmp") +
-                  count_files(kept_of(spare).parent_path(), ".tmp") !=
-              0) {
-            failed += fmt::format("{} to spare: a temporary file was left; ", spare);
-          }
-          if (spare == kMostSpareDescriptors && !written) {
-            failed += "nothing was written with the most to spare; ";
+  for (const DescriptorLayout& layout : layouts) {
+    const std::filesystem::path base = folder / layout.name;
+    for (int look = 1; look <= layout.links + 1; ++look) {
+      for (int spare = 0; spare <= kMostSpareDescriptors; ++spare) {
+        const std::filesystem::path root = base / fmt::format("{}-{}", look, spare);
+        std::vector<std::string> subs{"Vorlane"};
+        for (int l = 1; l < layout.links; ++l) {
+          subs.push_back(fmt::format("l{}", l));
+        }
+        subs.push_back("kept");
+        for (std::size_t i = 0; i < subs.size(); ++i) {
+          std::filesystem::create_directories(root / subs[i]);
+          if (i + 1 < subs.size()) {
+            std::filesystem::create_symlink(std::filesystem::path("..") / subs[i + 1] / file_name,
+                                            root / subs[i] / file_name);
           }
         }
-        std::fprintf(stderr, "%s", failed.empty() ? "kept" : failed.c_str());
+        // Shared with the group: narrowed for want of a descriptor, it
+        // would be 0600.
+        std::ofstream(root / "kept" / file_name) << "old";
+        ASSERT_EQ(::chmod((root / "kept" / file_name).c_str(), 0664), 0);
+      }
+    }
+    // In a copy of this process, whose other threads (which might need a
+    // descriptor meanwhile) are not copied.
+    EXPECT_EXIT(
+        {
+          if (layout.without_proc && !leave_proc()) {
+            std::fprintf(stderr, "/proc is still there");
+            std::_Exit(2);
+          }
+          const std::string failed = short_of_descriptors(base, layout, file_name, write);
+          std::fprintf(stderr, "%s", failed.empty() ? "kept" : failed.c_str());
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^kept$")
+        << layout.name;
+  }
+}
+
+// ---- a refused look on the way -----------------------------------------------------
+
+namespace {
+
+struct RefusedLookCase {
+  const char* name;
+  /// The link the user's own link leads to, in the folder "shared": the
+  /// user's own, another user's in a folder of root's that anyone may
+  /// write, or that of the owner of such a folder.
+  enum class Link { kUsers, kAnotherUsers, kFolderOwners } link;
+};
+
+}  // namespace
+
+void check_refused_looks(const std::filesystem::path& folder, const std::string& file_name,
+                         const WriteOver& write) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "another user's links need root";
+  }
+  using Link = RefusedLookCase::Link;
+  const RefusedLookCase cases[] = {
+      {"the user's own chain", Link::kUsers},
+      {"another user's link before the refusal", Link::kAnotherUsers},
+      {"the folder owner's link before the refusal", Link::kFolderOwners},
+  };
+  const auto base_of = [&](std::size_t i) { return folder / std::to_string(i + 1); };
+  const auto lchown_to = [](const std::filesystem::path& p, uid_t owner) {
+    return ::lchown(p.c_str(), owner, owner) == 0;
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const RefusedLookCase& c = cases[i];
+    const std::filesystem::path base = base_of(i);
+    // Vorlane/name -> ../shared/name -> ../closed/name -> ../kept/name,
+    // where the user may not search "closed".
+    for (const char* sub : {"Vorlane", "shared", "closed", "kept"}) {
+      std::filesystem::create_directories(base / sub);
+      ASSERT_TRUE(lchown_to(base / sub, kPlainUser)) << c.name;
+    }
+    std::ofstream(base / "kept" / file_name) << "old";
+    ASSERT_TRUE(lchown_to(base / "kept" / file_name, kPlainUser)) << c.name;
+    const std::filesystem::path up = "..";
+    std::filesystem::create_symlink(up / "shared" / file_name, base / "Vorlane" / file_name);
+    std::filesystem::create_symlink(up / "closed" / file_name, base / "shared" / file_name);
+    std::filesystem::create_symlink(up / "kept" / file_name, base / "closed" / file_name);
+    for (const char* link : {"Vorlane", "shared", "closed"}) {
+      ASSERT_TRUE(lchown_to(base / link / file_name, kPlainUser)) << c.name;
+    }
+    ASSERT_EQ(::chmod((base / "closed").c_str(), 0600), 0) << c.name;
+    if (c.link != Link::kUsers) {
+      ASSERT_TRUE(lchown_to(base / "shared" / file_name, kOtherUser)) << c.name;
+      ASSERT_TRUE(lchown_to(base / "shared", c.link == Link::kFolderOwners ? kOtherUser : 0))
+          << c.name;
+      ASSERT_EQ(::chmod((base / "shared").c_str(), 0777), 0) << c.name;
+    }
+  }
+  EXPECT_EXIT(
+      {
+        if (!become_plain_user(kPlainUser, folder)) {
+          std::fprintf(stderr, "no plain user");
+          std::_Exit(2);
+        }
+        std::string failed;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+          const RefusedLookCase& c = cases[i];
+          const std::filesystem::path target = base_of(i) / "Vorlane" / file_name;
+          const auto done = write(target);
+          const std::string named =
+              fmt::format("could not look into the folder {}: Permission denied (os error 13)",
+                          (base_of(i) / "Vorlane" / ".." / "shared" / ".." / "closed").string());
+          if (c.link == Link::kAnotherUsers && !done) {
+            failed += fmt::format("{}: {}; ", c.name, done.error().display());
+          } else if (c.link != Link::kAnotherUsers &&
+                     (done || done.error().display().find(named) == std::string::npos)) {
+            failed += fmt::format("{}: {}; ", c.name, done ? "written" : done.error().display());
+          }
+        }
+        std::fprintf(stderr, "%s", failed.empty() ? "as expected" : failed.c_str());
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "^kept$");
+      ::testing::ExitedWithCode(0), "^as expected$");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const RefusedLookCase& c = cases[i];
+    const std::filesystem::path base = base_of(i);
+    EXPECT_TRUE(std::filesystem::is_symlink(base / "Vorlane" / file_name)) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(base / "closed" / file_name)) << c.name;
+    EXPECT_EQ(read_file(base / "kept" / file_name), "old") << c.name;
+    // Another user's link is replaced whatever it leads to: by a file of
+    // the user's.
+    const struct stat shared = lstat_of(base / "shared" / file_name);
+    if (c.link == Link::kAnotherUsers) {
+      EXPECT_TRUE(S_ISREG(shared.st_mode)) << c.name;
+      EXPECT_EQ(shared.st_uid, kPlainUser) << c.name;
+    } else {
+      EXPECT_TRUE(S_ISLNK(shared.st_mode)) << c.name;
+    }
+    for (const char* sub : {"Vorlane", "shared", "kept"}) {
+      EXPECT_EQ(count_files(base / sub, ".tmp"), 0u) << c.name << " " << sub;
+    }
+  }
 }
 
 }  // namespace vorlane::test

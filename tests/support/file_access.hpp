@@ -19,6 +19,8 @@ namespace vorlane::test {
 
 /// The user whose links, files and folders the checks below plant: nobody.
 inline constexpr uid_t kOtherUser = 65534;
+/// The plain user the checks below write as, whose group is their own.
+inline constexpr uid_t kPlainUser = 4242;
 
 /// The entry at `path` itself, a link not followed (zero where none).
 struct stat lstat_of(const std::filesystem::path& path);
@@ -76,6 +78,20 @@ using ReplaceThrough = std::function<core::CoreResult<void>(const std::filesyste
 /// ends with. Cases that need root, another group or access lists are left
 /// out where the test runs without them.
 void check_replacements(const std::filesystem::path& folder, const ReplaceThrough& replace);
+
+/// Runs `write`, as the plain user `kPlainUser` in a folder of theirs, over
+/// files of `kOtherUser`'s, named `file_name`, whose group is that user's
+/// (which the plain user may not keep) or the plain user's: modes and lists
+/// that refuse the old group what everyone may read, refuse the plain
+/// user's group, grant the old group or the old owner more or less than
+/// others; each once where the new file may take a list and once where it
+/// may not. Whom the kernel grants reading and writing, before and after,
+/// among the old owner, a member of the old group, of the plain user's
+/// group, of both, a user a list names and everyone else: nobody gains, and
+/// where a list can be set, all but the plain user's group's members keep
+/// what they had. Needs root, for the other users; skipped otherwise.
+void check_owner_and_group_changes(const std::filesystem::path& folder,
+                                   const std::string& file_name, const ReplaceThrough& write);
 
 /// Writes a new file in place of `target` the way the code under test does
 /// (a save, an export, a setting).
@@ -136,21 +152,39 @@ bool can_leave_proc();
 /// may read: one they may write (its list is kept whole), and one they may
 /// not even write (nobody but them gets anything, or, for a setting, the
 /// file is left as it is). Each write works and its file grants no one more
-/// than the file it replaced. Needs root, for the namespace; skipped
-/// otherwise or where the system gives none.
+/// than the file it replaced. Once more where, just after the look, another
+/// user's file shared with a user takes the name: the write fails, saying
+/// so and naming the folder, and leaves their file as it is (their list is
+/// never read as the replaced file's). Needs root, for the namespace;
+/// skipped otherwise or where the system gives none.
 void check_without_proc(const std::filesystem::path& folder, const std::string& file_name,
-                        const WriteOver& write);
+                        const ReplaceThrough& write);
 
 /// Runs `write` through the user's own link "Vorlane/`file_name`" to
-/// "../kept/`file_name`" below `folder` while this process (a copy of it)
-/// is short of descriptors from the moment the link was looked at until
-/// the next step: with none to spare, one, and so on up to four. Each write
-/// either goes through the link (the file it leads to is written, the link
-/// stays) or fails with an error that names the folder it could not look
-/// into, and changes nothing; never is the link replaced as if it led
-/// nowhere. With four to spare the write goes through. No temporary file
-/// is left.
+/// "../kept/`file_name`", a file shared with its group (0664), below
+/// `folder`, and through a chain of three such links, while this process (a
+/// copy of it) is short of descriptors from the moment one name was looked
+/// at until the next step: each name in turn, with none to spare, one, and
+/// so on up to four; once more without /proc, where the system allows.
+/// Each write either goes through the links (the file they lead to is
+/// written and keeps its mode, the links stay) or fails with an error that
+/// names a folder on the way, and changes nothing; never is a link replaced
+/// as if it led nowhere, nor the file narrowed for want of a descriptor.
+/// With four to spare the write goes through. No temporary file is left.
 void check_descriptor_limits(const std::filesystem::path& folder, const std::string& file_name,
                              const ReplaceThrough& write);
+
+/// Runs `write` as the plain user `kPlainUser` at "Vorlane/`file_name`"
+/// below `folder`, the user's link along a chain that passes a folder the
+/// user may not search: the look there is refused, which tells nothing of
+/// where the chain leads. Through the user's own links, or past the link of
+/// a folder's owner (whose rule needs the owner of the file it leads to),
+/// the write fails naming that folder and changes nothing; another user's
+/// link before the refusal, which is replaced whatever it leads to, is
+/// replaced by the user's file. The user's link and the file at the end
+/// are left as they were, and no temporary file is left. Needs root, for
+/// the plain user and another user's links; skipped otherwise.
+void check_refused_looks(const std::filesystem::path& folder, const std::string& file_name,
+                         const WriteOver& write);
 
 }  // namespace vorlane::test
