@@ -683,9 +683,13 @@ CoreResult<void> save_project(const Timeline& project, const std::filesystem::pa
     return std::unexpected(core::rename_over_error(dir, where->shown_folder(), where->name, errno));
   }
   leftover.renamed = true;
-  // The rename itself reaches the disk only with its folder.
+  // The rename itself reaches the disk only with its folder. Named: out of
+  // descriptors, "Too many open files" alone does not tell that the project
+  // is in place and only its folder is not yet on disk.
   if (ops.fsync_dir(dir) != 0) {
-    return std::unexpected(CoreError::io_errno(errno));
+    return std::unexpected(CoreError::io_errno(
+        fmt::format("could not force the folder {} to disk", where->shown_folder().string()),
+        errno));
   }
   return {};
 }

@@ -1052,10 +1052,15 @@ TEST(ProjectFile, SaveWritesThenSyncsThenRenamesThenSyncsTheFolder) {
   EXPECT_EQ(std::vector<std::string>(no_rename.calls.end() - 3, no_rename.calls.end()),
             (std::vector<std::string>{"hold", "rename", "release"}));
   EXPECT_EQ(read_file(target), old);
-  // A folder that cannot be synced makes the save report a failure.
+  // A folder that cannot be synced makes the save report a failure, which
+  // names the folder (the system's text alone named nothing).
   RecordingOps no_dir_sync;
   no_dir_sync.fail = "fsync_dir";
-  EXPECT_FALSE(save_project(tl, target, no_dir_sync));
+  auto unsynced = save_project(tl, target, no_dir_sync);
+  ASSERT_FALSE(unsynced);
+  EXPECT_EQ(unsynced.error().display(),
+            fmt::format("I/O error: could not force the folder {} to disk: {} (os error {})",
+                        fs::canonical(target.parent_path()).string(), std::strerror(EIO), EIO));
   EXPECT_EQ(no_dir_sync.calls.back(), "release");
 }
 
