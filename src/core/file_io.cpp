@@ -399,10 +399,85 @@ std::filesystem::path shown_path(const std::filesystem::path& base_shown,
   return path.is_absolute() || base_shown.empty() ? path : base_shown / path;
 }
 
+/// The text of the link held open at `entry`: that link's, whatever holds
+/// its name by now. ENAMETOOLONG for a text no name may have.
+std::expected<std::string, int> link_text(int entry) {
+  std::string text(PATH_MAX, '\0');
+  const ssize_t n = ::readlinkat(entry, "", text.data(), text.size());
+  if (n < 0) {
+    return std::unexpected(errno);
+  }
+  if (n == 0 || static_cast<std::size_t>(n) >= text.size()) {
+    return std::unexpected(ENAMETOOLONG);
+  }
+  text.resize(static_cast<std::size_t>(n));
+  return text;
+}
+
+/// What `open_folder` gives where a link on the way is one the user's write
+/// must not follow: no errno of the system's.
+constexpr int kLinkNotFollowed = -2;
+
+/// Opens the folder `path` (from the folder `base` when relative) as a
+/// handle that only holds it, one part at a time: each link on the way is
+/// read through its handle and followed, to the folder its text names, only
+/// where `may_write_through_link` lets the user's write through it to that
+/// folder. The kernel follows any link: the owner of a folder on the way
+/// could make a name in it their link to a folder of the user's, and send a
+/// save, an export or a setting over a private file there. At most
+/// `links_left` links are followed (ELOOP past them). The errno where a
+/// part cannot be opened, `kLinkNotFollowed` at a link that may not be.
+std::expected<UniqueFd, int> open_folder(int base, const std::filesystem::path& path,
+                                         int& links_left) {
+  UniqueFd dir(::openat(path.is_absolute() ? AT_FDCWD : base, path.is_absolute() ? "/" : ".",
+                        O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) {
+    return std::unexpected(errno);
+  }
+  for (const std::filesystem::path& part : path.relative_path()) {
+    const std::string name = part.string();
+    if (name.empty() || name == ".") {
+      continue;
+    }
+    UniqueFd next(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (next.get() < 0 || ::fstat(next.get(), &st) != 0) {
+      return std::unexpected(errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+      dir = std::move(next);
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      return std::unexpected(ENOTDIR);
+    }
+    if (--links_left < 0) {
+      return std::unexpected(ELOOP);
+    }
+    const std::expected<std::string, int> text = link_text(next.get());
+    next = UniqueFd();
+    struct stat dir_st {};
+    if (!text || ::fstat(dir.get(), &dir_st) != 0) {
+      return std::unexpected(text ? errno : text.error());
+    }
+    std::expected<UniqueFd, int> to = open_folder(dir.get(), *text, links_left);
+    struct stat to_st {};
+    if (!to || ::fstat(to->get(), &to_st) != 0) {
+      return std::unexpected(to ? errno : to.error());
+    }
+    if (!may_write_through_link(st.st_uid, dir_st.st_uid, to_st.st_uid, ::geteuid())) {
+      return std::unexpected(kLinkNotFollowed);
+    }
+    dir = std::move(*to);
+  }
+  return dir;
+}
+
 /// Looks at the name `path` (from the folder `base`, read as `base_shown`,
-/// when relative), the links in its folder part followed: a path the user
-/// chose, or the text of a link. The errno when the folder cannot be looked
-/// into; EISDIR where `path` names no entry (".", "..", a trailing slash).
+/// when relative), the links in its folder part followed as `open_folder`
+/// lets them: a path the user chose, or the text of a link. The errno when
+/// the folder cannot be looked into; EISDIR where `path` names no entry
+/// (".", "..", a trailing slash).
 std::expected<LookedAt, int> look_at_name(int base, const std::filesystem::path& base_shown,
                                           const std::filesystem::path& path,
                                           const NewFileCalls& calls) {
@@ -412,10 +487,14 @@ std::expected<LookedAt, int> look_at_name(int base, const std::filesystem::path&
     return std::unexpected(EISDIR);
   }
   l.shown = shown_path(base_shown, path);
-  const std::filesystem::path folder = folder_of(path);
-  l.folder = UniqueFd(::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  int links_left = kMaxLinksFollowed;
+  std::expected<UniqueFd, int> folder = open_folder(base, folder_of(path), links_left);
+  if (!folder) {
+    return std::unexpected(folder.error());
+  }
+  l.folder = std::move(*folder);
   struct stat folder_st {};
-  if (l.folder.get() < 0 || ::fstat(l.folder.get(), &folder_st) != 0) {
+  if (::fstat(l.folder.get(), &folder_st) != 0) {
     return std::unexpected(errno);
   }
   l.folder_owner = folder_st.st_uid;
@@ -444,21 +523,6 @@ std::string path_of_fd(int fd) {
   return fmt::format("/proc/self/fd/{}", fd);
 }
 
-/// The text of the link held open at `entry`: that link's, whatever holds
-/// its name by now. ENAMETOOLONG for a text no name may have.
-std::expected<std::string, int> link_text(int entry) {
-  std::string text(PATH_MAX, '\0');
-  const ssize_t n = ::readlinkat(entry, "", text.data(), text.size());
-  if (n < 0) {
-    return std::unexpected(errno);
-  }
-  if (n == 0 || static_cast<std::size_t>(n) >= text.size()) {
-    return std::unexpected(ENAMETOOLONG);
-  }
-  text.resize(static_cast<std::size_t>(n));
-  return text;
-}
-
 /// Whether a look that failed (errno `err`) on the way along a chain of
 /// links means the chain leads to no file: no such name, a name on the way
 /// that is no folder, a loop, a name too long, or a name that names no
@@ -479,6 +543,11 @@ bool refused_to_look(int err) noexcept {
 /// directory", "Too many open files") does not tell which folder of a save
 /// or an export it was.
 CoreError could_not_look_into(const std::filesystem::path& shown_folder, int err) {
+  if (err == kLinkNotFollowed) {
+    return CoreError::io(
+        fmt::format("the folder {} is reached through another user's link, which is not followed",
+                    shown_folder.string()));
+  }
   return CoreError::io_errno(
       fmt::format("could not look into the folder {}", shown_folder.string()), err);
 }

@@ -365,6 +365,14 @@ TEST(Settings, AFolderSwappedAfterTheLookMovesNothing) {
                               });
 }
 
+TEST(Settings, AnotherUsersLinkOnTheWayIsNotFollowed) {
+  // A settings folder that was the folder owner's link to the user's home
+  // had the value written over the user's private file of that name there.
+  test::check_links_on_the_way(
+      test::temp_dir() / "links-on-the-way", "theme.txt",
+      [](const std::filesystem::path& target) { return write_setting_at(target); });
+}
+
 TEST(Settings, ASettingWorksWithoutProc) {
   // Where /proc is not mounted no choice was kept: every write failed.
   test::check_without_proc(test::temp_dir() / "no-proc", "theme.txt",

@@ -339,6 +339,15 @@ TEST(ReplacingFile, AFolderSwappedAfterTheLookMovesNothing) {
                               });
 }
 
+TEST(ReplacingFile, AnotherUsersLinkOnTheWayIsNotFollowed) {
+  // The folders of the path were left to the kernel, which follows any
+  // link: the owner of a folder anyone may write made a name in it their
+  // link to the user's home, and the export replaced the user's private
+  // file of that name there.
+  test::check_links_on_the_way(test::temp_dir() / "links-on-the-way", "mix.wav",
+                               [](const fs::path& target) { return replace_with(target, "new"); });
+}
+
 TEST(ReplacingFile, TheAccessListTakenOverIsTheOneOfTheFileLookedAt) {
   // The replaced file's list is read through a handle opened anew: a file
   // shared with another user that took the name after the look must not

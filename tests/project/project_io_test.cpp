@@ -711,6 +711,15 @@ TEST(ProjectFile, AFolderSwappedAfterTheLookMovesNothing) {
                               save_through(tl));
 }
 
+TEST(ProjectFile, AnotherUsersLinkOnTheWayIsNotFollowed) {
+  // The folder owner's link in a folder anyone may write, on the way to the
+  // project, led the save over the user's private file of that name in
+  // their home.
+  const Timeline tl = sample_project();
+  test::check_links_on_the_way(test::temp_dir() / "links-on-the-way", "song.vorlane",
+                               [&tl](const fs::path& target) { return save_project(tl, target); });
+}
+
 TEST(ProjectFile, ASaveWorksWithoutProcAndGrantsNoOneMore) {
   // Where /proc is not mounted every save failed with "No such file or
   // directory", naming nothing; and the replaced file's access list, read

@@ -194,4 +194,88 @@ void check_swapped_folders(const std::filesystem::path& folder, const std::strin
   }
 }
 
+// ---- links on the way ------------------------------------------------------------
+
+namespace {
+
+struct LinkOnTheWayCase {
+  const char* name;
+  uid_t folder_owner;  ///< of "pub", which anyone may write
+  uid_t link_owner;    ///< of "pub/Vorlane"
+  bool to_theirs;      ///< the link leads to a folder of the other user's, else to the user's home
+  bool followed;
+};
+
+}  // namespace
+
+void check_links_on_the_way(const std::filesystem::path& folder, const std::string& file_name,
+                            const WriteOver& write) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "another user's links need root";
+  }
+  const LinkOnTheWayCase cases[] = {
+      {"the folder owner's link to the user's home", kOtherUser, kOtherUser, false, false},
+      {"another user's link in root's folder to the user's home", 0, kOtherUser, false, false},
+      {"the folder owner's link to a folder of theirs", kOtherUser, kOtherUser, true, true},
+      {"the user's own link to their home", kOtherUser, kPlainUser, false, true},
+  };
+  const auto base_of = [&](std::size_t i) { return folder / std::to_string(i + 1); };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const LinkOnTheWayCase& c = cases[i];
+    const std::filesystem::path base = base_of(i);
+    for (const char* sub : {"pub", "home", "theirs"}) {
+      std::filesystem::create_directories(base / sub);
+    }
+    std::ofstream(base / "home" / file_name) << "private";
+    ASSERT_EQ(::chmod((base / "home" / file_name).c_str(), 0600), 0) << c.name;
+    ASSERT_EQ(::chown((base / "home" / file_name).c_str(), kPlainUser, kPlainUser), 0) << c.name;
+    ASSERT_EQ(::chown((base / "home").c_str(), kPlainUser, kPlainUser), 0) << c.name;
+    ASSERT_EQ(::chmod((base / "home").c_str(), 0700), 0) << c.name;
+    ASSERT_EQ(::chown((base / "theirs").c_str(), kOtherUser, kOtherUser), 0) << c.name;
+    ASSERT_EQ(::chmod((base / "theirs").c_str(), 0777), 0) << c.name;
+    ASSERT_EQ(::chown((base / "pub").c_str(), c.folder_owner, c.folder_owner), 0) << c.name;
+    ASSERT_EQ(::chmod((base / "pub").c_str(), 0777), 0) << c.name;
+    const std::filesystem::path link = base / "pub" / "Vorlane";
+    std::filesystem::create_symlink(c.to_theirs ? "../theirs" : "../home", link);
+    ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0) << c.name;
+  }
+  EXPECT_EXIT(
+      {
+        if (!become_plain_user(kPlainUser, folder)) {
+          std::fprintf(stderr, "no plain user");
+          std::_Exit(2);
+        }
+        std::string failed;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+          const LinkOnTheWayCase& c = cases[i];
+          const std::filesystem::path target = base_of(i) / "pub" / "Vorlane" / file_name;
+          const auto done = write(target);
+          const std::string named = fmt::format(
+              "the folder {} is reached through another user's link, which is not followed",
+              target.parent_path().string());
+          if (c.followed && !done) {
+            failed += fmt::format("{}: {}; ", c.name, done.error().display());
+          } else if (!c.followed &&
+                     (done || done.error().display().find(named) == std::string::npos)) {
+            failed += fmt::format("{}: {}; ", c.name, done ? "written" : done.error().display());
+          }
+        }
+        std::fprintf(stderr, "%s", failed.empty() ? "as expected" : failed.c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^as expected$");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const LinkOnTheWayCase& c = cases[i];
+    const std::filesystem::path base = base_of(i);
+    const bool home_written = c.followed && !c.to_theirs;
+    EXPECT_EQ(read_file(base / "home" / file_name) == "private", !home_written) << c.name;
+    EXPECT_EQ(std::filesystem::exists(base / "theirs" / file_name), c.followed && c.to_theirs)
+        << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(base / "pub" / "Vorlane")) << c.name;
+    for (const char* sub : {"pub", "home", "theirs"}) {
+      EXPECT_EQ(count_files(base / sub, ".tmp"), 0u) << c.name << " " << sub;
+    }
+  }
+}
+
 }  // namespace vorlane::test

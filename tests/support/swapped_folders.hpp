@@ -1,7 +1,8 @@
 #pragma once
 // Another user who may rename a folder on the way to a file the code under
 // test replaces, and swaps it for their link to the user's home between the
-// steps of the replacement: for the tests of saves, exports and settings.
+// steps of the replacement, or has their link on the way to begin with: for
+// the tests of saves, exports and settings.
 
 #include <filesystem>
 #include <string>
@@ -31,5 +32,17 @@ namespace vorlane::test {
 /// skipped otherwise.
 void check_swapped_folders(const std::filesystem::path& folder, const std::string& file_name,
                            const ReplaceThrough& write);
+
+/// Runs `write` as the plain user `kPlainUser` at "pub/Vorlane/`file_name`"
+/// below `folder`, where "pub" is a folder anyone may write and "Vorlane" a
+/// link in it: the folder owner's, or another user's in a folder of root's,
+/// to the user's home, which holds a private file of that name, is not
+/// followed, and the write fails saying so and naming the folder; the
+/// folder owner's link to a folder of theirs, and the user's own link to
+/// their home, are followed and the file is written there. The private file
+/// is left as it was where the write did not go there; no temporary file is
+/// left. Needs root, for the other user's links; skipped otherwise.
+void check_links_on_the_way(const std::filesystem::path& folder, const std::string& file_name,
+                            const WriteOver& write);
 
 }  // namespace vorlane::test
