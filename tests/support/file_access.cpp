@@ -239,6 +239,30 @@ core::NewFileCalls WatchedFileCalls::calls() {
   };
 }
 
+void expect_as_plain_user(const std::filesystem::path& folder,
+                          const std::function<std::string()>& writes) {
+  EXPECT_EXIT(
+      {
+        if (!become_plain_user(kPlainUser, folder)) {
+          std::fprintf(stderr, "no plain user");
+          std::_Exit(2);
+        }
+        const std::string failed = writes();
+        std::fprintf(stderr, "%s", failed.empty() ? "as expected" : failed.c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^as expected$");
+}
+
+std::string outcome_otherwise(const std::string& name, const core::CoreResult<void>& done,
+                              bool through, const std::string& named) {
+  if (through ? done.has_value()
+              : !done && done.error().display().find(named) != std::string::npos) {
+    return "";
+  }
+  return fmt::format("{}: {}; ", name, done ? "written" : done.error().display());
+}
+
 std::string WatchedFileCalls::first_step_beyond(const FileAccess& old) const {
   for (const Step& s : steps) {
     if (std::string wider = grants_beyond(s.after, old); !wider.empty()) {
@@ -627,25 +651,16 @@ void check_owner_and_group_changes(const std::filesystem::path& folder,
     }
     before.push_back(grants(i));
   }
-  EXPECT_EXIT(
-      {
-        if (!become_plain_user(kPlainUser, folder)) {
-          std::fprintf(stderr, "no plain user");
-          std::_Exit(2);
-        }
-        std::string failed;
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-          WatchedFileCalls watch;
-          watch.refuse_access_list = cases[i].refuse_list;
-          const ScopedUmask mask(022);
-          if (const auto done = write(dir_of(i) / file_name, watch.calls()); !done) {
-            failed += fmt::format("{}: {}; ", cases[i].name, done.error().display());
-          }
-        }
-        std::fprintf(stderr, "%s", failed.empty() ? "written" : failed.c_str());
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "^written$");
+  expect_as_plain_user(folder, [&] {
+    std::string failed;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      WatchedFileCalls watch;
+      watch.refuse_access_list = cases[i].refuse_list;
+      const ScopedUmask mask(022);
+      failed += outcome_otherwise(cases[i].name, write(dir_of(i) / file_name, watch.calls()), true);
+    }
+    return failed;
+  });
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const OwnerChangeCase& c = cases[i];
     const std::string label =
@@ -1342,31 +1357,17 @@ void check_refused_looks(const std::filesystem::path& folder, const std::string&
       ASSERT_EQ(::chmod((base / "shared").c_str(), 0777), 0) << c.name;
     }
   }
-  EXPECT_EXIT(
-      {
-        if (!become_plain_user(kPlainUser, folder)) {
-          std::fprintf(stderr, "no plain user");
-          std::_Exit(2);
-        }
-        std::string failed;
-        for (std::size_t i = 0; i < std::size(cases); ++i) {
-          const RefusedLookCase& c = cases[i];
-          const std::filesystem::path target = base_of(i) / "Vorlane" / file_name;
-          const auto done = write(target);
-          const std::string named =
-              fmt::format("could not look into the folder {}: Permission denied (os error 13)",
-                          (base_of(i) / "Vorlane" / ".." / "shared" / ".." / "closed").string());
-          if (c.link == Link::kAnotherUsers && !done) {
-            failed += fmt::format("{}: {}; ", c.name, done.error().display());
-          } else if (c.link != Link::kAnotherUsers &&
-                     (done || done.error().display().find(named) == std::string::npos)) {
-            failed += fmt::format("{}: {}; ", c.name, done ? "written" : done.error().display());
-          }
-        }
-        std::fprintf(stderr, "%s", failed.empty() ? "as expected" : failed.c_str());
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "^as expected$");
+  expect_as_plain_user(folder, [&] {
+    std::string failed;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string named =
+          fmt::format("could not look into the folder {}: Permission denied (os error 13)",
+                      (base_of(i) / "Vorlane" / ".." / "shared" / ".." / "closed").string());
+      failed += outcome_otherwise(cases[i].name, write(base_of(i) / "Vorlane" / file_name),
+                                  cases[i].link == Link::kAnotherUsers, named);
+    }
+    return failed;
+  });
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const RefusedLookCase& c = cases[i];
     const std::filesystem::path base = base_of(i);

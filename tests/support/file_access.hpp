@@ -66,6 +66,18 @@ struct WatchedFileCalls {
   std::string first_step_beyond(const FileAccess& old) const;
 };
 
+/// Runs `writes` in a copy of this process as the plain user `kPlainUser`,
+/// working from `folder`: it returns, in words, what went otherwise than
+/// expected ("" when nothing did), and the test fails with that.
+void expect_as_plain_user(const std::filesystem::path& folder,
+                          const std::function<std::string()>& writes);
+
+/// What the write called `name` did otherwise than expected, in words for
+/// such a list ("" when as expected): go through where `through`, else fail
+/// with an error whose text holds `named`.
+std::string outcome_otherwise(const std::string& name, const core::CoreResult<void>& done,
+                              bool through, const std::string& named = {});
+
 /// Replaces `target` (a regular file) through `calls`, the way the code
 /// under test writes a file over another.
 using ReplaceThrough = std::function<core::CoreResult<void>(const std::filesystem::path& target,

@@ -239,31 +239,17 @@ void check_links_on_the_way(const std::filesystem::path& folder, const std::stri
     std::filesystem::create_symlink(c.to_theirs ? "../theirs" : "../home", link);
     ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0) << c.name;
   }
-  EXPECT_EXIT(
-      {
-        if (!become_plain_user(kPlainUser, folder)) {
-          std::fprintf(stderr, "no plain user");
-          std::_Exit(2);
-        }
-        std::string failed;
-        for (std::size_t i = 0; i < std::size(cases); ++i) {
-          const LinkOnTheWayCase& c = cases[i];
-          const std::filesystem::path target = base_of(i) / "pub" / "Vorlane" / file_name;
-          const auto done = write(target);
-          const std::string named = fmt::format(
-              "the folder {} is reached through another user's link, which is not followed",
-              target.parent_path().string());
-          if (c.followed && !done) {
-            failed += fmt::format("{}: {}; ", c.name, done.error().display());
-          } else if (!c.followed &&
-                     (done || done.error().display().find(named) == std::string::npos)) {
-            failed += fmt::format("{}: {}; ", c.name, done ? "written" : done.error().display());
-          }
-        }
-        std::fprintf(stderr, "%s", failed.empty() ? "as expected" : failed.c_str());
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "^as expected$");
+  expect_as_plain_user(folder, [&] {
+    std::string failed;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::filesystem::path target = base_of(i) / "pub" / "Vorlane" / file_name;
+      const std::string named =
+          fmt::format("the folder {} is reached through another user's link, which is not followed",
+                      target.parent_path().string());
+      failed += outcome_otherwise(cases[i].name, write(target), cases[i].followed, named);
+    }
+    return failed;
+  });
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const LinkOnTheWayCase& c = cases[i];
     const std::filesystem::path base = base_of(i);
