@@ -288,19 +288,20 @@ int open_new(const NewFileCalls& calls, int dir, const char* name, int flags, mo
         (list ? *list : AccessList::of_mode(old.st_mode))
             .carried_over(old.st_uid, old.st_gid, now.st_uid == old.st_uid, group_kept);
     bits = (bits & ~static_cast<mode_t>(0777)) | kept.mode_bits();
-    if (kept.is_minimal() || calls.set_access_list(fd, kept.bytes()) != 0) {
-      if (!kept.is_minimal()) {
-        // Without the list, its named users and groups fall back to the
-        // owning group's bits or everyone's: the owning group gets what its
-        // own entry granted, not the mask, and neither it nor everyone gets
-        // what an entry refused.
-        const mode_t least = kept.least_named_access();
-        const mode_t group = kept.owning_group_access() & least;
-        bits = (bits & ~static_cast<mode_t>(0077)) | (bits & (group << 3)) | (bits & least);
-      }
-      if (!remove_handed_down_list(calls, fd)) {
-        return fd;
-      }
+    const bool needs_list = !kept.is_minimal();
+    const bool list_set = needs_list && calls.set_access_list(fd, kept.bytes()) == 0;
+    if (needs_list && !list_set) {
+      // Without the list, its named users and groups fall back to the
+      // owning group's bits or everyone's: the owning group gets what its
+      // own entry granted, not the mask, and neither it nor everyone gets
+      // what an entry refused.
+      const mode_t least = kept.least_named_access();
+      const mode_t group = kept.owning_group_access() & least;
+      bits = (bits & ~static_cast<mode_t>(0077)) | (bits & (group << 3)) | (bits & least);
+    }
+    // A list set replaces whatever the folder handed down.
+    if (!list_set && !remove_handed_down_list(calls, fd)) {
+      return fd;
     }
   }
   // Best effort: a file whose mode cannot be changed stays private.
@@ -612,9 +613,8 @@ CoreResult<ReplacedFile> replaced_file_at(const LookedAt& at) {
     replaced.access_list = std::move(*list);
     return replaced;
   }
-  // A /proc that is not there, or will not tell, counts as a refusal.
-  const bool proc_silent = by_proc == ENOENT || refused_to_look(by_proc);
-  for (const int err : {by_reading.error(), proc_silent ? EACCES : by_proc, list.error()}) {
+  // A /proc that is not there counts as one that refuses.
+  for (const int err : {by_reading.error(), by_proc == ENOENT ? EACCES : by_proc, list.error()}) {
     if (err == kAnotherFileAtTheName) {
       return std::unexpected(CoreError::io(
           fmt::format("another file took the name {} in the folder {} while it was looked at",
