@@ -117,6 +117,13 @@ AccessList AccessList::carried_over(uid_t old_owner, gid_t old_group, bool owner
   if (owner_kept && group_kept) {
     return *this;
   }
+  if (perm_of(kMask) == 0) {
+    // A list whose mask is empty the system does not read: the bits alone
+    // say what the file grants, and only that is carried. Its entries, made
+    // to count under a mask that grants something, would take from those
+    // they name what everyone gets.
+    return of_mode(mode_bits()).carried_over(old_owner, old_group, owner_kept, group_kept);
+  }
   // The mask is taken into each entry it limits, and made anew below to
   // cover them all: an entry added for the old owner keeps what they had
   // even where the old mask was narrower, and no other entry gains by it.
@@ -135,38 +142,49 @@ AccessList AccessList::carried_over(uid_t old_owner, gid_t old_group, bool owner
     // not everyone's: the new owning group's members may be in the old group
     // or a named one, or were everyone else, and no one can tell which.
     std::uint16_t least = other & had;
+    bool named_groups = false;
     for (const Entry& e : out.entries) {
       if (e.tag == kNamedGroup) {
         least &= e.perm;
+        named_groups = true;
       }
     }
     set_entry(out, kOwningGroup, kNoId, least);
+    // Unnamed, the old group's members get everyone's, or only what a named
+    // group they are also in grants: where either may differ from what they
+    // had, they are named.
     const Entry* named = entry_of(out, kNamedGroup, old_group);
-    if (had != other || named != nullptr) {
+    if (had != other || named_groups) {
       set_entry(out, kNamedGroup, old_group,
                 static_cast<std::uint16_t>(had | (named ? named->perm : 0)));
     }
   }
   if (!owner_kept) {
-    // Without an entry of their own the old owner gets everyone's, or what
-    // any group they are in gets.
-    std::uint16_t could_get = other;
+    // Unnamed, the old owner gets everyone's, or only what the group entries
+    // that match them grant; which groups they are in cannot be told. Unless
+    // each of those is what they had, they are named.
+    const std::uint16_t had = perm_of(kOwner).value_or(0);
+    bool same_for_all = had == other;
     for (const Entry& e : out.entries) {
       if (e.tag == kOwningGroup || e.tag == kNamedGroup) {
-        could_get |= e.perm;
+        same_for_all = same_for_all && e.perm == had;
       }
     }
-    const std::uint16_t had = perm_of(kOwner).value_or(0);
-    if (had != other || (could_get & ~had) != 0 || entry_of(out, kNamedUser, old_owner)) {
+    if (!same_for_all || entry_of(out, kNamedUser, old_owner)) {
       set_entry(out, kNamedUser, old_owner, had);
     }
   }
   if (!out.is_minimal()) {
+    // The system reads a list only where its mask grants something: with an
+    // empty one it goes by the owner's, the owning group's and everyone's
+    // bits, and an entry that refused a user what everyone gets refuses them
+    // nothing. Where every entry the mask covers is empty, everyone's bits
+    // make the mask; a mask only caps, so it grants those entries nothing.
     std::uint16_t all = 0;
     for (const Entry& e : out.entries) {
       all |= in_group_class(e) ? e.perm : 0;
     }
-    out.entries.push_back({kMask, all});
+    out.entries.push_back({kMask, all != 0 ? all : other});
   }
   // The system keeps a list in this order: by kind, then by id.
   std::sort(out.entries.begin(), out.entries.end(), [](const Entry& a, const Entry& b) {

@@ -61,11 +61,12 @@ struct AccessList {
   /// that takes its place whose owner (`owner_kept` false) or group
   /// (`group_kept` false) is another: nobody it knew gets more than they
   /// had, and those who change class keep what they had. The old owner and
-  /// the old group, no longer the file's, are named where what they had
-  /// differs from what they would now get; the new owning group, whose
-  /// members the list cannot tell, gets no more than the least of everyone
-  /// else, the old group and every named group. With both kept, the list
-  /// as it is.
+  /// the old group, no longer the file's, are named unless they would get
+  /// just what they had unnamed, whatever other groups they are in; the new
+  /// owning group, whose members the list cannot tell, gets no more than the
+  /// least of everyone else, the old group and every named group. The mask
+  /// is never empty where a refusal rests on the list (the system would
+  /// not read it). With both kept, the list as it is.
   AccessList carried_over(uid_t old_owner, gid_t old_group, bool owner_kept, bool group_kept) const;
   /// What the owning group may do, the mask applied (the group bits of a
   /// file that cannot hold the list).

@@ -373,6 +373,18 @@ TEST(Settings, AnotherUsersLinkOnTheWayIsNotFollowed) {
       [](const std::filesystem::path& target) { return write_setting_at(target); });
 }
 
+TEST(Settings, NoOneTheOldSettingKnewGainsWhereItsOwnerOrGroupChanges) {
+  // Where every group entry of the carried list came out empty, the
+  // system read no list: a setting over another user's 0606 file of their
+  // group granted that group's members reading and writing.
+  test::check_owner_and_group_changes(
+      test::temp_dir() / "owner-changes", "theme.txt",
+      [](const std::filesystem::path& target, const NewFileCalls& calls) {
+        return write_setting_at(target, calls);
+      },
+      test::UnwritableFile::kLeftAsItIs);
+}
+
 TEST(Settings, ASettingWorksWithoutProc) {
   // Where /proc is not mounted no choice was kept: every write failed.
   test::check_without_proc(test::temp_dir() / "no-proc", "theme.txt",

@@ -166,7 +166,8 @@ TEST(CreateReplacing, ReplacesAFileButNeverFollowsOrRemovesAnythingElse) {
 
 /// Replaces `target` with `text` through a ReplacingFile.
 CoreResult<void> replace_with(const fs::path& target, const std::string& text,
-                              const NewFileCalls& calls = NewFileCalls::system()) {
+                              const NewFileCalls& calls = NewFileCalls::system(),
+                              ReplacingFile::Wait wait = ReplacingFile::Wait::ForDisk) {
   auto file = ReplacingFile::create(target, calls);
   if (!file) {
     return std::unexpected(file.error());
@@ -174,7 +175,7 @@ CoreResult<void> replace_with(const fs::path& target, const std::string& text,
   if (auto w = write_all(file->fd(), bytes_of(text)); !w) {
     return w;
   }
-  return file->commit();
+  return file->commit(wait);
 }
 
 TEST(ReplacingFile, ANewFileTakesTheUmaskAnExistingOneKeepsItsMode) {
@@ -230,6 +231,18 @@ TEST(ReplacingFile, NoOneTheOldFileKnewGainsWhereItsOwnerOrGroupChanges) {
                                       [](const fs::path& target, const NewFileCalls& calls) {
                                         return replace_with(target, "new", calls);
                                       });
+}
+
+TEST(ReplacingFile, NoOneAnyOldFileKnewGainsOrLosesWhereItsOwnerOrGroupChanges) {
+  // Where every group entry of the carried list came out empty, so did its
+  // mask, and the system, which then reads no list, gave whom it refused
+  // what everyone gets. The old owner, in the old group, got what the entry
+  // naming that group granted instead of what they had.
+  test::check_every_owner_and_group_change(
+      test::temp_dir() / "owner-sweep", [](const fs::path& target, const NewFileCalls& calls) {
+        // Thousands of files: none is waited for on the disk.
+        return replace_with(target, "new", calls, ReplacingFile::Wait::None);
+      });
 }
 
 TEST(ReplacingFile, WritesThroughALinkToARegularFile) {

@@ -3,7 +3,8 @@
 // Sections:
 // - what a file grants: FileAccess, grants_beyond, WatchedFileCalls
 // - replacements of many files: check_replacements
-// - who gains where the owner or group changes: check_owner_and_group_changes
+// - who gains where the owner or group changes: check_owner_and_group_changes,
+//   check_every_owner_and_group_change
 // - other users' links and names: check_planted_links, check_swapped_names
 // - sticky folders: check_refused_in_sticky_folder
 // - without /proc: check_without_proc
@@ -24,9 +25,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <span>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -59,19 +63,28 @@ std::optional<std::string> list_of_fd(int fd) {
   return value;
 }
 
+/// The list the system goes by: none where its mask, which the mode's group
+/// bits show, is empty. The system then does not read it, and goes by the
+/// bits alone.
+const core::AccessList* obeyed_list(const FileAccess& a) {
+  return a.list && (a.mode & 070) != 0 ? &*a.list : nullptr;
+}
+
 /// What the owning group may do.
 unsigned group_access(const FileAccess& a) {
-  return a.list ? a.list->owning_group_access() : (a.mode >> 3) & 07;
+  const core::AccessList* list = obeyed_list(a);
+  return list ? list->owning_group_access() : (a.mode >> 3) & 07;
 }
 
 /// What a named entry (`tag`, `id`) of the list may do, the mask applied.
 std::optional<unsigned> named_access(const FileAccess& a, std::uint16_t tag, std::uint32_t id) {
-  if (!a.list) {
+  const core::AccessList* list = obeyed_list(a);
+  if (list == nullptr) {
     return std::nullopt;
   }
-  for (const core::AccessList::Entry& e : a.list->entries) {
+  for (const core::AccessList::Entry& e : list->entries) {
     if (e.tag == tag && e.id == id) {
-      return e.perm & a.list->perm_of(core::AccessList::kMask).value_or(07);
+      return e.perm & list->perm_of(core::AccessList::kMask).value_or(07);
     }
   }
   return std::nullopt;
@@ -281,6 +294,9 @@ using List = core::AccessList;
 /// A list of the owner's, the owning group's and everyone's bits of `mode`,
 /// with the named `extra` entries and a mask of `mask`.
 List list_of(mode_t mode, std::vector<List::Entry> extra, std::uint16_t mask) {
+  // The system takes named entries only in the order of their ids.
+  std::sort(extra.begin(), extra.end(),
+            [](const List::Entry& a, const List::Entry& b) { return a.id < b.id; });
   List l;
   l.entries.push_back({List::kOwner, static_cast<std::uint16_t>((mode >> 6) & 07)});
   for (const List::Entry& e : extra) {
@@ -347,14 +363,17 @@ std::vector<ReplacementCase> replacement_cases(gid_t other_group, gid_t mine) {
        .want_mode = 0640,
        .want_group = false,
        .want_list = list_of(0600, {old_group_reads}, 04)},
+      // The mask is everyone's, not the group entries' (all empty): with an
+      // empty mask the system does not read the list, and the old group got
+      // what everyone gets.
       {.name = "group refused what everyone may read, group refused",
        .umask = 022,
        .mode = 0604,
        .other_group = true,
        .refuse_chown = true,
-       .want_mode = 0604,
+       .want_mode = 0644,
        .want_group = false,
-       .want_list = list_of(0604, {old_group_refused}, 0)},
+       .want_list = list_of(0604, {old_group_refused}, 04)},
       {.name = "group refused what everyone may read, group refused, no list possible",
        .umask = 022,
        .mode = 0604,
@@ -369,9 +388,9 @@ std::vector<ReplacementCase> replacement_cases(gid_t other_group, gid_t mine) {
        .other_group = true,
        .list = list_of(0644, {{List::kNamedGroup, 0, mine}}, 04),
        .refuse_chown = true,
-       .want_mode = 0604,
+       .want_mode = 0644,
        .want_group = false,
-       .want_list = list_of(0604, {{List::kNamedGroup, 0, mine}}, 0)},
+       .want_list = list_of(0604, {{List::kNamedGroup, 0, mine}, old_group_reads}, 04)},
       {.name = "group refused, all read",
        .umask = 022,
        .mode = 0644,
@@ -546,74 +565,84 @@ struct Identity {
 
 constexpr unsigned kUnknownGrant = 0xFF;
 
-/// What the kernel grants `who` on the file `name` of the folder held at
-/// `dir` (read 4, write 2), asked in a copy of this process that takes up
-/// their user and groups; `kUnknownGrant` where it could not.
-unsigned kernel_grants(int dir, const std::string& name, const Identity& who) {
+/// What the kernel grants `who` on each file (a name of the folder held at
+/// the descriptor) of `files` (read 4, write 2), asked in one copy of this
+/// process that takes up their user and groups; `kUnknownGrant` for each
+/// where it could not.
+std::vector<unsigned> kernel_grants(const std::vector<std::pair<int, std::string>>& files,
+                                    const Identity& who) {
+  // Made before the copy, which allocates nothing.
+  std::string got(files.size(), '\0');
+  int ends[2];
+  if (::pipe(ends) != 0) {
+    return std::vector<unsigned>(files.size(), kUnknownGrant);
+  }
   const pid_t child = ::fork();
   if (child == 0) {
+    ::close(ends[0]);
     const gid_t own = who.groups.front();
     if (::setgroups(who.groups.size(), who.groups.data()) != 0 || ::setresgid(own, own, own) != 0 ||
         ::setresuid(who.uid, who.uid, who.uid) != 0) {
-      std::_Exit(100);
+      std::_Exit(1);
     }
-    int got = 0;
-    got |= ::faccessat(dir, name.c_str(), R_OK, 0) == 0 ? 4 : 0;
-    got |= ::faccessat(dir, name.c_str(), W_OK, 0) == 0 ? 2 : 0;
-    std::_Exit(got);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto& [dir, name] = files[i];
+      got[i] = static_cast<char>((::faccessat(dir, name.c_str(), R_OK, 0) == 0 ? 4 : 0) |
+                                 (::faccessat(dir, name.c_str(), W_OK, 0) == 0 ? 2 : 0));
+    }
+    std::_Exit(core::write_all(ends[1], std::as_bytes(std::span(got))) ? 0 : 1);
   }
+  ::close(ends[1]);
+  std::size_t have = 0;
+  while (have < got.size()) {
+    const ssize_t n = core::read_some(ends[0], got.data() + have, got.size() - have);
+    if (n <= 0) {
+      break;
+    }
+    have += static_cast<std::size_t>(n);
+  }
+  ::close(ends[0]);
   int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) >= 100) {
-    return kUnknownGrant;
+  const bool answered = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                        WEXITSTATUS(status) == 0 && have == got.size();
+  std::vector<unsigned> out;
+  for (const char g : got) {
+    out.push_back(answered ? static_cast<unsigned char>(g) : kUnknownGrant);
   }
-  return static_cast<unsigned>(WEXITSTATUS(status));
+  return out;
 }
 
-struct OwnerChangeCase {
-  const char* name;
-  mode_t mode;
-  gid_t group = kOtherUser;  ///< the old file's group (the user's own is kept)
-  std::optional<List> list = std::nullopt;
-  bool refuse_list = false;  ///< setting a list fails, as on a file system without them
-};
-
-}  // namespace
-
-void check_owner_and_group_changes(const std::filesystem::path& folder,
-                                   const std::string& file_name, const ReplaceThrough& write) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "other users' files and identities need root";
+/// What the kernel grants each of `identities` on each of `files`: by file,
+/// then by identity.
+std::vector<std::vector<unsigned>> kernel_grants(
+    const std::vector<std::pair<int, std::string>>& files,
+    const std::vector<Identity>& identities) {
+  std::vector<std::vector<unsigned>> out(files.size());
+  for (const Identity& who : identities) {
+    const std::vector<unsigned> got = kernel_grants(files, who);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      out[i].push_back(got[i]);
+    }
   }
+  return out;
+}
+
+/// A group and a user the old files' lists name.
+constexpr gid_t kNamedGroupId = 5000;
+constexpr uid_t kNamedUserId = 4343;
+
+/// Whom the checks below ask the kernel about: someone of the old file's
+/// group, of the plain user's, of a group or a user a list names, or
+/// everyone else; and the old owner, both in their own group and in the
+/// plain user's, and in their own alone, since which groups they are in no
+/// list can tell.
+std::vector<Identity> identities_the_old_file_knew() {
   const gid_t users_group = kPlainUser;
-  const OwnerChangeCase kinds[] = {
-      {.name = "its group refused what everyone may read", .mode = 0604},
-      {.name = "its group refused what everyone may read, a user named",
-       .mode = 0604,
-       .list = list_of(0604, {{List::kNamedUser, 04, 4343}}, 04)},
-      {.name = "its list refuses the user's group",
-       .mode = 0666,
-       .list = list_of(0644, {{List::kNamedGroup, 0, users_group}}, 04)},
-      {.name = "its group may read", .mode = 0640},
-      {.name = "a user named above its mask",
-       .mode = 0640,
-       .list = list_of(0640, {{List::kNamedUser, 06, 4343}}, 04)},
-      {.name = "of the user's group", .mode = 0664, .group = users_group},
-      {.name = "its owner may do less than its group", .mode = 0460, .group = users_group},
-      {.name = "its owner may do what everyone may, less than its group",
-       .mode = 0464,
-       .group = users_group},
-  };
-  std::vector<OwnerChangeCase> cases;
-  for (const OwnerChangeCase& c : kinds) {
-    cases.push_back(c);
-    cases.push_back(c);
-    cases.back().refuse_list = true;
-  }
-  const Identity identities[] = {
-      // In the user's group too: without a list of its own they would get
-      // what that group gets.
-      {.name = "its old owner", .uid = kOtherUser, .groups = {kOtherUser, users_group}},
+  return {
+      {.name = "its old owner, in the user's group too",
+       .uid = kOtherUser,
+       .groups = {kOtherUser, users_group}},
+      {.name = "its old owner, in its old group alone", .uid = kOtherUser, .groups = {kOtherUser}},
       {.name = "a member of its old group", .uid = 5001, .groups = {5001, kOtherUser}},
       {.name = "a member of the user's group",
        .uid = 5002,
@@ -623,63 +652,295 @@ void check_owner_and_group_changes(const std::filesystem::path& folder,
        .uid = 5003,
        .groups = {5003, kOtherUser, users_group},
        .keeps = false},
-      {.name = "a user a list names", .uid = 4343, .groups = {4343}},
+      {.name = "a member of a group a list names", .uid = 5004, .groups = {5004, kNamedGroupId}},
+      {.name = "a member of its old group and of a group a list names",
+       .uid = 5006,
+       .groups = {5006, kOtherUser, kNamedGroupId}},
+      {.name = "a user a list names", .uid = kNamedUserId, .groups = {kNamedUserId}},
       {.name = "everyone else", .uid = 5005, .groups = {5005}},
   };
-  const auto dir_of = [&](std::size_t i) { return folder / std::to_string(i + 1); };
-  const auto grants = [&](std::size_t i) {
-    const core::UniqueFd dir(::open(dir_of(i).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::vector<unsigned> got;
-    for (const Identity& who : identities) {
-      got.push_back(kernel_grants(dir.get(), file_name, who));
+}
+
+/// What the kernel grants `identities` after a file was replaced against
+/// before (each by identity), in words ("" when as it should be): nobody
+/// gains, and where `keeps`, the identities marked so keep all they had.
+std::string kernel_changes(const std::vector<Identity>& identities,
+                           const std::vector<unsigned>& before, const std::vector<unsigned>& after,
+                           bool keeps) {
+  std::string out;
+  for (std::size_t who = 0; who < identities.size(); ++who) {
+    const Identity& id = identities[who];
+    if (before[who] == kUnknownGrant || after[who] == kUnknownGrant) {
+      out += fmt::format("{}: not asked; ", id.name);
+    } else if ((after[who] & ~before[who]) != 0) {
+      out += fmt::format("{} gains: {:o} where they had {:o}; ", id.name, after[who], before[who]);
+    } else if (keeps && id.keeps && after[who] != before[who]) {
+      out += fmt::format("{} loses: {:o} where they had {:o}; ", id.name, after[who], before[who]);
     }
-    return got;
+  }
+  return out;
+}
+
+/// Makes the file `target` of another user's, or the plain user's, as
+/// root; false where the file system holds no access list.
+bool make_old_file(const std::filesystem::path& target, uid_t owner, gid_t group, mode_t mode,
+                   const std::optional<List>& list) {
+  std::ofstream(target) << "old";
+  EXPECT_EQ(::chown(target.c_str(), owner, group), 0) << target;
+  EXPECT_EQ(::chmod(target.c_str(), mode), 0) << target;
+  return !list || set_access_list(target, *list);
+}
+
+struct OwnerChangeCase {
+  const char* name;
+  mode_t mode;
+  uid_t owner = kOtherUser;  ///< the old file's owner (the user's own is kept)
+  gid_t group = kOtherUser;  ///< the old file's group (the user's own is kept)
+  std::optional<List> list = std::nullopt;
+  bool refuse_list = false;  ///< setting a list fails, as on a file system without them
+};
+
+}  // namespace
+
+void check_owner_and_group_changes(const std::filesystem::path& folder,
+                                   const std::string& file_name, const ReplaceThrough& write,
+                                   UnwritableFile unwritable) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "other users' files and identities need root";
+  }
+  const gid_t users_group = kPlainUser;
+  const OwnerChangeCase kinds[] = {
+      {.name = "its group refused what everyone may read", .mode = 0604},
+      {.name = "its group refused what everyone may read, a user named",
+       .mode = 0604,
+       .list = list_of(0604, {{List::kNamedUser, 04, kNamedUserId}}, 04)},
+      {.name = "its list refuses the user's group",
+       .mode = 0666,
+       .list = list_of(0644, {{List::kNamedGroup, 0, users_group}}, 04)},
+      {.name = "its group may read", .mode = 0640},
+      {.name = "a user named above its mask",
+       .mode = 0640,
+       .list = list_of(0640, {{List::kNamedUser, 06, kNamedUserId}}, 04)},
+      {.name = "of the user's group", .mode = 0664, .group = users_group},
+      {.name = "its owner may do less than its group", .mode = 0460, .group = users_group},
+      {.name = "its owner may do what everyone may, less than its group",
+       .mode = 0464,
+       .group = users_group},
+      // Every group entry of the new list comes out empty: with an empty
+      // mask the system did not read the list, and whom it refused got
+      // everyone's.
+      {.name = "its group refused what everyone may read and write", .mode = 0606},
+      {.name = "the user's own, its group refused what everyone may read",
+       .mode = 0604,
+       .owner = kPlainUser},
+      {.name = "its list refuses a group what everyone may read and write",
+       .mode = 0666,
+       .list = list_of(0666, {{List::kNamedGroup, 0, kNamedGroupId}}, 06)},
+      {.name = "of the user's group, which is refused what everyone may read",
+       .mode = 0004,
+       .group = users_group},
+      // The old owner, in the old group, got what the entry naming that
+      // group grants, not what they had.
+      {.name = "everyone may read and write, a user named",
+       .mode = 0606,
+       .list = list_of(0606, {{List::kNamedUser, 04, kNamedUserId}}, 04)},
+      {.name = "everyone may read and write, a user named above its mask",
+       .mode = 0666,
+       .list = list_of(0666, {{List::kNamedUser, 06, kNamedUserId}}, 04)},
   };
-  std::vector<std::vector<unsigned>> before;
+  std::vector<OwnerChangeCase> cases;
+  for (const OwnerChangeCase& c : kinds) {
+    cases.push_back(c);
+    cases.push_back(c);
+    cases.back().refuse_list = true;
+  }
+  const std::vector<Identity> identities = identities_the_old_file_knew();
+  // Called "Vorlane", so that a setting can be written there too.
+  const auto dir_of = [&](std::size_t i) { return folder / std::to_string(i + 1) / "Vorlane"; };
+  const auto grants = [&] {
+    std::vector<core::UniqueFd> dirs;
+    std::vector<std::pair<int, std::string>> files;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      dirs.emplace_back(::open(dir_of(i).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      files.emplace_back(dirs.back().get(), file_name);
+    }
+    return kernel_grants(files, identities);
+  };
+  std::vector<ino_t> inodes;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const OwnerChangeCase& c = cases[i];
-    const std::filesystem::path target = dir_of(i) / file_name;
     // A folder of the user's own, which anyone may search.
     std::filesystem::create_directories(dir_of(i));
     ASSERT_EQ(::chown(dir_of(i).c_str(), kPlainUser, kPlainUser), 0);
     ASSERT_EQ(::chmod(dir_of(i).c_str(), 0755), 0);
-    std::ofstream(target) << "old";
-    ASSERT_EQ(::chown(target.c_str(), kOtherUser, c.group), 0) << c.name;
-    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0) << c.name;
-    if (c.list && !set_access_list(target, *c.list)) {
+    if (!make_old_file(dir_of(i) / file_name, c.owner, c.group, c.mode, c.list)) {
       GTEST_SKIP() << "no access lists here";
     }
-    before.push_back(grants(i));
+    inodes.push_back(lstat_of(dir_of(i) / file_name).st_ino);
   }
+  const std::vector<std::vector<unsigned>> before = grants();
+  expect_as_plain_user(folder, [&] {
+    std::string failed;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const std::filesystem::path target = dir_of(i) / file_name;
+      const bool through = unwritable == UnwritableFile::kReplaced ||
+                           ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+      WatchedFileCalls watch;
+      watch.refuse_access_list = cases[i].refuse_list;
+      const ScopedUmask mask(022);
+      failed += outcome_otherwise(cases[i].name, write(target, watch.calls()), through);
+    }
+    return failed;
+  });
+  const std::vector<std::vector<unsigned>> after = grants();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const OwnerChangeCase& c = cases[i];
+    const std::string label =
+        fmt::format("{}{}", c.name, c.refuse_list ? ", no list possible" : "");
+    const std::filesystem::path target = dir_of(i) / file_name;
+    if (lstat_of(target).st_ino == inodes[i]) {
+      // A file the user may not write, which this write leaves as it is.
+      EXPECT_EQ(unwritable, UnwritableFile::kLeftAsItIs) << label;
+      EXPECT_EQ(read_file(target), "old") << label;
+    } else {
+      EXPECT_EQ(lstat_of(target).st_uid, kPlainUser) << label;
+      EXPECT_NE(read_file(target), "old") << label;
+    }
+    EXPECT_EQ(kernel_changes(identities, before[i], after[i], !c.refuse_list), "") << label;
+  }
+}
+
+namespace {
+
+/// Whether the kernel took `who` for everyone else on a file that grants
+/// as `a` does: not its owner, nor named, nor in a group it names.
+bool taken_for_everyone(const FileAccess& a, const Identity& who) {
+  const auto in = [&who](gid_t g) {
+    return std::find(who.groups.begin(), who.groups.end(), g) != who.groups.end();
+  };
+  if (who.uid == a.owner || in(a.group)) {
+    return false;
+  }
+  const core::AccessList* list = obeyed_list(a);
+  return list == nullptr ||
+         std::none_of(list->entries.begin(), list->entries.end(), [&](const List::Entry& e) {
+           return (e.tag == List::kNamedUser && e.id == who.uid) ||
+                  (e.tag == List::kNamedGroup && in(e.id));
+         });
+}
+
+}  // namespace
+
+void check_every_owner_and_group_change(const std::filesystem::path& folder,
+                                        const ReplaceThrough& write) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "other users' files and identities need root";
+  }
+  const gid_t users_group = kPlainUser;
+  struct Owners {
+    uid_t owner;
+    gid_t group;
+  };
+  const Owners owners[] = {{kOtherUser, kOtherUser},    {kOtherUser, users_group},
+                           {kOtherUser, kNamedGroupId}, {kPlainUser, kOtherUser},
+                           {kPlainUser, kNamedGroupId}, {kPlainUser, users_group}};
+  // Named entries, and the mask where it is not the most they and the
+  // owning group may do (as a list tool makes it).
+  struct Named {
+    std::vector<List::Entry> entries;
+    std::optional<std::uint16_t> mask = std::nullopt;
+  };
+  const Named lists[] = {
+      {{{List::kNamedUser, 0, kNamedUserId}}},
+      {{{List::kNamedUser, 06, kNamedUserId}}},
+      {{{List::kNamedUser, 06, kNamedUserId}}, 04},
+      {{{List::kNamedGroup, 0, kNamedGroupId}}},
+      {{{List::kNamedGroup, 06, kNamedGroupId}}},
+      {{{List::kNamedUser, 04, kNamedUserId}, {List::kNamedGroup, 0, users_group}}},
+      {{{List::kNamedUser, 0, kNamedUserId}, {List::kNamedGroup, 04, kOtherUser}}},
+  };
+  struct SweepCase {
+    std::string name;
+    Owners owners;
+    mode_t mode;
+    std::optional<List> list;
+    bool refuse_list;
+  };
+  std::vector<SweepCase> cases;
+  const std::uint16_t bits[] = {0, 04, 06};
+  for (const Owners& o : owners) {
+    for (const std::uint16_t u : bits) {
+      for (const std::uint16_t g : bits) {
+        for (const std::uint16_t everyone : bits) {
+          const auto mode = static_cast<mode_t>((u << 6) | (g << 3) | everyone);
+          for (std::size_t k = 0; k <= std::size(lists); ++k) {
+            std::optional<List> list;
+            if (k > 0) {
+              const Named& n = lists[k - 1];
+              std::uint16_t all = g;
+              for (const List::Entry& e : n.entries) {
+                all |= e.perm;
+              }
+              list = list_of(mode, n.entries, n.mask.value_or(all));
+            }
+            for (const bool refuse : {false, true}) {
+              cases.push_back({fmt::format("{}:{} {:04o}, list {}{}", o.owner, o.group, mode, k,
+                                           refuse ? ", no list possible" : ""),
+                               o, mode, list, refuse});
+            }
+          }
+        }
+      }
+    }
+  }
+  // One folder of the user's, which anyone may search, holds them all.
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kPlainUser, kPlainUser), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  const auto name_of = [](std::size_t i) { return fmt::format("{}.wav", i); };
+  std::vector<FileAccess> old;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const SweepCase& c = cases[i];
+    if (!make_old_file(folder / name_of(i), c.owners.owner, c.owners.group, c.mode, c.list)) {
+      GTEST_SKIP() << "no access lists here";
+    }
+    old.push_back(FileAccess::of_path(folder / name_of(i)));
+  }
+  const core::UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::vector<std::pair<int, std::string>> files;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    files.emplace_back(dir.get(), name_of(i));
+  }
+  const std::vector<Identity> identities = identities_the_old_file_knew();
+  const std::vector<std::vector<unsigned>> before = kernel_grants(files, identities);
   expect_as_plain_user(folder, [&] {
     std::string failed;
     for (std::size_t i = 0; i < cases.size(); ++i) {
       WatchedFileCalls watch;
       watch.refuse_access_list = cases[i].refuse_list;
       const ScopedUmask mask(022);
-      failed += outcome_otherwise(cases[i].name, write(dir_of(i) / file_name, watch.calls()), true);
+      failed += outcome_otherwise(cases[i].name, write(folder / name_of(i), watch.calls()), true);
     }
     return failed;
   });
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const OwnerChangeCase& c = cases[i];
-    const std::string label =
-        fmt::format("{}{}", c.name, c.refuse_list ? ", no list possible" : "");
-    const struct stat st = lstat_of(dir_of(i) / file_name);
-    EXPECT_EQ(st.st_uid, kPlainUser) << label;
-    EXPECT_NE(read_file(dir_of(i) / file_name), "old") << label;
-    const std::vector<unsigned> after = grants(i);
-    for (std::size_t who = 0; who < std::size(identities); ++who) {
-      const Identity& id = identities[who];
-      ASSERT_NE(before[i][who], kUnknownGrant) << label << ": " << id.name;
-      ASSERT_NE(after[who], kUnknownGrant) << label << ": " << id.name;
-      EXPECT_EQ(after[who] & ~before[i][who], 0u)
-          << label << ": " << id.name << " gains: " << after[who] << " where they had "
-          << before[i][who];
-      if (!c.refuse_list && id.keeps) {
-        EXPECT_EQ(after[who], before[i][who]) << label << ": " << id.name << " keeps";
-      }
+  const std::vector<std::vector<unsigned>> after = kernel_grants(files, identities);
+  int failures = 0;
+  for (std::size_t i = 0; i < cases.size() && failures < 20; ++i) {
+    const SweepCase& c = cases[i];
+    // Where the group changes, the user's group's members whom the old file
+    // took for everyone else get no more than the least anyone got: the
+    // list cannot tell them from the old group's.
+    std::vector<Identity> judged = identities;
+    for (Identity& who : judged) {
+      const bool in_users_group =
+          std::find(who.groups.begin(), who.groups.end(), users_group) != who.groups.end();
+      const bool unknowable =
+          c.owners.group != users_group && in_users_group && taken_for_everyone(old[i], who);
+      who.keeps = !c.refuse_list && !unknowable;
     }
+    const std::string changes = kernel_changes(judged, before[i], after[i], true);
+    EXPECT_EQ(changes, "") << c.name;
+    failures += changes.empty() ? 0 : 1;
   }
 }
 
@@ -984,6 +1245,35 @@ struct WithoutProcCase {
   /// Another user's file, shared with a user, takes the name once it was
   /// looked at: the write fails, and their file is left as it is.
   bool swapped_in = false;
+  /// Another process holds a read lease on the file: opening it for
+  /// writing, the last way left to read its list, fails for now (it tells
+  /// nothing of the list), so the write fails, naming the folder, and the
+  /// file keeps its list.
+  bool leased = false;
+};
+
+/// A read lease this process holds on a file, while it lives; the signal
+/// that tells of a break is ignored meanwhile, which would end the process.
+class ReadLease {
+ public:
+  explicit ReadLease(const std::filesystem::path& file)
+      : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)),
+        old_action_(::signal(SIGIO, SIG_IGN)),
+        held_(fd_.get() >= 0 && ::fcntl(fd_.get(), F_SETLEASE, F_RDLCK) == 0) {}
+  ~ReadLease() {
+    if (held_) {
+      ::fcntl(fd_.get(), F_SETLEASE, F_UNLCK);
+    }
+    ::signal(SIGIO, old_action_);
+  }
+  ReadLease(const ReadLease&) = delete;
+  ReadLease& operator=(const ReadLease&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  core::UniqueFd fd_;
+  sighandler_t old_action_;
+  bool held_;
 };
 
 }  // namespace
@@ -1016,6 +1306,13 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
        .existing = true,
        .plain_user = true,
        .swapped_in = true},
+      {.name = "the user's write-only file whose list refuses a user what everyone may read, "
+               "under another's read lease",
+       .existing = true,
+       .mode = 0204,
+       .shared = true,
+       .plain_user = true,
+       .leased = true},
   };
   // Made, and looked at, while /proc is there.
   std::vector<std::optional<FileAccess>> before;
@@ -1055,6 +1352,15 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
     before.back() = FileAccess::of_path(target);
     inodes.back() = lstat_of(target).st_ino;
   }
+  std::optional<ReadLease> lease;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].leased) {
+      lease.emplace(folder / std::to_string(i + 1) / "Vorlane" / file_name);
+      if (!lease->held()) {
+        GTEST_SKIP() << "no leases here";
+      }
+    }
+  }
   EXPECT_EXIT(
       {
         if (!leave_proc()) {
@@ -1090,6 +1396,22 @@ void check_without_proc(const std::filesystem::path& folder, const std::string& 
             }
             if (read_file(target) != "theirs" || count_files(dir, ".tmp") != 0) {
               failed += fmt::format("{}: their file was replaced; ", c.name);
+            }
+            continue;
+          }
+          if (c.leased) {
+            const std::string named = fmt::format("could not look into the folder {}: {}",
+                                                  dir.string(), std::strerror(EAGAIN));
+            if (done || done.error().display().find(named) == std::string::npos) {
+              failed += fmt::format("{}: {}; ", c.name, done ? "written" : done.error().display());
+            }
+            // Theirs, which they may not read: its entry and its list tell.
+            const auto at = static_cast<std::size_t>(n - 1);
+            const FileAccess now = FileAccess::of_path(target);
+            if (lstat_of(target).st_ino != inodes[at] || now.mode != before[at]->mode ||
+                !now.list || now.list->entries != before[at]->list->entries ||
+                count_files(dir, ".tmp") != 0) {
+              failed += fmt::format("{}: the file was not left as it was; ", c.name);
             }
             continue;
           }

@@ -91,19 +91,41 @@ using ReplaceThrough = std::function<core::CoreResult<void>(const std::filesyste
 /// out where the test runs without them.
 void check_replacements(const std::filesystem::path& folder, const ReplaceThrough& replace);
 
+/// What a write does with a file the user may not write.
+enum class UnwritableFile {
+  kReplaced,    ///< an export or a save: replaced, the folder being the user's
+  kLeftAsItIs,  ///< a setting: left, as one the user made read-only
+};
+
 /// Runs `write`, as the plain user `kPlainUser` in a folder of theirs, over
 /// files of `kOtherUser`'s, named `file_name`, whose group is that user's
-/// (which the plain user may not keep) or the plain user's: modes and lists
-/// that refuse the old group what everyone may read, refuse the plain
-/// user's group, grant the old group or the old owner more or less than
-/// others; each once where the new file may take a list and once where it
-/// may not. Whom the kernel grants reading and writing, before and after,
-/// among the old owner, a member of the old group, of the plain user's
-/// group, of both, a user a list names and everyone else: nobody gains, and
-/// where a list can be set, all but the plain user's group's members keep
-/// what they had. Needs root, for the other users; skipped otherwise.
+/// (which the plain user may not keep) or the plain user's, and over the
+/// plain user's own of `kOtherUser`'s group: modes and lists that refuse
+/// the old group what everyone may read or write, refuse the plain user's
+/// group or a named group, grant the old group or the old owner more or
+/// less than others, and lists whose group entries all come out empty; each
+/// once where the new file may take a list and once where it may not. Whom
+/// the kernel grants reading and writing, before and after: the old owner
+/// (in the plain user's group too, and not), a member of the old group, of
+/// the plain user's group, of both, of a group a list names (and of the old
+/// group), a user a list names and everyone else. Nobody gains, and where a
+/// list can be set, all but the plain user's group's members keep what they
+/// had. Needs root, for the other users; skipped otherwise.
 void check_owner_and_group_changes(const std::filesystem::path& folder,
-                                   const std::string& file_name, const ReplaceThrough& write);
+                                   const std::string& file_name, const ReplaceThrough& write,
+                                   UnwritableFile unwritable = UnwritableFile::kReplaced);
+
+/// Runs `write` as `check_owner_and_group_changes` does, over every file of
+/// a sweep: of `kOtherUser` or the plain user, of either's group or a
+/// named group; each of owner, group and everyone refused, reading, or
+/// reading and writing; with no list or one of several that name a user or
+/// a group, above or below the mask, or a list with an empty mask, which
+/// the system does not read. Where the group changes, the plain user's
+/// group's members whom the old file took for everyone else may lose;
+/// nobody else may where a list can be set, and nobody gains. Needs root;
+/// skipped otherwise.
+void check_every_owner_and_group_change(const std::filesystem::path& folder,
+                                        const ReplaceThrough& write);
 
 /// Writes a new file in place of `target` the way the code under test does
 /// (a save, an export, a setting).
@@ -167,8 +189,12 @@ bool can_leave_proc();
 /// than the file it replaced. Once more where, just after the look, another
 /// user's file shared with a user takes the name: the write fails, saying
 /// so and naming the folder, and leaves their file as it is (their list is
-/// never read as the replaced file's). Needs root, for the namespace;
-/// skipped otherwise or where the system gives none.
+/// never read as the replaced file's). Once more over the user's write-only
+/// file with a list while this process holds a read lease on it: opening it
+/// for writing fails for now, which tells nothing of its list, and the
+/// write fails naming the folder and leaves the file and its list as they
+/// were. Needs root, for the namespace; skipped otherwise or where the
+/// system gives none.
 void check_without_proc(const std::filesystem::path& folder, const std::string& file_name,
                         const ReplaceThrough& write);
 
