@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shell_fixture.hpp"
+#include "ui/shell/app/app.hpp"
+#include "ui/toolkit/fonts.hpp"
 
 namespace vorlane::ui::shell {
 namespace {
@@ -301,6 +306,44 @@ TEST(SmokeRun, AWaitThatRunsOutFailsTheRunNamingItsState) {
         << r.script_failure;
     EXPECT_FALSE(r.click_ready);
     EXPECT_EQ(r.screenshot_ready, c.shot_when == nullptr);
+  }
+}
+
+class SmokePlayTest : public testing::ShellTest {};
+
+// No frame is shown until the fonts are in. Played from the start, the
+// Master Bus scene's playhead ran on while they baked: on a busy machine
+// both of its shots, half a second and two seconds in, were of the first
+// frame shown, and the same. Playing waits for the fonts; so does the
+// rack's scene that plays.
+TEST_F(SmokePlayTest, AScenePlaysFromTheFirstFrameShown) {
+  struct Case {
+    const char* var;
+    const char* value;
+  };
+  add_default_output("Speakers");
+  for (const Case c : {Case{"VORLANE_SMOKE_MASTER", "1"}, Case{"VORLANE_SMOKE_FX", "play"}}) {
+    SCOPED_TRACE(c.var);
+    const std::map<std::string, std::string> vars{{"VORLANE_SCREENSHOT", "/tmp/shot.png"},
+                                                  {c.var, c.value}};
+    const SmokeScript script = read_smoke_script(env_of(vars));
+    ASSERT_TRUE(script.rejected.empty());
+    std::unique_ptr<App> app = make_app();
+    app->doc.project.tracks.emplace_back();  // the rack's scene needs a track
+    ImGuiContext* imgui = ImGui::CreateContext();
+    toolkit::ToolkitContext tk;
+    toolkit::attach_toolkit_context(tk);
+    tk.pending_fonts = toolkit::Language::En;  // asked for, not yet baked
+    SmokeRun run(script);
+    run.start(*app);
+    run.frame(*app, 1);
+    run.frame(*app, 2);
+    EXPECT_FALSE(engine_view_of(app->audio.engine).playing);
+    tk.pending_fonts.reset();  // in
+    run.frame(*app, 3);
+    EXPECT_TRUE(engine_view_of(app->audio.engine).playing);
+    app.reset();
+    ImGui::DestroyContext(imgui);
   }
 }
 

@@ -269,10 +269,10 @@ void play_in_a_loop(App& app) {
 
 // "Vocal Chain" on the first track, so the screenshot shows the rack's
 // knobs, graph and meter; playing, the graph also shows the spectrum under
-// the curve and the meter its gain reduction.
-void open_fx_cards(App& app, bool play) {
+// the curve and the meter its gain reduction. False without a track.
+bool open_fx_cards(App& app) {
   if (app.doc.project.tracks.empty()) {
-    return;
+    return false;
   }
   fx::apply_vocal_chain(app.doc.project.tracks.front().fx);
   app.doc.project.mark_edited();
@@ -281,9 +281,7 @@ void open_fx_cards(App& app, bool play) {
     fx::section_flag(app.ui.fx_panel_sections, s) = true;
   }
   sync_engine_snapshot(app);
-  if (play) {
-    play_in_a_loop(app);
-  }
+  return true;
 }
 
 // An invented plug-in catalogue (no plug-in format is hosted here, so a scan
@@ -305,8 +303,8 @@ void open_plugin_browser(App& app) {
 }
 
 // The Master Bus tab with every card open, every master effect and the mono
-// check on, playing in a loop so screenshots some frames apart show the
-// meters moving.
+// check on; played in a loop, screenshots some frames apart show the meters
+// moving.
 void open_master_tab(App& app) {
   app.ui.fx_panel_open = true;
   app.ui.fx_panel_master_tab = true;
@@ -321,7 +319,6 @@ void open_master_tab(App& app) {
   m.mono_monitor = true;
   app.doc.project.mark_edited();
   sync_engine_snapshot(app);
-  play_in_a_loop(app);
 }
 
 // ---- the states a step waits for ------------------------------------------------
@@ -529,10 +526,11 @@ void SmokeRun::start(App& app) {
     load_demo(app);
   }
   if (script_.fx != SmokeFx::None) {
-    open_fx_cards(app, script_.fx == SmokeFx::CardsPlaying);
+    play_once_fonts_in_ = open_fx_cards(app) && script_.fx == SmokeFx::CardsPlaying;
   }
   if (script_.master) {
     open_master_tab(app);
+    play_once_fonts_in_ = true;
   }
   add_markers(app.doc.project, script_.marker_seconds);
   fit_ = script_.scale && add_scale(app, *script_.scale);
@@ -549,6 +547,14 @@ void SmokeRun::start(App& app) {
 }
 
 void SmokeRun::frame(App& app, int frame) {
+  // No frame reaches the screen before the fonts are in: played from the
+  // start, a bake slower than a screenshot's wait (a busy machine) had the
+  // playhead past both of a scene's waits by the first frame shown, and
+  // both shots showed that frame.
+  if (play_once_fonts_in_ && !toolkit::fonts_pending()) {
+    play_in_a_loop(app);
+    play_once_fonts_in_ = false;
+  }
   // The menu is published at the end of the first frame.
   if (frame == 2 && script_.open_menu) {
     open_app_menu(*script_.open_menu);

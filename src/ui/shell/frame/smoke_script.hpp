@@ -182,6 +182,8 @@ class SmokeRun {
  private:
   SmokeScript script_;
   bool fit_ = false;
+  /// The scene plays its project in a loop, from the first frame shown.
+  bool play_once_fonts_in_ = false;
   std::shared_ptr<ScriptedJobs> jobs_;  ///< with VORLANE_SMOKE_JOBS
   std::optional<SmokeWait> click_wait_;
   bool click_ready_ = false;  ///< once ready the click goes, whatever follows
